@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Ostrel needs.
+# Idempotent: asks dpkg first and only calls apt-get for what is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev lld-14 git
+  # Qt 5
+  qtbase5-dev qtbase5-dev-tools qtchooser qt5-qmake libqt5sql5-sqlite libqt5websockets5-dev
+  libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
+  # media
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  # client-side libraries
+  libqcustomplot-dev libcjson-dev libcurl4-openssl-dev libpcap-dev libsqlite3-dev sqlite3
+  # agent libraries
+  libssl-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
+  libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
+  rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # GUI tests, fonts and tools used by tests
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
+  iproute2 procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ] || ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
