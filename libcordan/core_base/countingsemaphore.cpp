@@ -7,10 +7,14 @@ CountingSemaphore::CountingSemaphore(int initial, int maximum) : count_(initial)
 CountingSemaphore::WaitResult CountingSemaphore::acquire(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [this] { return closed_ || count_ > 0; };
-    if (timeoutMs < 0) {
-        available_.wait(lock, ready);
-    } else if (!available_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
-        return TimedOut;
+    if (!ready()) {
+        if (timeoutMs == 0) return TimedOut;
+        ++waiters_;
+        bool got = true;
+        if (timeoutMs < 0) available_.wait(lock, ready);
+        else got = available_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        --waiters_;
+        if (!got) return TimedOut;
     }
     if (closed_) return Closed;
     --count_;
@@ -18,12 +22,14 @@ CountingSemaphore::WaitResult CountingSemaphore::acquire(int timeoutMs) {
 }
 
 bool CountingSemaphore::release() {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_ || count_ >= maximum_) return false;
         ++count_;
+        wake = waiters_ > 0;
     }
-    available_.notify_one();
+    if (wake) available_.notify_one();
     return true;
 }
 

@@ -27,4 +27,5 @@ private:
     int count_;
     const int maximum_;
     bool closed_ = false;
+    int waiters_ = 0;  // a release wakes only when someone waits
 };
