@@ -4,6 +4,7 @@
 #include "baselib/crypto/md5.h"
 #include "qerpc/packets/cipher.h"
 #include "qerpc/packets/varint.h"
+#include "qerpc/packets/wirecheck.h"
 
 namespace pellwin::packets {
 
@@ -94,7 +95,8 @@ Status CmdPacket::Unpack(Reader& r) {
         if (!plain) return Error::Format("Decrypt(AES256CFB, cmd.EnKey, cmd.EnKey, cmd.ExtData), %s", plain.error());
         ExtData = std::move(plain.value());
         auto decoded = std::make_shared<cmdext::QERpcExt>();
-        if (!decoded->ParseFromArray(ExtData.data(), static_cast<int>(ExtData.size())))
+        if (!WireLengthsFit(ExtData.data(), ExtData.size(), cmdext::QERpcExt::descriptor()) ||
+            !decoded->ParseFromArray(ExtData.data(), static_cast<int>(ExtData.size())))
             return Error::Format("proto.Unmarshal(cmd.ExtData, cmd.CmdExt), %s",
                                  "proto: cannot parse invalid wire-format data");
         CmdExt = std::move(decoded);

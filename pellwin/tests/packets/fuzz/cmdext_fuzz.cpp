@@ -3,12 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <google/protobuf/stubs/logging.h>
+
 #include "qerpc/packets/cipher.h"
 #include "qerpc/packets/cmdpacket.h"
 #include "qerpc/packets/readers.h"
 
 using namespace pellwin;
 using namespace pellwin::packets;
+
+// The decoder logs every string that is not UTF-8; thousands of such lines
+// would only hide a real report.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    google::protobuf::SetLogHandler(nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Bytes key = ToBytes("fuzz-fixed-connection-key");
