@@ -75,18 +75,16 @@ uint32_t Control::check(uint32_t now) const {
 void Control::flush() {
     if (updated == 0 || buffer == nullptr) return;
     Assembler out{buffer, buffer, mtu};
-    auto put = [&](const SegmentHeader& h, const unsigned char* payload) {
-        const uint32_t need = kOverhead + h.len;
+    // Starts a new datagram when need more bytes would pass the mtu.
+    auto reserve = [&](uint32_t need) {
         if (!out.fits(need)) {
             emit(out.base, out.used());
             out.ptr = out.base;
         }
-        auto* p = reinterpret_cast<unsigned char*>(out.ptr);
-        p = encode_header(p, h);
-        if (h.len > 0) {
-            std::memcpy(p, payload, h.len);
-            p += h.len;
-        }
+    };
+    auto put_header = [&](const SegmentHeader& h) {
+        reserve(kOverhead);
+        auto* p = encode_header(reinterpret_cast<unsigned char*>(out.ptr), h);
         out.ptr = reinterpret_cast<char*>(p);
     };
 
@@ -99,7 +97,7 @@ void Control::flush() {
     for (uint32_t i = 0; i < ackcount; ++i) {
         ctl.sn = acklist[i * 2];
         ctl.ts = acklist[i * 2 + 1];
-        put(ctl, nullptr);
+        put_header(ctl);
     }
     ackcount = 0;
 
@@ -123,11 +121,11 @@ void Control::flush() {
     ctl.ts = 0;
     if (probe & kAskSend) {
         ctl.cmd = kCmdWask;
-        put(ctl, nullptr);
+        put_header(ctl);
     }
     if (probe & kAskTell) {
         ctl.cmd = kCmdWins;
-        put(ctl, nullptr);
+        put_header(ctl);
     }
     probe = 0;
 
@@ -193,7 +191,10 @@ void Control::flush() {
         h.sn = seg->sn;
         h.una = seg->una;
         h.len = seg->len;
-        put(h, seg->data());
+        reserve(kOverhead + h.len);
+        auto* p = encode_header(reinterpret_cast<unsigned char*>(out.ptr), h);
+        if (h.len > 0) std::memcpy(p, seg->data(), h.len);
+        out.ptr = reinterpret_cast<char*>(p + h.len);
         if (seg->xmit >= dead_link) state = profile_.dead_state;
     }
 

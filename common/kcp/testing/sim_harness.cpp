@@ -77,8 +77,13 @@ TransferResult transfer(Duplex& link, Endpoint& a, Endpoint& b, const TransferPl
     uint32_t next_recv = 0;
     std::vector<char> msg;
     std::vector<char> got;
+    uint32_t next_paced = link.now();
     while (r.bytes < plan.total_bytes) {
         while (queued_bytes < plan.total_bytes && a.backlog() < plan.max_backlog) {
+            if (plan.send_every_ms > 0) {
+                if (static_cast<int32_t>(link.now() - next_paced) < 0) break;
+                next_paced += plan.send_every_ms;
+            }
             msg.assign(size_of(rng), 0);
             fill_message(msg, next_send, link.now(), plan.seed);
             int rc = a.send(msg.data(), static_cast<int>(msg.size()));

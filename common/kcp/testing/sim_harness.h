@@ -59,6 +59,7 @@ struct TransferPlan {
     uint32_t max_message = 4000;
     uint64_t max_backlog = 256;  // in the sender's backlog unit
     uint32_t step_ms = 10;
+    uint32_t send_every_ms = 0;  // pace: one message per this many ms; 0 = as the backlog allows
     uint32_t time_limit_ms = 600000;  // simulated
     uint64_t seed = 7;
 };
