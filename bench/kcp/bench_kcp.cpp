@@ -13,6 +13,9 @@
 
 #include "ostrel/kcp/control.h"
 #include "sim_harness.h"
+#ifdef OSTREL_BENCH_IKCP
+#include "ikcp.h"
+#endif
 
 namespace {
 
@@ -39,7 +42,14 @@ Profile drevik_profile() {
     return p;
 }
 
-class CoreEndpoint : public Endpoint {
+// An endpoint that can also say how often it retransmitted and how large its window is.
+class FaceEndpoint : public Endpoint {
+public:
+    virtual uint32_t retransmissions() = 0;
+    virtual uint32_t window() = 0;
+};
+
+class CoreEndpoint : public FaceEndpoint {
 public:
     CoreEndpoint(const Profile& p, Duplex& link, bool is_a) : link_(link), is_a_(is_a), buf_(1 << 20) {
         kcp_ = Control::create(1, this, p);
@@ -64,6 +74,8 @@ public:
     void input(const char* d, size_t n) override { kcp_->input(d, static_cast<long>(n)); }
     void update(uint32_t now) override { kcp_->update(now); }
     uint64_t backlog() override { return static_cast<uint64_t>(kcp_->waitsnd()); }
+    uint32_t retransmissions() override { return kcp_->xmit; }
+    uint32_t window() override { return kcp_->snd_wnd; }
 
 private:
     Duplex& link_;
@@ -71,6 +83,48 @@ private:
     Control* kcp_ = nullptr;
     std::vector<char> buf_;
 };
+
+#ifdef OSTREL_BENCH_IKCP
+class IkcpEndpoint : public FaceEndpoint {
+public:
+    IkcpEndpoint(Duplex& link, bool is_a, bool fast) : buf_(1 << 20) {
+        using namespace qerpc::ikcp;
+        kcp_ = Ikcp_create(1, nullptr);
+        kcp_->Output = [&link, is_a](const uint8_t* b, int n, Ikcpcb*, void*) {
+            if (is_a)
+                link.from_a(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
+            else
+                link.from_b(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
+            return n;
+        };
+        if (fast) {
+            Ikcp_nodelay(kcp_, 1, 10, 2, 1);
+            Ikcp_wndsize(kcp_, 128, 128);
+        }
+    }
+    ~IkcpEndpoint() override { qerpc::ikcp::Ikcp_release(kcp_); }
+    int send(const char* d, int n) override {
+        return qerpc::ikcp::Ikcp_send(kcp_, reinterpret_cast<const uint8_t*>(d), n);
+    }
+    bool recv(std::vector<char>& out) override {
+        int n = qerpc::ikcp::Ikcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
+        if (n < 0) return false;
+        out.assign(buf_.begin(), buf_.begin() + n);
+        return true;
+    }
+    void input(const char* d, size_t n) override {
+        qerpc::ikcp::Ikcp_input(kcp_, reinterpret_cast<const uint8_t*>(d), static_cast<long>(n));
+    }
+    void update(uint32_t now) override { qerpc::ikcp::Ikcp_update(kcp_, now); }
+    uint64_t backlog() override { return kcp_->nsnd_buf + kcp_->nsnd_que; }
+    uint32_t retransmissions() override { return kcp_->xmit; }
+    uint32_t window() override { return kcp_->snd_wnd; }
+
+private:
+    qerpc::ikcp::Ikcpcb* kcp_;
+    std::vector<uint8_t> buf_;
+};
+#endif
 
 // No protocol: each message is one datagram on a lossless link. Measures
 // what the harness itself costs, so the KCP rows can be read against it.
@@ -111,6 +165,17 @@ void configure(Setup s, Control* k) {
         k->set_nodelay(1, 10, 2, 1);
         k->wndsize(128, 128);
     }
+}
+
+// setup 0: the Drevik stream's settings; 1: the agent's defaults; 2: the
+// agent's no-delay mode (1, 10, 2, 1 with windows of 128).
+std::unique_ptr<FaceEndpoint> make_endpoint(Setup setup, Duplex& link, bool is_a) {
+#ifdef OSTREL_BENCH_IKCP
+    if (setup != kDrevikStream) return std::make_unique<IkcpEndpoint>(link, is_a, setup == kAgentFast);
+#endif
+    auto e = std::make_unique<CoreEndpoint>(setup == kDrevikStream ? drevik_profile() : Profile(), link, is_a);
+    configure(setup, e->kcp());
+    return e;
 }
 
 struct Figures {
@@ -165,19 +230,17 @@ void BM_Kcp(benchmark::State& state) {
     const double loss = static_cast<double>(state.range(1)) / 1000.0;
     const auto dmin = static_cast<uint32_t>(state.range(2));
     const auto dmax = static_cast<uint32_t>(state.range(3));
-    const Profile profile = setup == kDrevikStream ? drevik_profile() : Profile();
     Figures f;
     uint64_t seed = 1;
     for (auto _ : state) {
         LinkConfig ab{loss, 0.0, dmin, dmax, seed};
         LinkConfig ba{loss, 0.0, dmin, dmax, seed + 100};
         Duplex link(ab, ba);
-        CoreEndpoint a(profile, link, true), b(profile, link, false);
-        configure(setup, a.kcp());
-        configure(setup, b.kcp());
-        link.attach(&a, &b);
+        auto a = make_endpoint(setup, link, true);
+        auto b = make_endpoint(setup, link, false);
+        link.attach(a.get(), b.get());
         TransferPlan plan = bulk_plan(seed++);
-        plan.max_backlog = a.kcp()->snd_wnd;
+        plan.max_backlog = a->window();
         plan.step_ms = setup == kAgentDefault ? 10 : 5;
         if (paced) {
             // Latency under light load: 1 KB every 20 ms, clock steps of 1 ms.
@@ -186,13 +249,13 @@ void BM_Kcp(benchmark::State& state) {
             plan.send_every_ms = 20;
             plan.step_ms = 1;
         }
-        TransferResult r = transfer(link, a, b, plan);
+        TransferResult r = transfer(link, *a, *b, plan);
         if (!r.ok) {
             state.SkipWithError(r.error.c_str());
             return;
         }
         f.bytes += r.bytes;
-        f.retrans += a.kcp()->xmit;
+        f.retrans += a->retransmissions();
         f.sim_ms += r.sim_ms;
         add_latencies(f, r.latencies_ms);
     }
