@@ -18,7 +18,7 @@ packages=(
   libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
   rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev libre2-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
   # GUI tests, fonts and tools used by tests
   xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
   iproute2 procps
