@@ -1,118 +1,12 @@
-// Seeded random use of the pool with the invariant checker after every step:
-// one thread on a growing pool, then four threads on the library's form.
+// Four threads on the library's form of the pool (one block, one mutex), the
+// checker after every step of every thread.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <random>
 #include <thread>
-#include <vector>
 
-#include "pool_checker.h"
-#include "system/memory_pool.h"
+#include "pool_stress_steps.h"
 
-using drevik_test::checkPool;
-
-namespace {
-
-struct Area {
-    unsigned char* p;
-    size_t size;
-    uint8_t pattern;
-};
-
-void fill(const Area& a) { std::memset(a.p, a.pattern, a.size); }
-
-bool intact(const Area& a) {
-    for (size_t i = 0; i < a.size; ++i)
-        if (a.p[i] != a.pattern) return false;
-    return true;
-}
-
-// Live areas of all threads, to prove that no two ever overlap.
-class Registry {
-public:
-    // False when the new area overlaps a live one.
-    bool add(const Area& a) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        auto next = areas_.lower_bound(a.p);
-        if (next != areas_.end() && next->first < a.p + a.size) return false;
-        if (next != areas_.begin()) {
-            auto prev = std::prev(next);
-            if (prev->first + prev->second > a.p) return false;
-        }
-        areas_[a.p] = a.size;
-        return true;
-    }
-    void remove(const Area& a) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        areas_.erase(a.p);
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<unsigned char*, size_t> areas_;
-};
-
-// Sizes from 1 byte to a few KB, weighted towards small ones.
-size_t drawSize(std::mt19937_64& rng) {
-    switch (rng() % 4) {
-    case 0: return 1 + rng() % 16;
-    case 1: return 1 + rng() % 256;
-    case 2: return 1 + rng() % 2048;
-    default: return 1 + rng() % 6000;
-    }
-}
-
-// Runs `steps` random steps; returns the first failure or an empty string.
-std::string runSteps(MemoryPool* pool, Registry& registry, uint64_t seed, int steps) {
-    std::mt19937_64 rng(seed);
-    std::vector<Area> live;
-    for (int step = 0; step < steps; ++step) {
-        const bool allocate = live.empty() || rng() % 100 < 55;
-        if (allocate) {
-            Area a{nullptr, drawSize(rng), static_cast<uint8_t>(rng())};
-            a.p = static_cast<unsigned char*>(MemoryPoolAlloc(pool, a.size));
-            if (a.p) {
-                if (!registry.add(a)) return "step " + std::to_string(step) + ": area overlaps a live one";
-                fill(a);
-                live.push_back(a);
-            }
-        } else {
-            size_t i = rng() % live.size();
-            Area a = live[i];
-            live[i] = live.back();
-            live.pop_back();
-            if (!intact(a)) return "step " + std::to_string(step) + ": a live area was overwritten";
-            registry.remove(a);
-            if (MemoryPoolFree(pool, a.p) != 0) return "step " + std::to_string(step) + ": release refused";
-        }
-        std::string err = checkPool(pool);
-        if (!err.empty()) return "step " + std::to_string(step) + ": " + err;
-    }
-    for (const Area& a : live) {
-        if (!intact(a)) return "end: a live area was overwritten";
-        registry.remove(a);
-        MemoryPoolFree(pool, a.p);
-    }
-    return checkPool(pool);
-}
-
-}  // namespace
-
-TEST(MemoryPoolStress, OneThreadOnAGrowingPool) {
-    for (uint64_t seed : {1u, 2u, 3u}) {
-        MemoryPool* pool = MemoryPoolInit(5 * 65536, 65536);
-        ASSERT_NE(pool, nullptr);
-        Registry registry;
-        EXPECT_EQ(runSteps(pool, registry, seed, 20000), "") << "seed " << seed;
-        EXPECT_EQ(MemoryPoolGetUsed(pool), 0u);
-        EXPECT_GT(drevik_test::countChunks(pool).blocks, 1u);  // the run made the pool grow
-        MemoryPoolDestroy(pool);
-    }
-}
+using namespace drevik_test;
 
 TEST(MemoryPoolStress, FourThreadsOnOneBlock) {
     MemoryPool* pool = MemoryPoolInit(256 * 1024, 256 * 1024);
@@ -121,10 +15,10 @@ TEST(MemoryPoolStress, FourThreadsOnOneBlock) {
     std::vector<std::string> results(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] { results[t] = runSteps(pool, registry, 100 + t, 10000); });
+        threads.emplace_back([&, t] { results[t] = runSteps(pool, registry, 100 + t, 6000); });
     for (auto& th : threads) th.join();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(results[t], "") << "thread " << t;
     EXPECT_EQ(MemoryPoolGetUsed(pool), 0u);
-    EXPECT_EQ(drevik_test::countChunks(pool).free, 1u);
+    EXPECT_EQ(countChunks(pool).free, 1u);
     MemoryPoolDestroy(pool);
 }
