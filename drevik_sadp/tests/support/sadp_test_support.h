@@ -1,0 +1,92 @@
+#pragma once
+// Shared pieces of the search library's tests: running a test of this binary
+// inside the namespace fixture, the NIC information callback over the
+// namespace's real interfaces, a log sink and a collector of messages.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "drevik/drevik_sadp.h"
+
+namespace sadp_test {
+
+// True in the copy of the test binary that runs inside the fixture.
+bool inNamespaceChild();
+
+// Runs this binary's tests matching `filter` (DISABLED_ ones included) inside
+// testnet.sh with `fixtureArgs`. Returns false and sets *skipReason when the
+// fixture cannot make namespaces here; fails the calling test when the child
+// fails or runs no test.
+bool runInNamespace(const std::vector<std::string>& fixtureArgs, const std::string& filter, std::string* skipReason);
+
+#define SADP_RUN_IN_NAMESPACE(args, filter)                                               \
+    do {                                                                                  \
+        std::string sadpSkipReason;                                                       \
+        if (!::sadp_test::runInNamespace((args), (filter), &sadpSkipReason)) {            \
+            if (!sadpSkipReason.empty()) GTEST_SKIP() << sadpSkipReason;                  \
+        }                                                                                 \
+    } while (0)
+
+// Inside a child: skip unless this is the namespace copy.
+#define SADP_CHILD_ONLY()                                                                 \
+    do {                                                                                  \
+        if (!::sadp_test::inNamespaceChild()) GTEST_SKIP() << "runs inside the fixture";  \
+    } while (0)
+
+// The NIC information callback: address and MAC of the named interface in
+// the calling thread's namespace; 100, or 1 for an unknown interface.
+int nicInfoFromSystem(const char* iface, mirv_nic_info_s* out);
+
+// Interface MAC in the calling thread's namespace (zeros when unknown).
+std::vector<uint8_t> macOf(const std::string& iface);
+
+// Collects log lines (level and text) from any thread.
+class LogCapture {
+public:
+    static LogCapture& instance();
+    static void sink(uint8_t level, const char* line);
+
+    void clear();
+    bool has(const std::string& text) const;
+    int count(const std::string& text) const;
+    bool waitFor(const std::string& text, int timeoutMs) const;
+    std::vector<std::string> lines() const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+// One message as the library handed it on.
+struct Delivered {
+    drevik_sadp_peer_s peer{};
+    std::vector<uint8_t> peerCopy;  // 64 bytes when the callback gave a copy
+    std::vector<uint8_t> data;
+    bool dataNull = false;
+};
+
+// Collects deliveries from any thread.
+class Collector {
+public:
+    void add(Delivered d);
+    void clear();
+    std::vector<Delivered> all() const;
+    bool waitFor(const std::function<bool(const Delivered&)>& match, int timeoutMs, Delivered* out = nullptr) const;
+    // True when nothing matching arrives within timeoutMs.
+    bool staysAway(const std::function<bool(const Delivered&)>& match, int timeoutMs) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Delivered> items_;
+};
+
+std::string macText(const uint8_t* mac);
+
+}  // namespace sadp_test
