@@ -1,17 +1,11 @@
 #include "core_common/msgpslog.h"
 
-#include <QLoggingCategory>
-
-#include "core_base/cordan_global.h"
+#include "core_base/cordanlog.h"
 
 namespace msgps {
 
-namespace {
-Q_LOGGING_CATEGORY(cordanLog, CORDAN_LOG_CATEGORY)
-}  // namespace
-
 void logError(const QString& message) {
-    qCCritical(cordanLog).noquote() << "(wyvmsgps)" << message;
+    CORDAN_ERROR("(wyvmsgps)") << message;
 }
 
 }  // namespace msgps

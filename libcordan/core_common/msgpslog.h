@@ -1,7 +1,6 @@
 #pragma once
-// The one place where the JSON texts' code writes its log lines, so the
-// lines carry the tag "(wyvmsgps)" and a change of logging backend is one
-// edit in msgpslog.cpp.
+// The one place where the JSON texts' code writes its log lines, so every
+// line carries the tag "(wyvmsgps)".
 #include <QString>
 
 namespace msgps {

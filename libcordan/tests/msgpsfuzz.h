@@ -1,9 +1,7 @@
 #pragma once
 // Shared pieces of the JSON parser fuzz targets: the input handed over as an
-// unterminated text of its exact size, log lines kept off the output, and a
-// check that every fixed-size text a parser filled is still terminated.
-#include <QtGlobal>
-
+// unterminated text of its exact size, and a check that every fixed-size
+// text a parser filled is still terminated.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +9,6 @@
 #include <cstring>
 
 namespace msgpsfuzz {
-
-inline void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Thousands of rejected inputs would otherwise each write a line.
-inline const bool quiet = (qInstallMessageHandler(&dropMessage), true);
 
 inline const char* text(const uint8_t* data) {
     return reinterpret_cast<const char*>(data);

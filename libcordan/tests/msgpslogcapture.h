@@ -3,51 +3,28 @@
 // this class lives, so tests can check the lines a behaviour must produce.
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
-#include <mutex>
+#include <tarvlog/captureappender.h>
+
+#include "core_base/cordan_global.h"
 
 class MsgpsLogCapture {
 public:
-    MsgpsLogCapture() {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().clear();
-        previous() = qInstallMessageHandler(&MsgpsLogCapture::handle);
-    }
-    ~MsgpsLogCapture() {
-        std::lock_guard<std::mutex> lock(mutex());
-        qInstallMessageHandler(previous());
-    }
-    MsgpsLogCapture(const MsgpsLogCapture&) = delete;
-    MsgpsLogCapture& operator=(const MsgpsLogCapture&) = delete;
+    MsgpsLogCapture() : capture_({QStringLiteral(CORDAN_LOG_CATEGORY)}) {}
 
-    // Error lines of the tag "(wyvmsgps)", without the tag.
+    // Error lines of the tag "(wyvmsgps)" in the library's category, without
+    // the tag.
     QStringList errors() const {
-        std::lock_guard<std::mutex> lock(mutex());
-        return lines();
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().clear();
+        static const QString tag = QStringLiteral("(wyvmsgps) ");
+        QStringList out;
+        for (const CapturedLine& line : capture_->lines()) {
+            if (line.level == Logger::Error && line.category == QLatin1String(CORDAN_LOG_CATEGORY) &&
+                line.message.startsWith(tag))
+                out << line.message.mid(tag.size());
+        }
+        return out;
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        static const QString tag = QStringLiteral("(wyvmsgps) ");
-        if (type != QtCriticalMsg || !message.startsWith(tag)) return;
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().append(message.mid(tag.size()));
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler h = nullptr;
-        return h;
-    }
+    mutable ScopedLogCapture capture_;
 };
