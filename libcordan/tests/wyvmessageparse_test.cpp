@@ -706,7 +706,7 @@ TEST(WyvMessageParseMisc, AlarmTypes) {
     } rows[] = {{R"("MotionDetect")", 0}, {R"("AlarmIn")", 1},  {R"("HumanDetect")", 2}, {R"("VoiceDetect")", 3},
                 {R"("Tamper")", -1},      {R"("motiondetect")", -1}, {"0", 0},          {"2", 2},
                 {"10", 3},                {"3", -1},            {"-7", -1},              {"null", 42},
-                {"[1]", 42},              {"{}", 42}};
+                {"[1]", 42},              {"{}", 42},           {"true", 1},             {"false", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         WyvIPCAlarm alarm;
