@@ -1,13 +1,13 @@
 #ifndef DREVIK_DREVIK_H
 #define DREVIK_DREVIK_H
-/* Drevik camera protocol client: the exported C interface.
- * For now only the types that the device layer converts: the result codes
- * and the media frame descriptor of the live and playback callbacks. */
+/* Drevik camera protocol client: the exported C interface. */
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+#define DREVIK_API __attribute__((visibility("default")))
 
 /* Result codes of every exported function; any other value a request returns
  * is the camera's own result code. */
@@ -57,6 +57,26 @@ typedef struct mirv_frame_s {
         } audio;
     };
 } mirv_frame_s;
+
+/* Room the password helpers need in the caller's buffers, terminator included. */
+#define MIRV_PASSWORD_IV_TEXT_SIZE 25
+#define MIRV_PASSWORD_CIPHER_TEXT_SIZE 89 /* passwords of up to 62 characters */
+#define MIRV_PASSWORD_PLAIN_SIZE 32
+
+/* Encrypts a device password under the password key and a fresh IV. Writes
+ * the ciphertext as Base64 (24, 44, 64 or 88 characters for passwords of up
+ * to 14, 30, 46 or 62 characters) and the IV as Base64 (24 characters), each
+ * NUL-terminated. Returns 100; 111 for a null or empty password or a null
+ * output; 255 when the password is longer than 62 characters or Base64 or the
+ * cipher fails. */
+DREVIK_API int mirv_encrypt_password(const char* password, char* cipher_text, char* iv_text);
+
+/* The reverse. Writes at most 32 bytes into `password`: the password and its
+ * NUL. Returns 100; 109 for a ciphertext that is not a multiple of 16 bytes;
+ * 111 for a null or empty text or a null output; 112 when the IV text does
+ * not decode to exactly 16 bytes; 255 when the ciphertext does not decode,
+ * does not fit (a password above 30 characters) or does not decrypt. */
+DREVIK_API int mirv_decrypt_password(const char* cipher_text, char* password, const char* iv_text);
 
 #ifdef __cplusplus
 }

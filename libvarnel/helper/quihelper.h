@@ -132,6 +132,70 @@ public:
     static QStringList getColorNames();
     static QColor getRandColor();
 
+    // ---- Files, folders and file dialogs (quihelper_file.cpp, QUIHelperFile) ----
+
+    static bool isPathExist(const QString &path);
+    // The text before the last "/"; a text without "/" comes back whole.
+    static QString folderName(const QString &path);
+    static QString getFileNameWithExtension(const QString &path);
+    // Copies without overwriting, then adds owner read and write to the
+    // target's mode; true when the target exists and that succeeded.
+    static bool copyFile(const QString &sourceFile, const QString &targetFile);
+    // Empties the folder (hidden entries stay); the folder itself remains.
+    static void deleteDirectory(const QString &path);
+    static unsigned long long getDirFileSize(const QString &path);
+    // Appends the absolute path of every file below the folder to files.
+    static void traverseFiles(const QString &path, QStringList &files);
+    // True when the file is missing or another process holds it open or locked.
+    static bool isFileOpened(const QString &file);
+    // False for an empty or unreadable file and for a "key=" line with no value.
+    static bool checkIniFile(const QString &file);
+    // Copies sourceFile to targetFile when the target is missing or empty.
+    static void initFile(const QString &sourceFile, const QString &targetFile);
+    // initFile from the application's resource ":/<appName>.db".
+    static void initDb(const QString &dbName);
+    static QStringList getFolderFileNames(const QStringList &filter);
+    static void initOpenFileDialog(const QString &acceptText, const QString &rejectText, const QString &lookInText,
+                                   const QString &fileNameText, const QString &fileTypeText);
+    static QString getOpenFileName(const QString &title, const QString &filter, const QString &dirName,
+                                   QWidget *parent, int width, int height);
+    static QString getSaveFileName(const QString &title, const QString &filter, const QString &dirName,
+                                   const QString &fileName, QWidget *parent, int width, int height);
+    static QString getExistingDirectory(const QString &dirName, bool native, int width, int height);
+
+    // ---- Network and system (quihelper_net.cpp, quihelper_system.cpp) ----
+
+    static bool isIP(const QString &ip);
+    static bool isMac(const QString &mac);
+    static bool isEmail(const QString &email);
+    static bool isTel(const QString &tel);
+    static QString ipv4IntToString(unsigned int ip);
+    // 0 when isIP rejects the text.
+    static unsigned int ipv4StringToInt(const QString &ip);
+    static QString getIP(const QString &url);
+    // The first local address beginning with "192", else "127.0.0.1".
+    static QString getLocalIP();
+    // IPv4 addresses of adapters that are up, running, broadcast- and
+    // multicast-capable; cached once something was found.
+    static QStringList getLocalIPs();
+    // The double-quoted value after "value=" in a page text; empty when absent.
+    static QString getNetIP(const QString &html);
+    // Blocking HTTP GET; the body received within the transfer time-out.
+    static QByteArray getHtml(const QString &url, int timeout);
+    // getHtml into a file; false for an empty body or a file that cannot be written.
+    static bool download(const QString &url, const QString &fileName, int timeout);
+    // Whether a TCP connection succeeds within timeout milliseconds; a refusal
+    // does not end the wait.
+    static bool ipLive(const QString &ip, int port, int timeout);
+    // False when the display runs on a basic firmware driver; fills name with
+    // the last graphics card's driver and PCI id. True when no card is found.
+    static bool findVideoDriver(QString &name);
+    // Switches the desktop session's autostart entry <strName>.desktop on or off.
+    static void runWithSystem(const QString &strName, const QString &strPath, bool autoRun);
+    // Runs "date -s" with the joined texts when every text is digits only.
+    static void setSystemDateTime(const QString &year, const QString &month, const QString &day,
+                                  const QString &hour, const QString &min, const QString &sec);
+
     // ---- Screens, forms, pictures and tables (quihelper_form.cpp) ----
 
     static int getScreenIndex();
