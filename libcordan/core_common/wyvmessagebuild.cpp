@@ -1,9 +1,12 @@
 // Builders of the configuration and PTZ request texts.
 #include <QTextCodec>
 
+#include <drevik/drevik.h>
+
 #include "core_base/devicevaluetypes.h"
 #include "core_common/jsonwriter.h"
 #include "core_common/messagetables.h"
+#include "core_common/msgpslog.h"
 #include "core_common/wyvmessageparse.h"
 
 using msgps::dottedAddress;
@@ -70,6 +73,28 @@ void addNetworkMembers(JsonObject& json, const char* addressKey, const WyvNetPar
 }
 
 }  // namespace
+
+int WyvMessageParse::buildNetwork2(const char* nvrMac, const char* mac, const char* serialNo, const char* userName,
+                                   const char* password, const WyvNetPara& para, char* out, int capacity) {
+    JsonObject json;
+    json.text("NvrMac", nvrMac);
+    json.text("MAC", mac);
+    json.text("SerialNo", serialNo);
+    // Room for the longest ciphertext text; the IV text needs 25 bytes.
+    char cipher[MIRV_PASSWORD_CIPHER_TEXT_SIZE] = {};
+    char iv[32] = {};
+    static_assert(sizeof iv >= MIRV_PASSWORD_IV_TEXT_SIZE, "IV text fits");
+    const int rc = mirv_encrypt_password(password, cipher, iv);
+    if (rc != MIRV_RET_SUCCESS) {
+        msgps::logError(QStringLiteral("encrypt password err %1").arg(rc));
+        return -1;
+    }
+    json.text("Username", userName);
+    json.text("Password", cipher);
+    json.text("EncryptKey", iv);
+    addNetworkMembers(json, "IP", para);
+    return json.finish(out, capacity);
+}
 
 int WyvMessageParse::buildNetwork(const char* nvrMac, const char* mac, const char* serialNo, const char*,
                                   const char*, const WyvNetPara& para, char* out, int capacity) {

@@ -29,6 +29,11 @@ public:
     static int buildGB28181(const WyvGB28181Para& para, char* out, int capacity);
     static int buildImage(const WyvImagePara& para, char* out, int capacity);
     static int buildLamp(const WyvLampPara& para, char* out, int capacity);
+    // Network settings with credentials for the search library: the password
+    // goes out encrypted ("Password") with its IV ("EncryptKey"); -1 when it
+    // cannot be encrypted.
+    static int buildNetwork2(const char* nvrMac, const char* mac, const char* serialNo, const char* userName,
+                             const char* password, const WyvNetPara& para, char* out, int capacity);
     // Network settings for the Tolvan LAN service; user name and password are
     // not read.
     static int buildNetwork(const char* nvrMac, const char* mac, const char* serialNo, const char* userName,

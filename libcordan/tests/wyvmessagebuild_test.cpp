@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <drevik/drevik.h>
+
 #include "core_common/wyvmessageparse.h"
+#include "msgpslogcapture.h"
 
 namespace {
 
@@ -293,6 +297,61 @@ TEST(WyvMessageBuild, NetworkAddressesPrintFirstOctetFirst) {
                           R"("DNS":"10.0.255.1")"),
               std::string::npos)
         << b.text;
+}
+
+// The search library's form carries the address under "IP" and the password
+// encrypted with its IV; both decrypt back to the password.
+TEST(WyvMessageBuild, NetworkWithCredentials) {
+    const Built b = run([](char* o, int c) {
+        return WyvMessageParse::buildNetwork2("00:11:22:33:44:55", "AA:BB:CC:DD:EE:FF", "SN0001", "admin",
+                                              "Secret#2024", network(), o, c);
+    });
+    EXPECT_EQ(b.result, static_cast<int>(b.text.size()) + 1);
+    const QRegularExpression form(
+        R"re(^\{"NvrMac":"00:11:22:33:44:55","MAC":"AA:BB:CC:DD:EE:FF","SerialNo":"SN0001","Username":"admin",)re"
+        R"re("Password":"([A-Za-z0-9+/=]+)","EncryptKey":"([A-Za-z0-9+/=]+)","DHCP":0,"IP":"192\.168\.1\.1",)re"
+        R"re("Submask":"255\.255\.255\.0","GateWay":"192\.168\.1\.254","DNS":"8\.8\.8\.8","LockDefault":true\}$)re");
+    const QRegularExpressionMatch m = form.match(QString::fromStdString(b.text));
+    ASSERT_TRUE(m.hasMatch()) << b.text;
+    const QByteArray cipher = m.captured(1).toLatin1();
+    const QByteArray iv = m.captured(2).toLatin1();
+    EXPECT_EQ(cipher.size(), 24);
+    EXPECT_EQ(iv.size(), 24);
+    char plain[MIRV_PASSWORD_PLAIN_SIZE] = {};
+    ASSERT_EQ(mirv_decrypt_password(cipher.constData(), plain, iv.constData()), MIRV_RET_SUCCESS);
+    EXPECT_STREQ(plain, "Secret#2024");
+
+    // The Tolvan form of the same settings: "Address", and no credentials.
+    const Built tolvan = run([](char* o, int c) {
+        return WyvMessageParse::buildNetwork("00:11:22:33:44:55", "AA:BB:CC:DD:EE:FF", "SN0001", "admin",
+                                             "Secret#2024", network(), o, c);
+    });
+    EXPECT_EQ(tolvan.text.find("Secret"), std::string::npos);
+    EXPECT_EQ(tolvan.text.find("\"IP\""), std::string::npos);
+    EXPECT_NE(tolvan.text.find("\"Address\":\"192.168.1.1\""), std::string::npos);
+}
+
+TEST(WyvMessageBuild, NetworkWithUnencryptablePassword) {
+    const struct {
+        const char* name;
+        std::string password;
+        int code;
+    } rows[] = {{"63 characters", std::string(63, 'p'), 255}, {"empty", "", 111}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MsgpsLogCapture log;
+        const Built b = run([&row](char* o, int c) {
+            return WyvMessageParse::buildNetwork2("", "m", "s", "admin", row.password.c_str(), network(), o, c);
+        });
+        EXPECT_EQ(b.result, -1);
+        EXPECT_TRUE(b.untouched);
+        EXPECT_EQ(log.errors(), QStringList{QStringLiteral("encrypt password err %1").arg(row.code)});
+    }
+    // 62 characters still fit.
+    const Built longest = run([](char* o, int c) {
+        return WyvMessageParse::buildNetwork2("", "m", "s", "admin", std::string(62, 'p').c_str(), network(), o, c);
+    });
+    EXPECT_GT(longest.result, 0);
 }
 
 // Index out of range, a text too long for the buffer, a month number that
