@@ -91,6 +91,8 @@ function(ostrel_add_fuzz_target)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    # scripts/fuzz.sh finds the seed corpus of a target here.
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-corpora/${F_NAME} "${F_CORPUS}")
     return()
   endif()
   if(NOT OSTREL_BUILD_TESTS)

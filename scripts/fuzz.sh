@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Real fuzzing with libFuzzer: scripts/fuzz.sh TARGET SECONDS
-# Builds build/fuzz with clang 14 and runs TARGET over its seed corpus.
+# Real fuzzing with libFuzzer: scripts/fuzz.sh TARGET [SECONDS]
+# Builds build/fuzz with clang 14 and runs TARGET over a copy of its seed corpus.
+# A crash input found here becomes a seed of the target's checked-in corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: $0 TARGET SECONDS}
+target=${1:?usage: $0 TARGET [SECONDS]}
 seconds=${2:-60}
 bash scripts/install-deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
+# Tests stay on so that every test folder (where the fuzz targets live) is configured.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DOSTREL_FUZZ=ON -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_BENCH=OFF
+  -DOSTREL_FUZZ=ON -DOSTREL_BUILD_TESTS=ON -DOSTREL_BUILD_BENCH=OFF
 cmake --build build/fuzz --target "$target" -j "$(nproc)"
 bin=$(find build/fuzz -type f -name "$target" -perm -u+x | head -n 1)
-corpus=$(mktemp -d)
-seeds=$(find . -path ./build -prune -o -type d -path "*corpus*" -print | grep -F "/${target%_fuzz}" | head -n 1 || true)
-exec "$bin" -max_total_time="$seconds" "$corpus" ${seeds:+"$seeds"}
+work=$(mktemp -d)
+seeds=""
+if [ -s "build/fuzz/fuzz-corpora/$target" ]; then
+  seeds=$(cat "build/fuzz/fuzz-corpora/$target")
+  cp -r "$seeds"/. "$work"/ 2>/dev/null || true
+fi
+echo "fuzz: $target for $seconds s, corpus in $work${seeds:+ (seeded from $seeds)}"
+exec "$bin" -max_total_time="$seconds" "$work"

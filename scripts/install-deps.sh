@@ -16,9 +16,9 @@ packages=(
   # agent libraries
   libssl-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
   libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
-  rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev
+  rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev libre2-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
   # GUI tests, fonts and tools used by tests
   xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
   iproute2 procps

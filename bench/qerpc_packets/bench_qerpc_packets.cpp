@@ -1,0 +1,161 @@
+// qerpc packet costs: command pack + unpack, AV partial encryption, stream
+// reading, with plain EVP AES-256-CBC as the baseline of the same run.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/resource.h>
+
+#include "qerpc/packets/avpacket.h"
+#include "qerpc/packets/cipher.h"
+#include "qerpc/packets/cmdpacket.h"
+#include "qerpc/packets/customerpacket.h"
+#include "qerpc/packets/hbpacket.h"
+#include "qerpc/packets/readers.h"
+
+using namespace pellwin;
+using namespace pellwin::packets;
+
+namespace {
+
+Bytes randomBytes(size_t n) {
+    Bytes b(n);
+    RAND_bytes(b.data(), static_cast<int>(n));
+    return b;
+}
+
+void peakMemory(benchmark::State& state) {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+const Bytes& connectionKey() {
+    static const Bytes k = randomBytes(23);
+    return k;
+}
+
+void BM_EvpAes256Cbc(benchmark::State& state) {
+    Bytes key = randomBytes(32), iv = randomBytes(16), data = randomBytes(static_cast<size_t>(state.range(0)));
+    Bytes out(data.size() + 16);
+    for (auto _ : state) {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int a = 0, b = 0;
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data());
+        EVP_EncryptUpdate(ctx, out.data(), &a, data.data(), static_cast<int>(data.size()));
+        EVP_EncryptFinal_ex(ctx, out.data() + a, &b);
+        EVP_CIPHER_CTX_free(ctx);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    peakMemory(state);
+}
+BENCHMARK(BM_EvpAes256Cbc)->Arg(1024)->Arg(100 * 1024);
+
+void BM_CmdPacketPackUnpack(benchmark::State& state) {
+    Bytes payload = randomBytes(1024);
+    uint64_t seq = 0;
+    for (auto _ : state) {
+        CmdPacket c;
+        c.MessageType = kTypePBBin;
+        c.Flag = kFlagPlain;
+        c.Key = connectionKey();
+        c.AutoCrypt = true;
+        c.EncType = kEncAES256CBC;
+        c.CmdSeq = ++seq & 0xFFFFFFF;
+        c.CmdID = 350001;
+        c.Payload = payload;
+        auto frame = c.Pack();
+        BytesReader r(frame.value());
+        auto back = ReadTCPPacketAdv(r, true, connectionKey());
+        benchmark::DoNotOptimize(back.ok());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel("1 KiB, cipher 3, ops/s");
+    peakMemory(state);
+}
+BENCHMARK(BM_CmdPacketPackUnpack);
+
+void BM_AVPacketPack(benchmark::State& state) {
+    Bytes payload = randomBytes(100 * 1024);
+    uint64_t seq = 0;
+    for (auto _ : state) {
+        AVPacket a;
+        a.MessageType = kTypeAV;
+        a.Flag = kFlagPlain;
+        a.Key = connectionKey();
+        a.AutoCrypt = true;
+        a.EncType = kEncAES256CBC;
+        a.AVSeq = ++seq & 0xFFFFFFF;
+        a.Timestamp = seq * 40;
+        a.EncLength = static_cast<uint64_t>(state.range(0));
+        a.Payload = payload;
+        auto frame = a.Pack();
+        benchmark::DoNotOptimize(frame.ok());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload.size()));
+    state.SetLabel("100 KiB frame, EncLength " + std::to_string(state.range(0)));
+    peakMemory(state);
+}
+BENCHMARK(BM_AVPacketPack)->Arg(16)->Arg(1024);
+
+void BM_AVPacketUnpack(benchmark::State& state) {
+    AVPacket a;
+    a.MessageType = kTypeAV;
+    a.Flag = kFlagPlain;
+    a.Key = connectionKey();
+    a.AutoCrypt = true;
+    a.EncType = kEncAES256CBC;
+    a.AVSeq = 1;
+    a.EncLength = static_cast<uint64_t>(state.range(0));
+    a.Payload = randomBytes(100 * 1024);
+    Bytes frame = a.Pack().value();
+    for (auto _ : state) {
+        BytesReader r(frame);
+        auto back = ReadTCPPacketAdv(r, true, connectionKey());
+        benchmark::DoNotOptimize(back.ok());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.size()));
+    state.SetLabel("100 KiB frame, EncLength " + std::to_string(state.range(0)));
+    peakMemory(state);
+}
+BENCHMARK(BM_AVPacketUnpack)->Arg(16)->Arg(1024);
+
+void BM_ReadTCPPacketMixed(benchmark::State& state) {
+    Bytes stream;
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 3 == 0) {
+            HBPacket hb;
+            Append(stream, hb.Pack().value());
+        } else if (i % 3 == 1) {
+            CmdPacket c;
+            c.MessageType = kTypePBBin;
+            c.Flag = kFlagPlain;
+            c.Key = connectionKey();
+            c.AutoCrypt = true;
+            c.EncType = kEncAES256CBC;
+            c.CmdSeq = static_cast<uint64_t>(i);
+            c.CmdID = 12;
+            c.Payload = randomBytes(200);
+            Append(stream, c.Pack().value());
+        } else {
+            CustomerPacket cp;
+            cp.Payload = randomBytes(1000);
+            Append(stream, cp.Pack().value());
+        }
+    }
+    for (auto _ : state) {
+        BytesReader r(stream);
+        for (int i = 0; i < 1000; ++i) {
+            auto p = ReadTCPPacketAdv(r, true, connectionKey());
+            benchmark::DoNotOptimize(p.ok());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+    state.SetLabel("frames/s");
+    peakMemory(state);
+}
+BENCHMARK(BM_ReadTCPPacketMixed);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+# Compiles the .proto schemas of a folder with protoc during the build; the
+# generated sources never go into git.
+#
+#   ostrel_proto_library(NAME target [DIR dir] [ROOT dir] [LIBS proto_targets...])
+#
+# DIR holds the .proto files (default: the current source folder). ROOT is the
+# import root they are named from (default: DIR); generated headers keep the
+# path relative to ROOT, so "a/b.proto" becomes #include "a/b.pb.h". LIBS are
+# other proto libraries whose schemas these import: their roots join the
+# import path and the targets are linked.
+include_guard(GLOBAL)
+
+find_package(Protobuf 3.21 REQUIRED)
+
+function(ostrel_proto_library)
+  cmake_parse_arguments(P "" "NAME;DIR;ROOT" "LIBS" ${ARGN})
+  if(NOT P_NAME)
+    message(FATAL_ERROR "ostrel_proto_library: NAME is required")
+  endif()
+  if(NOT P_DIR)
+    set(P_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT P_ROOT)
+    set(P_ROOT ${P_DIR})
+  endif()
+  get_filename_component(P_DIR ${P_DIR} ABSOLUTE)
+  get_filename_component(P_ROOT ${P_ROOT} ABSOLUTE)
+
+  file(GLOB protos CONFIGURE_DEPENDS ${P_DIR}/*.proto)
+  if(NOT protos)
+    message(FATAL_ERROR "ostrel_proto_library(${P_NAME}): no .proto file in ${P_DIR}")
+  endif()
+
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_gen)
+  set(import_flags -I ${P_ROOT})
+  set(import_deps)
+  foreach(lib IN LISTS P_LIBS)
+    get_target_property(lib_root ${lib} OSTREL_PROTO_ROOT)
+    get_target_property(lib_protos ${lib} OSTREL_PROTO_FILES)
+    list(APPEND import_flags -I ${lib_root})
+    list(APPEND import_deps ${lib_protos})
+  endforeach()
+
+  set(sources)
+  foreach(proto IN LISTS protos)
+    file(RELATIVE_PATH rel ${P_ROOT} ${proto})
+    string(REGEX REPLACE "\\.proto$" "" base ${rel})
+    set(cc ${out}/${base}.pb.cc)
+    set(h ${out}/${base}.pb.h)
+    add_custom_command(
+      OUTPUT ${cc} ${h}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+      COMMAND protobuf::protoc --cpp_out=${out} ${import_flags} ${proto}
+      DEPENDS ${proto} ${import_deps} protobuf::protoc
+      COMMENT "protoc ${rel}"
+      VERBATIM)
+    list(APPEND sources ${cc})
+  endforeach()
+
+  add_library(${P_NAME} STATIC ${sources})
+  # Generated code is not ours: no project warnings, included as SYSTEM.
+  target_include_directories(${P_NAME} SYSTEM PUBLIC ${out})
+  target_link_libraries(${P_NAME} PUBLIC protobuf::libprotobuf ${P_LIBS})
+  set_target_properties(${P_NAME} PROPERTIES OSTREL_PROTO_ROOT ${P_ROOT} OSTREL_PROTO_FILES "${protos}")
+endfunction()

@@ -1,0 +1,724 @@
+#include "core_base/deviceabstract.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "core_base/avpacketqueue.h"
+#include "core_base/cordanlog.h"
+#include "core_base/softwareversion.h"
+#include "core_base/wyvavpacket.h"
+
+namespace {
+
+const char* const kTag = "(dvastt)";
+
+QString pointerText(const void* p) { return QString::asprintf("%p", p); }
+
+// A stream that outlived its slot would otherwise flood the log: each entry
+// point reports an unknown handle only its first four times in the process.
+bool firstFourTimes(std::atomic<int>& count) {
+    int seen = count.load();
+    while (seen < 4) {
+        if (count.compare_exchange_weak(seen, seen + 1)) return true;
+    }
+    return false;
+}
+
+std::atomic<int> g_videoHandleMisses{0};
+std::atomic<int> g_audioHandleMisses{0};
+std::atomic<int> g_codecHandleMisses{0};
+
+QString textOf(const char* field, size_t capacity) { return QString::fromUtf8(field, int(strnlen(field, capacity))); }
+
+}  // namespace
+
+DeviceAbstract::DeviceAbstract(int channelCount, int streamCount, bool withPlayback)
+    : channelCount_(channelCount), streamCount_(streamCount) {
+    if (channelCount < 1 || streamCount < channelCount) {
+        CORDAN_ERROR(kTag) << QString("channelCount:%1, streamCount:%2").arg(channelCount).arg(streamCount);
+        return;
+    }
+    streamsPerChannel_ = streamCount / channelCount;
+    liveSlots_.resize(static_cast<size_t>(streamCount));
+    for (LiveStreamSlot& slot : liveSlots_) slot.queue = std::make_unique<AVPacketQueue>(kQueueCapacity);
+    if (withPlayback) {
+        vodSdps_.resize(static_cast<size_t>(channelCount));
+        vodSlots_.resize(static_cast<size_t>(channelCount));
+        for (VodQueueSlot& slot : vodSlots_) slot.queue = std::make_unique<AVPacketQueue>(kQueueCapacity);
+    }
+}
+
+DeviceAbstract::~DeviceAbstract() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    std::lock_guard<std::mutex> playbackLock(playbackMutex_);
+    // Destroying a queue frees the packets it still holds.
+    liveSlots_.clear();
+    vodSlots_.clear();
+    vodSdps_.clear();
+    channelCount_ = 0;
+}
+
+// ---- virtual operations with a base body ----
+
+QString DeviceAbstract::getCloudID() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return textOf(userData_.cloudId, sizeof userData_.cloudId);
+}
+
+QString DeviceAbstract::getDebugTitle() { return getIPAddr(); }
+
+QString DeviceAbstract::serialNumber() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return textOf(userData_.serialNo, sizeof userData_.serialNo);
+}
+
+WyvTransportProtocol DeviceAbstract::getStreamProtocol() {
+    const int set = getNetProtocolSet();
+    if (set & 0x80) return TransDrevik;
+    if ((set & 0x04) && !(set & 0x20)) return TransRtsp;
+    return TransTolvan;
+}
+
+int DeviceAbstract::getStreamCount() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return userData_.streamCount;
+}
+
+int DeviceAbstract::getLensCount() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return userData_.lensCount;
+}
+
+int DeviceAbstract::getChannelCount() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return userData_.channelNum;
+}
+
+int DeviceAbstract::getStreamCountPerChannel() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return userData_.streamNumPerChannel;
+}
+
+QStringList DeviceAbstract::getRtspUrls() {
+    QString user, password, ip;
+    int streams = 0, lenses = 0, port = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        user = userName_;
+        password = password_;
+        ip = ip_;
+        streams = userData_.streamCount;
+        lenses = userData_.lensCount;
+        port = userData_.rtspPort;
+    }
+    QStringList urls;
+    // A search answer may give no lens at all; there is nothing to divide then.
+    if (lenses < 1) return urls;
+    const int perLens = streams / lenses;
+    for (int i = 0; i < perLens; ++i) {
+        for (int j = 1; j <= 2; ++j) {
+            if (i == 0)
+                urls << QString("rtsp://%1:%2@%3:%4/stream%5").arg(user, password, ip).arg(port).arg(j);
+            else
+                urls << QString("rtsp://%1:%2@%3:%4/stream%5%6").arg(user, password, ip).arg(port).arg(i).arg(j);
+        }
+    }
+    return urls;
+}
+
+bool DeviceAbstract::isConnectParaUsable() {
+    const QString ip = getIPAddr();
+    return !ip.isEmpty() && ip != QLatin1String("0.0.0.0") && ip != QLatin1String("255.255.255.255");
+}
+
+bool DeviceAbstract::isNeedReconnect() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return ip_ != textOf(userData_.address, sizeof userData_.address);
+}
+
+WyvRetError DeviceAbstract::setHeartbeatParam(unsigned, unsigned) { return Success; }
+
+// ---- connection data ----
+
+QString DeviceAbstract::getIPAddr() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return ip_;
+}
+
+int DeviceAbstract::getPort() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return port_;
+}
+
+QString DeviceAbstract::getUserName() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return userName_;
+}
+
+QString DeviceAbstract::getPassword() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return password_;
+}
+
+QString DeviceAbstract::getAlias() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return alias_;
+}
+
+QString DeviceAbstract::getGroupName() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return groupName_;
+}
+
+bool DeviceAbstract::isLan() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return lan_;
+}
+
+void DeviceAbstract::setParam(const QString& ip, int port) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    ip_ = ip;
+    port_ = port;
+}
+
+void DeviceAbstract::setUserName(const QString& name) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    userName_ = name;
+}
+
+void DeviceAbstract::setPassword(const QString& password) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    password_ = password;
+}
+
+void DeviceAbstract::setAlias(const QString& alias) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    alias_ = alias;
+}
+
+void DeviceAbstract::setGroupName(const QString& group) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    groupName_ = group;
+}
+
+void DeviceAbstract::setLan(bool lan) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    lan_ = lan;
+}
+
+// ---- search record ----
+
+WyvDevSrchUserData DeviceAbstract::getUserData() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return userData_;
+}
+
+void DeviceAbstract::setUserData(const WyvDevSrchUserData& record) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    userData_ = record;
+}
+
+int DeviceAbstract::getNetProtocolSet() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return userData_.netProtocolSet;
+}
+
+bool DeviceAbstract::isProtocolSetChanged(int value) { return value != getNetProtocolSet(); }
+
+void DeviceAbstract::setStatusFlag(bool upgrading) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    userData_.statusFlag5 = upgrading ? 1 : 0;
+}
+
+// ---- statuses ----
+
+WyvChannelStatus DeviceAbstract::getConnectStatus() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    if (connectStatus_ == ConnectSucceed && userData_.statusFlag5 != 0 && workStatus_ != DevUpgrading)
+        return DeviceUpgrading;
+    return connectStatus_;
+}
+
+void DeviceAbstract::setConnectStatus(WyvChannelStatus status) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    connectStatus_ = status;
+}
+
+WyvDevStatus DeviceAbstract::getDevStatus() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return workStatus_;
+}
+
+void DeviceAbstract::setDevStatus(WyvDevStatus status) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    workStatus_ = status;
+}
+
+void* DeviceAbstract::getHandle() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return handle_;
+}
+
+void DeviceAbstract::setHandle(void* handle) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    handle_ = handle;
+}
+
+QString DeviceAbstract::getHttpUrl() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return QString("http://%1:%2/view/login.html")
+        .arg(textOf(userData_.address, sizeof userData_.address))
+        .arg(userData_.httpPort);
+}
+
+QVersionNumber DeviceAbstract::getSoftwareVersion() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return parseSoftwareVersion(userData_.softwareVersion, sizeof userData_.softwareVersion).version;
+}
+
+bool DeviceAbstract::isSwVersionAtLeast1_12_55() {
+    SoftwareVersion v;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        v = parseSoftwareVersion(userData_.softwareVersion, sizeof userData_.softwareVersion);
+    }
+    return v.parsed && v.version >= QVersionNumber(1, 12, 55);
+}
+
+bool DeviceAbstract::isSwVersionAtLeast1_09_45() {
+    SoftwareVersion v;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        v = parseSoftwareVersion(userData_.softwareVersion, sizeof userData_.softwareVersion);
+    }
+    return v.parsed && v.version >= QVersionNumber(1, 9, 45);
+}
+
+// ---- live slots ----
+
+int DeviceAbstract::getLiveQueueCount() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return static_cast<int>(liveSlots_.size());
+}
+
+AVPacketQueue* DeviceAbstract::getLiveAVQueue(int index) {
+    int size = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        if (index >= 0 && index < size) return liveSlots_[static_cast<size_t>(index)].queue.get();
+    }
+    CORDAN_ERROR(kTag) << QString("%1 --> index=%2, size=%3").arg(getDebugTitle()).arg(index).arg(size);
+    return nullptr;
+}
+
+bool DeviceAbstract::getStreamEnabled(int index) {
+    int size = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        if (index >= 0 && index < size) return liveSlots_[static_cast<size_t>(index)].enabled;
+    }
+    CORDAN_ERROR(kTag) << QString("%1 --> index=%2, size=%3").arg(getDebugTitle()).arg(index).arg(size);
+    return false;
+}
+
+void DeviceAbstract::setStreamEnabled(int index, bool enabled) {
+    int size = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        if (index >= 0 && index < size) {
+            liveSlots_[static_cast<size_t>(index)].enabled = enabled;
+            return;
+        }
+    }
+    CORDAN_ERROR(kTag) << QString("%1 --> index=%2, size=%3").arg(getDebugTitle()).arg(index).arg(size);
+}
+
+void* DeviceAbstract::getStreamHandle(int index) {
+    int size = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        if (index >= 0 && index < size) return liveSlots_[static_cast<size_t>(index)].streamHandle;
+    }
+    CORDAN_ERROR(kTag) << QString("%1 --> index = %2, size = %3").arg(getDebugTitle()).arg(index).arg(size);
+    return nullptr;
+}
+
+void DeviceAbstract::setStreamHandle(int index, void* handle) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
+        liveSlots_[static_cast<size_t>(index)].streamHandle = handle;
+}
+
+void DeviceAbstract::setStreamStatus(int index, WyvChannelStatus status) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
+        liveSlots_[static_cast<size_t>(index)].streamStatus = status;
+}
+
+WyvChannelStatus DeviceAbstract::getSlotStreamStatus(int index) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
+        return liveSlots_[static_cast<size_t>(index)].streamStatus;
+    return StreamInvalid;
+}
+
+void DeviceAbstract::resetLiveAVQueue(int index) {
+    AVPacketQueue* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
+            queue = liveSlots_[static_cast<size_t>(index)].queue.get();
+    }
+    if (queue) queue->reset();
+}
+
+int DeviceAbstract::streamsPerChannelOfSlots() {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    return streamsPerChannel_;
+}
+
+WyvRetError DeviceAbstract::getLiveCodecInfo(int channel, int stream, WyvVideoEncPara& video,
+                                             WyvAudioEncPara& audio) {
+    int size = 0;
+    long long index = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        index = static_cast<long long>(stream) + static_cast<long long>(channel) * streamsPerChannel_;
+        if (index >= 0 && index < size) {
+            const LiveStreamSlot& slot = liveSlots_[static_cast<size_t>(index)];
+            video = slot.video;
+            audio = slot.audio;
+            return Success;
+        }
+    }
+    CORDAN_ERROR(kTag) << QString("%1 --> index: %2, size: %3").arg(getDebugTitle()).arg(index).arg(size);
+    return InvalidParam;
+}
+
+WyvRetError DeviceAbstract::setLiveCodecInfo(int channel, int stream, const WyvVideoEncPara& video,
+                                             const WyvAudioEncPara& audio) {
+    int size = 0;
+    long long index = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        index = static_cast<long long>(stream) + static_cast<long long>(channel) * streamsPerChannel_;
+        if (index >= 0 && index < size) {
+            LiveStreamSlot& slot = liveSlots_[static_cast<size_t>(index)];
+            slot.video = video;
+            slot.audio = audio;
+            return Success;
+        }
+    }
+    CORDAN_ERROR(kTag) << QString("%1 --> index: %2, size: %3").arg(getDebugTitle()).arg(index).arg(size);
+    return InvalidParam;
+}
+
+// ---- playback slots ----
+
+AVPacketQueue* DeviceAbstract::getVodAVQueue(unsigned channel) {
+    std::lock_guard<std::mutex> lock(playbackMutex_);
+    return channel < vodSlots_.size() ? vodSlots_[channel].queue.get() : nullptr;
+}
+
+bool DeviceAbstract::getVodStreamEnabled(unsigned channel) {
+    std::lock_guard<std::mutex> lock(playbackMutex_);
+    return channel < vodSlots_.size() && vodSlots_[channel].enabled;
+}
+
+void DeviceAbstract::setVodStreamEnabled(unsigned channel, bool enabled) {
+    std::lock_guard<std::mutex> lock(playbackMutex_);
+    if (channel < vodSlots_.size()) vodSlots_[channel].enabled = enabled;
+}
+
+void DeviceAbstract::resetVodAVQueue(unsigned channel) {
+    AVPacketQueue* queue = getVodAVQueue(channel);
+    if (queue) queue->reset();
+}
+
+WyvRetError DeviceAbstract::setVodSdp(unsigned channel, const VodSdp& sdp) {
+    std::lock_guard<std::mutex> lock(playbackMutex_);
+    if (channel >= vodSdps_.size()) return InvalidParam;
+    vodSdps_[channel] = sdp;
+    return Success;
+}
+
+WyvRetError DeviceAbstract::vodGetCodecInfo(unsigned channel, WyvVideoEncPara& video, WyvAudioEncPara& audio,
+                                            unsigned& fileId) {
+    size_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(playbackMutex_);
+        size = vodSdps_.size();
+        if (channel < size) {
+            const VodSdp& s = vodSdps_[channel];
+            video.codec = static_cast<WyvAVCodecID>(s.videoCodec);
+            video.width = s.width;
+            video.height = s.height;
+            video.framerateNum = s.framerateNum;
+            video.framerateDen = s.framerateDen;
+            video.reserved = s.reserved;
+            audio.codec = static_cast<WyvAVCodecID>(s.audioCodec);
+            audio.sampleRate = s.sampleRate;
+            audio.bitWidth = s.bitWidth;
+            audio.channelCount = s.channelCount;
+            fileId = static_cast<unsigned>(s.fileId);
+            return Success;
+        }
+    }
+    CORDAN_WARNING(kTag) << QString("%1 --> channel %2 <> %3").arg(getDebugTitle()).arg(channel).arg(size);
+    return Failed;
+}
+
+// ---- frame entry points ----
+
+int DeviceAbstract::findSlotByHandle(void* streamHandle) {
+    // One lock per step, so a long scan never holds up the other threads.
+    for (size_t i = 0;; ++i) {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        if (i >= liveSlots_.size()) return -1;
+        if (liveSlots_[i].streamHandle == streamHandle) return static_cast<int>(i);
+    }
+}
+
+int DeviceAbstract::liveIndexOf(int channel, int stream) {
+    // The numbers come from library callbacks: no product may overflow.
+    const long long index =
+        static_cast<long long>(stream) + static_cast<long long>(channel) * getStreamCountPerChannel();
+    if (index < 0 || index > std::numeric_limits<int>::max()) return -1;
+    return static_cast<int>(index);
+}
+
+void DeviceAbstract::onLiveVideoData(void* streamHandle, int channel, int stream, WyvVideoFrame* frame) {
+    int index = 0;
+    if (channel < 0 || stream < 0) {
+        index = findSlotByHandle(streamHandle);
+        if (index < 0) {
+            if (firstFourTimes(g_videoHandleMisses))
+                CORDAN_ERROR(kTag) << QString::asprintf("can not find handle %p", streamHandle);
+            return;
+        }
+    } else {
+        index = liveIndexOf(channel, stream);
+    }
+
+    int size = 0;
+    bool inRange = false, enabled = false;
+    AVPacketQueue* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        inRange = index >= 0 && index < size;
+        if (inRange) {
+            enabled = liveSlots_[static_cast<size_t>(index)].enabled;
+            queue = liveSlots_[static_cast<size_t>(index)].queue.get();
+        }
+    }
+    if (!inRange) {
+        CORDAN_ERROR(kTag) << QString("%1 --> index = %2, size = %3").arg(getDebugTitle()).arg(index).arg(size);
+        return;
+    }
+    if (!enabled) {
+        CORDAN_DEBUG(kTag) << QString("drop video data: video disabled(%1)[index%2] %3")
+                                  .arg(pointerText(streamHandle))
+                                  .arg(index)
+                                  .arg(getDebugTitle());
+        return;
+    }
+    if (!queue) {
+        CORDAN_ERROR(kTag) << QString("%1:%2 --> av pkt queue is null when video come in")
+                                  .arg(getDebugTitle())
+                                  .arg(stream);
+        return;
+    }
+    if (handleReceivedVideoData(queue, frame) == -1)
+        CORDAN_WARNING(kTag) << QString("%1:%2 --> handle recv live video err").arg(getDebugTitle()).arg(stream);
+}
+
+void DeviceAbstract::onLiveAudioData(void* streamHandle, int channel, int stream, WyvAudioFrame* frame) {
+    int index = 0;
+    if (channel < 0 || stream < 0) {
+        index = findSlotByHandle(streamHandle);
+        if (index < 0) {
+            if (firstFourTimes(g_audioHandleMisses))
+                CORDAN_ERROR(kTag) << QString::asprintf("can not find handle %p", streamHandle);
+            return;
+        }
+    } else {
+        index = liveIndexOf(channel, stream);
+    }
+    // An index outside the slots is reported by getStreamEnabled itself.
+    if (!getStreamEnabled(index)) return;
+    AVPacketQueue* queue = getLiveAVQueue(index);
+    if (!queue) {
+        CORDAN_ERROR(kTag) << QString("%1:%2 --> av queue is null when video come in")
+                                  .arg(getDebugTitle())
+                                  .arg(stream);
+        return;
+    }
+    if (handleReceivedAudioData(queue, frame) == -1)
+        CORDAN_WARNING(kTag) << QString("%1:%2 --> handle recv live audio err").arg(getDebugTitle()).arg(stream);
+}
+
+void DeviceAbstract::onCodecChanged(void* streamHandle, const WyvVideoEncPara& video, const WyvAudioEncPara& audio,
+                                    int index) {
+    if (index < 0) {
+        index = findSlotByHandle(streamHandle);
+        if (index < 0) {
+            if (firstFourTimes(g_codecHandleMisses))
+                CORDAN_ERROR(kTag) << QString::asprintf("can not find handle %p", streamHandle);
+            return;
+        }
+    }
+    int size = 0;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        size = static_cast<int>(liveSlots_.size());
+        if (index < size) {
+            LiveStreamSlot& slot = liveSlots_[static_cast<size_t>(index)];
+            slot.video = video;
+            slot.audio = audio;
+            return;
+        }
+    }
+    // The index comes from a camera's text: one outside the slots is dropped.
+    CORDAN_ERROR(kTag) << QString("%1 --> index = %2, size = %3").arg(getDebugTitle()).arg(index).arg(size);
+}
+
+void DeviceAbstract::setFormatProgressCallback(const WyvFormatProgressCallback& progress) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    formatProgress_ = progress;
+}
+
+void DeviceAbstract::onFormatProgress(void*, int progress) {
+    WyvFormatProgressCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        callback = formatProgress_;
+    }
+    if (callback) callback(progress);
+}
+
+// ---- frame writers ----
+
+// The one copy of a frame: alloc, buffer of length + 56, header and bytes.
+// Returns null after logging the failed step.
+AVPacket* DeviceAbstract::makeFramePacket(const WyvFrameHeader& header, const uint8_t* bytes) {
+    AVPacket* packet = wyvav_packet_alloc();
+    if (!packet) {
+        CORDAN_ERROR(kTag) << QString("%1 --> alloc packet fail").arg(getDebugTitle());
+        return nullptr;
+    }
+    // In 64 bits: a length near 4 GiB must not wrap into a small buffer.
+    const long long size = static_cast<long long>(header.length) + WyvFramePacketOverhead;
+    const int rc = size > std::numeric_limits<int>::max() ? AVERROR(EINVAL)
+                                                          : wyvav_new_packet(packet, static_cast<int>(size));
+    if (rc != 0) {
+        CORDAN_ERROR(kTag) << QString("%1 --> new packet err %2").arg(getDebugTitle()).arg(rc);
+        wyvav_packet_free(&packet);
+        return nullptr;
+    }
+    wyvWriteFramePacket(packet->data, header, bytes);
+    return packet;
+}
+
+int DeviceAbstract::handleReceivedVideoData(AVPacketQueue* queue, WyvVideoFrame* frame) {
+    if (!queue || !frame) return -1;
+    if (!frame->data && frame->length > 0) return -1;  // a length without bytes
+    if (queue->isFull()) {
+        CORDAN_ERROR(kTag) << QString("%1 --> video buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
+        return -1;
+    }
+    AVPacket* packet = makeFramePacket(wyvVideoFrameHeader(*frame), frame->data);
+    if (!packet) return -1;
+    if (queue->push(packet) != 0) {
+        CORDAN_ERROR(kTag) << QString("%1 --> video buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
+        wyvav_packet_free(&packet);
+        return -1;
+    }
+    return 0;
+}
+
+int DeviceAbstract::handleReceivedAudioData(AVPacketQueue* queue, WyvAudioFrame* frame) {
+    if (!queue || !frame) return -1;
+    if (!frame->data && frame->length > 0) return -1;
+    if (queue->isFull()) {
+        CORDAN_ERROR(kTag) << QString("%1 --> audio buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
+        return -1;
+    }
+    AVPacket* packet = makeFramePacket(wyvAudioFrameHeader(*frame), frame->data);
+    if (!packet) return -1;
+    if (queue->push(packet) != 0) {
+        CORDAN_ERROR(kTag) << QString("%1 --> audio buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
+        wyvav_packet_free(&packet);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- readers ----
+
+WyvRetError DeviceAbstract::readAVDataImpl(AVPacketQueue* queue, AVPacket*& packet, int timeoutMs) {
+    if (!queue) return Failed;
+    const int rc = queue->pop(packet, timeoutMs);
+    if (rc == 0) return Success;
+    if (rc == -2) {
+        CORDAN_INFO(kTag) << QString("%1 --> read frame timeout %2 ms").arg(getDebugTitle()).arg(timeoutMs);
+        return ReadTimeout;
+    }
+    return Failed;
+}
+
+WyvRetError DeviceAbstract::readLiveFrame(int channel, int stream, AVPacket*& packet, int timeoutMs) {
+    const WyvChannelStatus status = getConnectStatus();
+    if (status != ConnectSucceed) {
+        CORDAN_ERROR(kTag) << QString("%1 --> connect status : %2").arg(getDebugTitle()).arg(int(status));
+        return StatusInvalid;
+    }
+    const WyvRetError rc = readAVDataImpl(getLiveAVQueue(liveIndexOf(channel, stream)), packet, timeoutMs);
+    if (rc != Success)
+        CORDAN_WARNING(kTag) << QString("%1:%2 --> read live frame fail %3")
+                                    .arg(getDebugTitle())
+                                    .arg(stream)
+                                    .arg(int(rc));
+    return rc;
+}
+
+WyvRetError DeviceAbstract::vodReadFrame(unsigned channel, AVPacket*& packet, int timeoutMs) {
+    const WyvChannelStatus status = getConnectStatus();
+    if (status != ConnectSucceed) {
+        CORDAN_ERROR(kTag) << QString("%1 --> vod read frame connet status %2 is invalid")
+                                  .arg(getDebugTitle())
+                                  .arg(int(status));
+        return StatusInvalid;
+    }
+    const WyvRetError rc = readAVDataImpl(getVodAVQueue(channel), packet, timeoutMs);
+    if (rc != Success)
+        CORDAN_WARNING(kTag) << QString("%1:%2 --> read vod frame fail %3")
+                                    .arg(getDebugTitle())
+                                    .arg(channel)
+                                    .arg(int(rc));
+    return rc;
+}
+
+WyvRetError DeviceAbstract::wakeReadLiveFrameWait(int channel, int stream) {
+    AVPacketQueue* queue = getLiveAVQueue(liveIndexOf(channel, stream));
+    if (queue && queue->isEmpty()) queue->push(nullptr);
+    return Success;
+}
+
+WyvRetError DeviceAbstract::vodWakeReadFrameWait(int channel) {
+    AVPacketQueue* queue = channel < 0 ? nullptr : getVodAVQueue(static_cast<unsigned>(channel));
+    if (queue && queue->isEmpty()) queue->push(nullptr);
+    return Success;
+}

@@ -1,0 +1,28 @@
+#include "core_base/devicerecords.h"
+
+#include <mutex>
+
+void registerDeviceRecordMetaTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<WyvDevSrchUserData>("WyvDevSrchUserData");
+        qRegisterMetaType<WyvVideoEncPara>("WyvVideoEncPara");
+        qRegisterMetaType<WyvAudioEncPara>("WyvAudioEncPara");
+        qRegisterMetaType<VodSdp>("VodSdp");
+        qRegisterMetaType<VodDaySpan>("VodDaySpan");
+        qRegisterMetaType<VodQueryDayResult>("VodQueryDayResult");
+        qRegisterMetaType<VodFragment>("VodFragment");
+        qRegisterMetaType<QList<VodFragment>>("QList<VodFragment>");
+        qRegisterMetaType<VodQueryMonthResult>("VodQueryMonthResult");
+        qRegisterMetaType<WyvIPCAlarm>("WyvIPCAlarm");
+        qRegisterMetaType<WyvWifiData>("WyvWifiData");
+        qRegisterMetaType<Wyv4GSignal>("Wyv4GSignal");
+        qRegisterMetaType<WyvStorageDisk>("WyvStorageDisk");
+    });
+}
+
+namespace {
+// Queued signals look records up by name; have them known as soon as the
+// library is loaded, before any connection is made.
+const bool registeredAtLoad = (registerDeviceRecordMetaTypes(), true);
+}  // namespace

@@ -1,0 +1,429 @@
+// ctest-labels: tsan
+// Device file checks over files generated here, scrambled with a key made
+// for this run and handed over through the settings file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include <tarvlog/captureappender.h>
+
+#include "core_base/wyvcrc32.h"
+#include "support/stubdevice.h"
+
+namespace {
+
+// ---- the run's key, given to libcordan through OSTREL_SETTINGS_FILE ----
+
+QByteArray g_key;
+
+class KeyEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::random_device rd;
+        g_key.resize(16);
+        for (char& c : g_key) c = static_cast<char>(rd());
+        ASSERT_TRUE(dir_.isValid());
+        const QString path = dir_.path() + "/settings.conf";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# generated for this test run\ndevice_file_key = " + g_key.toHex() + "\n");
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        ::setenv("OSTREL_SETTINGS_FILE", QFile::encodeName(path).constData(), 1);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new KeyEnvironment);
+
+// ---- file builders ----
+
+void put32(QByteArray& a, int off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) a[off + i] = static_cast<char>(v >> (8 * i));
+}
+uint32_t get32(const QByteArray& a, int off) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(a[off + i])) << (8 * i);
+    return v;
+}
+void putText(QByteArray& a, int off, const QByteArray& text) {
+    std::memcpy(a.data() + off, text.constData(), size_t(text.size()));
+}
+
+QByteArray scrambled(QByteArray plain) {
+    for (int i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(plain[i] ^ g_key[i % 16]);
+    return plain;
+}
+
+uint32_t zcrc(const QByteArray& a, int from = 0) {
+    return static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(a.constData()) + from, static_cast<uInt>(a.size() - from)));
+}
+
+QByteArray plainData(int n) {
+    QByteArray d(n, 0);
+    std::mt19937 rng(n);
+    for (char& c : d) c = static_cast<char>(rng());
+    return d;
+}
+
+struct FileSpec {
+    QByteArray magic = "WCTW";
+    uint32_t deviceType = 0xA0000001u;
+    QByteArray model = "IPC-M1";
+    uint32_t format = 1;
+    uint32_t scrambledFlag = 1;
+    int extraBytes = 0;     // bytes after the data that the length does not count
+    bool zeroLength = false;
+    bool zeroCrc = false;
+    bool wrongCrc = false;
+};
+
+QByteArray makeFile(const FileSpec& s, const QByteArray& plain) {
+    QByteArray h(64, 0);
+    putText(h, 0, s.magic);
+    put32(h, 8, s.deviceType);
+    putText(h, 12, s.model.left(16));
+    put32(h, 28, s.format);
+    put32(h, 32, s.scrambledFlag);
+    put32(h, 36, s.zeroLength ? 0 : uint32_t(plain.size()));
+    put32(h, 40, 0xDEADBEEF);
+    h[44] = char(0xAA);
+    for (int i = 45; i < 64; ++i) h[i] = 0x55;
+    QByteArray file = h + (s.scrambledFlag ? scrambled(plain) : plain) + QByteArray(s.extraBytes, 'x');
+    uint32_t crc = zcrc(file, 8);
+    if (s.zeroCrc) crc = 0;
+    if (s.wrongCrc) crc ^= 1;
+    put32(file, 4, crc);
+    return file;
+}
+
+struct FirmwareSpec {
+    QByteArray magic = "WUFW";
+    uint32_t deviceType = 0xA0000001u;
+    QByteArray tag = "FW-TAG";
+    uint32_t field28 = 3;
+    uint32_t scrambledFlag = 1;
+    QByteArray model = "IPC-M1";
+    QByteArray partition = "kernel";
+    int extraBytes = 0;
+    bool zeroLength = false;
+    bool zeroCrc = false;
+    bool wrongCrc = false;
+};
+
+QByteArray makeFirmware(const FirmwareSpec& s, const QByteArray& plain) {
+    QByteArray h(544, 0);
+    putText(h, 0, s.magic);
+    put32(h, 8, s.deviceType);
+    putText(h, 12, s.tag.left(16));
+    put32(h, 28, s.field28);
+    put32(h, 32, s.scrambledFlag);
+    putText(h, 36, s.model.left(16));
+    putText(h, 52, s.partition.left(8));
+    put32(h, 60, s.zeroLength ? 0 : uint32_t(plain.size()));
+    put32(h, 64, 0x12345678);
+    for (int i = 68; i < 544; ++i) h[i] = 0x77;
+    QByteArray image = h + scrambled(plain) + QByteArray(s.extraBytes, 'x');
+    uint32_t crc = zcrc(image, 8);
+    if (s.zeroCrc) crc = 0;
+    if (s.wrongCrc) crc ^= 1;
+    put32(image, 4, crc);
+    return image;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.path() + "/" + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
+bool allZero(const QByteArray& a) { return a.count('\0') == a.size(); }
+
+// ---- configuration and custom files ----
+
+struct FileCase {
+    const char* name;
+    bool custom;
+    FileSpec spec;
+    int dataSize;
+    WyvRetError expected;
+    const char* logLine;
+};
+
+std::vector<FileCase> fileCases() {
+    std::vector<FileCase> rows;
+    auto add = [&](const char* name, bool custom, auto tweak, WyvRetError rc, const char* line, int size = 300) {
+        FileSpec s;
+        tweak(s);
+        rows.push_back({name, custom, s, size, rc, line});
+    };
+    add("config, scrambled", false, [](FileSpec&) {}, Success, "config crc-2 0x");
+    add("config, plain", false, [](FileSpec& s) { s.scrambledFlag = 0; }, Success, "config for IPC-M1");
+    add("custom, scrambled", true, [](FileSpec&) {}, Success, "custom crc-2 0x");
+    add("custom, format 2", true, [](FileSpec& s) { s.format = 2; }, Success, "custom for IPC-M1");
+    add("size + 1", false, [](FileSpec& s) { s.extraBytes = 1; }, Failed, "file header is invalid");
+    add("wrong magic", false, [](FileSpec& s) { s.magic = "WUFW"; }, Failed, "file header is invalid");
+    add("CRC 0", false, [](FileSpec& s) { s.zeroCrc = true; }, Failed, "file header is invalid");
+    add("wrong CRC", false, [](FileSpec& s) { s.wrongCrc = true; }, Failed, "config crc check failed");
+    add("wrong CRC, custom", true, [](FileSpec& s) { s.wrongCrc = true; }, Failed, "custom crc check failed");
+    add("device type NVR", false, [](FileSpec& s) { s.deviceType = 0xA0000002u; }, Failed, "file header is invalid");
+    add("empty model", false, [](FileSpec& s) { s.model = ""; }, Failed, "file header is invalid");
+    add("offset 28 zero", false, [](FileSpec& s) { s.format = 0; }, Failed, "file header is invalid");
+    add("custom flag 0", true, [](FileSpec& s) { s.scrambledFlag = 0; }, Failed, "file header is invalid");
+    add("data length 0", false, [](FileSpec& s) { s.zeroLength = true; }, Failed, "file header is invalid");
+    add("model fills its field", false, [](FileSpec& s) { s.model = "ABCDEFGHIJKLMNOP"; }, Success,
+        "config for ABCDEFGHIJKLMNOP");
+    return rows;
+}
+
+void expectKeptAfterSuccess(bool custom, const FileSpec& spec, const QByteArray& plain) {
+    const WyvKeptDeviceFile kept = custom ? DeviceAbstract::keptCustomFile() : DeviceAbstract::keptConfigFile();
+    ASSERT_EQ(kept.header.size(), 64);
+    EXPECT_EQ(get32(kept.header, 32), 0u);                  // no longer scrambled
+    EXPECT_EQ(get32(kept.header, 40), zcrc(plain));         // CRC of the plain data
+    EXPECT_EQ(uint8_t(kept.header[44]), custom ? 0 : 1);    // kind marker
+    EXPECT_EQ(get32(kept.header, 36), uint32_t(plain.size()));
+    EXPECT_EQ(kept.header.mid(12, 16).left(spec.model.size()), spec.model.left(16));
+    EXPECT_EQ(kept.header.mid(45), QByteArray(19, 0x55));   // not examined: kept
+    ASSERT_EQ(kept.file.size(), plain.size() + 64);
+    EXPECT_EQ(kept.file.mid(64), plain);
+}
+
+TEST(DeviceFileChecks, ConfigurationAndCustomTable) {
+    QTemporaryDir dir;
+    for (bool fromDisk : {true, false}) {
+        for (const FileCase& c : fileCases()) {
+            SCOPED_TRACE(std::string(c.name) + (fromDisk ? " (path)" : " (bytes)"));
+            // Start from a good file of the kind, so a failure must clear it.
+            const QByteArray good = makeFile(FileSpec(), plainData(64));
+            ASSERT_EQ(c.custom ? DeviceAbstract::checkCustomFileData(good) : DeviceAbstract::checkConfigFileData(good),
+                      Success);
+            ScopedLogCapture log({"cordan"});
+            const QByteArray plain = plainData(c.dataSize);
+            const QByteArray file = makeFile(c.spec, plain);
+            WyvRetError rc;
+            if (fromDisk) {
+                const QString path = writeFile(dir, "device.bin", file);
+                rc = c.custom ? DeviceAbstract::checkCustomFile(path) : DeviceAbstract::checkConfigFile(path);
+            } else {
+                rc = c.custom ? DeviceAbstract::checkCustomFileData(file) : DeviceAbstract::checkConfigFileData(file);
+            }
+            EXPECT_EQ(rc, c.expected);
+            EXPECT_EQ(log->count(c.logLine), 1) << log->messages().join(" | ").toStdString();
+            if (rc == Success) {
+                expectKeptAfterSuccess(c.custom, c.spec, plain);
+            } else {
+                const WyvKeptDeviceFile kept =
+                    c.custom ? DeviceAbstract::keptCustomFile() : DeviceAbstract::keptConfigFile();
+                EXPECT_TRUE(allZero(kept.header));
+                EXPECT_TRUE(kept.file.isEmpty());
+            }
+            for (const QString& m : log->messages()) EXPECT_FALSE(m.contains(g_key.toHex())) << "key logged";
+        }
+    }
+}
+
+TEST(DeviceFileChecks, LogsOfEachSuccessfulStep) {
+    ScopedLogCapture log({"cordan"});
+    const QByteArray plain = plainData(100);
+    ASSERT_EQ(DeviceAbstract::checkConfigFileData(makeFile(FileSpec(), plain)), Success);
+    const QStringList m = log->messages();
+    ASSERT_EQ(m.size(), 3);
+    EXPECT_EQ(m[0], "(dvastt) config crc-1 0xdeadbeef");
+    EXPECT_EQ(m[1], QString("(dvastt) config crc-2 0x%1").arg(zcrc(plain), 0, 16));
+    EXPECT_EQ(m[2], "(dvastt) config for IPC-M1");
+    for (const auto& l : log->lines()) EXPECT_EQ(l.level, Logger::Info);
+}
+
+TEST(DeviceFileChecks, UnreadableAndTruncatedFiles) {
+    QTemporaryDir dir;
+    ScopedLogCapture log({"cordan"});
+    const QString missing = dir.path() + "/nothing-here.cfg";
+    EXPECT_EQ(DeviceAbstract::checkConfigFile(missing), Failed);
+    EXPECT_EQ(log->count("open config " + missing + " failed", Logger::Error), 1);
+    EXPECT_EQ(DeviceAbstract::checkCustomFile(missing), Failed);
+    EXPECT_EQ(log->count("open custom " + missing + " failed", Logger::Error), 1);
+
+    const QByteArray good = makeFile(FileSpec(), plainData(100));
+    for (int size : {0, 10, 63}) {
+        log->clear();
+        EXPECT_EQ(DeviceAbstract::checkConfigFile(writeFile(dir, "short.cfg", good.left(size))), Failed);
+        EXPECT_EQ(DeviceAbstract::checkCustomFileData(good.left(size)), Failed);
+        EXPECT_EQ(log->count("read config header failed"), 1) << size;
+        EXPECT_EQ(log->count("read custom header failed"), 1) << size;
+    }
+    // A header that announces a file far larger than the one given.
+    QByteArray huge = good.left(64);
+    put32(huge, 36, 0xFFFFFFF0u);
+    log->clear();
+    EXPECT_EQ(DeviceAbstract::checkConfigFileData(huge), Failed);
+    EXPECT_EQ(log->count("file header is invalid"), 1);
+}
+
+TEST(DeviceFileChecks, CheckingBytesLeavesTheCallersBytesAlone) {
+    const QByteArray file = makeFile(FileSpec(), plainData(80));
+    const QByteArray copy = file;
+    ASSERT_EQ(DeviceAbstract::checkConfigFileData(file), Success);
+    EXPECT_EQ(file, copy);
+    EXPECT_NE(DeviceAbstract::keptConfigFile().file, file);  // the kept one is unscrambled
+}
+
+// ---- firmware ----
+
+TEST(DeviceFileChecks, FirmwarePartitions) {
+    const QByteArray plain = plainData(1000);
+    for (const char* partition : {"uboot", "kernel", "rootfs", "appfs", "flash"}) {
+        SCOPED_TRACE(partition);
+        FirmwareSpec s;
+        s.partition = partition;
+        QByteArray image = makeFirmware(s, plain);
+        const QByteArray before = image;
+        ASSERT_EQ(DeviceAbstract::checkFirmwareFile(image), Success);
+        ASSERT_EQ(image.size(), before.size());
+        EXPECT_EQ(get32(image, 32), 0u);
+        EXPECT_EQ(get32(image, 64), zcrc(plain));
+        EXPECT_EQ(image.mid(544), plain);
+        EXPECT_EQ(image.mid(68, 476), before.mid(68, 476));  // not examined: kept
+        EXPECT_EQ(image.left(32), before.left(32));
+
+        ScopedLogCapture log({"cordan"});
+        const QByteArray once = image;
+        EXPECT_EQ(DeviceAbstract::checkFirmwareFile(image), Failed);  // flag is 0 now
+        EXPECT_EQ(log->count("file header is invalid"), 1);
+        EXPECT_EQ(image, once);
+    }
+}
+
+TEST(DeviceFileChecks, FirmwareFailuresLeaveTheImageUntouched) {
+    const QByteArray plain = plainData(700);
+    const struct {
+        const char* name;
+        void (*tweak)(FirmwareSpec&);
+        const char* logLine;
+    } rows[] = {
+        {"boot", [](FirmwareSpec& s) { s.partition = "boot"; }, "file header is invalid"},
+        {"partition without terminator", [](FirmwareSpec& s) { s.partition = "rootfsXY"; }, "file header is invalid"},
+        {"wrong magic", [](FirmwareSpec& s) { s.magic = "WCTW"; }, "file header is invalid"},
+        {"CRC 0", [](FirmwareSpec& s) { s.zeroCrc = true; }, "file header is invalid"},
+        {"wrong CRC", [](FirmwareSpec& s) { s.wrongCrc = true; }, "firmware crc check failed"},
+        {"recorder", [](FirmwareSpec& s) { s.deviceType = 0xA0000002u; }, "file header is invalid"},
+        {"empty tag", [](FirmwareSpec& s) { s.tag = ""; }, "file header is invalid"},
+        {"offset 28 zero", [](FirmwareSpec& s) { s.field28 = 0; }, "file header is invalid"},
+        {"not scrambled", [](FirmwareSpec& s) { s.scrambledFlag = 0; }, "file header is invalid"},
+        {"empty model", [](FirmwareSpec& s) { s.model = ""; }, "file header is invalid"},
+        {"payload length 0", [](FirmwareSpec& s) { s.zeroLength = true; }, "file header is invalid"},
+        {"size + 1", [](FirmwareSpec& s) { s.extraBytes = 1; }, "file header is invalid"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FirmwareSpec s;
+        row.tweak(s);
+        QByteArray image = makeFirmware(s, plain);
+        const QByteArray before = image;
+        ScopedLogCapture log({"cordan"});
+        EXPECT_EQ(DeviceAbstract::checkFirmwareFile(image), Failed);
+        EXPECT_EQ(log->count(row.logLine, Logger::Error), 1);
+        EXPECT_EQ(image, before);
+    }
+    ScopedLogCapture log({"cordan"});
+    QByteArray shortImage = makeFirmware(FirmwareSpec(), plain).left(543);
+    EXPECT_EQ(DeviceAbstract::checkFirmwareFile(shortImage), Failed);
+    QByteArray empty;
+    EXPECT_EQ(DeviceAbstract::checkFirmwareFile(empty), Failed);
+    EXPECT_EQ(log->count("read firmware header failed"), 2);
+    QByteArray shortLength = makeFirmware(FirmwareSpec(), plain);
+    put32(shortLength, 60, 0xFFFFFFFFu);  // would wrap a 32-bit size comparison
+    EXPECT_EQ(DeviceAbstract::checkFirmwareFile(shortLength), Failed);
+}
+
+// ---- model matches ----
+
+std::unique_ptr<StubDevice> deviceWithModel(const char* model, const char* version) {
+    auto d = std::make_unique<StubDevice>(1, 2, false);
+    WyvDevSrchUserData r;
+    std::strncpy(r.deviceModel2, model, sizeof r.deviceModel2 - 1);
+    std::strncpy(r.softwareVersion, version, sizeof r.softwareVersion - 1);
+    d->setUserData(r);
+    return d;
+}
+
+TEST(DeviceFileChecks, CustomFileVersionGate) {
+    FileSpec spec;
+    spec.format = 2;
+    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(spec, plainData(50))), Success);
+    {
+        ScopedLogCapture log({"cordan"});
+        EXPECT_FALSE(deviceWithModel("IPC-M1", "V1.12.71")->isCustomFileModelMatched());
+        EXPECT_EQ(log->count("V1.12.71 not support custom version 2", Logger::Error), 1);
+    }
+    EXPECT_TRUE(deviceWithModel("IPC-M1", "V1.12.72")->isCustomFileModelMatched());
+    EXPECT_FALSE(deviceWithModel("IPC-M2", "V1.12.72")->isCustomFileModelMatched());
+    EXPECT_FALSE(deviceWithModel("IPC-M1", "garbage")->isCustomFileModelMatched());
+
+    spec.format = 1;
+    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(spec, plainData(50))), Success);
+    EXPECT_TRUE(deviceWithModel("IPC-M1", "V1.12.71")->isCustomFileModelMatched());
+    EXPECT_TRUE(deviceWithModel("", "V1.0.0")->isCustomFileModelMatched());
+}
+
+TEST(DeviceFileChecks, ModelMatches) {
+    FileSpec config;
+    config.model = "IPC-M1";
+    FileSpec custom;
+    custom.model = "IPC-M1";
+    ASSERT_EQ(DeviceAbstract::checkConfigFileData(makeFile(config, plainData(40))), Success);
+    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(custom, plainData(40))), Success);
+    EXPECT_TRUE(DeviceAbstract::isConfigCustomFileModelMatched());
+    custom.model = "IPC-M10";
+    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(custom, plainData(40))), Success);
+    EXPECT_FALSE(DeviceAbstract::isConfigCustomFileModelMatched());
+
+    EXPECT_TRUE(deviceWithModel("IPC-M1", "V1.12.80")->isConfigFileModelMatched());
+    EXPECT_FALSE(deviceWithModel("IPC-M10", "V1.12.80")->isConfigFileModelMatched());
+    EXPECT_FALSE(deviceWithModel("IPC-M", "V1.12.80")->isConfigFileModelMatched());
+
+    FirmwareSpec fw;
+    fw.model = "ABCDEFGHIJKLMNOP";  // fills the 16-byte field, no terminator
+    const QByteArray image = makeFirmware(fw, plainData(30));
+    EXPECT_TRUE(deviceWithModel("ABCDEFGHIJKLMNOP", "V1.0.0")->isFirmwareFileModelMatched(image));
+    EXPECT_FALSE(deviceWithModel("ABCDEFGHIJKLMNOPQ", "V1.0.0")->isFirmwareFileModelMatched(image));
+    EXPECT_FALSE(deviceWithModel("IPC-M1", "V1.0.0")->isFirmwareFileModelMatched(image));
+    ScopedLogCapture log({"cordan"});
+    EXPECT_FALSE(deviceWithModel("IPC-M1", "V1.0.0")->isFirmwareFileModelMatched(image.left(100)));
+    EXPECT_EQ(log->count("read firmware header failed"), 1);
+
+    // A device without model matches every file.
+    auto anyModel = deviceWithModel("", "V1.12.80");
+    EXPECT_TRUE(anyModel->isConfigFileModelMatched());
+    EXPECT_TRUE(anyModel->isCustomFileModelMatched());
+    EXPECT_TRUE(anyModel->isFirmwareFileModelMatched(image));
+}
+
+// ---- CRC-32 ----
+
+TEST(DeviceFileChecks, Crc32IsZlibs) {
+    const char* check = "123456789";
+    EXPECT_EQ(wyvCrc32(reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
+    EXPECT_EQ(wyvCrc32(nullptr, 0), 0u);
+    std::mt19937 rng(2024);
+    for (int n : {1, 2, 3, 7, 64, 255, 256, 1000, 4096, 65537}) {
+        QByteArray buf(n, 0);
+        for (char& c : buf) c = static_cast<char>(rng());
+        EXPECT_EQ(wyvCrc32(reinterpret_cast<const uint8_t*>(buf.constData()), size_t(n)), zcrc(buf)) << n;
+    }
+}
+
+}  // namespace

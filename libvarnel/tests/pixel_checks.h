@@ -1,0 +1,30 @@
+#ifndef PIXEL_CHECKS_H
+#define PIXEL_CHECKS_H
+
+// Pixel checks on grabbed widgets: where a colour is, and where it is not.
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+namespace varnel_test {
+
+inline int countPixels(const QImage &image, const QRect &area, const QColor &color)
+{
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (image.pixelColor(x, y).rgb() == color.rgb())
+                ++count;
+    return count;
+}
+
+// Pixels of `color` anywhere outside `area`.
+inline int countPixelsOutside(const QImage &image, const QRect &area, const QColor &color)
+{
+    return countPixels(image, image.rect(), color) - countPixels(image, area, color);
+}
+
+}  // namespace varnel_test
+
+#endif  // PIXEL_CHECKS_H

@@ -1,0 +1,196 @@
+#include "logs/encoder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "logs/redact.h"
+
+namespace pellwin::logs {
+namespace {
+
+// Length of a valid UTF-8 sequence at s[i], or 0.
+size_t utf8Len(std::string_view s, size_t i) {
+    auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    uint8_t c = b(i);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+void appendJsonString(std::string& out, std::string_view s) {
+    out += '"';
+    AppendJsonEscaped(out, s);
+    out += '"';
+}
+
+void appendNumber(std::string& out, double f) {
+    if (std::isnan(f)) return appendJsonString(out, "NaN");
+    if (std::isinf(f)) return appendJsonString(out, f > 0 ? "+Inf" : "-Inf");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", f);
+    // Shortest text that reads back the same.
+    for (int prec = 1; prec <= 17; ++prec) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%.*g", prec, f);
+        if (std::strtod(t, nullptr) == f) {
+            out += t;
+            return;
+        }
+    }
+    out += buf;
+}
+
+void appendValue(std::string& out, const Field& f) {
+    if (IsSecretKey(f.key)) return appendJsonString(out, kRedacted);
+    switch (f.type) {
+    case Field::Type::String:
+    case Field::Type::Stringer:
+    case Field::Type::Error:
+    case Field::Type::Duration: {
+        // A text that is itself a JSON object may carry secrets too.
+        std::string redacted;
+        size_t first = f.str.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && f.str[first] == '{' && RedactJson(f.str, redacted) && redacted != f.str) {
+            return appendJsonString(out, redacted);
+        }
+        return appendJsonString(out, f.str);
+    }
+    case Field::Type::Int: out += std::to_string(f.i); return;
+    case Field::Type::Uint: out += std::to_string(f.u); return;
+    case Field::Type::Float: return appendNumber(out, f.f);
+    case Field::Type::Bool: out += f.b ? "true" : "false"; return;
+    case Field::Type::Object: {
+        std::string redacted;
+        // Unreadable JSON cannot be checked for secrets, so it is not written.
+        if (!RedactJson(f.str, redacted)) return appendJsonString(out, kRedacted);
+        out += redacted;
+        return;
+    }
+    }
+}
+
+void appendFields(std::string& out, const std::vector<Field>& fields, bool leadingComma) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (leadingComma || i > 0) out += ',';
+        appendJsonString(out, fields[i].key);
+        out += ':';
+        appendValue(out, fields[i]);
+    }
+}
+
+std::string callerText(const Entry& e) {
+    return std::string(e.caller.shortFile()) + ":" + std::to_string(e.caller.line);
+}
+
+}  // namespace
+
+void AppendJsonEscaped(std::string& out, std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<uint8_t>(s[i]);
+        if (c >= 0x80) {
+            size_t n = utf8Len(s, i);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";  // U+FFFD
+                ++i;
+            } else {
+                out.append(s.data() + i, n);
+                i += n;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+}
+
+std::string FormatLogTime(std::chrono::system_clock::time_point t) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    int milli = static_cast<int>(ms - static_cast<int64_t>(secs) * 1000);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::string s = buf;
+    char frac[8];
+    std::snprintf(frac, sizeof frac, ".%03d", milli);
+    s += frac;
+    long off = tm.tm_gmtoff;
+    if (off == 0) return s + "Z";
+    char zone[32];
+    long a = off < 0 ? -off : off;
+    std::snprintf(zone, sizeof zone, "%c%02ld%02ld", off < 0 ? '-' : '+', a / 3600, a / 60 % 60);
+    return s + zone;
+}
+
+void EncodeEntry(Encoding enc, const Entry& e, std::string& out) {
+    if (enc == Encoding::Json) {
+        out += "{\"lev\":\"";
+        out += LevelName(e.level);
+        out += "\",\"time\":\"";
+        out += FormatLogTime(e.time);
+        out += '"';
+        if (!e.name.empty()) {
+            out += ",\"log\":";
+            appendJsonString(out, e.name);
+        }
+        if (e.hasCaller) {
+            out += ",\"caller\":";
+            appendJsonString(out, callerText(e));
+        }
+        out += ",\"msg\":";
+        appendJsonString(out, e.message);
+        appendFields(out, e.fields, true);
+        out += "}\n";
+        return;
+    }
+    out += FormatLogTime(e.time);
+    out += '\t';
+    out += LevelName(e.level);
+    if (!e.name.empty()) {
+        out += '\t';
+        AppendJsonEscaped(out, e.name);
+    }
+    if (e.hasCaller) {
+        out += '\t';
+        AppendJsonEscaped(out, callerText(e));
+    }
+    out += '\t';
+    AppendJsonEscaped(out, e.message);
+    if (!e.fields.empty()) {
+        out += "\t{";
+        appendFields(out, e.fields, false);
+        out += '}';
+    }
+    out += '\n';
+}
+
+}  // namespace pellwin::logs

@@ -1,0 +1,183 @@
+#include "qerpc/packets/avpacket.h"
+
+#include "baselib/common/format.h"
+#include "baselib/crypto/md5.h"
+#include "qerpc/packets/cipher.h"
+#include "qerpc/packets/varint.h"
+
+namespace pellwin::packets {
+
+void AVPacket::GetCryptoKey() {
+    Md5Byte = Key;
+    Append(Md5Byte, Sprintf(",AVSeq:%d-TT:%d-AVChannel:%d", AVSeq, static_cast<int64_t>(Timestamp), AVChannel));
+    EnKey = ToBytes(crypto::MD5(Md5Byte));
+}
+
+Result<Bytes> AVPacket::Pack() {
+    if (AVIFrame > 1) return Error::Format("AvIFrame not support: %d", AVIFrame);
+    if (EncType > kEncAES256CFB) return Error::Format("crypt type not support: %d", EncType);
+    if (AVChannel > kFieldLimit || AVSeq > kFieldLimit || EncLength > kFieldLimit)
+        return Error::Format("AVChannel(%d),AVSeq(%d),EncLength(%d); Overflow(%d)", AVChannel, AVSeq, EncLength,
+                             kFieldLimit);
+    VarHeader.clear();
+    VarHeader.push_back(static_cast<uint8_t>(AVIFrame << 7 | (AVFormat & 0x7F)));
+    VarHeader.push_back(EncType);
+    AppendVarint(VarHeader, AVChannel);
+    AppendVarint(VarHeader, AVSeq);
+    AppendVarint(VarHeader, Timestamp);
+    AppendVarint(VarHeader, EncLength);
+
+    bool withExt = Flag == kFlagExt || Flag == kFlagSource;
+    ExtdataLength = 0;
+    if (withExt) {
+        if (Source == 0 || Source > 3) return Error::Format("source: %d, 值不合法(1-3)", Source);
+        VarHeader.push_back(Source);
+        if (Source == 2) {
+            if (FileID == 0) return Error::Format("file_id: %d, 不能为0", FileID);
+            AppendVarint(VarHeader, FileID);
+        }
+        if (Flag == kFlagSource) VarHeader.push_back(OffSet);
+        if (!ExtData.empty() && AutoCrypt && EncType != kEncNone) {
+            GetCryptoKey();
+            auto enc = packets::Encrypt(EncType, EnKey, iv(), ExtData);
+            if (!enc) return enc.error();
+            ExtData = std::move(enc.value());
+        }
+        // The block as it travels; its length is what the header announces.
+        ExtdataLength = ExtData.size();
+        AppendVarint(VarHeader, ExtdataLength);
+    }
+
+    if (!Payload.empty() && AutoCrypt && EncType != kEncNone && EncLength != 0) {
+        if (EncLength % 16 != 0) return Error::Format("av.EncLength: %d, 必须是16的整数倍数据", EncLength);
+        if (EncLength > Payload.size())
+            return Error::Format("av.EncLength: %d, Payload(len): %d, 加密长度超过实际数据长度", EncLength,
+                                 Payload.size());
+        GetCryptoKey();
+        // The leading EncLength bytes are encrypted without padding, also when
+        // they are the whole payload: the receiver decrypts exactly EncLength
+        // bytes, so a padding block would stay behind in its payload.
+        size_t n = static_cast<size_t>(EncLength);
+        Bytes head(Payload.begin(), Payload.begin() + static_cast<long>(n));
+        auto enc = EncryptNotPadd(EncType, EnKey, iv(), head);
+        if (!enc)
+            return Error::Format("AVPacket.Pack, EncryptNotPadd(EncType: %d, EncLength: %d), %s", EncType, EncLength,
+                                 enc.error());
+        std::copy(enc.value().begin(), enc.value().end(), Payload.begin());
+    }
+
+    Length = VarHeader.size() + Payload.size() + ExtdataLength;
+    auto head = FixHeader::Pack();
+    if (!head) return head.error();
+    Bytes frame = std::move(head.value());
+    frame.reserve(frame.size() + Length);
+    Append(frame, VarHeader);
+    if (withExt) Append(frame, ExtData);
+    Append(frame, Payload);
+    return frame;
+}
+
+Status AVPacket::Unpack(Reader& r) {
+    VarHeader.clear();
+    auto frameByte = ReadByte(r);
+    if (!frameByte) return frameByte.error();
+    VarHeader.push_back(frameByte.value());
+    AVIFrame = frameByte.value() >> 7;
+    AVFormat = frameByte.value() & 0x7F;
+    auto cipher = ReadByte(r);
+    EncType = cipher.ok() ? cipher.value() : 0;
+    if (cipher.ok()) VarHeader.push_back(EncType);
+
+    auto field = [&](int maxBytes) {
+        Varint v = decodeVarint(r, maxBytes);
+        Append(VarHeader, v.raw);
+        return v.value;
+    };
+    AVChannel = field(4);
+    AVSeq = field(4);
+    Timestamp = field(10);
+    EncLength = field(4);
+
+    ExtdataLength = 0;
+    if (Flag == kFlagExt || Flag == kFlagSource) {
+        auto src = ReadByte(r);
+        Source = src.ok() ? src.value() : 0;
+        if (src.ok()) VarHeader.push_back(Source);
+        if (Source == 2) FileID = field(10);
+        if (Flag == kFlagSource) {
+            auto off = ReadByte(r);
+            OffSet = off.ok() ? off.value() : 0;
+            if (off.ok()) VarHeader.push_back(OffSet);
+        }
+        ExtdataLength = field(4);
+        uint64_t consumed = VarHeader.size();
+        auto ext = ReadExact(r, ExtdataLength, Length > consumed ? Length - consumed : 0);
+        if (!ext) return ext.error();
+        ExtData = std::move(ext.value());
+    }
+    uint64_t payloadLen = Length - VarHeader.size() - ExtdataLength;
+    if (payloadLen > kBodyLimit) return Error::Format("AVPacket.Pyaload length over: %d", kBodyLimit);
+    auto raw = ReadExact(r, payloadLen, payloadLen);
+    if (!raw) return raw.error();
+    RAWPayload = std::move(raw.value());
+
+    if (RAWPayload.empty() || !AutoCrypt) {
+        Payload = RAWPayload;
+        return Ok();
+    }
+    GetCryptoKey();
+    if (EncLength > RAWPayload.size())
+        return Error::Format("RAWPayload.Len: %d limit EncLength: %d", RAWPayload.size(), EncLength);
+    // A cipher failure is reported; RAWPayload and ExtData stay as received.
+    Bytes plain;
+    if (EncLength != 0) {
+        size_t n = static_cast<size_t>(EncLength);
+        auto dec = DecryptNotPadd(EncType, EnKey, iv(), Bytes(RAWPayload.begin(), RAWPayload.begin() + static_cast<long>(n)));
+        if (!dec)
+            return Error::Format("AVPacket.Unpack, DecryptNotPadd(EncType: %d, EncLength: %d), %s", EncType, EncLength,
+                                 dec.error());
+        plain = std::move(dec.value());
+        plain.insert(plain.end(), RAWPayload.begin() + static_cast<long>(n), RAWPayload.end());
+    } else {
+        plain = RAWPayload;
+    }
+    if (!ExtData.empty()) {
+        auto dec = packets::Decrypt(EncType, EnKey, iv(), ExtData);
+        if (!dec) return Error::Format("AVPacket.Unpack, Decrypt(EncType: %d, ExtData), %s", EncType, dec.error());
+        ExtData = std::move(dec.value());
+    }
+    Payload = std::move(plain);
+    return Ok();
+}
+
+Status AVPacket::Decrypt() {
+    GetCryptoKey();
+    if (EncLength != 0) {
+        if (RAWPayload.size() < EncLength)
+            return Error::Format("RAWPayload.Len: %d limit EncLength: %d", RAWPayload.size(), EncLength);
+        size_t n = static_cast<size_t>(EncLength);
+        auto dec = DecryptNotPadd(EncType, EnKey, iv(), Bytes(RAWPayload.begin(), RAWPayload.begin() + static_cast<long>(n)));
+        if (!dec) return dec.error();
+        Payload = std::move(dec.value());
+        Payload.insert(Payload.end(), RAWPayload.begin() + static_cast<long>(n), RAWPayload.end());
+    } else {
+        Payload = RAWPayload;
+    }
+    if (!ExtData.empty()) {
+        auto dec = packets::Decrypt(EncType, EnKey, iv(), ExtData);
+        if (!dec) return Error::Format("AVPacket.Decrypt, ExtData: [%s], %s", FrameDump({}, ExtData), dec.error());
+        ExtData = std::move(dec.value());
+    }
+    return Ok();
+}
+
+std::string AVPacket::String() const {
+    return Sprintf("AVPacket, types: %d, flag: %d, length: %d", MessageType, Flag, Length);
+}
+
+std::string AVPacket::Debug() const {
+    return Sprintf("AVPacket, types: %d, flag: %d, length: %d, payload: %d, keyFrame: %d, format: %d, seq: %d.",
+                   MessageType, Flag, Length, Payload.size(), AVIFrame, AVFormat, AVSeq);
+}
+
+}  // namespace pellwin::packets

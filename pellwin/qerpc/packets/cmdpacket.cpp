@@ -1,0 +1,142 @@
+#include "qerpc/packets/cmdpacket.h"
+
+#include "baselib/common/format.h"
+#include "baselib/crypto/md5.h"
+#include "qerpc/packets/cipher.h"
+#include "qerpc/packets/varint.h"
+#include "qerpc/packets/wirecheck.h"
+
+namespace pellwin::packets {
+
+void CmdPacket::GetCryptoKey() {
+    Md5Byte = Key;
+    Append(Md5Byte, Sprintf(",ID:%d-SEQ:%d-RPC:%d", CmdID, CmdSeq, RPCType));
+    EnKey = ToBytes(crypto::MD5(Md5Byte));
+}
+
+Result<Bytes> CmdPacket::Pack() {
+    if (EncType > kEncAES256CFB) return Error::Format("crypt type not support: %d", EncType);
+    if (RPCType > kRPCAnswer) return Error::Format("RPCType not support: %d", RPCType);
+    if (CmdID > kFieldLimit || CmdSeq > kFieldLimit || Code > kFieldLimit)
+        return Error::Format("CmdID(%d),CmdSeq(%d),Code(%d); Overflow(%d)", CmdID, CmdSeq, Code, kFieldLimit);
+    GetCryptoKey();
+    VarHeader.clear();
+    ExtdataLength = 0;
+    if (Flag == kFlagExt) {
+        if (CmdExt) {
+            std::string encoded;
+            if (!CmdExt->SerializeToString(&encoded))
+                return Error::Format("proto.Marshal(cmd.CmdExt), %s", "proto: cannot encode message");
+            ExtData = ToBytes(encoded);
+        }
+        if (!ExtData.empty()) {
+            // The extension always travels under AES-256-CFB, whatever the payload cipher.
+            auto enc = Encrypt(kEncAES256CFB, EnKey, EnKey, ExtData);
+            if (!enc) return Error::Format("Encrypt(AES256CFB, cmd.EnKey, cmd.EnKey, cmd.ExtData), %s", enc.error());
+            ExtData = std::move(enc.value());
+        }
+        ExtdataLength = ExtData.size();
+        AppendVarint(VarHeader, ExtdataLength);
+    }
+    AppendVarint(VarHeader, CmdSeq);
+    AppendVarint(VarHeader, CmdID);
+    VarHeader.push_back(static_cast<uint8_t>(EncType << 2 | RPCType));
+    if (RPCType == kRPCAnswer) AppendVarint(VarHeader, Code);
+    if (!Payload.empty() && AutoCrypt) {
+        auto enc = Encrypt(EncType, EnKey, EnKey, Payload);
+        if (!enc) return enc.error();
+        Payload = std::move(enc.value());
+    }
+    Length = VarHeader.size() + Payload.size() + ExtdataLength;
+    auto head = FixHeader::Pack();
+    if (!head) return head.error();
+    Bytes frame = std::move(head.value());
+    frame.reserve(frame.size() + Length);
+    Append(frame, VarHeader);
+    if (Flag == kFlagExt && ExtdataLength > 0) Append(frame, ExtData);
+    Append(frame, Payload);
+    return frame;
+}
+
+Status CmdPacket::Unpack(Reader& r) {
+    VarHeader.clear();
+    ExtdataLength = 0;
+    if (Flag == kFlagExt) {
+        Varint v = decodeVarint(r, 4);
+        ExtdataLength = v.value;
+        Append(VarHeader, v.raw);
+    }
+    Varint seq = decodeVarint(r, 4);
+    CmdSeq = seq.value;
+    Append(VarHeader, seq.raw);
+    Varint id = decodeVarint(r, 4);
+    CmdID = id.value;
+    Append(VarHeader, id.raw);
+    auto flagByte = ReadByte(r);
+    if (!flagByte) return flagByte.error();
+    VarHeader.push_back(flagByte.value());
+    EncType = flagByte.value() >> 2;
+    RPCType = flagByte.value() & 3;
+    if (EncType > kEncAES256CFB) return Error::Format("crypt type not support: %d", EncType);
+    if (RPCType == kRPCAnswer) {
+        Varint code = decodeVarint(r, 4);
+        Code = code.value;
+        Append(VarHeader, code.raw);
+    } else if (RPCType != kRPCRequest) {
+        return Error::Format("RPCType not support: %d", RPCType);
+    }
+    GetCryptoKey();
+    uint64_t consumed = VarHeader.size();
+    if (Flag == kFlagExt && ExtdataLength > 0) {
+        auto ext = ReadExact(r, ExtdataLength, Length > consumed ? Length - consumed : 0);
+        if (!ext) return ext.error();
+        ExtData = std::move(ext.value());
+        auto plain = Decrypt(kEncAES256CFB, EnKey, EnKey, ExtData);
+        if (!plain) return Error::Format("Decrypt(AES256CFB, cmd.EnKey, cmd.EnKey, cmd.ExtData), %s", plain.error());
+        ExtData = std::move(plain.value());
+        auto decoded = std::make_shared<cmdext::QERpcExt>();
+        if (!WireLengthsFit(ExtData.data(), ExtData.size(), cmdext::QERpcExt::descriptor()) ||
+            !decoded->ParseFromArray(ExtData.data(), static_cast<int>(ExtData.size())))
+            return Error::Format("proto.Unmarshal(cmd.ExtData, cmd.CmdExt), %s",
+                                 "proto: cannot parse invalid wire-format data");
+        CmdExt = std::move(decoded);
+    }
+    // Unsigned on purpose: header fields claiming more than the body wrap
+    // around and fail the limit test.
+    uint64_t payloadLen = Length - VarHeader.size() - ExtdataLength;
+    if (payloadLen > kBodyLimit) return Error::Format("CmdPacket.Pyaload length over: %d", kBodyLimit);
+    auto raw = ReadExact(r, payloadLen, payloadLen);
+    if (!raw) return raw.error();
+    RAWPayload = std::move(raw.value());
+    Payload.clear();
+    if (!RAWPayload.empty()) {
+        if (AutoCrypt) {
+            auto plain = Decrypt(EncType, EnKey, EnKey, RAWPayload);
+            if (!plain) return plain.error();
+            Payload = std::move(plain.value());
+        } else {
+            Payload = RAWPayload;
+        }
+    }
+    return Ok();
+}
+
+std::string CmdPacket::String() const {
+    return Sprintf("CmdPacket, types: %d, flag: %d, length: %d, cmdid: %d", MessageType, Flag, Length, CmdID);
+}
+
+std::string CmdPacket::Debug() const { return String(); }
+
+std::string CmdPacket::GetTraceid() const { return CmdExt ? CmdExt->traceid() : std::string(); }
+
+std::string CmdPacket::GetRemoteAddr() const { return CmdExt ? CmdExt->remote_addr() : std::string(); }
+
+const cmdext::TokenInfo* CmdPacket::GetToken() const {
+    return CmdExt && CmdExt->has_token() ? &CmdExt->token() : nullptr;
+}
+
+const cmdext::ClientidInfo* CmdPacket::GetClientid() const {
+    return CmdExt && CmdExt->has_clientid() ? &CmdExt->clientid() : nullptr;
+}
+
+}  // namespace pellwin::packets

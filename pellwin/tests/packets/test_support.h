@@ -1,0 +1,66 @@
+// Helpers shared by the packet tests: the random default key of this run,
+// hex literals, an independent MD5 and a scan for key material in texts.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <string>
+#include <vector>
+
+#include "baselib/common/bytes.h"
+#include "baselib/common/format.h"
+#include "qerpc/packets/defaultkey.h"
+
+namespace pellwin::packets::testing {
+
+inline Bytes RandomBytes(size_t n) {
+    Bytes b(n);
+    if (n) RAND_bytes(b.data(), static_cast<int>(n));
+    return b;
+}
+
+// The key every test program of this module runs under, set before any packet.
+const Bytes& RunKey();
+
+// "48 03 01" or "480301" -> bytes.
+inline Bytes H(std::string_view hex) {
+    Bytes out;
+    int hi = -1;
+    for (char c : hex) {
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (v < 0) continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(static_cast<uint8_t>(hi << 4 | v));
+            hi = -1;
+        }
+    }
+    return out;
+}
+
+inline Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Hex MD5 computed with EVP directly, not through the code under test.
+inline Bytes HandMd5(const Bytes& data) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), d, &n, EVP_md5(), nullptr);
+    return ToBytes(HexEncode(std::string_view(reinterpret_cast<const char*>(d), n)));
+}
+
+// Fails the test when `text` holds any of the secrets, raw or in hex.
+inline void ExpectNoSecrets(const std::string& text, const std::vector<Bytes>& secrets) {
+    for (const Bytes& s : secrets) {
+        if (s.empty()) continue;
+        EXPECT_EQ(text.find(AsView(s)), std::string::npos) << "secret in: " << text;
+        EXPECT_EQ(text.find(HexEncode(s)), std::string::npos) << "hex secret in: " << text;
+    }
+}
+
+}  // namespace pellwin::packets::testing
