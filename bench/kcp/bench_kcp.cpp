@@ -16,7 +16,7 @@
 #include "ostrel/kcp/control.h"
 #include "sim_harness.h"
 #ifdef OSTREL_BENCH_IKCP
-#include "ikcp.h"
+#include "qerpc/ikcp/ikcp.h"
 #endif
 #ifdef OSTREL_BENCH_GKCP
 #include <cstring>
@@ -97,7 +97,7 @@ private:
 class IkcpEndpoint : public FaceEndpoint {
 public:
     IkcpEndpoint(Duplex& link, bool is_a, bool fast) : buf_(1 << 20) {
-        using namespace qerpc::ikcp;
+        using namespace pellwin::ikcp;
         kcp_ = Ikcp_create(1, nullptr);
         kcp_->Output = [&link, is_a](const uint8_t* b, int n, Ikcpcb*, void*) {
             if (is_a)
@@ -111,26 +111,26 @@ public:
             Ikcp_wndsize(kcp_, 128, 128);
         }
     }
-    ~IkcpEndpoint() override { qerpc::ikcp::Ikcp_release(kcp_); }
+    ~IkcpEndpoint() override { pellwin::ikcp::Ikcp_release(kcp_); }
     int send(const char* d, int n) override {
-        return qerpc::ikcp::Ikcp_send(kcp_, reinterpret_cast<const uint8_t*>(d), n);
+        return pellwin::ikcp::Ikcp_send(kcp_, reinterpret_cast<const uint8_t*>(d), n);
     }
     bool recv(std::vector<char>& out) override {
-        int n = qerpc::ikcp::Ikcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
+        int n = pellwin::ikcp::Ikcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
         if (n < 0) return false;
         out.assign(buf_.begin(), buf_.begin() + n);
         return true;
     }
     void input(const char* d, size_t n) override {
-        qerpc::ikcp::Ikcp_input(kcp_, reinterpret_cast<const uint8_t*>(d), static_cast<long>(n));
+        pellwin::ikcp::Ikcp_input(kcp_, reinterpret_cast<const uint8_t*>(d), static_cast<long>(n));
     }
-    void update(uint32_t now) override { qerpc::ikcp::Ikcp_update(kcp_, now); }
+    void update(uint32_t now) override { pellwin::ikcp::Ikcp_update(kcp_, now); }
     uint64_t backlog() override { return kcp_->nsnd_buf + kcp_->nsnd_que; }
     uint32_t retransmissions() override { return kcp_->xmit; }
     uint32_t window() override { return kcp_->snd_wnd; }
 
 private:
-    qerpc::ikcp::Ikcpcb* kcp_;
+    pellwin::ikcp::Ikcpcb* kcp_;
     std::vector<uint8_t> buf_;
 };
 #endif
