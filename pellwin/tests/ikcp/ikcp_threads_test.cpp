@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "ikcp.h"
+#include "qerpc/ikcp/ikcp.h"
 #include "sim_harness.h"
 
-namespace qerpc::ikcp {
+namespace pellwin::ikcp {
 namespace {
 
 // One direction of the link: datagrams queued by an output hook.
@@ -128,4 +128,4 @@ TEST(IkcpThreads, SendInputUpdateAndRecvOnThreeThreads) {
 }
 
 }  // namespace
-}  // namespace qerpc::ikcp
+}  // namespace pellwin::ikcp

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ikcp.h"
+#include "qerpc/ikcp/ikcp.h"
 
-using namespace qerpc::ikcp;
+using namespace pellwin::ikcp;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint32_t kConv = 0x31323334;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ikcp.h"
+#include "qerpc/ikcp/ikcp.h"
 #include "sim_harness.h"
 
-namespace qerpc::ikcp {
+namespace pellwin::ikcp {
 namespace {
 
 using ostrel::kcp::SegmentHeader;
@@ -349,4 +349,4 @@ TEST(Ikcp, TenMegabytesOverTheSimulatedLink) {
 }
 
 }  // namespace
-}  // namespace qerpc::ikcp
+}  // namespace pellwin::ikcp
