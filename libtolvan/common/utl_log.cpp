@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <shared_mutex>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,8 @@ namespace {
 
 constexpr size_t kLineMax = 4096;  // 4095 characters and the terminator
 
-std::mutex g_sinkMutex;
+// Lines in flight hold it shared, so replacing the sink waits for them.
+std::shared_mutex g_sinkMutex;
 utl_log_sink g_sink = nullptr;
 void* g_sinkCtx = nullptr;
 
@@ -34,7 +36,7 @@ const char* utl_log_level_name(unsigned level) {
 }
 
 void utl_log_set_sink(utl_log_sink sink, void* ctx) {
-    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    std::unique_lock<std::shared_mutex> lock(g_sinkMutex);
     g_sink = sink;
     g_sinkCtx = sink ? ctx : nullptr;
 }
@@ -52,8 +54,7 @@ void utl_log_write(uint8_t level, const char* tag, const char* file, const char*
     struct tm tmv {};
     localtime_r(&now, &tmv);
     char stamp[32];
-    std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d", tmv.tm_year + 1900, tmv.tm_mon + 1,
-                  tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+    if (std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &tmv) == 0) stamp[0] = '\0';
 
     char out[kLineMax];
     int len = std::snprintf(out, sizeof(out), "[%s] [%s] [%s] (%s %s:%d) %s%s", utl_log_level_name(level),
@@ -61,16 +62,12 @@ void utl_log_write(uint8_t level, const char* tag, const char* file, const char*
     if (len < 0) return;
     if (static_cast<size_t>(len) >= sizeof(out)) len = static_cast<int>(sizeof(out) - 1);
 
-    utl_log_sink sink;
-    void* ctx;
     {
-        std::lock_guard<std::mutex> lock(g_sinkMutex);
-        sink = g_sink;
-        ctx = g_sinkCtx;
-    }
-    if (sink) {
-        sink(out, ctx);
-        return;
+        std::shared_lock<std::shared_mutex> lock(g_sinkMutex);
+        if (g_sink) {
+            g_sink(out, g_sinkCtx);
+            return;
+        }
     }
     ssize_t w = ::write(STDERR_FILENO, out, static_cast<size_t>(len));
     (void)w;

@@ -15,7 +15,8 @@ void utl_log_write(uint8_t level, const char* tag, const char* file, const char*
 const char* utl_log_level_name(unsigned level);
 
 // Where finished lines go instead of standard error (tests capture them);
-// nullptr restores standard error. The sink is called without a lock held.
+// nullptr restores standard error. Replacing the sink waits for lines being
+// written through the old one; a sink must not log through this writer.
 using utl_log_sink = void (*)(const char* line, void* ctx);
 void utl_log_set_sink(utl_log_sink sink, void* ctx);
 

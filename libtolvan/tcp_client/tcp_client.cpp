@@ -91,10 +91,12 @@ void tcp_client_stop() {
     if (!g_client.started) return;
     TLOGI(TAG, "net client sdk stop");
     g_client.started = false;
-    // A connection thread must not outlive the client: end what the caller left open.
+    // A connection thread must not outlive the client: end what the caller
+    // left open, without calling back into a caller that is shutting down.
     {
         std::lock_guard<std::mutex> lock(g_client.active.mutex);
         for (tolv_rua_s* r = g_client.active.head; r; r = r->next) {
+            r->silent = 1;
             if (!r->destroy) {
                 TLOGW(TAG, "rua %p still running at stop, destroying it", static_cast<void*>(r));
                 r->destroy = 1;
@@ -117,6 +119,7 @@ int tcp_client_set_auto_reconnect(int enable, int interval_s) {
 }
 
 void _tcp_report_state(tolv_rua_s* rua, int state) {
+    if (rua->silent) return;
     if (g_client.hooks.on_state) g_client.hooks.on_state(rua, state, rua->user_ctx);
 }
 
@@ -223,8 +226,8 @@ int tcp_client_connect(int send_buf_size, int recv_buf_size, const char* ip, int
         {
             std::lock_guard<std::mutex> lock(g_client.threads_mutex);
             --g_client.threads;
+            g_client.threads_cv.notify_all();
         }
-        g_client.threads_cv.notify_all();
         returnToIdle(rua);
         return 110;
     }

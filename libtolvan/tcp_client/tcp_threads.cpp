@@ -64,10 +64,9 @@ void sendHeader(tolv_rua_s* rua, const tolv_conn_head_s& head, int timeout_ms) {
 
 void leaveThreadCount() {
     tcp_client_s& c = tcp_client();
-    {
-        std::lock_guard<std::mutex> lock(c.threads_mutex);
-        --c.threads;
-    }
+    // Notified under the lock: once stop has seen 0, nothing of the client is touched.
+    std::lock_guard<std::mutex> lock(c.threads_mutex);
+    --c.threads;
     c.threads_cv.notify_all();
 }
 
@@ -166,7 +165,7 @@ int _tcp_recv_frame(tolv_rua_s* rua, tolv_recv_clock& clock) {
         }
         rua->recv_buf[static_cast<size_t>(len)] = 0;
         int major = 255;
-        if (tcp_client().hooks.on_data)
+        if (!rua->silent && tcp_client().hooks.on_data)
             major = tcp_client().hooks.on_data(rua, rua->recv_buf.data(), len, rua->user_ctx);
         if (major < 32) clock.media_ms = utl_tick_ms();
         return 1;

@@ -41,6 +41,7 @@ void tolv_rua_s::clear() {
     send_broken = 0;
     state = 0;
     destroy = 0;
+    silent = 0;
 }
 
 bool tolv_rua_list_s::contains(const void* r) const {

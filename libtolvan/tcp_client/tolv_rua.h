@@ -50,6 +50,7 @@ struct tolv_rua_s {
 
     std::atomic<int> state{0};
     std::atomic<int> destroy{0};
+    std::atomic<int> silent{0};  // ended by the client's stop: no more callbacks
 
     // Clears everything a new connection must not inherit; wipes the password.
     void clear();

@@ -215,6 +215,8 @@ TEST_F(Connection, SendRingExactFit) {
     EXPECT_EQ(data[0].body, eight);
     EXPECT_EQ(data[0].raw.size(), 16u + 48u);
     EXPECT_EQ(TOLVAN_SendMsg(h, nullptr, 0), 100);
+    // The ring holds one frame at a time: wait until it has gone out.
+    ASSERT_TRUE(cam_->waitFor([&] { return cam_->count(4) == 2; }, 3000));
     EXPECT_EQ(TOLVAN_SendMsg(h, nullptr, 5), 103);
     EXPECT_EQ(TOLVAN_SendMsg(h, "x", -1), 103);
     EXPECT_EQ(TOLVAN_SendTalkData(h, nullptr, 3), 103);

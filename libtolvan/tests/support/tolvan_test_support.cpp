@@ -63,10 +63,8 @@ LogCapture::~LogCapture() { tolvan::utl_log_set_sink(nullptr, nullptr); }
 void LogCapture::sink(const char* line, void* ctx) {
     auto* self = static_cast<LogCapture*>(ctx);
     if (std::getenv("TOLVAN_TEST_ECHO_LOG")) std::fputs(line, stderr);
-    {
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->lines_.emplace_back(line);
-    }
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->lines_.emplace_back(line);
     self->cv_.notify_all();
 }
 
@@ -156,52 +154,38 @@ std::vector<int> Recorder::notices() {
 }
 
 void Recorder::onState(int s) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        states_.push_back(s);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_.push_back(s);
     cv_.notify_all();
 }
 void Recorder::onVideo(const tolv_video_frame_s& f) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        video_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    video_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
     cv_.notify_all();
 }
 void Recorder::onAudio(const tolv_audio_frame_s& f) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        audio_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    audio_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
     cv_.notify_all();
 }
 void Recorder::onEncode(const char* d, int n) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        encodes_.emplace_back(d ? std::string(d, static_cast<size_t>(n)) : std::string("<null>"));
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    encodes_.emplace_back(d ? std::string(d, static_cast<size_t>(n)) : std::string("<null>"));
     cv_.notify_all();
 }
 void Recorder::onEvent(const char* d, int n) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.emplace_back(d, static_cast<size_t>(n));
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.emplace_back(d, static_cast<size_t>(n));
     cv_.notify_all();
 }
 void Recorder::onDisk(int v) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        disk_.push_back(v);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    disk_.push_back(v);
     cv_.notify_all();
 }
 void Recorder::onNotice(int v) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        notices_.push_back(v);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.push_back(v);
     cv_.notify_all();
 }
 
