@@ -206,6 +206,21 @@ TOLVAN_API int TOLVAN_FactoryTestWifiSpeed(TOLVAN_HANDLE handle);
 TOLVAN_API int TOLVAN_FactoryTestMultiSensor(TOLVAN_HANDLE handle);
 TOLVAN_API int TOLVAN_FactoryTest4GSignal(TOLVAN_HANDLE handle, char* buf, int* len);
 
+/* ---- LAN search and configuration (needs no TOLVAN_Init) ---- */
+
+/* Starts the asked transports (bits of tolv_lan_srv_e) on every adapter and
+ * follows the machine's adapters; answers arrive through the callback. */
+TOLVAN_API int TOLVAN_StartLanService(uint32_t mask, TOLVAN_LAN_SEARCH_CALLBACK cb);
+TOLVAN_API void TOLVAN_StopLanService(void);
+/* Sends a whole message (header and body) to a peer record; raw messages
+ * shorter than 46 bytes are padded and their header's length raised. */
+TOLVAN_API int TOLVAN_SendLanMsg(void* peer, char* msg, int len);
+TOLVAN_API int TOLVAN_LanSearchOnce(void);
+TOLVAN_API int TOLVAN_LanSetNet(const char* text, int len, void* peer);
+TOLVAN_API int TOLVAN_LanSetVideoOSD(const char* text, int len, void* peer);
+TOLVAN_API int TOLVAN_LanSetSystem(const char* text, int len, void* peer);
+TOLVAN_API int TOLVAN_LanSetFactoryTestMode(uint32_t mode, void* peer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -43,4 +43,8 @@ void tolv_waiters_free_all();
 int _send_req_recv_rsp(void* handle, uint8_t major, uint8_t minor, uint32_t param, const void* body, int len,
                        tolv_msg_userdata_s** out, int timeout_ms);
 
+// LAN request to a peer: fixed 5000 ms wait; bodies above 1360 bytes are refused.
+int _lan_send_req_recv_rsp(const tolv_lan_peer_s* peer, uint8_t major, uint8_t minor, uint32_t param,
+                           const void* body, int len, tolv_msg_userdata_s** out);
+
 }  // namespace tolvan

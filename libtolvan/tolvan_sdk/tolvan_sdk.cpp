@@ -95,6 +95,7 @@ int TOLVAN_Init(const char* name, int pool_size, int auto_reconnect, int reconne
 
 void TOLVAN_Release(void) {
     if (!g_sdk.inited) return;
+    tolvan_lan_release();
     tcp_client_stop();
     tolv_waiters_free_all();
     g_sdk.inited = false;
