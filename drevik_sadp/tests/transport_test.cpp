@@ -17,7 +17,6 @@
 #include "mirv_sadp_context.h"
 #include "mirv_sniffer.h"
 #include "support/sadp_test_support.h"
-#include "testnet_support.h"
 #include "utl_log.h"
 
 namespace {
@@ -91,9 +90,9 @@ std::unique_ptr<FakeSadpDevice> peerDevice(const std::string& iface, bool udp, b
     device->setAnswerRequests(false);
     std::string error;
     bool started = false;
-    bool joined = testnet::runInPeerNamespace([&] { started = device->start(&error); }, &error);
-    EXPECT_TRUE(joined && started) << error;
-    return joined && started ? std::move(device) : nullptr;
+    sadp_test::peerNamespace()->run([&] { started = device->start(&error); });
+    EXPECT_TRUE(started) << error;
+    return started ? std::move(device) : nullptr;
 }
 
 bool fromDevice(const Delivered& d, const FakeSadpDevice& dev, uint32_t command) {
@@ -111,15 +110,12 @@ bool dropNetRawOnThisThread() {
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-const std::vector<std::string> kTwoAdapters = {"-a", "sadp0=10.77.0.1/24", "-n", "sadp0=10.77.0.2/24",
-                                               "-a", "sadp1=10.77.1.1/24", "-n", "sadp1=10.77.1.2/24"};
+const auto* const g_network = ::testing::AddGlobalTestEnvironment(new sadp_test::NetworkEnvironment);
 
 // ---- UDP broadcast ----
 
-TEST(SadpUdpTransport, InNamespace) { SADP_RUN_IN_NAMESPACE(kTwoAdapters, "SadpUdpChild.*"); }
-
-TEST(SadpUdpChild, DISABLED_StartSendReceiveStop) {
-    SADP_CHILD_ONLY();
+TEST(SadpUdpTransport, StartSendReceiveStop) {
+    SADP_NEED_NETWORK();
     setUpLayer();
     auto dev0 = peerDevice("sadp0", true, false);
     auto dev1 = peerDevice("sadp1", true, false);
@@ -205,8 +201,8 @@ int noAddress(const char*, mirv_nic_info_s* out) {
 
 int noInfo(const char*, mirv_nic_info_s*) { return 1; }
 
-TEST(SadpUdpChild, DISABLED_AdapterInformationIsRequired) {
-    SADP_CHILD_ONLY();
+TEST(SadpUdpTransport, AdapterInformationIsRequired) {
+    SADP_NEED_NETWORK();
     setUpLayer();
     struct Row {
         MIRV_GET_NIC_INFO_FUNC func;
@@ -227,8 +223,8 @@ TEST(SadpUdpChild, DISABLED_AdapterInformationIsRequired) {
     EXPECT_EQ(mirv_broadcast_start("nosuch0"), 252);
 }
 
-TEST(SadpUdpChild, DISABLED_SendDuringStopIsBusy) {
-    SADP_CHILD_ONLY();
+TEST(SadpUdpTransport, SendDuringStopIsBusy) {
+    SADP_NEED_NETWORK();
     setUpLayer();
     ASSERT_EQ(mirv_broadcast_start("sadp0"), 100);
     std::atomic<bool> seen{false};
@@ -256,10 +252,8 @@ TEST(SadpUdpChild, DISABLED_SendDuringStopIsBusy) {
 
 // ---- raw Ethernet ----
 
-TEST(SadpRawTransport, InNamespace) { SADP_RUN_IN_NAMESPACE(kTwoAdapters, "SadpRawChild.*"); }
-
-TEST(SadpRawChild, DISABLED_StartSendReceiveStop) {
-    SADP_CHILD_ONLY();
+TEST(SadpRawTransport, StartSendReceiveStop) {
+    SADP_NEED_NETWORK();
     setUpLayer();
     auto dev0 = peerDevice("sadp0", false, true);
     auto dev1 = peerDevice("sadp1", false, true);
@@ -347,8 +341,8 @@ TEST(SadpRawChild, DISABLED_StartSendReceiveStop) {
     EXPECT_EQ(mirv_sniffer_send_data(&every, msg.data(), static_cast<uint32_t>(msg.size())), 103);
 }
 
-TEST(SadpRawChild, DISABLED_WithoutRawCapabilityStartFails) {
-    SADP_CHILD_ONLY();
+TEST(SadpRawTransport, WithoutRawCapabilityStartFails) {
+    SADP_NEED_NETWORK();
     setUpLayer();
     int rc = 0;
     bool dropped = false;
@@ -364,8 +358,8 @@ TEST(SadpRawChild, DISABLED_WithoutRawCapabilityStartFails) {
     EXPECT_EQ(mirv_sniffer_stop(nullptr), 100);
 }
 
-TEST(SadpRawChild, DISABLED_SendDuringStopIsBusy) {
-    SADP_CHILD_ONLY();
+TEST(SadpRawTransport, SendDuringStopIsBusy) {
+    SADP_NEED_NETWORK();
     setUpLayer();
     ASSERT_EQ(mirv_sniffer_start("sadp0"), 100);
     std::atomic<bool> seen{false};
@@ -393,19 +387,8 @@ TEST(SadpRawChild, DISABLED_SendDuringStopIsBusy) {
 
 // ---- ten adapters per transport ----
 
-std::vector<std::string> elevenAdapters() {
-    std::vector<std::string> args;
-    for (int i = 0; i <= 10; ++i) {
-        args.push_back("-a");
-        args.push_back("sadp" + std::to_string(i) + "=10.78." + std::to_string(i) + ".1/24");
-    }
-    return args;
-}
-
-TEST(SadpAdapterSlots, InNamespace) { SADP_RUN_IN_NAMESPACE(elevenAdapters(), "SadpSlotsChild.*"); }
-
-TEST(SadpSlotsChild, DISABLED_TenAdaptersPerTransport) {
-    SADP_CHILD_ONLY();
+TEST(SadpAdapterSlots, TenAdaptersPerTransport) {
+    SADP_NEED_NETWORK();
     setUpLayer();
     for (int i = 0; i < 10; ++i) {
         std::string name = "sadp" + std::to_string(i);

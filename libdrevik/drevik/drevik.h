@@ -1,6 +1,8 @@
 #ifndef DREVIK_DREVIK_H
 #define DREVIK_DREVIK_H
 /* Drevik camera protocol client: the exported C interface. */
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -30,6 +32,31 @@ typedef enum mirv_ret_code_e {
     MIRV_RET_NOT_SUPPORTED = 253,
     MIRV_RET_CIPHER_FAILED = 255
 } mirv_ret_code_e;
+
+/* One media frame as the live and playback callbacks receive it; valid only
+ * during the call. Frame types 0 to 2 are video, 4 audio, 5 other data (then
+ * only type, length and data are set). */
+typedef struct mirv_frame_s {
+    uint32_t frame_type;
+    uint32_t data_len;
+    const uint8_t* data;
+    uint64_t timestamp;
+    uint16_t codec; /* the camera's codec number, unchanged */
+    union {
+        struct {
+            uint16_t width;
+            uint16_t height;
+            uint16_t pic_c;
+            uint16_t pic_d;
+            uint16_t pic_e;
+        } video;
+        struct {
+            uint16_t channel_count; /* never 0 */
+            uint32_t sample_rate;
+            uint32_t sample_width; /* width code */
+        } audio;
+    };
+} mirv_frame_s;
 
 /* Room the password helpers need in the caller's buffers, terminator included. */
 #define MIRV_PASSWORD_IV_TEXT_SIZE 25

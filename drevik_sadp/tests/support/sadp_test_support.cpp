@@ -12,44 +12,76 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "testnet_support.h"
 
 namespace sadp_test {
 
 namespace {
 
-constexpr const char* kChildVariable = "DREVIK_SADP_NET_CHILD";
+struct Network {
+    bool ready = false;
+    std::string why;
+    testnet::Peer* peer = nullptr;
+};
 
-std::string selfExe() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = '\0';
-    return path;
+Network& network() {
+    static Network n;
+    return n;
+}
+
+// Up with carrier, asked of this namespace (sysfs would show the machine's).
+bool operUp(const std::string& name) {
+    int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) return false;
+    ifreq req{};
+    std::snprintf(req.ifr_name, sizeof req.ifr_name, "%s", name.c_str());
+    bool up = ioctl(sock, SIOCGIFFLAGS, &req) == 0 && (req.ifr_flags & IFF_UP) && (req.ifr_flags & IFF_RUNNING);
+    close(sock);
+    return up;
 }
 
 }  // namespace
 
-bool inNamespaceChild() { return std::getenv(kChildVariable) != nullptr; }
-
-bool runInNamespace(const std::vector<std::string>& fixtureArgs, const std::string& filter, std::string* skipReason) {
-    std::vector<std::string> argv{testnet::scriptPath()};
-    argv.insert(argv.end(), fixtureArgs.begin(), fixtureArgs.end());
-    argv.push_back("--");
-    argv.push_back(selfExe());
-    argv.push_back("--gtest_also_run_disabled_tests");
-    argv.push_back("--gtest_filter=" + filter);
-    testnet::CommandResult r = testnet::runCommand(argv, {{kChildVariable, "1"}}, 240);
-    if (r.finished && r.exitCode == testnet::kCannotRun) {
-        *skipReason = "no network namespace here: " + r.output;
-        return false;
+void NetworkEnvironment::SetUp() {
+    Network& n = network();
+    if (!testnet::isolate(&n.why)) return;
+    n.peer = new testnet::Peer;
+    if (!n.peer->ok()) {
+        n.why = "cannot create the peer namespace";
+        return;
     }
-    EXPECT_TRUE(r.finished) << "the namespace child did not end in time:\n" << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("[  PASSED  ]"), std::string::npos) << "the child ran no test:\n" << r.output;
-    EXPECT_EQ(r.output.find("[  SKIPPED ]"), std::string::npos) << "a child test skipped:\n" << r.output;
-    return r.finished && r.exitCode == 0;
+    for (int i = 0; i < kAdapterCount; ++i) {
+        std::string name = adapterName(i);
+        std::string net = "10.77." + std::to_string(i) + ".";
+        if (!testnet::vethPair(name, name + "-p", *n.peer, net + "1/24", net + "2/24")) {
+            n.why = "cannot create the veth pair " + name;
+            return;
+        }
+    }
+    // Carrier follows shortly after both ends are up.
+    for (int i = 0; i < kAdapterCount; ++i) {
+        int tries = 0;
+        while (!operUp(adapterName(i)) && ++tries < 100) usleep(50 * 1000);
+        if (!operUp(adapterName(i))) {
+            n.why = adapterName(i) + " did not come up";
+            return;
+        }
+    }
+    n.ready = true;
 }
+
+void NetworkEnvironment::TearDown() {
+    // The peer thread is joined; the namespaces go with the process.
+    delete network().peer;
+    network().peer = nullptr;
+}
+
+bool networkReady() { return network().ready; }
+
+const std::string& whyNoNetwork() { return network().why; }
+
+testnet::Peer* peerNamespace() { return network().peer; }
+
+std::string adapterName(int index) { return "sadp" + std::to_string(index); }
 
 int nicInfoFromSystem(const char* iface, mirv_nic_info_s* out) {
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -75,7 +107,8 @@ int nicInfoFromSystem(const char* iface, mirv_nic_info_s* out) {
 
 std::vector<uint8_t> macOf(const std::string& iface) {
     std::vector<uint8_t> mac(6, 0);
-    testnet::interfaceMac(iface, mac.data());
+    mirv_nic_info_s info{};
+    if (nicInfoFromSystem(iface.c_str(), &info) == 100) std::memcpy(mac.data(), info.mac, 6);
     return mac;
 }
 

@@ -12,30 +12,33 @@
 #include <vector>
 
 #include "drevik/drevik_sadp.h"
+#include "testnet.h"
 
 namespace sadp_test {
 
-// True in the copy of the test binary that runs inside the fixture.
-bool inNamespaceChild();
+// The test network: the program moves into a network namespace of its own
+// (before any thread starts, through the environment below), with eleven
+// veth pairs sadpN (10.77.N.1/24) whose far ends sadpN-p (10.77.N.2/24) sit
+// in one peer namespace, where fake devices run.
+constexpr int kAdapterCount = 11;
 
-// Runs this binary's tests matching `filter` (DISABLED_ ones included) inside
-// testnet.sh with `fixtureArgs`. Returns false and sets *skipReason when the
-// fixture cannot make namespaces here; fails the calling test when the child
-// fails or runs no test.
-bool runInNamespace(const std::vector<std::string>& fixtureArgs, const std::string& filter, std::string* skipReason);
+class NetworkEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
 
-#define SADP_RUN_IN_NAMESPACE(args, filter)                                               \
-    do {                                                                                  \
-        std::string sadpSkipReason;                                                       \
-        if (!::sadp_test::runInNamespace((args), (filter), &sadpSkipReason)) {            \
-            if (!sadpSkipReason.empty()) GTEST_SKIP() << sadpSkipReason;                  \
-        }                                                                                 \
-    } while (0)
+// True once the network stands; else why not.
+bool networkReady();
+const std::string& whyNoNetwork();
+// The peer namespace (null without the network).
+testnet::Peer* peerNamespace();
+std::string adapterName(int index);
 
-// Inside a child: skip unless this is the namespace copy.
-#define SADP_CHILD_ONLY()                                                                 \
-    do {                                                                                  \
-        if (!::sadp_test::inNamespaceChild()) GTEST_SKIP() << "runs inside the fixture";  \
+#define SADP_NEED_NETWORK()                                                                            \
+    do {                                                                                               \
+        if (!::sadp_test::networkReady())                                                              \
+            GTEST_SKIP() << "needs its own network namespace (run as root): " << ::sadp_test::whyNoNetwork(); \
     } while (0)
 
 // The NIC information callback: address and MAC of the named interface in
