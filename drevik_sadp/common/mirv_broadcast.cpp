@@ -48,8 +48,9 @@ struct UdpTable {
 };
 
 UdpTable& table() {
-    static UdpTable t;
-    return t;
+    // Never destroyed: receive threads may run until the process ends.
+    static UdpTable* t = new UdpTable;
+    return *t;
 }
 
 bool used(const UdpSlot& s) { return s.name[0] != '\0'; }

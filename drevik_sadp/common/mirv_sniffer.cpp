@@ -24,8 +24,9 @@ struct RawTable {
 };
 
 RawTable& table() {
-    static RawTable t;
-    return t;
+    // Never destroyed: receive threads may run until the process ends.
+    static RawTable* t = new RawTable;
+    return *t;
 }
 
 bool used(const RawSlot& s) { return s.name[0] != '\0'; }

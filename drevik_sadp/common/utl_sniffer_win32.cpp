@@ -46,8 +46,9 @@ struct CaptureList {
 };
 
 CaptureList& captureList() {
-    static CaptureList list;
-    return list;
+    // Never destroyed: receive threads may run until the process ends.
+    static CaptureList* list = new CaptureList;
+    return *list;
 }
 
 int nextId(CaptureList& list) {

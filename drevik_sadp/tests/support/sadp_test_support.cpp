@@ -5,12 +5,17 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <random>
+
+#include "ostrel/settings.h"
 
 
 namespace sadp_test {
@@ -196,5 +201,60 @@ std::string macText(const uint8_t* mac) {
     std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     return buf;
 }
+
+namespace {
+
+struct Keys {
+    std::vector<uint8_t> password;
+    std::vector<uint8_t> iv;
+    std::string path;
+};
+
+Keys& keys() {
+    static Keys k;
+    return k;
+}
+
+std::string hexText(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void KeysEnvironment::SetUp() {
+    Keys& k = keys();
+    std::random_device rd;
+    k.password.resize(32);
+    k.iv.resize(8);
+    for (auto& b : k.password) b = static_cast<uint8_t>(rd());
+    for (auto& b : k.iv) b = static_cast<uint8_t>(rd());
+    char tmpl[] = "/tmp/sadp-keys-XXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd >= 0) close(fd);
+    k.path = tmpl;
+    {
+        std::ofstream out(k.path, std::ios::trunc);
+        out << "drevik_password_key = " << hexText(k.password) << "\n"
+            << "drevik_sadp_iv_bytes = " << hexText(k.iv) << "\n";
+    }
+    chmod(k.path.c_str(), 0600);
+    setenv("OSTREL_SETTINGS_FILE", k.path.c_str(), 1);
+    ostrel::settings::reloadGlobal();
+}
+
+void KeysEnvironment::TearDown() {
+    unlink(keys().path.c_str());
+    unsetenv("OSTREL_SETTINGS_FILE");
+}
+
+const std::vector<uint8_t>& KeysEnvironment::passwordKey() { return keys().password; }
+
+const std::vector<uint8_t>& KeysEnvironment::ivBytes() { return keys().iv; }
 
 }  // namespace sadp_test

@@ -93,3 +93,17 @@ private:
 std::string macText(const uint8_t* mac);
 
 }  // namespace sadp_test
+
+namespace sadp_test {
+
+// A settings file (mode 0600) with a fresh password key and fresh IV bytes,
+// named by OSTREL_SETTINGS_FILE, so the library and the fake read the same.
+class KeysEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+    static const std::vector<uint8_t>& passwordKey();
+    static const std::vector<uint8_t>& ivBytes();
+};
+
+}  // namespace sadp_test
