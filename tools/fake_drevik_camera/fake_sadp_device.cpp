@@ -289,12 +289,15 @@ void FakeSadpDevice::handle(SadpReceived r) {
             reply = buildMessage(h, {});
         }
     }
-    if (!reply.empty()) answer(r, reply);
+    // Recorded before the answer goes out, so whoever waits for the answer
+    // finds the request already in the record.
+    SadpReceived copy = r;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         received_.push_back(std::move(r));
     }
     changed_.notify_all();
+    if (!reply.empty()) answer(copy, reply);
 }
 
 void FakeSadpDevice::answer(const SadpReceived& r, const std::vector<uint8_t>& msg) {
