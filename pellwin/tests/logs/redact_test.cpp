@@ -19,15 +19,19 @@ TEST(Redact, JsonAtAnyDepth) {
     std::string out;
     ASSERT_TRUE(RedactJson(R"({"a":{"b":[{"signkey":"s1"},{"x":1}]},"Password":{"deep":true},"ok":"v"})", out));
     EXPECT_EQ(out, R"({"a":{"b":[{"signkey":"[redacted]"},{"x":1}]},"Password":"[redacted]","ok":"v"})");
-    EXPECT_FALSE(RedactJson("{broken", out));
-    EXPECT_FALSE(RedactJson(R"({"a":1} trailing)", out));
-    // Very deep documents are refused rather than walked.
-    std::string deep(1000, '[');
-    deep += std::string(1000, ']');
-    EXPECT_FALSE(RedactJson(deep, out));
-    std::string nested = "{\"signkey\":1,\"n\":" + std::string(200, '[') + std::string(200, ']') + "}";
-    ASSERT_TRUE(RedactJson(nested, out));
-    EXPECT_EQ(out.find("\"signkey\":1"), std::string::npos);
+    for (const char* bad : {"{broken", R"({"a":1} trailing)", "", "[1,]", R"({"a" 1})", "{\"a\":\"\x01\"}", "01", "[tru]"})
+        EXPECT_FALSE(RedactJson(bad, out)) << bad;
+    // Whitespace between tokens goes, so a pretty document stays on one line.
+    ASSERT_TRUE(RedactJson("{\n  \"a\" : [ 1 , -2.5e3 , true , null ],\n  \"pass\" : [1, {\"x\": 2}]\n}", out));
+    EXPECT_EQ(out, R"({"a":[1,-2.5e3,true,null],"pass":"[redacted]"})");
+    // Escaped key letters are still recognised; invalid UTF-8 becomes U+FFFD.
+    ASSERT_TRUE(RedactJson("{\"pass\\u0077ord\":\"x\",\"t\":\"a\xff" "b\"}", out));
+    EXPECT_EQ(out, R"({"pass\u0077ord":"[redacted]","t":"a\ufffdb"})");
+    // Any depth, without recursion.
+    std::string deep = std::string(100000, '[') + R"({"signkey":"s"})" + std::string(100000, ']');
+    ASSERT_TRUE(RedactJson(deep, out));
+    EXPECT_EQ(out.find("\"s\""), std::string::npos);
+    EXPECT_NE(out.find(R"("signkey":"[redacted]")"), std::string::npos);
 }
 
 }  // namespace
