@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace pellwin::common {
 namespace {
@@ -44,27 +45,23 @@ TEST(CallStack, NamesTheCaller) {
 }
 
 TEST(WaitCtrlC, ReturnsOnSigintAndSigterm) {
+    // The wait runs in a fresh child process (death-test style "threadsafe"
+    // re-executes this program), which signals itself from a second thread.
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     for (int sig : {SIGINT, SIGTERM}) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            InstallInterruptHandler();
-            char b = 1;
-            (void)::write(ready[1], &b, 1);
-            WaitCtrlC();
-            ::_exit(7);
-        }
-        char b;
-        ASSERT_EQ(::read(ready[0], &b, 1), 1);
-        ::kill(pid, sig);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
-        EXPECT_EQ(WEXITSTATUS(status), 7);
-        ::close(ready[0]);
-        ::close(ready[1]);
+        EXPECT_EXIT(
+            {
+                InstallInterruptHandler();
+                std::thread raiser([sig] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    ::kill(::getpid(), sig);
+                });
+                WaitCtrlC();
+                raiser.join();
+                std::_Exit(7);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << "signal " << sig;
     }
 }
 
