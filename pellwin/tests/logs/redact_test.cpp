@@ -36,3 +36,26 @@ TEST(Redact, JsonAtAnyDepth) {
 
 }  // namespace
 }  // namespace pellwin::logs
+
+#include "logs/field.h"
+
+namespace pellwin::logs {
+namespace {
+
+TEST(Field, DurationsAsText) {
+    using namespace std::chrono;
+    struct Row {
+        nanoseconds d;
+        const char* want;
+    } rows[] = {
+        {nanoseconds(0), "0s"},          {nanoseconds(999), "999ns"},      {nanoseconds(1500), "1.5µs"},
+        {milliseconds(100), "100ms"},    {milliseconds(1500), "1.5s"},     {minutes(2), "2m0s"},
+        {hours(1) + seconds(5), "1h0m5s"}, {-milliseconds(250), "-250ms"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(DurationText(r.d), r.want) << r.d.count();
+    EXPECT_EQ(MakeField("t", std::chrono::milliseconds(1500)).str, "1.5s");
+    EXPECT_EQ(MakeField("t", std::chrono::milliseconds(1500)).type, Field::Type::Duration);
+}
+
+}  // namespace
+}  // namespace pellwin::logs
