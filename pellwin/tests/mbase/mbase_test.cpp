@@ -109,7 +109,9 @@ TEST_F(EnvFiles, UnsafeFilesAreRefused) {
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     std::string malformed = write("bad.conf", "PW_T_M=1\nthis is not a pair\n");
     fs::create_directory(dir + "/adir");
-    auto applied = LoadEnvFiles({group, link, malformed, dir + "/adir"});
+    std::string fifo = dir + "/fifo.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto applied = LoadEnvFiles({group, link, malformed, dir + "/adir", fifo});
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(std::getenv("PW_T_G"), nullptr);
     EXPECT_EQ(std::getenv("PW_T_L"), nullptr);
@@ -119,6 +121,7 @@ TEST_F(EnvFiles, UnsafeFilesAreRefused) {
     EXPECT_NE(log.find("link.conf skipped"), std::string::npos);
     EXPECT_NE(log.find("bad.conf refused: line 2"), std::string::npos);
     EXPECT_NE(log.find("adir skipped: not a regular file"), std::string::npos);
+    EXPECT_NE(log.find("fifo.conf skipped: not a regular file"), std::string::npos);
 }
 
 TEST_F(EnvFiles, ForeignOwnerIsRefused) {
