@@ -289,6 +289,9 @@ bool FakeTolvanCamera::login(const std::shared_ptr<Conn>& c) {
         logins_.push_back(rec);
     }
     cv_.notify_all();
+    // Live before the reply leaves: a client that sees its login succeed may
+    // ask the camera to talk to it at once.
+    if (result == 0) c->logged_in = true;
     c->write(connHead(1, result, 0));
     return result == 0;
 }

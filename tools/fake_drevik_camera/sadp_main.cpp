@@ -1,8 +1,8 @@
-// fake_drevik_camera: a fake Drevik device for tests and demos. Its search
-// side answers searches, configuration and activation requests on one
+// fake_drevik_sadp: the search side of the fake Drevik camera. It
+// answers searches, configuration and activation requests on one
 // interface until SIGINT or SIGTERM, and prints one line per message.
 //
-//   fake_drevik_camera --iface NAME [--no-udp] [--no-raw] [--search-json TEXT]
+//   fake_drevik_sadp --iface NAME [--no-udp] [--no-raw] [--search-json TEXT]
 //                      [--result N] [--port N]
 #include <signal.h>
 #include <unistd.h>
@@ -22,7 +22,7 @@ void onSignal(int) { g_stop = 1; }
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: fake_drevik_camera --iface NAME [--no-udp] [--no-raw] [--search-json TEXT] "
+                 "usage: fake_drevik_sadp --iface NAME [--no-udp] [--no-raw] [--search-json TEXT] "
                  "[--result N] [--port N]\n");
     return 2;
 }
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
     device.setReplyResult(static_cast<uint32_t>(result));
     std::string error;
     if (!device.start(&error)) {
-        std::fprintf(stderr, "fake_drevik_camera: %s\n", error.c_str());
+        std::fprintf(stderr, "fake_drevik_sadp: %s\n", error.c_str());
         return 1;
     }
-    std::printf("fake_drevik_camera: ready on %s\n", options.iface.c_str());
+    std::printf("fake_drevik_sadp: ready on %s\n", options.iface.c_str());
     std::fflush(stdout);
     size_t printed = 0;
     while (!g_stop) {
