@@ -232,11 +232,11 @@ TEST(QUITipBox2, FadeOfFiveSecondsHidesAfterAboutFourPointThree)
 TEST(QUITipBox2, HoverHoldsTheFadeAndLeaveResumesIt)
 {
     QUITipBox2 box;
-    box.setTip(QStringLiteral("t"), QStringLiteral("tip"), false, true, 1);
+    box.setTip(QStringLiteral("t"), QStringLiteral("tip"), false, true, 2);  // hides at about 1.74 s
     box.show();
     QPropertyAnimation *fade = animationOf(&box, "windowOpacity");
     ASSERT_NE(fade, nullptr);
-    boxtest::spin(600);
+    boxtest::spin(700);
     ASSERT_TRUE(box.isVisible());
     EXPECT_LT(box.windowOpacity(), 1.0);
 
@@ -253,8 +253,8 @@ TEST(QUITipBox2, HoverHoldsTheFadeAndLeaveResumesIt)
     EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(boxtest::waitUntil([&] { return !box.isVisible(); }, 3000));
-    EXPECT_GE(clock.elapsed(), 700);
+    ASSERT_TRUE(boxtest::waitUntil([&] { return !box.isVisible(); }, 4000));
+    EXPECT_GE(clock.elapsed(), 1400);  // the whole fade again
 }
 
 TEST(QUITipBox2, ClosingStopsTheFade)
