@@ -21,7 +21,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
   # GUI tests, fonts and tools used by tests
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
-  iproute2 procps
+  iproute2 procps tzdata
 )
 
 missing=()

@@ -1,0 +1,31 @@
+// The keys shared with the cameras, from the settings reader.
+#include <cstring>
+
+#include "mirv_common.h"
+#include "ostrel/settings_c.h"
+#include "utl_log.h"
+
+namespace {
+
+int readKey(const char* name, uint8_t* key, int len) {
+    uint8_t buf[64];
+    int n = ostrel_settings_bytes(name, buf, static_cast<int>(sizeof buf));
+    if (n != len) {
+        UTL_LOG(UTL_LOG_ERROR, "MIRV_COM", "setting %s must hold %d bytes", name, len);
+        explicit_bzero(buf, sizeof buf);
+        return -1;
+    }
+    std::memcpy(key, buf, static_cast<size_t>(len));
+    explicit_bzero(buf, sizeof buf);
+    return 0;
+}
+
+}  // namespace
+
+int mirv_get_packet_key(uint8_t key[MIRV_PACKET_KEY_LEN]) {
+    return key ? readKey("drevik_packet_key", key, MIRV_PACKET_KEY_LEN) : -1;
+}
+
+int mirv_get_password_key(uint8_t key[MIRV_PASSWORD_KEY_LEN]) {
+    return key ? readKey("drevik_password_key", key, MIRV_PASSWORD_KEY_LEN) : -1;
+}

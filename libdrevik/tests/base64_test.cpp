@@ -1,0 +1,157 @@
+// Both Base64 codecs: RFC 4648 vectors, line breaks, size rules, odd input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "test_keys.h"
+#include "utility/base64.h"
+#include "utl_base64.h"
+
+using drevik_test::randomBytes;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string lineEncode(const Bytes& data, bool breaks) {
+    const size_t size = b64_encode(data.data(), nullptr, data.size(), breaks);
+    std::string out(size + 8, '#');
+    const size_t written = b64_encode(data.data(), &out[0], data.size(), breaks);
+    EXPECT_EQ(written, size) << "size query disagrees for " << data.size() << " bytes";
+    EXPECT_EQ(out[written], '#');  // no terminator written
+    out.resize(written);
+    return out;
+}
+
+Bytes lineDecode(const std::string& text) {
+    const size_t size = b64_decode(text.data(), nullptr, text.size());
+    Bytes out(size + 8, 0xee);
+    const size_t written = b64_decode(text.data(), out.data(), text.size());
+    EXPECT_LE(written, size);
+    out.resize(written);
+    return out;
+}
+
+std::string allocEncode(const Bytes& data) {
+    static const uint8_t none = 0;  // an empty vector has no data pointer
+    char* text = utl_base64_encode(data.empty() ? &none : data.data(), data.size());
+    std::string out = text ? text : "(null)";
+    std::free(text);
+    return out;
+}
+
+Bytes allocDecode(const std::string& text, bool* isNull = nullptr) {
+    size_t len = 12345;
+    uint8_t* out = utl_base64_decode(text.c_str(), &len);
+    if (isNull) *isNull = out == nullptr;
+    Bytes result = out ? Bytes(out, out + len) : Bytes();
+    std::free(out);
+    return result;
+}
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST(Base64, Rfc4648VectorsThroughBothCodecs) {
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [plain, text] : vectors) {
+        const Bytes data = bytesOf(plain);
+        EXPECT_EQ(lineEncode(data, true), text);
+        EXPECT_EQ(lineEncode(data, false), text);
+        EXPECT_EQ(lineDecode(text), data) << text;
+        EXPECT_EQ(allocEncode(data), text);
+        if (*text) {
+            EXPECT_EQ(allocDecode(text), data) << text;
+        }
+    }
+}
+
+TEST(Base64, LineBreaksEvery76CharactersAfterFullGroupsOnly) {
+    struct Row {
+        size_t bytes;
+        size_t chars;
+        std::vector<size_t> feeds;  // positions of "\n"
+    };
+    const Row rows[] = {
+        {56, 76, {}}, {57, 77, {76}}, {58, 81, {76}}, {114, 154, {76, 153}}, {113, 153, {76}}, {171, 231, {76, 153, 230}},
+    };
+    for (const Row& row : rows) {
+        const Bytes data = randomBytes(row.bytes, row.bytes);
+        const std::string text = lineEncode(data, true);
+        EXPECT_EQ(text.size(), row.chars) << row.bytes;
+        std::vector<size_t> feeds;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') feeds.push_back(i);
+        EXPECT_EQ(feeds, row.feeds) << row.bytes;
+        EXPECT_EQ(b64_decode(text.data(), nullptr, text.size()), row.bytes) << row.bytes;
+        EXPECT_EQ(lineDecode(text), data) << row.bytes;
+        EXPECT_EQ(lineEncode(data, false).find('\n'), std::string::npos);
+    }
+}
+
+TEST(Base64, RoundTripsOfEveryLength) {
+    for (size_t len = 0; len < 400; ++len) {
+        const Bytes data = randomBytes(len, 1000 + len);
+        for (bool breaks : {false, true}) {
+            const std::string text = lineEncode(data, breaks);
+            ASSERT_EQ(b64_decode(text.data(), nullptr, text.size()), len) << len << " " << breaks;
+            ASSERT_EQ(lineDecode(text), data) << len << " " << breaks;
+        }
+        ASSERT_EQ(allocEncode(data).size(), (len + 2) / 3 * 4);
+        if (len) {
+            ASSERT_EQ(allocDecode(allocEncode(data)), data) << len;
+        }
+    }
+}
+
+TEST(Base64, LineDecoderTakesOddInputWithoutWritingPastItsSize) {
+    // Foreign characters count as 0; the remainder rule gives 1 or 2 bytes;
+    // a single left-over character gives nothing.
+    EXPECT_EQ(lineDecode("!!!!"), Bytes(3, 0));
+    EXPECT_EQ(lineDecode("Zm9vY"), bytesOf("foo"));
+    EXPECT_EQ(lineDecode("Zm9vYg"), bytesOf("foob"));
+    EXPECT_EQ(lineDecode("="), Bytes());
+    EXPECT_EQ(lineDecode("=="), Bytes());
+    EXPECT_EQ(lineDecode(""), Bytes());
+    EXPECT_EQ(b64_decode(nullptr, nullptr, 4), 0u);
+    // A text with a line feed at 76 but fewer feeds than its length suggests:
+    // the written bytes stay within the size query.
+    std::string text = lineEncode(randomBytes(57, 1), true) + std::string(79, 'A');
+    const size_t size = b64_decode(text.data(), nullptr, text.size());
+    Bytes out(size + 16, 0xee);
+    const size_t written = b64_decode(text.data(), out.data(), text.size());
+    EXPECT_LE(written, size);
+    for (size_t i = size; i < out.size(); ++i) EXPECT_EQ(out[i], 0xee);
+}
+
+TEST(Base64, AllocatingDecoderSizeRules) {
+    struct Row {
+        const char* text;
+        size_t len;
+    };
+    const Row rows[] = {
+        {"AAECAw==", 4},  // 8 characters ending "==": 4 bytes
+        {"AAECAw", 3},    // the 2-character tail is ignored
+        {"AAAAAA==", 4},  // padding drops zeros only as many as there are "="
+        {"AAAA", 3},      // zeros without "=" stay
+        {"Zm8=", 2},
+        {"abc", 0},
+        {"****", 3},
+        {"Zm9v\nYmFy", 6},
+    };
+    for (const Row& row : rows) {
+        bool isNull = true;
+        EXPECT_EQ(allocDecode(row.text, &isNull).size(), row.len) << row.text;
+        EXPECT_FALSE(isNull) << row.text;
+    }
+    bool isNull = false;
+    allocDecode("", &isNull);
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(utl_base64_decode(nullptr, nullptr), nullptr);
+    EXPECT_EQ(utl_base64_encode(nullptr, 3), nullptr);
+    EXPECT_EQ(allocEncode(Bytes()), "");
+}
