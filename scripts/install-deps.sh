@@ -20,7 +20,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
   # GUI tests, fonts and tools used by tests
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
+  xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
   iproute2 procps tzdata
 )
 

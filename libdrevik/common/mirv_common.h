@@ -1,13 +1,14 @@
 #pragma once
 // Common module shared by libdrevik and drevik_sadp: the AES-CBC helpers of
 // the password routine, the two keys the libraries share with the cameras,
-// and the application message header with its check.
+// the application message header with its check, and the request waiters.
 // Keys are read from the settings (drevik_packet_key, drevik_password_key) on
 // every use, so a reloaded settings file takes effect at once; they are never
 // logged.
 #include <cstdint>
 
 #include "mirv_msg_head.h"
+#include "mirv_msg_userdata.h"
 
 enum {
     MIRV_PACKET_KEY_LEN = 16,

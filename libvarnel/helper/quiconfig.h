@@ -18,6 +18,10 @@ public:
     static int FontSize;      // base font size of the splash and tip windows
     static QString FontName;  // for applications; the toolkit does not read it
     static QString HighColor; // for applications; the toolkit does not read it
+
+    // No instance data; assignment exists and does nothing.
+    QUIConfig &operator=(const QUIConfig &other);
+    QUIConfig &operator=(QUIConfig &&other);
 };
 
 #endif  // QUICONFIG_H

@@ -224,6 +224,38 @@ public:
 
     static void initTableView(QTableView *tableView, int rowHeight, bool headVisible, bool edit,
                               bool stretchLast, bool clickable);
+
+    // ---- Message, tip, splash and busy indicators (quihelper_message.cpp) ----
+
+    // Modal (exec true): a new box runs until it is closed and is destroyed;
+    // otherwise the shared box is filled and shown and the call returns at
+    // once. closeSec: seconds until the box closes itself, 0 never.
+    static void showMessageBoxInfo(const QString &title, const QString &info, int closeSec, bool exec);
+    static void showMessageBoxWarning(const QString &title, const QString &info, int closeSec, bool exec);
+    static void showMessageBoxError(const QString &title, const QString &info, int closeSec, bool exec);
+    // Always a new modal box; 16384 (QMessageBox::Yes) for OK, 65536 (No) for
+    // Cancel or the title close button.
+    static int showMessageBoxQuestion(const QString &title, const QString &info);
+
+    static void showTipBox(const QString &title, const QString &tip, bool fullScreen, bool center, int closeSec);
+    static void hideTipBox();
+    static void showTipBox2(const QString &title, const QString &tip, bool fullScreen, bool center, int closeSec);
+    static void hideTipBox2();
+
+    static void showSplashInfo(const QString &info, int fontSizeMain, int fontSizeSub, int closeSec,
+                               bool showCountDown, bool exec);
+    static void hideSplashInfo();
+
+    // Puts the shared busy indicator under parent (none allowed) as a square of
+    // width pixels and starts it; prepare true leaves it hidden.
+    static void showLoadingMovie(int width, const QColor &color, int maxDiameter, int minDiameter, int dotCount,
+                                 QWidget *parent, bool prepare);
+    // Stops the indicator, takes it off its parent and hides it.
+    static void hideLoadingMovie();
+
+    // The class is never instantiated; assignment exists and does nothing.
+    QUIHelper &operator=(const QUIHelper &other);
+    QUIHelper &operator=(QUIHelper &&other);
 };
 
 #endif  // QUIHELPER_H

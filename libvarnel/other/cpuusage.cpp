@@ -2,20 +2,15 @@
 
 #include <QtGlobal>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <mutex>
 
 #include <time.h>
 #include <unistd.h>
 
-namespace {
+#include "helper/sharedinstance.h"
 
-std::mutex instanceMutex;
-std::unique_ptr<CpuUsage> instanceHolder;  // destroyed when the library unloads
-std::atomic<CpuUsage *> instance{nullptr};
+namespace {
 
 bool readNanoseconds(clockid_t clock, quint64 &value)
 {
@@ -60,17 +55,7 @@ CpuUsage::~CpuUsage() = default;
 
 CpuUsage *CpuUsage::Instance()
 {
-    CpuUsage *current = instance.load(std::memory_order_acquire);
-    if (!current) {
-        std::lock_guard<std::mutex> lock(instanceMutex);
-        current = instance.load(std::memory_order_relaxed);
-        if (!current) {
-            instanceHolder = std::make_unique<CpuUsage>();
-            current = instanceHolder.get();
-            instance.store(current, std::memory_order_release);
-        }
-    }
-    return current;
+    return varnel::SharedInstance<CpuUsage>::get();
 }
 
 bool CpuUsage::start(int interval)

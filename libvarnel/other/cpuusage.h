@@ -18,8 +18,8 @@ public:
     explicit CpuUsage(QObject *parent = nullptr);
     ~CpuUsage() override;
 
-    // The process-wide instance, created on first use and kept until the
-    // library is unloaded. It belongs to the thread of that first call.
+    // The process-wide instance, created on first use and deleted when the
+    // application object goes. It belongs to the thread of that first call.
     static CpuUsage *Instance();
 
     // Starts (or restarts) sampling every interval milliseconds.

@@ -1,0 +1,29 @@
+#ifndef FRAMELESSWINDOWCORE_H
+#define FRAMELESSWINDOWCORE_H
+
+// What FramelessDialog and FramelessMainWindow share: their fields, the
+// window-state rule and the hit test of their frame. Internal to the toolkit.
+#include <QWidget>
+
+class FramelessWindowCore
+{
+public:
+    explicit FramelessWindowCore(QWidget *window);
+
+    // Moving and resizing are off in any window state but the normal one;
+    // returns whether the window counts as maximised.
+    bool windowStateChanged();
+    // Hit-test code for a global position in logical pixels.
+    int hitTest(const QPoint &globalPos) const;
+
+    int padding = 8;
+    bool moveEnable = true;
+    bool resizeEnable = true;
+    QWidget *titleBar = nullptr;
+    Qt::WindowFlags flags;
+
+private:
+    QWidget *window;
+};
+
+#endif  // FRAMELESSWINDOWCORE_H

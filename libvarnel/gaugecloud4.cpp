@@ -1,0 +1,324 @@
+#include "gaugecloud4.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "gaugecloudpaint.h"
+
+GaugeCloud4::GaugeCloud4(QWidget *parent)
+    : QWidget(parent),
+      bgColor(25, 31, 37),
+      baseColor(63, 67, 76),
+      arcColor(41, 45, 54),
+      borderColor(34, 163, 169),
+      textColor(210, 210, 210),
+      enterColor(14, 153, 160),
+      pressColor(QStringLiteral("#4ceeeeee")),
+      iconText(QStringLiteral("0xe614")),
+      centerText(QStringLiteral("0xe65e")),
+      cloudStyle(CloudStyle_Blue),
+      autoRepeat(false),
+      autoRepeatDelay(500),
+      autoRepeatInterval(200),
+      pressed(false),
+      centerHovered(false),
+      pressEmitted(false),
+      position(255),
+      positionNames({QStringLiteral("底部"), QStringLiteral("左侧"), QStringLiteral("顶部"), QStringLiteral("右侧"),
+                     QStringLiteral("中间")}),
+      repeatTimer(new QTimer(this))
+{
+    repeatTimer->setInterval(autoRepeatInterval);
+    connect(repeatTimer, &QTimer::timeout, this, &GaugeCloud4::checkPressed);
+
+    iconFont = gaugecloud::loadIconFont();
+    setFont(iconFont);
+    setMouseTracking(true);
+}
+
+GaugeCloud4::~GaugeCloud4() = default;
+
+// ---- events ----
+
+void GaugeCloud4::mousePressEvent(QMouseEvent *)
+{
+    pressed = true;
+    update();
+}
+
+void GaugeCloud4::mouseReleaseEvent(QMouseEvent *)
+{
+    pressEmitted = false;
+    repeatTimer->stop();
+    pressed = false;
+    update();
+    // The centre only toggles on press; a release there stops nothing.
+    if (position >= 0 && position <= 3)
+        emit mouseReleased(position, positionNames.at(position));
+}
+
+void GaugeCloud4::mouseMoveEvent(QMouseEvent *event)
+{
+    lastPoint = event->pos();
+    update();
+}
+
+void GaugeCloud4::enterEvent(QEvent *)
+{
+    update();
+}
+
+void GaugeCloud4::leaveEvent(QEvent *)
+{
+    update();
+}
+
+void GaugeCloud4::paintEvent(QPaintEvent *)
+{
+    const gaugecloud::Geometry g = gaugecloud::geometryOf(this);
+    centerRect = g.centerRect();
+    centerHovered = twoPtDistance(g.center, lastPoint) <= g.centerRadius();
+    leftRect = g.sector(-3.6, -0.5);
+    topRect = g.sector(-0.5, -3.6);
+    rightRect = g.sector(2.6, -0.5);
+    bottomRect = g.sector(-0.5, 2.6);
+
+    QPainter painter(this);
+    gaugecloud::beginPaint(&painter, this);
+    const gaugecloud::Colors colors{bgColor, baseColor, arcColor, borderColor, textColor, enterColor, pressColor};
+    gaugecloud::paintDiscs(&painter, cloudStyle, colors, centerHovered);
+    drawText(&painter);
+}
+
+// ---- drawing steps ----
+
+void GaugeCloud4::drawArc(QPainter *painter)
+{
+    gaugecloud::strokeRing(painter, 91, 10, arcColor);
+}
+
+void GaugeCloud4::drawCircle(QPainter *painter, int radius, const QBrush &brush)
+{
+    gaugecloud::fillDisc(painter, radius, brush);
+}
+
+void GaugeCloud4::drawText(QPainter *painter)
+{
+    painter->save();
+
+    painter->setPen(centerHovered ? hoverColor(4) : textColor);
+    painter->setFont(gaugecloud::glyphFont(font(), 30));
+    const QString centerGlyph = gaugecloud::glyphOf(centerText);
+    if (!centerGlyph.isEmpty())
+        painter->drawText(QRectF(-100, -100, 200, 200), Qt::AlignCenter, centerGlyph);
+
+    painter->setFont(gaugecloud::glyphFont(font(), 24));
+    const QString arrowGlyph = gaugecloud::glyphOf(iconText);
+    const QRectF *sectors[4] = {&bottomRect, &leftRect, &topRect, &rightRect};
+    for (int i = 0; i < 4; ++i) {
+        painter->setPen(sectors[i]->contains(lastPoint) ? hoverColor(i) : textColor);
+        if (!arrowGlyph.isEmpty())
+            painter->drawText(QRectF(-7, 55, 15, 15), Qt::AlignCenter, arrowGlyph);
+        painter->rotate(90);
+    }
+
+    painter->restore();
+}
+
+QColor GaugeCloud4::hoverColor(int position)
+{
+    if (pressed) {
+        this->position = position;
+        if (autoRepeat)
+            QTimer::singleShot(autoRepeatDelay, repeatTimer, qOverload<>(&QTimer::start));
+        if (!pressEmitted) {
+            pressEmitted = true;
+            emit mousePressed(position, positionNames.at(position));
+        }
+    }
+    return pressed ? pressColor : enterColor;
+}
+
+double GaugeCloud4::twoPtDistance(const QPointF &a, const QPointF &b)
+{
+    return gaugecloud::twoPtDistance(a, b);
+}
+
+// ---- auto-repeat ----
+
+void GaugeCloud4::checkPressed()
+{
+    if (!pressed) {
+        repeatTimer->stop();
+        return;
+    }
+    if (position >= 0 && position <= 4)
+        emit mousePressed(position, positionNames.at(position));
+}
+
+// ---- sizes ----
+
+QSize GaugeCloud4::sizeHint() const
+{
+    return QSize(145, 145);
+}
+
+QSize GaugeCloud4::minimumSizeHint() const
+{
+    return QSize(50, 50);
+}
+
+// ---- properties ----
+
+QColor GaugeCloud4::getBgColor() const
+{
+    return bgColor;
+}
+
+QColor GaugeCloud4::getBaseColor() const
+{
+    return baseColor;
+}
+
+QColor GaugeCloud4::getArcColor() const
+{
+    return arcColor;
+}
+
+QColor GaugeCloud4::getBorderColor() const
+{
+    return borderColor;
+}
+
+QColor GaugeCloud4::getTextColor() const
+{
+    return textColor;
+}
+
+QColor GaugeCloud4::getEnterColor() const
+{
+    return enterColor;
+}
+
+QColor GaugeCloud4::getPressColor() const
+{
+    return pressColor;
+}
+
+QString GaugeCloud4::getIconText() const
+{
+    return iconText;
+}
+
+QString GaugeCloud4::getCenterText() const
+{
+    return centerText;
+}
+
+GaugeCloud4::CloudStyle GaugeCloud4::getCloudStyle() const
+{
+    return cloudStyle;
+}
+
+bool GaugeCloud4::getAutoRepeat() const
+{
+    return autoRepeat;
+}
+
+int GaugeCloud4::getAutoRepeatDelay() const
+{
+    return autoRepeatDelay;
+}
+
+int GaugeCloud4::getAutoRepeatInterval() const
+{
+    return autoRepeatInterval;
+}
+
+void GaugeCloud4::setBgColor(const QColor &bgColor)
+{
+    if (gaugecloud::storeChanged(this->bgColor, bgColor))
+        update();
+}
+
+void GaugeCloud4::setBaseColor(const QColor &baseColor)
+{
+    if (gaugecloud::storeChanged(this->baseColor, baseColor))
+        update();
+}
+
+void GaugeCloud4::setArcColor(const QColor &arcColor)
+{
+    if (gaugecloud::storeChanged(this->arcColor, arcColor))
+        update();
+}
+
+void GaugeCloud4::setBorderColor(const QColor &borderColor)
+{
+    if (gaugecloud::storeChanged(this->borderColor, borderColor))
+        update();
+}
+
+void GaugeCloud4::setTextColor(const QColor &textColor)
+{
+    if (gaugecloud::storeChanged(this->textColor, textColor))
+        update();
+}
+
+void GaugeCloud4::setEnterColor(const QColor &enterColor)
+{
+    if (gaugecloud::storeChanged(this->enterColor, enterColor))
+        update();
+}
+
+void GaugeCloud4::setPressColor(const QColor &pressColor)
+{
+    if (gaugecloud::storeChanged(this->pressColor, pressColor))
+        update();
+}
+
+void GaugeCloud4::setIconText(const QString &iconText)
+{
+    if (gaugecloud::storeChanged(this->iconText, iconText))
+        update();
+}
+
+void GaugeCloud4::setCenterText(const QString &centerText)
+{
+    if (gaugecloud::storeChanged(this->centerText, centerText))
+        update();
+}
+
+void GaugeCloud4::setCloudStyle(GaugeCloud4::CloudStyle cloudStyle)
+{
+    if (this->cloudStyle == cloudStyle)
+        return;
+    this->cloudStyle = cloudStyle;
+    gaugecloud::Colors colors{bgColor, baseColor, arcColor, borderColor, textColor, enterColor, pressColor};
+    gaugecloud::applyStyle(cloudStyle, &colors);
+    bgColor = colors.bg;
+    baseColor = colors.base;
+    arcColor = colors.arc;
+    borderColor = colors.border;
+    textColor = colors.text;
+    enterColor = colors.enter;
+    pressColor = colors.press;
+    update();
+}
+
+void GaugeCloud4::setAutoRepeat(bool autoRepeat)
+{
+    this->autoRepeat = autoRepeat;
+}
+
+void GaugeCloud4::setAutoRepeatDelay(int autoRepeatDelay)
+{
+    this->autoRepeatDelay = autoRepeatDelay;
+}
+
+void GaugeCloud4::setAutoRepeatInterval(int autoRepeatInterval)
+{
+    this->autoRepeatInterval = autoRepeatInterval;
+    repeatTimer->setInterval(autoRepeatInterval);
+}

@@ -1,0 +1,136 @@
+#ifndef GAUGECLOUD4_H
+#define GAUGECLOUD4_H
+
+// The circular pan/tilt pad: four arrow buttons (bottom, left, top, right)
+// around a centre button. Pressing one emits mousePressed, releasing an arrow
+// emits mouseReleased; optionally mousePressed repeats while held.
+//
+// The press is reported from the paint pass that follows it, where the hit
+// areas are known: a press outside every button reports nothing.
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QRectF>
+#include <QStringList>
+#include <QWidget>
+
+#include "varnel_global.h"
+
+class QTimer;
+
+class VARNEL_EXPORT GaugeCloud4 : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor bgColor READ getBgColor WRITE setBgColor)
+    Q_PROPERTY(QColor baseColor READ getBaseColor WRITE setBaseColor)
+    Q_PROPERTY(QColor arcColor READ getArcColor WRITE setArcColor)
+    Q_PROPERTY(QColor borderColor READ getBorderColor WRITE setBorderColor)
+    Q_PROPERTY(QColor textColor READ getTextColor WRITE setTextColor)
+    Q_PROPERTY(QColor enterColor READ getEnterColor WRITE setEnterColor)
+    Q_PROPERTY(QColor pressColor READ getPressColor WRITE setPressColor)
+    Q_PROPERTY(QString iconText READ getIconText WRITE setIconText)
+    Q_PROPERTY(QString centerText READ getCenterText WRITE setCenterText)
+    Q_PROPERTY(CloudStyle cloudStyle READ getCloudStyle WRITE setCloudStyle)
+    Q_PROPERTY(bool autoRepeat READ getAutoRepeat WRITE setAutoRepeat)
+    Q_PROPERTY(int autoRepeatDelay READ getAutoRepeatDelay WRITE setAutoRepeatDelay)
+    Q_PROPERTY(int autoRepeatInterval READ getAutoRepeatInterval WRITE setAutoRepeatInterval)
+
+public:
+    enum CloudStyle {
+        CloudStyle_Black = 0,
+        CloudStyle_White = 1,
+        CloudStyle_Blue = 2,
+        CloudStyle_Purple = 3,
+        CloudStyle_Custom = 4
+    };
+    Q_ENUM(CloudStyle)
+
+    explicit GaugeCloud4(QWidget *parent = nullptr);
+    ~GaugeCloud4() override;
+
+    QColor getBgColor() const;
+    QColor getBaseColor() const;
+    QColor getArcColor() const;
+    QColor getBorderColor() const;
+    QColor getTextColor() const;
+    QColor getEnterColor() const;
+    QColor getPressColor() const;
+    QString getIconText() const;
+    QString getCenterText() const;
+    CloudStyle getCloudStyle() const;
+    bool getAutoRepeat() const;
+    int getAutoRepeatDelay() const;
+    int getAutoRepeatInterval() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // Positions: 0 bottom, 1 left, 2 top, 3 right, 4 centre.
+    void mousePressed(int position, const QString &strPosition);
+    void mouseReleased(int position, const QString &strPosition);
+
+public slots:
+    void checkPressed();
+    void setBgColor(const QColor &bgColor);
+    void setBaseColor(const QColor &baseColor);
+    void setArcColor(const QColor &arcColor);
+    void setBorderColor(const QColor &borderColor);
+    void setTextColor(const QColor &textColor);
+    void setEnterColor(const QColor &enterColor);
+    void setPressColor(const QColor &pressColor);
+    void setIconText(const QString &iconText);
+    void setCenterText(const QString &centerText);
+    void setCloudStyle(GaugeCloud4::CloudStyle cloudStyle);
+    void setAutoRepeat(bool autoRepeat);
+    void setAutoRepeatDelay(int autoRepeatDelay);
+    void setAutoRepeatInterval(int autoRepeatInterval);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+    void drawArc(QPainter *painter);
+    void drawCircle(QPainter *painter, int radius, const QBrush &brush);
+    void drawText(QPainter *painter);
+
+private:
+    double twoPtDistance(const QPointF &a, const QPointF &b);
+    // Pen of a button under the mouse; while pressed also records the
+    // position, reports the press once and (re)arms the repeat.
+    QColor hoverColor(int position);
+
+    QColor bgColor;
+    QColor baseColor;
+    QColor arcColor;
+    QColor borderColor;
+    QColor textColor;
+    QColor enterColor;
+    QColor pressColor;
+    QString iconText;
+    QString centerText;
+    CloudStyle cloudStyle;
+    bool autoRepeat;
+    int autoRepeatDelay;
+    int autoRepeatInterval;
+
+    bool pressed;
+    bool centerHovered;
+    QPoint lastPoint;
+    bool pressEmitted;
+    QRectF centerRect;
+    QRectF leftRect;
+    QRectF topRect;
+    QRectF rightRect;
+    QRectF bottomRect;
+    QFont iconFont;
+    int position;
+    QStringList positionNames;
+    QTimer *repeatTimer;
+};
+
+#endif  // GAUGECLOUD4_H

@@ -1,0 +1,89 @@
+#include "wyvframelessdialog.h"
+
+#include "framelesshitdriver.h"
+
+WyvFramelessDialog::WyvFramelessDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags()), core(this)
+{
+    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
+    driver = new FramelessHitDriver(this, [this](const QPoint &globalPos) { return core.hitTest(globalPos); });
+}
+
+WyvFramelessDialog::~WyvFramelessDialog()
+{
+    // The title bar, a child, goes after this part of the window: it must
+    // not call back into it.
+    if (core.titleBar)
+        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessDialog::onTitleBarDestroyed);
+    delete driver;
+}
+
+void WyvFramelessDialog::setTitleBar(QWidget *titleBar)
+{
+    if (core.titleBar && core.titleBar != titleBar)
+        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessDialog::onTitleBarDestroyed);
+    core.titleBar = titleBar;
+    if (titleBar)
+        connect(titleBar, &QObject::destroyed, this, &WyvFramelessDialog::onTitleBarDestroyed, Qt::UniqueConnection);
+}
+
+void WyvFramelessDialog::onTitleBarDestroyed()
+{
+    if (sender() == core.titleBar)
+        core.titleBar = nullptr;
+}
+
+void WyvFramelessDialog::addIgnoreWidget(QWidget *widget)
+{
+    core.addIgnoreWidget(widget);
+}
+
+void WyvFramelessDialog::setResizeable(bool resizeable)
+{
+    core.setResizeable(resizeable);
+}
+
+bool WyvFramelessDialog::isResizeable() const
+{
+    return core.resizeable;
+}
+
+void WyvFramelessDialog::setResizeableAreaWidth(int width)
+{
+    core.setResizeableAreaWidth(width);
+}
+
+void WyvFramelessDialog::setContentsMargins(const QMargins &margins)
+{
+    core.setContentsMargins(margins);
+}
+
+void WyvFramelessDialog::setContentsMargins(int left, int top, int right, int bottom)
+{
+    core.setContentsMargins(QMargins(left, top, right, bottom));
+}
+
+QMargins WyvFramelessDialog::contentsMargins() const
+{
+    return core.contentsMargins();
+}
+
+QRect WyvFramelessDialog::contentsRect() const
+{
+    return core.contentsRect();
+}
+
+void WyvFramelessDialog::getContentsMargins(int *left, int *top, int *right, int *bottom) const
+{
+    core.getContentsMargins(left, top, right, bottom);
+}
+
+void WyvFramelessDialog::showFullScreen()
+{
+    core.dropFrames();
+    QDialog::showFullScreen();
+}
+
+bool WyvFramelessDialog::nativeEvent(const QByteArray &eventType, void *message, long *result)
+{
+    return QDialog::nativeEvent(eventType, message, result);
+}
