@@ -89,8 +89,10 @@ TEST_F(SadpSearch, AnswersReachTheMessageCallback) {
     const Row rows[] = {{"with payload", json}, {"without payload", ""}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        messages().clear();
         device_->setSearchAnswer(true, row.payload);
+        // Answers to the searches of the row before may still be on their way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        messages().clear();
         Delivered udp, raw;
         ASSERT_TRUE(sadp_test::discover(*device_, 0, 1, &udp));
         ASSERT_TRUE(sadp_test::discover(*device_, 0, 4, &raw));

@@ -31,8 +31,9 @@ using sadp_test::LogCapture;
 const uint8_t kBroadcastMac[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 Collector& delivered() {
-    static Collector c;
-    return c;
+    // Never destroyed: the library's receive threads may deliver until exit.
+    static Collector* c = new Collector;
+    return *c;
 }
 
 void collect(const drevik_sadp_peer_s* peer, uint8_t* msg, uint32_t len) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fake_sadp_device.h"
+#include "ostrel/settings.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ int usage() {
 
 int main(int argc, char** argv) {
     fake_drevik::SadpDeviceOptions options;
+    // The search port the library broadcasts to, from the same settings.
+    const long long port = ostrel::settings::integer("drevik_sadp_search_port");
+    if (port > 0 && port <= 65535) options.searchPort = static_cast<uint16_t>(port);
     std::string json = "{\"DeviceModel2\":\"fake\"}";
     long result = 100;
     for (int i = 1; i < argc; ++i) {

@@ -28,13 +28,15 @@ void onMessage(const drevik_sadp_peer_s* peer, uint8_t* payload, uint32_t len, d
 }  // namespace
 
 Collector& messages() {
-    static Collector c;
-    return c;
+    // Never destroyed: the library's receive threads may deliver until exit.
+    static Collector* c = new Collector;
+    return *c;
 }
 
 Collector& activations() {
-    static Collector c;
-    return c;
+    // Never destroyed: the library's receive threads may deliver until exit.
+    static Collector* c = new Collector;
+    return *c;
 }
 
 bool ensureInit() {

@@ -118,8 +118,9 @@ std::vector<uint8_t> macOf(const std::string& iface) {
 }
 
 LogCapture& LogCapture::instance() {
-    static LogCapture capture;
-    return capture;
+    // Never destroyed: the library's threads may log until exit.
+    static LogCapture* capture = new LogCapture;
+    return *capture;
 }
 
 void LogCapture::sink(uint8_t level, const char* line) {
