@@ -80,6 +80,9 @@ int _npcap_open(raw_slot* slot, const char* filter) {
         pcap_close(p);
         return -1;
     }
+    // A capture that ended by itself (its adapter went away) left its thread
+    // to be joined; it is past its last use of the slot.
+    if (slot->thread_started) pthread_join(slot->thread, nullptr);
     slot->handle = p;
     slot->thread_started = utl_thread_create(&slot->thread, nullptr, captureThread, slot) == 0;
     if (!slot->thread_started) {
