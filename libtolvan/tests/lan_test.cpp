@@ -119,7 +119,10 @@ TEST_F(Lan, SettingsRequests) {
     h.length = 1281 - 40;
     std::memcpy(msg.data(), &h, 40);
     tolv_lan_peer_s rawPeer = lanAnswerOf(all, 4)->peer;
+    fake->clear();
     EXPECT_EQ(TOLVAN_SendLanMsg(&rawPeer, msg.data(), 1281), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(fake->packets().empty());
     tolv_lan_peer_s bad = peer;
     bad.kind = 3;
     EXPECT_EQ(TOLVAN_SendLanMsg(&bad, msg.data(), 40), 103);
@@ -161,36 +164,67 @@ TEST_F(Lan, BadInputIsDropped) {
     EXPECT_EQ(lanAnswers()[0].kind, 4);
 }
 
-TEST_F(Lan, RepliesLeaveOnlyOnTheirAdapter) {
+TEST_F(Lan, TwoAdaptersSearchOnEachAndReplyOnOne) {
     FakeTolvanLan* a = link("tld0", "tpd0", "10.44.0");
     ASSERT_NE(a, nullptr);
     testnet::Peer other;
+    ASSERT_TRUE(other.ok());
     ASSERT_TRUE(testnet::vethPair("tld1", "tpd1", other, "10.45.0.1/24", "10.45.0.2/24"));
     links_.push_back("tld1");
     std::unique_ptr<FakeTolvanLan> b;
     other.run([&] {
-        b = std::make_unique<FakeTolvanLan>(FakeTolvanLan::Config{"tpd1", "{}"});
+        b = std::make_unique<FakeTolvanLan>(FakeTolvanLan::Config{"tpd1", "{\"sn\":\"tpd1\"}"});
         b->start();
     });
     ASSERT_EQ(TOLVAN_StartLanService(7, recordLanAnswer), 100);
-    ASSERT_TRUE(searchUntil(3));
-    ASSERT_TRUE(waitUntil([&] {
-        TOLVAN_LanSearchOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        int n = 0;
-        for (auto& ans : lanAnswers()) n += ans.kind == 1;
-        return n >= 2;
-    }, 5000));
-    tolv_lan_peer_s peerA {};
-    for (auto& ans : lanAnswers())
-        if (ans.kind == 1 && ans.body.find("tpd0") != std::string::npos) peerA = ans.peer;
-    ASSERT_EQ(peerA.kind, 1u);
-    a->clear();
-    b->clear();
-    EXPECT_EQ(TOLVAN_LanSetSystem("{}", 2, &peerA), 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(a->packets().size(), 1u);
-    EXPECT_TRUE(b->packets().empty());
+    ASSERT_TRUE(searchUntil(3, 5000, "tpd0"));
+    ASSERT_TRUE(searchUntil(3, 5000, "tpd1"));
+
+    // One search: each adapter sends it once on every transport.
+    for (FakeTolvanLan* fake : {a, b.get()}) fake->clear();
+    ASSERT_EQ(TOLVAN_LanSearchOnce(), 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (FakeTolvanLan* fake : {a, b.get()}) {
+        int seen[5] = {};
+        for (auto& p : fake->packets()) {
+            ++seen[p.transport];
+            EXPECT_EQ(p.bytes.size(), p.transport == 4 ? 60u : 40u);
+        }
+        EXPECT_EQ(seen[1], 1);
+        EXPECT_EQ(seen[2], 1);
+        EXPECT_EQ(seen[4], 1);
+    }
+
+    // A request to a peer found on one adapter leaves on that adapter only.
+    auto all = lanAnswers();
+    for (int kind : {1, 2, 4}) {
+        const tolvan_test::LanAnswer* found = lanAnswerOf(all, kind, "tpd0");
+        ASSERT_NE(found, nullptr) << kind;
+        tolv_lan_peer_s peer = found->peer;
+        a->clear();
+        b->clear();
+        EXPECT_EQ(TOLVAN_LanSetSystem("{}", 2, &peer), 100) << kind;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(a->packets().size(), 1u) << kind;
+        EXPECT_TRUE(b->packets().empty()) << kind;
+    }
+
+    // A frame with the source MAC of one adapter, arriving on the other, is
+    // one of the library's own and never dispatched.
+    std::vector<uint8_t> answer(fake_tolvan::FakeTolvanCamera::messageFrame(33, 0, 0, 0, {'{', '}'}));
+    answer.erase(answer.begin(), answer.begin() + 16);
+    answer.resize(46, 0);
+    uint32_t bodyLen = 6;
+    std::memcpy(&answer[36], &bodyLen, 4);
+    const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    std::vector<uint8_t> firstMac = tolvan_test::macOf("tld0");
+    tolvan_test::clearLanAnswers();
+    other.run([&] { b->sendRaw(bcast, firstMac.data(), answer); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(lanAnswers().empty());
+    other.run([&] { b->sendRaw(bcast, b->mac(), answer); });
+    EXPECT_TRUE(waitUntil([&] { return !lanAnswers().empty(); }, 2000));
+
     TOLVAN_StopLanService();
     other.run([&] { b.reset(); });
 }
