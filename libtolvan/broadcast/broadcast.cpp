@@ -155,10 +155,15 @@ void receiveOne(int sock, uint32_t kind) {
 void* _recv_thread(void*) {
     bool lastFailed = false;
     bool waitFailing = false;
+    // A rescan that found the service lock taken (a send in progress) stays
+    // due, so that an adapter change is never lost to a busy moment.
+    bool due = false;
     while (g_udp.thread_running) {
-        if (g_udp.adapter_sem->wait(0) || lastFailed) {
+        if (g_udp.adapter_sem->wait(0)) due = true;
+        if (due || lastFailed) {
             if (pthread_rwlock_trywrlock(&g_udp.service_lock) == 0) {
                 lastFailed = rescan();
+                due = false;
                 pthread_rwlock_unlock(&g_udp.service_lock);
             }
         }
@@ -177,10 +182,12 @@ void* _recv_thread(void*) {
             }
         }
         if (n == 0) {
-            for (int i = 0; i < 25 && g_udp.thread_running && g_udp.adapter_sem->count() == 0; ++i) utl_sleep_ms(20);
+            for (int i = 0; i < 25 && g_udp.thread_running && !due && g_udp.adapter_sem->count() == 0; ++i)
+                utl_sleep_ms(20);
+            if (due) utl_sleep_ms(20);
             continue;
         }
-        int rc = ::poll(fds, static_cast<nfds_t>(n), 1000);
+        int rc = ::poll(fds, static_cast<nfds_t>(n), due ? 20 : 1000);
         if (rc < 0) {
             // A signal or a passing failure must not end LAN reception for good.
             if (errno != EINTR && !waitFailing) std::fprintf(stderr, "select error: %s\n", std::strerror(errno));
@@ -267,9 +274,11 @@ void broadcast_notify_network_change(const tolv_net_adapter_s* adapter, int up) 
     bool changed = false;
     udp_slot* found = nullptr;
     udp_slot* empty = nullptr;
+    udp_slot* leaving = nullptr;
     for (udp_slot& s : g_udp.slots) {
         if (s.id[0] && std::strncmp(s.id, adapter->id, sizeof(s.id)) == 0) found = &s;
         else if (!s.id[0] && !empty) empty = &s;
+        else if (s.id[0] && !(s.flags & SLOT_UP) && !leaving) leaving = &s;
     }
     if (found) {
         int upBit = up ? SLOT_UP : 0;
@@ -286,6 +295,16 @@ void broadcast_notify_network_change(const tolv_net_adapter_s* adapter, int up) 
         std::snprintf(empty->id, sizeof(empty->id), "%s", adapter->id);
         empty->flags = SLOT_UP;
         empty->addr = adapter->addr;
+        changed = true;
+    } else if (up && leaving) {
+        // A slot whose adapter went down is emptied only at the receive
+        // thread's next pass; an adapter that comes in before then takes it
+        // over, marked changed so that the old sockets are closed first.
+        // Otherwise an adapter replacing another in a full table would never
+        // get sockets.
+        std::snprintf(leaving->id, sizeof(leaving->id), "%s", adapter->id);
+        leaving->flags = SLOT_UP | SLOT_CHANGED;
+        leaving->addr = adapter->addr;
         changed = true;
     }
     pthread_rwlock_unlock(&g_udp.table_lock);

@@ -80,6 +80,9 @@ int _npcap_open(raw_slot* slot, const char* filter) {
         pcap_close(p);
         return -1;
     }
+    // A capture that ended by itself (its adapter went away) left its thread
+    // to be joined; it is past its last use of the slot.
+    if (slot->thread_started) pthread_join(slot->thread, nullptr);
     slot->handle = p;
     slot->thread_started = utl_thread_create(&slot->thread, nullptr, captureThread, slot) == 0;
     if (!slot->thread_started) {
@@ -131,10 +134,26 @@ void _packet_handler(u_char* user, const struct pcap_pkthdr* header, const u_cha
 }
 
 void* sadp_test_slot(const uint8_t mac[6]) {
-    static raw_slot slot {};
-    std::memcpy(slot.mac, mac, 6);
-    slot.handle = reinterpret_cast<pcap_t*>(&slot);
-    return &slot;
+    pthread_rwlock_wrlock(&g_raw.lock);
+    raw_slot* slot = nullptr;
+    for (raw_slot& s : g_raw.slots) {
+        if (!s.handle && !s.id[0]) {
+            slot = &s;
+            break;
+        }
+    }
+    if (slot) {
+        // A capture that reads nothing: a real handle for the slot, no device.
+        slot->handle = pcap_open_dead(DLT_EN10MB, 65536);
+        std::snprintf(slot->id, sizeof(slot->id), "test%d", static_cast<int>(slot - g_raw.slots));
+        std::memcpy(slot->mac, mac, 6);
+        if (!slot->handle) {
+            std::memset(slot, 0, sizeof(*slot));
+            slot = nullptr;
+        }
+    }
+    pthread_rwlock_unlock(&g_raw.lock);
+    return slot;
 }
 
 int sadp_start(const char* name, tolv_lan_handler handler) {

@@ -17,7 +17,9 @@ void sadp_notify_network_change(const tolv_net_adapter_s* adapter, int up, uint3
 int sadp_send_data(const tolv_lan_peer_s* peer, const uint8_t* msg, int len);
 // The capture callback; `user` is the capture slot.
 void _packet_handler(u_char* user, const struct pcap_pkthdr* header, const u_char* packet);
-// For the fuzz target: a slot with this MAC that the handler dispatches for.
+// For fuzz targets: enters a capture slot with this MAC and a capture handle
+// that reads no device, as an adapter's would be; the slot is `user` for
+// _packet_handler. Null when every slot is taken.
 void* sadp_test_slot(const uint8_t mac[6]);
 
 }  // namespace tolvan

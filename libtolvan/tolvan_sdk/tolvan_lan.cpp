@@ -118,6 +118,8 @@ int TOLVAN_StartLanService(uint32_t mask, TOLVAN_LAN_SEARCH_CALLBACK cb) {
         TLOGE(TAG, "callback function can not be null");
         return 103;
     }
+    // Stored before any receive thread runs, so that the threads find it set.
+    tolvan_sdk().on_lan_search = cb;
     uint32_t started = 0;
     int rc = 105;
     if (mask & TOLV_LAN_SRV_BROADCAST) rc = broadcast_start(0, (mask & TOLV_LAN_SRV_MULTICAST) ? 0 : -1, lanHandler);
@@ -125,12 +127,13 @@ int TOLVAN_StartLanService(uint32_t mask, TOLVAN_LAN_SEARCH_CALLBACK cb) {
     if (rc == 100) started |= mask & (TOLV_LAN_SRV_BROADCAST | TOLV_LAN_SRV_MULTICAST);
     if ((mask & TOLV_LAN_SRV_RAW) && sadp_start(tolvan_sdk().name, lanHandler) == 100) started |= TOLV_LAN_SRV_RAW;
     if (!started) return 106;
-    tolvan_sdk().on_lan_search = cb;
     g_lanMask = started;
     g_lanRunning = true;
     tolv_monitor_create();
-    tolv_monitor_reannounce();
     _network_connection_changed_callback();
+    // After a restart the table still holds the adapters from before, which
+    // the reconciliation leaves alone: they are announced to the new services.
+    tolv_monitor_reannounce();
     return 100;
 }
 

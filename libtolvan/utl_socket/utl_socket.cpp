@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -139,9 +140,18 @@ int utl_socket_drop_membership_v2(int sock, uint32_t group) {
         TLOGE(TAG, "invalid mc ip %x", group);
         return -1;
     }
-    ip_mreq m {};
+    // "Any interface" means the group's route on Linux, which need not be the
+    // adapter a socket joined on: a socket bound to a device leaves on it.
+    ip_mreqn m {};
     m.imr_multiaddr.s_addr = group;
-    m.imr_interface.s_addr = INADDR_ANY;
+    char dev[IFNAMSIZ + 1] = {};
+    socklen_t devLen = IFNAMSIZ;
+    if (getsockopt(sock, SOL_SOCKET, SO_BINDTODEVICE, dev, &devLen) == 0) {
+        if (dev[0]) m.imr_ifindex = static_cast<int>(if_nametoindex(dev));
+        if (dev[0] && m.imr_ifindex == 0) return 0;  // the device is gone, and its memberships with it
+    } else if (errno == ENODEV) {
+        return 0;
+    }
     if (setsockopt(sock, IPPROTO_IP, IP_DROP_MEMBERSHIP, &m, sizeof(m)) != 0) {
         logFailure(sock, "set IP_DROP_MEMBERSHIP failed");
         return -1;

@@ -1,5 +1,7 @@
 /* Change watcher: netlink link, IPv4 address and IPv4 route groups; one
- * callback per burst (messages closer than 100 ms apart). */
+ * callback per burst (messages closer than 100 ms apart). A burst that goes
+ * on is cut after a second, so that a steady stream of changes cannot hold
+ * the callback back for good. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <linux/netlink.h>
@@ -10,6 +12,7 @@
 #include <string.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ostrel/netadapters.h"
@@ -41,23 +44,40 @@ static int drain(int fd) {
     }
 }
 
+#define QUIET_MS 100
+#define LONGEST_BURST_MS 1000
+
+static int64_t now_ms(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
 static void* watch_loop(void* arg) {
     struct netadapters_watch_s* w = (struct netadapters_watch_s*)arg;
     int pending = 0;
+    int64_t burstStart = 0;
     for (;;) {
+        int timeout = -1;
+        if (pending) {
+            int64_t left = burstStart + LONGEST_BURST_MS - now_ms();
+            timeout = left < QUIET_MS ? (left > 0 ? (int)left : 0) : QUIET_MS;
+        }
         struct pollfd p[2] = {{w->nl, POLLIN, 0}, {w->wake, POLLIN, 0}};
-        int rc = poll(p, 2, pending ? 100 : -1);
+        int rc = poll(p, 2, timeout);
         if (rc < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (p[1].revents) break;
-        if (rc == 0) {
+        if (rc > 0 && (p[0].revents & (POLLIN | POLLERR)) && drain(w->nl) && !pending) {
+            pending = 1;
+            burstStart = now_ms();
+        }
+        if (pending && (rc == 0 || now_ms() - burstStart >= LONGEST_BURST_MS)) {
             pending = 0;
             w->fn(w->ctx);
-            continue;
         }
-        if (p[0].revents & POLLIN) pending |= drain(w->nl);
     }
     return NULL;
 }
