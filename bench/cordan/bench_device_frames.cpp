@@ -5,8 +5,6 @@
 // the process's peak memory.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -14,27 +12,18 @@
 
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
+#include "peak_memory.h"
 #include "support/stubdevice.h"
 
 namespace {
 
-void peakMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+void peakMemory(benchmark::State& state) { state.counters["peak_MiB"] = ostrel::bench::peakRssMiB(); }
 
 void BM_LiveFramePath(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     constexpr int kBatch = 2000;
-    StubDevice device(1, 1, false);
-    device.setParam("127.0.0.1", 9101);
-    WyvDevSrchUserData record;
-    record.streamNumPerChannel = 1;
-    device.setUserData(record);
-    device.setConnectStatus(ConnectSucceed);
-    device.setStreamEnabled(0, true);
-    AVPacketQueue* queue = device.getLiveAVQueue(0);
+    auto device = connectedDevice(1, 1);
+    AVPacketQueue* queue = device->getLiveAVQueue(0);
     std::vector<uint8_t> bytes(n, 0x5a);
     WyvVideoFrame frame;
     frame.data = bytes.data();
@@ -45,12 +34,12 @@ void BM_LiveFramePath(benchmark::State& state) {
             for (int i = 0; i < kBatch; ++i) {
                 // Wait for room instead of dropping, to measure what the path carries.
                 while (queue->isFull()) std::this_thread::yield();
-                device.onLiveVideoData(nullptr, 0, 0, &frame);
+                device->onLiveVideoData(nullptr, 0, 0, &frame);
             }
         });
         for (int got = 0; got < kBatch;) {
             AVPacket* p = nullptr;
-            const WyvRetError rc = device.readLiveFrame(0, 0, p, 1000);
+            const WyvRetError rc = device->readLiveFrame(0, 0, p, 1000);
             if (rc != Success) {
                 state.SkipWithError("frame lost");
                 break;

@@ -3,8 +3,6 @@
 // the same size. Each figure carries the process's peak memory.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -12,14 +10,11 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "core_base/wyvframeheader.h"
+#include "peak_memory.h"
 
 namespace {
 
-void peakMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+void peakMemory(benchmark::State& state) { state.counters["peak_MiB"] = ostrel::bench::peakRssMiB(); }
 
 // Packets travel as pointers; the queue never touches their data, so the
 // figure is the queue's own cost per packet.

@@ -4,19 +4,21 @@
 // mean / p99 / peak message latency and the process's peak memory. The
 // baseline moves the same datagram bytes through the link without KCP.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <string>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "kcp_test_support.h"
 #include "ostrel/kcp/control.h"
+#include "peak_memory.h"
 #include "sim_harness.h"
 #ifdef OSTREL_BENCH_IKCP
-#include "qerpc/ikcp/ikcp.h"
+#include "ikcp_sim_endpoint.h"
 #endif
 #ifdef OSTREL_BENCH_GKCP
 #include <cstring>
@@ -32,24 +34,8 @@ using ostrel::kcp::Control;
 using ostrel::kcp::Profile;
 using namespace ostrel::kcp::sim;
 
-double peak_rss_kb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss);
-}
-
-Profile drevik_profile() {
-    Profile p;
-    p.snd_wnd = p.rcv_wnd = p.rmt_wnd = 128;
-    p.window_rule = ostrel::kcp::WindowRule::KeepNonPositive;
-    p.min_rcv_wnd = 128;
-    p.backoff = ostrel::kcp::Backoff::Graded;
-    p.fastlimit = 5;
-    p.max_fragments = 127;
-    p.dead_link = 20;
-    p.dead_state = 0xFFFFFFFFu;
-    return p;
-}
+using kcptest::drevik_profile;
+using ostrel::bench::peakRssKb;
 
 // An endpoint that can also say how often it retransmitted and how large its window is.
 class FaceEndpoint : public Endpoint {
@@ -58,82 +44,24 @@ public:
     virtual uint32_t window() = 0;
 };
 
-class CoreEndpoint : public FaceEndpoint {
+// A test endpoint of a face, with the figures read from its control block.
+template <class Inner>
+class Measured : public FaceEndpoint {
 public:
-    CoreEndpoint(const Profile& p, Duplex& link, bool is_a) : link_(link), is_a_(is_a), buf_(1 << 20) {
-        kcp_ = Control::create(1, this, p);
-        kcp_->output = [](const char* b, int n, Control*, void* u) {
-            auto* self = static_cast<CoreEndpoint*>(u);
-            if (self->is_a_)
-                self->link_.from_a(b, static_cast<size_t>(n));
-            else
-                self->link_.from_b(b, static_cast<size_t>(n));
-            return 0;
-        };
-    }
-    ~CoreEndpoint() override { Control::destroy(kcp_); }
-    Control* kcp() { return kcp_; }
-    int send(const char* d, int n) override { return kcp_->send(d, n); }
-    bool recv(std::vector<char>& out) override {
-        int n = kcp_->recv(buf_.data(), static_cast<int>(buf_.size()));
-        if (n < 0) return false;
-        out.assign(buf_.begin(), buf_.begin() + n);
-        return true;
-    }
-    void input(const char* d, size_t n) override { kcp_->input(d, static_cast<long>(n)); }
-    void update(uint32_t now) override { kcp_->update(now); }
-    uint64_t backlog() override { return static_cast<uint64_t>(kcp_->waitsnd()); }
-    uint32_t retransmissions() override { return kcp_->xmit; }
-    uint32_t window() override { return kcp_->snd_wnd; }
+    template <class... Args>
+    explicit Measured(Args&&... args) : inner_(std::forward<Args>(args)...) {}
+    Inner& inner() { return inner_; }
+    int send(const char* d, int n) override { return inner_.send(d, n); }
+    bool recv(std::vector<char>& out) override { return inner_.recv(out); }
+    void input(const char* d, size_t n) override { inner_.input(d, n); }
+    void update(uint32_t now) override { inner_.update(now); }
+    uint64_t backlog() override { return inner_.backlog(); }
+    uint32_t retransmissions() override { return inner_.kcp()->xmit; }
+    uint32_t window() override { return inner_.kcp()->snd_wnd; }
 
 private:
-    Duplex& link_;
-    bool is_a_;
-    Control* kcp_ = nullptr;
-    std::vector<char> buf_;
+    Inner inner_;
 };
-
-#ifdef OSTREL_BENCH_IKCP
-class IkcpEndpoint : public FaceEndpoint {
-public:
-    IkcpEndpoint(Duplex& link, bool is_a, bool fast) : buf_(1 << 20) {
-        using namespace pellwin::ikcp;
-        kcp_ = Ikcp_create(1, nullptr);
-        kcp_->Output = [&link, is_a](const uint8_t* b, int n, Ikcpcb*, void*) {
-            if (is_a)
-                link.from_a(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-            else
-                link.from_b(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-            return n;
-        };
-        if (fast) {
-            Ikcp_nodelay(kcp_, 1, 10, 2, 1);
-            Ikcp_wndsize(kcp_, 128, 128);
-        }
-    }
-    ~IkcpEndpoint() override { pellwin::ikcp::Ikcp_release(kcp_); }
-    int send(const char* d, int n) override {
-        return pellwin::ikcp::Ikcp_send(kcp_, reinterpret_cast<const uint8_t*>(d), n);
-    }
-    bool recv(std::vector<char>& out) override {
-        int n = pellwin::ikcp::Ikcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
-        if (n < 0) return false;
-        out.assign(buf_.begin(), buf_.begin() + n);
-        return true;
-    }
-    void input(const char* d, size_t n) override {
-        pellwin::ikcp::Ikcp_input(kcp_, reinterpret_cast<const uint8_t*>(d), static_cast<long>(n));
-    }
-    void update(uint32_t now) override { pellwin::ikcp::Ikcp_update(kcp_, now); }
-    uint64_t backlog() override { return kcp_->nsnd_buf + kcp_->nsnd_que; }
-    uint32_t retransmissions() override { return kcp_->xmit; }
-    uint32_t window() override { return kcp_->snd_wnd; }
-
-private:
-    pellwin::ikcp::Ikcpcb* kcp_;
-    std::vector<uint8_t> buf_;
-};
-#endif
 
 // No protocol: each message is one datagram on a lossless link. Measures
 // what the harness itself costs, so the KCP rows can be read against it.
@@ -141,10 +69,7 @@ class PassEndpoint : public Endpoint {
 public:
     PassEndpoint(Duplex& link, bool is_a) : link_(link), is_a_(is_a) {}
     int send(const char* d, int n) override {
-        if (is_a_)
-            link_.from_a(d, static_cast<size_t>(n));
-        else
-            link_.from_b(d, static_cast<size_t>(n));
+        link_.from(is_a_, d, static_cast<size_t>(n));
         return 0;
     }
     bool recv(std::vector<char>& out) override {
@@ -183,10 +108,7 @@ public:
         kcp_ = gkcp_create(0, this);
         gkcp_setoutput(kcp_, [](const char* b, int n, gkcp_cb*, void* u) {
             auto* self = static_cast<GkcpEndpoint*>(u);
-            if (self->is_a_)
-                self->link_.from_a(b, static_cast<size_t>(n));
-            else
-                self->link_.from_b(b, static_cast<size_t>(n));
+            self->link_.from(self->is_a_, b, static_cast<size_t>(n));
             return 0;
         });
         gkcp_wndsize(kcp_, 1024, 1024);
@@ -226,10 +148,18 @@ std::unique_ptr<FaceEndpoint> make_endpoint(Setup setup, Duplex& link, bool is_a
     if (setup == kDrevikStream) return std::make_unique<GkcpEndpoint>(link, is_a);
 #endif
 #ifdef OSTREL_BENCH_IKCP
-    if (setup != kDrevikStream) return std::make_unique<IkcpEndpoint>(link, is_a, setup == kAgentFast);
+    if (setup != kDrevikStream) {
+        auto e = std::make_unique<Measured<pellwin::ikcp::IkcpEndpoint>>(link, is_a, 1u);
+        if (setup == kAgentFast) {
+            pellwin::ikcp::Ikcp_nodelay(e->inner().kcp(), 1, 10, 2, 1);
+            pellwin::ikcp::Ikcp_wndsize(e->inner().kcp(), 128, 128);
+        }
+        return e;
+    }
 #endif
-    auto e = std::make_unique<CoreEndpoint>(setup == kDrevikStream ? drevik_profile() : Profile(), link, is_a);
-    configure(setup, e->kcp());
+    auto e = std::make_unique<Measured<kcptest::CoreEndpoint>>(
+        1u, setup == kDrevikStream ? drevik_profile() : Profile(), link, is_a);
+    configure(setup, e->inner().kcp());
     return e;
 }
 
@@ -274,7 +204,7 @@ void BM_Passthrough(benchmark::State& state) {
         bytes += r.bytes;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["peak_rss_KB"] = peak_rss_kb();
+    state.counters["peak_rss_KB"] = peakRssKb();
 }
 
 // range(0): setup, range(1): loss in tenths of a percent, range(2) and
@@ -321,7 +251,7 @@ void BM_Kcp(benchmark::State& state) {
     state.counters["mean_ms"] = f.mean_ms;
     state.counters["p99_ms"] = f.p99_ms;
     state.counters["peak_ms"] = f.peak_ms;
-    state.counters["peak_rss_KB"] = peak_rss_kb();
+    state.counters["peak_rss_KB"] = peakRssKb();
 }
 
 void LossTable(benchmark::internal::Benchmark* b) {
@@ -365,7 +295,7 @@ void BM_Extractor(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(all.size() * state.iterations()));
     state.counters["frames"] = static_cast<double>(frames);
-    state.counters["peak_rss_KB"] = peak_rss_kb();
+    state.counters["peak_rss_KB"] = peakRssKb();
 }
 
 // Baseline: one allocation and one copy per frame body, what the extractor
@@ -383,7 +313,7 @@ void BM_ExtractorBaseline(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(all.size() * state.iterations()));
-    state.counters["peak_rss_KB"] = peak_rss_kb();
+    state.counters["peak_rss_KB"] = peakRssKb();
 }
 #endif
 

@@ -2,7 +2,6 @@
 // fields, below the threshold), worker pool jobs, session table pushes and
 // gets from 8 threads on both stores, ring buffer throughput against memcpy.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 
 #include "baselib/ringbuffer/ringbuffer.h"
 #include "logs/qelog.h"
+#include "peak_memory.h"
 #include "qerpc/sess/sess.h"
 #include "qerpc/workerpool.h"
 
@@ -20,11 +20,7 @@ using namespace pellwin;
 
 namespace {
 
-void peakMemory(benchmark::State& state) {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
+void peakMemory(benchmark::State& state) { state.counters["peak_rss_MiB"] = ostrel::bench::peakRssMiB(); }
 
 std::string benchDir() {
     static std::string dir = [] {

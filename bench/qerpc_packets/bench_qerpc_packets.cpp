@@ -3,13 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/resource.h>
 
 #include "qerpc/packets/avpacket.h"
 #include "qerpc/packets/cipher.h"
 #include "qerpc/packets/cmdpacket.h"
 #include "qerpc/packets/customerpacket.h"
 #include "qerpc/packets/hbpacket.h"
+#include "peak_memory.h"
 #include "qerpc/packets/readers.h"
 
 using namespace pellwin;
@@ -23,15 +23,39 @@ Bytes randomBytes(size_t n) {
     return b;
 }
 
-void peakMemory(benchmark::State& state) {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
+void peakMemory(benchmark::State& state) { state.counters["peak_rss_MiB"] = ostrel::bench::peakRssMiB(); }
 
 const Bytes& connectionKey() {
     static const Bytes k = randomBytes(23);
     return k;
+}
+
+// A request under the connection key, payload encrypted with AES-256-CBC.
+CmdPacket keyedRequest(uint64_t seq, uint64_t id, Bytes payload) {
+    CmdPacket c;
+    c.MessageType = kTypePBBin;
+    c.Flag = kFlagPlain;
+    c.Key = connectionKey();
+    c.AutoCrypt = true;
+    c.EncType = kEncAES256CBC;
+    c.CmdSeq = seq;
+    c.CmdID = id;
+    c.Payload = std::move(payload);
+    return c;
+}
+
+// A frame under the connection key whose first encLength bytes are encrypted.
+AVPacket keyedFrame(uint64_t seq, uint64_t encLength, Bytes payload) {
+    AVPacket a;
+    a.MessageType = kTypeAV;
+    a.Flag = kFlagPlain;
+    a.Key = connectionKey();
+    a.AutoCrypt = true;
+    a.EncType = kEncAES256CBC;
+    a.AVSeq = seq;
+    a.EncLength = encLength;
+    a.Payload = std::move(payload);
+    return a;
 }
 
 void BM_EvpAes256Cbc(benchmark::State& state) {
@@ -55,15 +79,7 @@ void BM_CmdPacketPackUnpack(benchmark::State& state) {
     Bytes payload = randomBytes(1024);
     uint64_t seq = 0;
     for (auto _ : state) {
-        CmdPacket c;
-        c.MessageType = kTypePBBin;
-        c.Flag = kFlagPlain;
-        c.Key = connectionKey();
-        c.AutoCrypt = true;
-        c.EncType = kEncAES256CBC;
-        c.CmdSeq = ++seq & 0xFFFFFFF;
-        c.CmdID = 350001;
-        c.Payload = payload;
+        CmdPacket c = keyedRequest(++seq & 0xFFFFFFF, 350001, payload);
         auto frame = c.Pack();
         BytesReader r(frame.value());
         auto back = ReadTCPPacketAdv(r, true, connectionKey());
@@ -79,16 +95,8 @@ void BM_AVPacketPack(benchmark::State& state) {
     Bytes payload = randomBytes(100 * 1024);
     uint64_t seq = 0;
     for (auto _ : state) {
-        AVPacket a;
-        a.MessageType = kTypeAV;
-        a.Flag = kFlagPlain;
-        a.Key = connectionKey();
-        a.AutoCrypt = true;
-        a.EncType = kEncAES256CBC;
-        a.AVSeq = ++seq & 0xFFFFFFF;
+        AVPacket a = keyedFrame(++seq & 0xFFFFFFF, static_cast<uint64_t>(state.range(0)), payload);
         a.Timestamp = seq * 40;
-        a.EncLength = static_cast<uint64_t>(state.range(0));
-        a.Payload = payload;
         auto frame = a.Pack();
         benchmark::DoNotOptimize(frame.ok());
     }
@@ -99,15 +107,7 @@ void BM_AVPacketPack(benchmark::State& state) {
 BENCHMARK(BM_AVPacketPack)->Arg(16)->Arg(1024);
 
 void BM_AVPacketUnpack(benchmark::State& state) {
-    AVPacket a;
-    a.MessageType = kTypeAV;
-    a.Flag = kFlagPlain;
-    a.Key = connectionKey();
-    a.AutoCrypt = true;
-    a.EncType = kEncAES256CBC;
-    a.AVSeq = 1;
-    a.EncLength = static_cast<uint64_t>(state.range(0));
-    a.Payload = randomBytes(100 * 1024);
+    AVPacket a = keyedFrame(1, static_cast<uint64_t>(state.range(0)), randomBytes(100 * 1024));
     Bytes frame = a.Pack().value();
     for (auto _ : state) {
         BytesReader r(frame);
@@ -127,15 +127,7 @@ void BM_ReadTCPPacketMixed(benchmark::State& state) {
             HBPacket hb;
             Append(stream, hb.Pack().value());
         } else if (i % 3 == 1) {
-            CmdPacket c;
-            c.MessageType = kTypePBBin;
-            c.Flag = kFlagPlain;
-            c.Key = connectionKey();
-            c.AutoCrypt = true;
-            c.EncType = kEncAES256CBC;
-            c.CmdSeq = static_cast<uint64_t>(i);
-            c.CmdID = 12;
-            c.Payload = randomBytes(200);
+            CmdPacket c = keyedRequest(static_cast<uint64_t>(i), 12, randomBytes(200));
             Append(stream, c.Pack().value());
         } else {
             CustomerPacket cp;

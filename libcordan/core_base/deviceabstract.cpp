@@ -34,7 +34,30 @@ std::atomic<int> g_videoHandleMisses{0};
 std::atomic<int> g_audioHandleMisses{0};
 std::atomic<int> g_codecHandleMisses{0};
 
+void reportUnknownHandle(std::atomic<int>& misses, void* streamHandle) {
+    if (firstFourTimes(misses)) CORDAN_ERROR(kTag) << QString::asprintf("can not find handle %p", streamHandle);
+}
+
 QString textOf(const char* field, size_t capacity) { return QString::fromUtf8(field, int(strnlen(field, capacity))); }
+
+// A copy of a member, or a new value for it, under the mutex that guards it.
+template <class T>
+T copyUnder(std::mutex& mutex, const T& member) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return member;
+}
+
+template <class T>
+void storeUnder(std::mutex& mutex, T& member, const T& value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    member = value;
+}
+
+// False as well when the record's text does not parse at all.
+bool versionAtLeast(const WyvDevSrchUserData& record, const QVersionNumber& least) {
+    const SoftwareVersion v = parseSoftwareVersion(record.softwareVersion, sizeof record.softwareVersion);
+    return v.parsed && v.version >= least;
+}
 
 }  // namespace
 
@@ -85,25 +108,13 @@ WyvTransportProtocol DeviceAbstract::getStreamProtocol() {
     return TransTolvan;
 }
 
-int DeviceAbstract::getStreamCount() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return userData_.streamCount;
-}
+int DeviceAbstract::getStreamCount() { return copyUnder(deviceMutex_, userData_.streamCount); }
 
-int DeviceAbstract::getLensCount() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return userData_.lensCount;
-}
+int DeviceAbstract::getLensCount() { return copyUnder(deviceMutex_, userData_.lensCount); }
 
-int DeviceAbstract::getChannelCount() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return userData_.channelNum;
-}
+int DeviceAbstract::getChannelCount() { return copyUnder(deviceMutex_, userData_.channelNum); }
 
-int DeviceAbstract::getStreamCountPerChannel() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return userData_.streamNumPerChannel;
-}
+int DeviceAbstract::getStreamCountPerChannel() { return copyUnder(deviceMutex_, userData_.streamNumPerChannel); }
 
 QStringList DeviceAbstract::getRtspUrls() {
     QString user, password, ip;
@@ -146,40 +157,19 @@ WyvRetError DeviceAbstract::setHeartbeatParam(unsigned, unsigned) { return Succe
 
 // ---- connection data ----
 
-QString DeviceAbstract::getIPAddr() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return ip_;
-}
+QString DeviceAbstract::getIPAddr() { return copyUnder(deviceMutex_, ip_); }
 
-int DeviceAbstract::getPort() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return port_;
-}
+int DeviceAbstract::getPort() { return copyUnder(deviceMutex_, port_); }
 
-QString DeviceAbstract::getUserName() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return userName_;
-}
+QString DeviceAbstract::getUserName() { return copyUnder(deviceMutex_, userName_); }
 
-QString DeviceAbstract::getPassword() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return password_;
-}
+QString DeviceAbstract::getPassword() { return copyUnder(deviceMutex_, password_); }
 
-QString DeviceAbstract::getAlias() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return alias_;
-}
+QString DeviceAbstract::getAlias() { return copyUnder(deviceMutex_, alias_); }
 
-QString DeviceAbstract::getGroupName() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return groupName_;
-}
+QString DeviceAbstract::getGroupName() { return copyUnder(deviceMutex_, groupName_); }
 
-bool DeviceAbstract::isLan() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return lan_;
-}
+bool DeviceAbstract::isLan() { return copyUnder(deviceMutex_, lan_); }
 
 void DeviceAbstract::setParam(const QString& ip, int port) {
     std::lock_guard<std::mutex> lock(deviceMutex_);
@@ -187,47 +177,23 @@ void DeviceAbstract::setParam(const QString& ip, int port) {
     port_ = port;
 }
 
-void DeviceAbstract::setUserName(const QString& name) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    userName_ = name;
-}
+void DeviceAbstract::setUserName(const QString& name) { storeUnder(deviceMutex_, userName_, name); }
 
-void DeviceAbstract::setPassword(const QString& password) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    password_ = password;
-}
+void DeviceAbstract::setPassword(const QString& password) { storeUnder(deviceMutex_, password_, password); }
 
-void DeviceAbstract::setAlias(const QString& alias) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    alias_ = alias;
-}
+void DeviceAbstract::setAlias(const QString& alias) { storeUnder(deviceMutex_, alias_, alias); }
 
-void DeviceAbstract::setGroupName(const QString& group) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    groupName_ = group;
-}
+void DeviceAbstract::setGroupName(const QString& group) { storeUnder(deviceMutex_, groupName_, group); }
 
-void DeviceAbstract::setLan(bool lan) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    lan_ = lan;
-}
+void DeviceAbstract::setLan(bool lan) { storeUnder(deviceMutex_, lan_, lan); }
 
 // ---- search record ----
 
-WyvDevSrchUserData DeviceAbstract::getUserData() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return userData_;
-}
+WyvDevSrchUserData DeviceAbstract::getUserData() { return copyUnder(deviceMutex_, userData_); }
 
-void DeviceAbstract::setUserData(const WyvDevSrchUserData& record) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    userData_ = record;
-}
+void DeviceAbstract::setUserData(const WyvDevSrchUserData& record) { storeUnder(deviceMutex_, userData_, record); }
 
-int DeviceAbstract::getNetProtocolSet() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return userData_.netProtocolSet;
-}
+int DeviceAbstract::getNetProtocolSet() { return copyUnder(deviceMutex_, userData_.netProtocolSet); }
 
 bool DeviceAbstract::isProtocolSetChanged(int value) { return value != getNetProtocolSet(); }
 
@@ -245,30 +211,15 @@ WyvChannelStatus DeviceAbstract::getConnectStatus() {
     return connectStatus_;
 }
 
-void DeviceAbstract::setConnectStatus(WyvChannelStatus status) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    connectStatus_ = status;
-}
+void DeviceAbstract::setConnectStatus(WyvChannelStatus status) { storeUnder(deviceMutex_, connectStatus_, status); }
 
-WyvDevStatus DeviceAbstract::getDevStatus() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return workStatus_;
-}
+WyvDevStatus DeviceAbstract::getDevStatus() { return copyUnder(deviceMutex_, workStatus_); }
 
-void DeviceAbstract::setDevStatus(WyvDevStatus status) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    workStatus_ = status;
-}
+void DeviceAbstract::setDevStatus(WyvDevStatus status) { storeUnder(deviceMutex_, workStatus_, status); }
 
-void* DeviceAbstract::getHandle() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return handle_;
-}
+void* DeviceAbstract::getHandle() { return copyUnder(deviceMutex_, handle_); }
 
-void DeviceAbstract::setHandle(void* handle) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    handle_ = handle;
-}
+void DeviceAbstract::setHandle(void* handle) { storeUnder(deviceMutex_, handle_, handle); }
 
 QString DeviceAbstract::getHttpUrl() {
     std::lock_guard<std::mutex> lock(deviceMutex_);
@@ -282,25 +233,30 @@ QVersionNumber DeviceAbstract::getSoftwareVersion() {
     return parseSoftwareVersion(userData_.softwareVersion, sizeof userData_.softwareVersion).version;
 }
 
-bool DeviceAbstract::isSwVersionAtLeast1_12_55() {
-    SoftwareVersion v;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        v = parseSoftwareVersion(userData_.softwareVersion, sizeof userData_.softwareVersion);
-    }
-    return v.parsed && v.version >= QVersionNumber(1, 12, 55);
-}
+bool DeviceAbstract::isSwVersionAtLeast1_12_55() { return versionAtLeast(getUserData(), QVersionNumber(1, 12, 55)); }
 
-bool DeviceAbstract::isSwVersionAtLeast1_09_45() {
-    SoftwareVersion v;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        v = parseSoftwareVersion(userData_.softwareVersion, sizeof userData_.softwareVersion);
-    }
-    return v.parsed && v.version >= QVersionNumber(1, 9, 45);
-}
+bool DeviceAbstract::isSwVersionAtLeast1_09_45() { return versionAtLeast(getUserData(), QVersionNumber(1, 9, 45)); }
 
 // ---- live slots ----
+
+template <class Fn>
+bool DeviceAbstract::withLiveSlot(long long index, int& size, Fn&& fn) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    size = static_cast<int>(liveSlots_.size());
+    if (index < 0 || index >= size) return false;
+    fn(liveSlots_[static_cast<size_t>(index)]);
+    return true;
+}
+
+template <class Fn>
+bool DeviceAbstract::withLiveSlot(long long index, Fn&& fn) {
+    int size = 0;
+    return withLiveSlot(index, size, std::forward<Fn>(fn));
+}
+
+void DeviceAbstract::logSlotIndex(const char* format, long long index, int size) {
+    CORDAN_ERROR(kTag) << QString(format).arg(getDebugTitle()).arg(index).arg(size);
+}
 
 int DeviceAbstract::getLiveQueueCount() {
     std::lock_guard<std::mutex> lock(deviceMutex_);
@@ -308,120 +264,84 @@ int DeviceAbstract::getLiveQueueCount() {
 }
 
 AVPacketQueue* DeviceAbstract::getLiveAVQueue(int index) {
+    AVPacketQueue* queue = nullptr;
     int size = 0;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        if (index >= 0 && index < size) return liveSlots_[static_cast<size_t>(index)].queue.get();
-    }
-    CORDAN_ERROR(kTag) << QString("%1 --> index=%2, size=%3").arg(getDebugTitle()).arg(index).arg(size);
+    if (withLiveSlot(index, size, [&](LiveStreamSlot& slot) { queue = slot.queue.get(); })) return queue;
+    logSlotIndex("%1 --> index=%2, size=%3", index, size);
     return nullptr;
 }
 
 bool DeviceAbstract::getStreamEnabled(int index) {
+    bool enabled = false;
     int size = 0;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        if (index >= 0 && index < size) return liveSlots_[static_cast<size_t>(index)].enabled;
-    }
-    CORDAN_ERROR(kTag) << QString("%1 --> index=%2, size=%3").arg(getDebugTitle()).arg(index).arg(size);
+    if (withLiveSlot(index, size, [&](LiveStreamSlot& slot) { enabled = slot.enabled; })) return enabled;
+    logSlotIndex("%1 --> index=%2, size=%3", index, size);
     return false;
 }
 
 void DeviceAbstract::setStreamEnabled(int index, bool enabled) {
     int size = 0;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        if (index >= 0 && index < size) {
-            liveSlots_[static_cast<size_t>(index)].enabled = enabled;
-            return;
-        }
-    }
-    CORDAN_ERROR(kTag) << QString("%1 --> index=%2, size=%3").arg(getDebugTitle()).arg(index).arg(size);
+    if (!withLiveSlot(index, size, [&](LiveStreamSlot& slot) { slot.enabled = enabled; }))
+        logSlotIndex("%1 --> index=%2, size=%3", index, size);
 }
 
 void* DeviceAbstract::getStreamHandle(int index) {
+    void* handle = nullptr;
     int size = 0;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        if (index >= 0 && index < size) return liveSlots_[static_cast<size_t>(index)].streamHandle;
-    }
-    CORDAN_ERROR(kTag) << QString("%1 --> index = %2, size = %3").arg(getDebugTitle()).arg(index).arg(size);
+    if (withLiveSlot(index, size, [&](LiveStreamSlot& slot) { handle = slot.streamHandle; })) return handle;
+    logSlotIndex("%1 --> index = %2, size = %3", index, size);
     return nullptr;
 }
 
 void DeviceAbstract::setStreamHandle(int index, void* handle) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
-        liveSlots_[static_cast<size_t>(index)].streamHandle = handle;
+    withLiveSlot(index, [&](LiveStreamSlot& slot) { slot.streamHandle = handle; });
 }
 
 void DeviceAbstract::setStreamStatus(int index, WyvChannelStatus status) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
-        liveSlots_[static_cast<size_t>(index)].streamStatus = status;
+    withLiveSlot(index, [&](LiveStreamSlot& slot) { slot.streamStatus = status; });
 }
 
 WyvChannelStatus DeviceAbstract::getSlotStreamStatus(int index) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
-        return liveSlots_[static_cast<size_t>(index)].streamStatus;
-    return StreamInvalid;
+    WyvChannelStatus status = StreamInvalid;
+    withLiveSlot(index, [&](LiveStreamSlot& slot) { status = slot.streamStatus; });
+    return status;
 }
 
 void DeviceAbstract::resetLiveAVQueue(int index) {
     AVPacketQueue* queue = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        if (index >= 0 && index < static_cast<int>(liveSlots_.size()))
-            queue = liveSlots_[static_cast<size_t>(index)].queue.get();
-    }
+    withLiveSlot(index, [&](LiveStreamSlot& slot) { queue = slot.queue.get(); });
     if (queue) queue->reset();
 }
 
-int DeviceAbstract::streamsPerChannelOfSlots() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    return streamsPerChannel_;
+int DeviceAbstract::streamsPerChannelOfSlots() { return copyUnder(deviceMutex_, streamsPerChannel_); }
+
+long long DeviceAbstract::codecSlotIndex(int channel, int stream) {
+    return static_cast<long long>(stream) + static_cast<long long>(channel) * streamsPerChannelOfSlots();
 }
 
 WyvRetError DeviceAbstract::getLiveCodecInfo(int channel, int stream, WyvVideoEncPara& video,
                                              WyvAudioEncPara& audio) {
+    const long long index = codecSlotIndex(channel, stream);
     int size = 0;
-    long long index = 0;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        index = static_cast<long long>(stream) + static_cast<long long>(channel) * streamsPerChannel_;
-        if (index >= 0 && index < size) {
-            const LiveStreamSlot& slot = liveSlots_[static_cast<size_t>(index)];
+    if (withLiveSlot(index, size, [&](LiveStreamSlot& slot) {
             video = slot.video;
             audio = slot.audio;
-            return Success;
-        }
-    }
-    CORDAN_ERROR(kTag) << QString("%1 --> index: %2, size: %3").arg(getDebugTitle()).arg(index).arg(size);
+        }))
+        return Success;
+    logSlotIndex("%1 --> index: %2, size: %3", index, size);
     return InvalidParam;
 }
 
 WyvRetError DeviceAbstract::setLiveCodecInfo(int channel, int stream, const WyvVideoEncPara& video,
                                              const WyvAudioEncPara& audio) {
+    const long long index = codecSlotIndex(channel, stream);
     int size = 0;
-    long long index = 0;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        index = static_cast<long long>(stream) + static_cast<long long>(channel) * streamsPerChannel_;
-        if (index >= 0 && index < size) {
-            LiveStreamSlot& slot = liveSlots_[static_cast<size_t>(index)];
+    if (withLiveSlot(index, size, [&](LiveStreamSlot& slot) {
             slot.video = video;
             slot.audio = audio;
-            return Success;
-        }
-    }
-    CORDAN_ERROR(kTag) << QString("%1 --> index: %2, size: %3").arg(getDebugTitle()).arg(index).arg(size);
+        }))
+        return Success;
+    logSlotIndex("%1 --> index: %2, size: %3", index, size);
     return InvalidParam;
 }
 
@@ -499,33 +419,30 @@ int DeviceAbstract::liveIndexOf(int channel, int stream) {
     return static_cast<int>(index);
 }
 
+bool DeviceAbstract::frameSlotIndex(void* streamHandle, int channel, int stream, int& index) {
+    if (channel >= 0 && stream >= 0) {
+        index = liveIndexOf(channel, stream);
+        return true;
+    }
+    index = findSlotByHandle(streamHandle);
+    return index >= 0;
+}
+
 void DeviceAbstract::onLiveVideoData(void* streamHandle, int channel, int stream, WyvVideoFrame* frame) {
     int index = 0;
-    if (channel < 0 || stream < 0) {
-        index = findSlotByHandle(streamHandle);
-        if (index < 0) {
-            if (firstFourTimes(g_videoHandleMisses))
-                CORDAN_ERROR(kTag) << QString::asprintf("can not find handle %p", streamHandle);
-            return;
-        }
-    } else {
-        index = liveIndexOf(channel, stream);
+    if (!frameSlotIndex(streamHandle, channel, stream, index)) {
+        reportUnknownHandle(g_videoHandleMisses, streamHandle);
+        return;
     }
 
     int size = 0;
-    bool inRange = false, enabled = false;
+    bool enabled = false;
     AVPacketQueue* queue = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        inRange = index >= 0 && index < size;
-        if (inRange) {
-            enabled = liveSlots_[static_cast<size_t>(index)].enabled;
-            queue = liveSlots_[static_cast<size_t>(index)].queue.get();
-        }
-    }
-    if (!inRange) {
-        CORDAN_ERROR(kTag) << QString("%1 --> index = %2, size = %3").arg(getDebugTitle()).arg(index).arg(size);
+    if (!withLiveSlot(index, size, [&](LiveStreamSlot& slot) {
+            enabled = slot.enabled;
+            queue = slot.queue.get();
+        })) {
+        logSlotIndex("%1 --> index = %2, size = %3", index, size);
         return;
     }
     if (!enabled) {
@@ -547,15 +464,9 @@ void DeviceAbstract::onLiveVideoData(void* streamHandle, int channel, int stream
 
 void DeviceAbstract::onLiveAudioData(void* streamHandle, int channel, int stream, WyvAudioFrame* frame) {
     int index = 0;
-    if (channel < 0 || stream < 0) {
-        index = findSlotByHandle(streamHandle);
-        if (index < 0) {
-            if (firstFourTimes(g_audioHandleMisses))
-                CORDAN_ERROR(kTag) << QString::asprintf("can not find handle %p", streamHandle);
-            return;
-        }
-    } else {
-        index = liveIndexOf(channel, stream);
+    if (!frameSlotIndex(streamHandle, channel, stream, index)) {
+        reportUnknownHandle(g_audioHandleMisses, streamHandle);
+        return;
     }
     // An index outside the slots is reported by getStreamEnabled itself.
     if (!getStreamEnabled(index)) return;
@@ -575,30 +486,21 @@ void DeviceAbstract::onCodecChanged(void* streamHandle, const WyvVideoEncPara& v
     if (index < 0) {
         index = findSlotByHandle(streamHandle);
         if (index < 0) {
-            if (firstFourTimes(g_codecHandleMisses))
-                CORDAN_ERROR(kTag) << QString::asprintf("can not find handle %p", streamHandle);
+            reportUnknownHandle(g_codecHandleMisses, streamHandle);
             return;
         }
     }
     int size = 0;
-    {
-        std::lock_guard<std::mutex> lock(deviceMutex_);
-        size = static_cast<int>(liveSlots_.size());
-        if (index < size) {
-            LiveStreamSlot& slot = liveSlots_[static_cast<size_t>(index)];
+    if (withLiveSlot(index, size, [&](LiveStreamSlot& slot) {
             slot.video = video;
             slot.audio = audio;
-            return;
-        }
-    }
+        }))
+        return;
     // The index comes from a camera's text: one outside the slots is dropped.
-    CORDAN_ERROR(kTag) << QString("%1 --> index = %2, size = %3").arg(getDebugTitle()).arg(index).arg(size);
+    logSlotIndex("%1 --> index = %2, size = %3", index, size);
 }
 
-void DeviceAbstract::setFormatProgressCallback(const WyvFormatProgressCallback& progress) {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    formatProgress_ = progress;
-}
+void DeviceAbstract::setFormatProgressCallback(const WyvFormatProgressCallback& progress) { storeUnder(deviceMutex_, formatProgress_, progress); }
 
 void DeviceAbstract::onFormatProgress(void*, int progress) {
     WyvFormatProgressCallback callback;
@@ -632,38 +534,31 @@ AVPacket* DeviceAbstract::makeFramePacket(const WyvFrameHeader& header, const ui
     return packet;
 }
 
-int DeviceAbstract::handleReceivedVideoData(AVPacketQueue* queue, WyvVideoFrame* frame) {
-    if (!queue || !frame) return -1;
-    if (!frame->data && frame->length > 0) return -1;  // a length without bytes
+int DeviceAbstract::queueFrame(AVPacketQueue* queue, const WyvFrameHeader& header, const uint8_t* bytes,
+                               const char* fullText) {
+    if (!bytes && header.length > 0) return -1;  // a length without bytes
     if (queue->isFull()) {
-        CORDAN_ERROR(kTag) << QString("%1 --> video buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
+        CORDAN_ERROR(kTag) << QString(fullText).arg(getDebugTitle()).arg(header.length);
         return -1;
     }
-    AVPacket* packet = makeFramePacket(wyvVideoFrameHeader(*frame), frame->data);
+    AVPacket* packet = makeFramePacket(header, bytes);
     if (!packet) return -1;
     if (queue->push(packet) != 0) {
-        CORDAN_ERROR(kTag) << QString("%1 --> video buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
+        CORDAN_ERROR(kTag) << QString(fullText).arg(getDebugTitle()).arg(header.length);
         wyvav_packet_free(&packet);
         return -1;
     }
     return 0;
 }
 
+int DeviceAbstract::handleReceivedVideoData(AVPacketQueue* queue, WyvVideoFrame* frame) {
+    if (!queue || !frame) return -1;
+    return queueFrame(queue, wyvVideoFrameHeader(*frame), frame->data, "%1 --> video buf is full (%2)");
+}
+
 int DeviceAbstract::handleReceivedAudioData(AVPacketQueue* queue, WyvAudioFrame* frame) {
     if (!queue || !frame) return -1;
-    if (!frame->data && frame->length > 0) return -1;
-    if (queue->isFull()) {
-        CORDAN_ERROR(kTag) << QString("%1 --> audio buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
-        return -1;
-    }
-    AVPacket* packet = makeFramePacket(wyvAudioFrameHeader(*frame), frame->data);
-    if (!packet) return -1;
-    if (queue->push(packet) != 0) {
-        CORDAN_ERROR(kTag) << QString("%1 --> audio buf is full (%2)").arg(getDebugTitle()).arg(frame->length);
-        wyvav_packet_free(&packet);
-        return -1;
-    }
-    return 0;
+    return queueFrame(queue, wyvAudioFrameHeader(*frame), frame->data, "%1 --> audio buf is full (%2)");
 }
 
 // ---- readers ----

@@ -260,7 +260,25 @@ private:
     // Live slot index of (channel, stream) with the record's streams per
     // channel; -1 when it cannot be one.
     int liveIndexOf(int channel, int stream);
+    // Live slot index of (channel, stream) with the constructor's streams per
+    // channel (codec records).
+    long long codecSlotIndex(int channel, int stream);
+    // The slot a frame callback names: by (channel, stream), or by stream
+    // handle when either is negative; false when no slot has the handle.
+    bool frameSlotIndex(void* streamHandle, int channel, int stream, int& index);
+    // Runs fn on live slot `index` under the device mutex; false, with the
+    // number of slots in `size`, when the index is outside them.
+    template <class Fn>
+    bool withLiveSlot(long long index, int& size, Fn&& fn);
+    template <class Fn>
+    bool withLiveSlot(long long index, Fn&& fn);
+    // The error line of an index-checked accessor; `format` takes the debug
+    // title, the index and the number of slots.
+    void logSlotIndex(const char* format, long long index, int size);
     AVPacket* makeFramePacket(const WyvFrameHeader& header, const uint8_t* bytes);
+    // The shared tail of the frame writers; `fullText` is the writer's
+    // queue-full line (debug title, frame length).
+    int queueFrame(AVPacketQueue* queue, const WyvFrameHeader& header, const uint8_t* bytes, const char* fullText);
 
     void* handle_ = nullptr;
     WyvChannelStatus connectStatus_ = Connecting;

@@ -63,6 +63,13 @@ int WyvMessageParse::buildLamp(const WyvLampPara& para, char* out, int capacity)
 
 namespace {
 
+// The members that name the device a network setting is meant for.
+void addDeviceIdentity(JsonObject& json, const char* nvrMac, const char* mac, const char* serialNo) {
+    json.text("NvrMac", nvrMac);
+    json.text("MAC", mac);
+    json.text("SerialNo", serialNo);
+}
+
 void addNetworkMembers(JsonObject& json, const char* addressKey, const WyvNetPara& para) {
     json.number("DHCP", para.dhcp);
     json.text(addressKey, dottedAddress(para.ip));
@@ -77,9 +84,7 @@ void addNetworkMembers(JsonObject& json, const char* addressKey, const WyvNetPar
 int WyvMessageParse::buildNetwork2(const char* nvrMac, const char* mac, const char* serialNo, const char* userName,
                                    const char* password, const WyvNetPara& para, char* out, int capacity) {
     JsonObject json;
-    json.text("NvrMac", nvrMac);
-    json.text("MAC", mac);
-    json.text("SerialNo", serialNo);
+    addDeviceIdentity(json, nvrMac, mac, serialNo);
     // Room for the longest ciphertext text; the IV text needs 25 bytes.
     char cipher[MIRV_PASSWORD_CIPHER_TEXT_SIZE] = {};
     char iv[32] = {};
@@ -99,9 +104,7 @@ int WyvMessageParse::buildNetwork2(const char* nvrMac, const char* mac, const ch
 int WyvMessageParse::buildNetwork(const char* nvrMac, const char* mac, const char* serialNo, const char*,
                                   const char*, const WyvNetPara& para, char* out, int capacity) {
     JsonObject json;
-    json.text("NvrMac", nvrMac);
-    json.text("MAC", mac);
-    json.text("SerialNo", serialNo);
+    addDeviceIdentity(json, nvrMac, mac, serialNo);
     addNetworkMembers(json, "Address", para);
     return json.finish(out, capacity);
 }
@@ -226,12 +229,13 @@ int WyvMessageParse::buildDefaultUser(const WyvAccountPara& para, char* out, int
 int WyvMessageParse::buildVideoEncoder(const WyvVideoPara& para, char* out, int capacity) {
     const char* codec = para.encoder != 0 ? "H.265" : "H.264";
     JsonObject json;
-    cJSON* mainVideo = json.object("Video", json.object("MainFormat"));
-    json.text("Encoder", codec, mainVideo);
-    json.number("DefaultResolution", para.mainResolution, mainVideo);
-    cJSON* subVideo = json.object("Video", json.object("SubFormat"));
-    json.text("Encoder", codec, subVideo);
-    json.number("DefaultResolution", para.subResolution, subVideo);
+    const auto addFormat = [&](const char* format, int32_t resolution) {
+        cJSON* video = json.object("Video", json.object(format));
+        json.text("Encoder", codec, video);
+        json.number("DefaultResolution", resolution, video);
+    };
+    addFormat("MainFormat", para.mainResolution);
+    addFormat("SubFormat", para.subResolution);
     json.flag("LockDefault", para.lockDefault);
     return json.finish(out, capacity);
 }

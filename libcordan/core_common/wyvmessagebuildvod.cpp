@@ -7,20 +7,32 @@
 using msgps::JsonObject;
 using msgps::timeText;
 
-int WyvMessageParse::buildVodDownload(const VodDownloadPara& para, char* out, int capacity) {
-    JsonObject json;
+namespace {
+
+void addTimeRange(JsonObject& json, const QDateTime& begin, const QDateTime& end) {
+    json.text("BeginTime", timeText(begin));
+    json.text("EndTime", timeText(end));
+}
+
+// Download and start name the main stream of the first lens, then the range.
+void addMainStreamRange(JsonObject& json, const QDateTime& begin, const QDateTime& end) {
     json.number("Stream", 0);
     json.number("LensID", 0);
-    json.text("BeginTime", timeText(para.begin));
-    json.text("EndTime", timeText(para.end));
+    addTimeRange(json, begin, end);
+}
+
+}  // namespace
+
+int WyvMessageParse::buildVodDownload(const VodDownloadPara& para, char* out, int capacity) {
+    JsonObject json;
+    addMainStreamRange(json, para.begin, para.end);
     return json.finish(out, capacity);
 }
 
 int WyvMessageParse::buildVodQueryDay(const VodQueryDay& para, char* out, int capacity) {
     JsonObject json;
     json.number("QueryType", 0);
-    json.text("BeginTime", timeText(para.begin));
-    json.text("EndTime", timeText(para.end));
+    addTimeRange(json, para.begin, para.end);
     if (para.pageSize > 0) json.number("PageSize", para.pageSize);
     return json.finish(out, capacity);
 }
@@ -49,10 +61,7 @@ int WyvMessageParse::buildVodSpeed(int speed, char* out, int capacity) {
 
 int WyvMessageParse::buildVodStart(const VodStartPara& para, char* out, int capacity) {
     JsonObject json;
-    json.number("Stream", 0);
-    json.number("LensID", 0);
-    json.text("BeginTime", timeText(para.begin));
-    json.text("EndTime", timeText(para.end));
+    addMainStreamRange(json, para.begin, para.end);
     json.text("SeekTime", timeText(para.seek));
     return json.finish(out, capacity);
 }

@@ -16,14 +16,10 @@
 namespace {
 
 TEST(DeviceAbstractStress, AllThreadsAtOnceThenDestruction) {
-    auto device = std::make_unique<StubDevice>(2, 4, true);
-    device->setParam("127.0.0.1", 9101);
-    WyvDevSrchUserData r;
-    r.streamNumPerChannel = 2;
+    auto device = connectedDevice(2, 4, true);
+    WyvDevSrchUserData r = device->getUserData();
     r.streamCount = 4;
     device->setUserData(r);
-    device->setConnectStatus(ConnectSucceed);
-    for (int i = 0; i < 4; ++i) device->setStreamEnabled(i, true);
     device->setVodStreamEnabled(0, true);
 
     std::atomic<bool> stop{false};

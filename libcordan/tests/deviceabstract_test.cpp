@@ -61,18 +61,6 @@ struct AudioFrame {
     WyvAudioFrame frame;
 };
 
-// A connected device with its slots switched on.
-std::unique_ptr<StubDevice> connectedDevice(int channels, int streams, bool playback = false) {
-    auto d = std::make_unique<StubDevice>(channels, streams, playback);
-    d->setParam("10.1.2.3", 9101);
-    WyvDevSrchUserData r;
-    r.streamNumPerChannel = streams / channels;
-    d->setUserData(r);
-    d->setConnectStatus(ConnectSucceed);
-    for (int i = 0; i < d->getLiveQueueCount(); ++i) d->setStreamEnabled(i, true);
-    return d;
-}
-
 TEST(DeviceAbstract, DerivesFromEnableSharedFromThisOnly) {
     static_assert(std::is_base_of<QEnableSharedFromThis<DeviceAbstract>, DeviceAbstract>::value);
     static_assert(std::is_polymorphic<DeviceAbstract>::value);

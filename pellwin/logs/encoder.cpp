@@ -5,30 +5,10 @@
 #include <ctime>
 
 #include "logs/redact.h"
+#include "logs/utf8.h"
 
 namespace pellwin::logs {
 namespace {
-
-// Length of a valid UTF-8 sequence at s[i], or 0.
-size_t utf8Len(std::string_view s, size_t i) {
-    auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-    uint8_t c = b(i);
-    size_t n;
-    uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
 
 void appendJsonString(std::string& out, std::string_view s) {
     out += '"';
@@ -102,7 +82,7 @@ void AppendJsonEscaped(std::string& out, std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         auto c = static_cast<uint8_t>(s[i]);
         if (c >= 0x80) {
-            size_t n = utf8Len(s, i);
+            size_t n = Utf8SequenceLength(s, i);
             if (n == 0) {
                 out += "\xEF\xBF\xBD";  // U+FFFD
                 ++i;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "logs/utf8.h"
+
 namespace pellwin::logs {
 
 const char kRedacted[] = "[redacted]";
@@ -20,27 +22,6 @@ bool equalFold(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
-}
-
-// Length of a valid UTF-8 sequence at s[i] (1 for ASCII), 0 when invalid.
-size_t utf8Len(std::string_view s, size_t i) {
-    auto c = static_cast<uint8_t>(s[i]);
-    size_t n;
-    uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        auto b = static_cast<uint8_t>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
 }
 
 int hexValue(char c) {
@@ -202,7 +183,7 @@ private:
                 i_ += 2;
                 continue;
             }
-            size_t n = utf8Len(s_, i_);
+            size_t n = Utf8SequenceLength(s_, i_);
             if (n == 0) {
                 raw += "\\ufffd";  // invalid UTF-8 becomes U+FFFD
                 if (key) *key += '\x80';

@@ -26,7 +26,8 @@ public:
 };
 
 // Both directions and the clock. Endpoints hand their datagrams to
-// from_a() / from_b() from inside their output hook.
+// from_a() / from_b() (or from() with their side) from inside their output
+// hook.
 class Duplex {
 public:
     Duplex(const LinkConfig& a_to_b, const LinkConfig& b_to_a, uint32_t start = 0);
@@ -37,6 +38,7 @@ public:
     }
     void from_a(const char* data, size_t len) { ab_.send(now_, data, len); }
     void from_b(const char* data, size_t len) { ba_.send(now_, data, len); }
+    void from(bool is_a, const char* data, size_t len) { is_a ? from_a(data, len) : from_b(data, len); }
 
     uint32_t now() const { return now_; }
     // Advances the clock by ms, delivers what has arrived, updates both ends.

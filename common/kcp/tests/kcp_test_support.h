@@ -110,10 +110,7 @@ public:
         kcp_ = Control::create(conv, this, profile);
         kcp_->output = [](const char* buf, int len, Control*, void* user) {
             auto* self = static_cast<CoreEndpoint*>(user);
-            if (self->is_a_)
-                self->link_.from_a(buf, static_cast<size_t>(len));
-            else
-                self->link_.from_b(buf, static_cast<size_t>(len));
+            self->link_.from(self->is_a_, buf, static_cast<size_t>(len));
             return 0;
         };
         buf_.resize(1 << 20);

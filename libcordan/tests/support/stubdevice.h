@@ -2,6 +2,8 @@
 // A device with every pure operation stubbed out (5, "not supported"), so
 // the base behaviour of DeviceAbstract can be tested on its own. It also
 // opens the implementation hooks to the tests.
+#include <memory>
+
 #include "core_base/deviceabstract.h"
 
 class StubDevice : public DeviceAbstract {
@@ -71,3 +73,16 @@ public:
     WyvRetError vodSetSpeed(unsigned, unsigned, int) override { return NotSupported; }
     void onConnectResult(void*, WyvChannelStatus) override {}
 };
+
+// A connected device whose record's streams per channel match its slots, with
+// every live slot switched on.
+inline std::unique_ptr<StubDevice> connectedDevice(int channels, int streams, bool playback = false) {
+    auto d = std::make_unique<StubDevice>(channels, streams, playback);
+    d->setParam("10.1.2.3", 9101);
+    WyvDevSrchUserData r;
+    r.streamNumPerChannel = streams / channels;
+    d->setUserData(r);
+    d->setConnectStatus(ConnectSucceed);
+    for (int i = 0; i < d->getLiveQueueCount(); ++i) d->setStreamEnabled(i, true);
+    return d;
+}

@@ -1,16 +1,14 @@
 #include "qerpc/packets/avpacket.h"
 
 #include "baselib/common/format.h"
-#include "baselib/crypto/md5.h"
 #include "qerpc/packets/cipher.h"
 #include "qerpc/packets/varint.h"
 
 namespace pellwin::packets {
 
 void AVPacket::GetCryptoKey() {
-    Md5Byte = Key;
-    Append(Md5Byte, Sprintf(",AVSeq:%d-TT:%d-AVChannel:%d", AVSeq, static_cast<int64_t>(Timestamp), AVChannel));
-    EnKey = ToBytes(crypto::MD5(Md5Byte));
+    DerivePacketKey(Key, Sprintf(",AVSeq:%d-TT:%d-AVChannel:%d", AVSeq, static_cast<int64_t>(Timestamp), AVChannel),
+                    Md5Byte, EnKey);
 }
 
 Result<Bytes> AVPacket::Pack() {
@@ -57,24 +55,15 @@ Result<Bytes> AVPacket::Pack() {
         // The leading EncLength bytes are encrypted without padding, also when
         // they are the whole payload: the receiver decrypts exactly EncLength
         // bytes, so a padding block would stay behind in its payload.
-        size_t n = static_cast<size_t>(EncLength);
-        Bytes head(Payload.begin(), Payload.begin() + static_cast<long>(n));
-        auto enc = EncryptNotPadd(EncType, EnKey, iv(), head);
+        auto enc = EncryptLeading(EncType, EnKey, iv(), Payload, static_cast<size_t>(EncLength));
         if (!enc)
             return Error::Format("AVPacket.Pack, EncryptNotPadd(EncType: %d, EncLength: %d), %s", EncType, EncLength,
                                  enc.error());
-        std::copy(enc.value().begin(), enc.value().end(), Payload.begin());
+        Payload = std::move(enc.value());
     }
 
     Length = VarHeader.size() + Payload.size() + ExtdataLength;
-    auto head = FixHeader::Pack();
-    if (!head) return head.error();
-    Bytes frame = std::move(head.value());
-    frame.reserve(frame.size() + Length);
-    Append(frame, VarHeader);
-    if (withExt) Append(frame, ExtData);
-    Append(frame, Payload);
-    return frame;
+    return PackFrame({&VarHeader, withExt ? &ExtData : nullptr, &Payload});
 }
 
 Status AVPacket::Unpack(Reader& r) {
@@ -88,11 +77,7 @@ Status AVPacket::Unpack(Reader& r) {
     EncType = cipher.ok() ? cipher.value() : 0;
     if (cipher.ok()) VarHeader.push_back(EncType);
 
-    auto field = [&](int maxBytes) {
-        Varint v = decodeVarint(r, maxBytes);
-        Append(VarHeader, v.raw);
-        return v.value;
-    };
+    auto field = [&](int maxBytes) { return readVarintInto(r, maxBytes, VarHeader); };
     AVChannel = field(4);
     AVSeq = field(4);
     Timestamp = field(10);
@@ -131,13 +116,11 @@ Status AVPacket::Unpack(Reader& r) {
     // A cipher failure is reported; RAWPayload and ExtData stay as received.
     Bytes plain;
     if (EncLength != 0) {
-        size_t n = static_cast<size_t>(EncLength);
-        auto dec = DecryptNotPadd(EncType, EnKey, iv(), Bytes(RAWPayload.begin(), RAWPayload.begin() + static_cast<long>(n)));
+        auto dec = DecryptLeading(EncType, EnKey, iv(), RAWPayload, static_cast<size_t>(EncLength));
         if (!dec)
             return Error::Format("AVPacket.Unpack, DecryptNotPadd(EncType: %d, EncLength: %d), %s", EncType, EncLength,
                                  dec.error());
         plain = std::move(dec.value());
-        plain.insert(plain.end(), RAWPayload.begin() + static_cast<long>(n), RAWPayload.end());
     } else {
         plain = RAWPayload;
     }
@@ -155,11 +138,9 @@ Status AVPacket::Decrypt() {
     if (EncLength != 0) {
         if (RAWPayload.size() < EncLength)
             return Error::Format("RAWPayload.Len: %d limit EncLength: %d", RAWPayload.size(), EncLength);
-        size_t n = static_cast<size_t>(EncLength);
-        auto dec = DecryptNotPadd(EncType, EnKey, iv(), Bytes(RAWPayload.begin(), RAWPayload.begin() + static_cast<long>(n)));
+        auto dec = DecryptLeading(EncType, EnKey, iv(), RAWPayload, static_cast<size_t>(EncLength));
         if (!dec) return dec.error();
         Payload = std::move(dec.value());
-        Payload.insert(Payload.end(), RAWPayload.begin() + static_cast<long>(n), RAWPayload.end());
     } else {
         Payload = RAWPayload;
     }

@@ -11,10 +11,8 @@
 
 namespace pellwin::packets {
 
-class AVPacket : public QEPacket, public FixHeader {
+class AVPacket : public FramedPacket<PacketKind::AV> {
 public:
-    static constexpr PacketKind kKind = PacketKind::AV;
-
     bool AutoCrypt = false;
     uint8_t AVIFrame = 0;
     uint8_t AVFormat = 0;
@@ -35,13 +33,10 @@ public:
     Bytes RAWPayload;
     Bytes ExtData;
 
-    PacketKind Kind() const override { return kKind; }
-    FixHeader* Header() override { return this; }
     std::string Debug() const override;
     Result<Bytes> Pack() override;
     std::string String() const override;
     Status Unpack(Reader& r) override;
-    using QEPacket::Write;
 
     // Md5Byte = Key + ",AVSeq:%d-TT:%d-AVChannel:%d"; EnKey = its hex MD5.
     void GetCryptoKey();

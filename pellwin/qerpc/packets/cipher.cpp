@@ -1,6 +1,7 @@
 #include "qerpc/packets/cipher.h"
 
 #include "baselib/crypto/aes.h"
+#include "baselib/crypto/md5.h"
 
 namespace pellwin::packets {
 namespace {
@@ -26,6 +27,18 @@ Result<Bytes> dispatch(uint64_t encType, const Bytes& key, const Bytes& iv, cons
     }
 }
 
+using CipherFn = Result<Bytes> (*)(uint64_t, const Bytes&, const Bytes&, const Bytes&);
+
+Result<Bytes> leading(CipherFn fn, uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data,
+                      size_t n) {
+    const auto cut = data.begin() + static_cast<long>(n);
+    auto head = fn(encType, key, iv, Bytes(data.begin(), cut));
+    if (!head) return head;
+    Bytes out = std::move(head.value());
+    out.insert(out.end(), cut, data.end());
+    return out;
+}
+
 }  // namespace
 
 Result<Bytes> Encrypt(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data) {
@@ -42,6 +55,20 @@ Result<Bytes> EncryptNotPadd(uint64_t encType, const Bytes& key, const Bytes& iv
 
 Result<Bytes> DecryptNotPadd(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data) {
     return dispatch(encType, key, iv, data, {crypto::AesCBCDecryptNotPadd, crypto::AesCFBDecrypt});
+}
+
+Result<Bytes> EncryptLeading(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data, size_t n) {
+    return leading(EncryptNotPadd, encType, key, iv, data, n);
+}
+
+Result<Bytes> DecryptLeading(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data, size_t n) {
+    return leading(DecryptNotPadd, encType, key, iv, data, n);
+}
+
+void DerivePacketKey(const Bytes& key, const std::string& suffix, Bytes& md5Byte, Bytes& enKey) {
+    md5Byte = key;
+    Append(md5Byte, suffix);
+    enKey = ToBytes(crypto::MD5(md5Byte));
 }
 
 }  // namespace pellwin::packets

@@ -4,7 +4,9 @@
 // the cipher) and the IV 16 or 32 bytes (its first 16 are used).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "baselib/common/bytes.h"
 #include "baselib/common/result.h"
@@ -23,5 +25,14 @@ Result<Bytes> Encrypt(uint64_t encType, const Bytes& key, const Bytes& iv, const
 Result<Bytes> Decrypt(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data);
 Result<Bytes> EncryptNotPadd(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data);
 Result<Bytes> DecryptNotPadd(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data);
+
+// The leading `n` bytes of data (n <= data.size()) through the unpadded
+// cipher, the rest unchanged: how media and file payloads are partly
+// encrypted.
+Result<Bytes> EncryptLeading(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data, size_t n);
+Result<Bytes> DecryptLeading(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data, size_t n);
+
+// The per-packet key: md5Byte = key + suffix, enKey = the hex MD5 of md5Byte.
+void DerivePacketKey(const Bytes& key, const std::string& suffix, Bytes& md5Byte, Bytes& enKey);
 
 }  // namespace pellwin::packets

@@ -1,7 +1,6 @@
 #include "qerpc/packets/cmdpacket.h"
 
 #include "baselib/common/format.h"
-#include "baselib/crypto/md5.h"
 #include "qerpc/packets/cipher.h"
 #include "qerpc/packets/varint.h"
 #include "qerpc/packets/wirecheck.h"
@@ -9,9 +8,7 @@
 namespace pellwin::packets {
 
 void CmdPacket::GetCryptoKey() {
-    Md5Byte = Key;
-    Append(Md5Byte, Sprintf(",ID:%d-SEQ:%d-RPC:%d", CmdID, CmdSeq, RPCType));
-    EnKey = ToBytes(crypto::MD5(Md5Byte));
+    DerivePacketKey(Key, Sprintf(",ID:%d-SEQ:%d-RPC:%d", CmdID, CmdSeq, RPCType), Md5Byte, EnKey);
 }
 
 Result<Bytes> CmdPacket::Pack() {
@@ -48,30 +45,15 @@ Result<Bytes> CmdPacket::Pack() {
         Payload = std::move(enc.value());
     }
     Length = VarHeader.size() + Payload.size() + ExtdataLength;
-    auto head = FixHeader::Pack();
-    if (!head) return head.error();
-    Bytes frame = std::move(head.value());
-    frame.reserve(frame.size() + Length);
-    Append(frame, VarHeader);
-    if (Flag == kFlagExt && ExtdataLength > 0) Append(frame, ExtData);
-    Append(frame, Payload);
-    return frame;
+    return PackFrame({&VarHeader, Flag == kFlagExt && ExtdataLength > 0 ? &ExtData : nullptr, &Payload});
 }
 
 Status CmdPacket::Unpack(Reader& r) {
     VarHeader.clear();
     ExtdataLength = 0;
-    if (Flag == kFlagExt) {
-        Varint v = decodeVarint(r, 4);
-        ExtdataLength = v.value;
-        Append(VarHeader, v.raw);
-    }
-    Varint seq = decodeVarint(r, 4);
-    CmdSeq = seq.value;
-    Append(VarHeader, seq.raw);
-    Varint id = decodeVarint(r, 4);
-    CmdID = id.value;
-    Append(VarHeader, id.raw);
+    if (Flag == kFlagExt) ExtdataLength = readVarintInto(r, 4, VarHeader);
+    CmdSeq = readVarintInto(r, 4, VarHeader);
+    CmdID = readVarintInto(r, 4, VarHeader);
     auto flagByte = ReadByte(r);
     if (!flagByte) return flagByte.error();
     VarHeader.push_back(flagByte.value());
@@ -79,9 +61,7 @@ Status CmdPacket::Unpack(Reader& r) {
     RPCType = flagByte.value() & 3;
     if (EncType > kEncAES256CFB) return Error::Format("crypt type not support: %d", EncType);
     if (RPCType == kRPCAnswer) {
-        Varint code = decodeVarint(r, 4);
-        Code = code.value;
-        Append(VarHeader, code.raw);
+        Code = readVarintInto(r, 4, VarHeader);
     } else if (RPCType != kRPCRequest) {
         return Error::Format("RPCType not support: %d", RPCType);
     }

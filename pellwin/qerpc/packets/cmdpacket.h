@@ -14,10 +14,8 @@ namespace pellwin::packets {
 constexpr uint8_t kRPCRequest = 0;
 constexpr uint8_t kRPCAnswer = 1;
 
-class CmdPacket : public QEPacket, public FixHeader {
+class CmdPacket : public FramedPacket<PacketKind::Cmd> {
 public:
-    static constexpr PacketKind kKind = PacketKind::Cmd;
-
     bool AutoCrypt = false;
     uint64_t CmdSeq = 0;
     uint64_t ExtdataLength = 0;
@@ -35,13 +33,10 @@ public:
     Bytes ExtData;
     std::shared_ptr<cmdext::QERpcExt> CmdExt;
 
-    PacketKind Kind() const override { return kKind; }
-    FixHeader* Header() override { return this; }
     std::string Debug() const override;
     Result<Bytes> Pack() override;
     std::string String() const override;
     Status Unpack(Reader& r) override;
-    using QEPacket::Write;
 
     // Md5Byte = Key + ",ID:%d-SEQ:%d-RPC:%d"; EnKey = its hex MD5.
     void GetCryptoKey();

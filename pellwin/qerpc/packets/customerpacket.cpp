@@ -6,10 +6,7 @@ namespace pellwin::packets {
 
 Result<Bytes> CustomerPacket::Pack() {
     Length = Payload.size();
-    auto head = FixHeader::Pack();
-    if (!head) return head;
-    Append(head.value(), Payload);
-    return head;
+    return PackFrame({&Payload});
 }
 
 Status CustomerPacket::Unpack(Reader& r) {

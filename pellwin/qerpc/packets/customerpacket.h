@@ -5,10 +5,8 @@
 
 namespace pellwin::packets {
 
-class CustomerPacket : public QEPacket, public FixHeader {
+class CustomerPacket : public FramedPacket<PacketKind::Customer> {
 public:
-    static constexpr PacketKind kKind = PacketKind::Customer;
-
     CustomerPacket() {
         MessageType = kTypeCustomer;
         Flag = kFlagPlain;
@@ -16,13 +14,10 @@ public:
 
     Bytes Payload;
 
-    PacketKind Kind() const override { return kKind; }
-    FixHeader* Header() override { return this; }
     std::string Debug() const override;
     Result<Bytes> Pack() override;
     std::string String() const override;
     Status Unpack(Reader& r) override;
-    using QEPacket::Write;
 };
 
 }  // namespace pellwin::packets

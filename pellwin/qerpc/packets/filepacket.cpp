@@ -1,16 +1,13 @@
 #include "qerpc/packets/filepacket.h"
 
 #include "baselib/common/format.h"
-#include "baselib/crypto/md5.h"
 #include "qerpc/packets/cipher.h"
 #include "qerpc/packets/varint.h"
 
 namespace pellwin::packets {
 
 void FilePacket::GetCryptoKey() {
-    Md5Byte = Key;
-    Append(Md5Byte, Sprintf(",FileID:%d-ZeoR-Offset:%d", FileID, Offset));
-    EnKey = ToBytes(crypto::MD5(Md5Byte));
+    DerivePacketKey(Key, Sprintf(",FileID:%d-ZeoR-Offset:%d", FileID, Offset), Md5Byte, EnKey);
 }
 
 Result<Bytes> FilePacket::Pack() {
@@ -23,12 +20,11 @@ Result<Bytes> FilePacket::Pack() {
         GetCryptoKey();
         Bytes iv(EnKey.begin(), EnKey.begin() + 16);
         if (EncryptLength > 0 && EncryptLength < Payload.size()) {
-            size_t n = static_cast<size_t>(EncryptLength);
-            auto enc = EncryptNotPadd(EncryptType, EnKey, iv, Bytes(Payload.begin(), Payload.begin() + static_cast<long>(n)));
+            auto enc = EncryptLeading(EncryptType, EnKey, iv, Payload, static_cast<size_t>(EncryptLength));
             if (!enc)
                 return Error::Format("FilePacket.Pack, EncryptNotPadd(EncryptType: %d, EncryptLength: %d), %s",
                                      EncryptType, EncryptLength, enc.error());
-            std::copy(enc.value().begin(), enc.value().end(), Payload.begin());
+            Payload = std::move(enc.value());
         } else {
             // The whole chunk, padded; length 0 in the header says so.
             auto enc = Encrypt(EncryptType, EnKey, iv, Payload);
@@ -43,22 +39,12 @@ Result<Bytes> FilePacket::Pack() {
     VarHeader.push_back(EncryptType);
     AppendVarint(VarHeader, EncryptLength);
     Length = VarHeader.size() + Payload.size();
-    auto head = FixHeader::Pack();
-    if (!head) return head.error();
-    Bytes frame = std::move(head.value());
-    frame.reserve(frame.size() + Length);
-    Append(frame, VarHeader);
-    Append(frame, Payload);
-    return frame;
+    return PackFrame({&VarHeader, &Payload});
 }
 
 Status FilePacket::Unpack(Reader& r) {
     VarHeader.clear();
-    auto field = [&](int maxBytes) {
-        Varint v = decodeVarint(r, maxBytes);
-        Append(VarHeader, v.raw);
-        return v.value;
-    };
+    auto field = [&](int maxBytes) { return readVarintInto(r, maxBytes, VarHeader); };
     FileID = field(10);
     Offset = field(10);
     auto cipher = ReadByte(r);
@@ -81,11 +67,9 @@ Status FilePacket::Unpack(Reader& r) {
     GetCryptoKey();
     Bytes iv(EnKey.begin(), EnKey.begin() + 16);
     if (EncryptLength != 0) {
-        size_t n = static_cast<size_t>(EncryptLength);
-        auto dec = DecryptNotPadd(EncryptType, EnKey, iv, Bytes(RAWPayload.begin(), RAWPayload.begin() + static_cast<long>(n)));
+        auto dec = DecryptLeading(EncryptType, EnKey, iv, RAWPayload, static_cast<size_t>(EncryptLength));
         if (!dec) return dec.error();
         Payload = std::move(dec.value());
-        Payload.insert(Payload.end(), RAWPayload.begin() + static_cast<long>(n), RAWPayload.end());
     } else if (RAWPayload.size() > 16) {
         // A chunk that does not decrypt is reported; RAWPayload stays as received.
         auto dec = Decrypt(EncryptType, EnKey, iv, RAWPayload);

@@ -9,10 +9,8 @@
 
 namespace pellwin::packets {
 
-class FilePacket : public QEPacket, public FixHeader {
+class FilePacket : public FramedPacket<PacketKind::File> {
 public:
-    static constexpr PacketKind kKind = PacketKind::File;
-
     uint64_t FileID = 0;
     uint64_t Offset = 0;
     uint8_t EncryptType = 0;
@@ -25,13 +23,10 @@ public:
     Bytes Md5Byte;
     Bytes EnKey;
 
-    PacketKind Kind() const override { return kKind; }
-    FixHeader* Header() override { return this; }
     std::string Debug() const override;
     Result<Bytes> Pack() override;
     std::string String() const override;
     Status Unpack(Reader& r) override;
-    using QEPacket::Write;
 
     // Md5Byte = Key + ",FileID:%d-ZeoR-Offset:%d"; EnKey = its hex MD5.
     void GetCryptoKey();

@@ -12,4 +12,14 @@ Result<size_t> QEPacket::Write(Writer& w) {
     return n;
 }
 
+Result<Bytes> PackFrame(FixHeader& h, std::initializer_list<const Bytes*> body) {
+    auto head = h.Pack();
+    if (!head) return head.error();
+    Bytes frame = std::move(head.value());
+    frame.reserve(frame.size() + h.Length);
+    for (const Bytes* part : body)
+        if (part) Append(frame, *part);
+    return frame;
+}
+
 }  // namespace pellwin::packets

@@ -1,6 +1,7 @@
 // The interface of every qerpc packet record.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,25 @@ public:
 };
 
 using PacketPtr = std::unique_ptr<QEPacket>;
+
+// Packs the fixed header and appends the body parts in order; a null part is
+// left out. `h.Length` must already hold the body size.
+Result<Bytes> PackFrame(FixHeader& h, std::initializer_list<const Bytes*> body);
+
+// What every record with an embedded fixed header shares: its kind, the
+// header access and Write.
+template <PacketKind K>
+class FramedPacket : public QEPacket, public FixHeader {
+public:
+    static constexpr PacketKind kKind = K;
+
+    PacketKind Kind() const override { return kKind; }
+    FixHeader* Header() override { return this; }
+    using QEPacket::Write;
+
+protected:
+    Result<Bytes> PackFrame(std::initializer_list<const Bytes*> body) { return packets::PackFrame(*this, body); }
+};
 
 // The record behind a packet when it is of type T, else nullptr.
 template <typename T>

@@ -35,6 +35,12 @@ Varint decodeVarint(Reader& r, int maxBytes) {
     return v;
 }
 
+uint64_t readVarintInto(Reader& r, int maxBytes, Bytes& raw) {
+    Varint v = decodeVarint(r, maxBytes);
+    raw.insert(raw.end(), v.raw.begin(), v.raw.end());
+    return v.value;
+}
+
 void AppendVarint(Bytes& out, uint64_t v) {
     while (v >= 0x80) {
         out.push_back(static_cast<uint8_t>(v) | 0x80);

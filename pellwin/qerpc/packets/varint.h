@@ -18,6 +18,9 @@ struct Varint {
 // a failed read, decodes as 0; the failure shows at the next read.
 Varint decodeVarint(Reader& r, int maxBytes);
 
+// decodeVarint, appending the bytes consumed to `raw` (a record's VarHeader).
+uint64_t readVarintInto(Reader& r, int maxBytes, Bytes& raw);
+
 void AppendVarint(Bytes& out, uint64_t v);
 
 }  // namespace pellwin::packets

@@ -5,10 +5,8 @@
 
 namespace pellwin::packets {
 
-class WakeupPacket : public QEPacket, public FixHeader {
+class WakeupPacket : public FramedPacket<PacketKind::Wakeup> {
 public:
-    static constexpr PacketKind kKind = PacketKind::Wakeup;
-
     WakeupPacket() {
         MessageType = kTypeWakeup;
         Flag = kFlagSource;
@@ -17,13 +15,10 @@ public:
     uint8_t VarHeaderByte = 'Q';
     uint8_t BodyByte = 'Z';
 
-    PacketKind Kind() const override { return kKind; }
-    FixHeader* Header() override { return this; }
     std::string Debug() const override;
     Result<Bytes> Pack() override;
     std::string String() const override;
     Status Unpack(Reader& r) override;
-    using QEPacket::Write;
 };
 
 }  // namespace pellwin::packets

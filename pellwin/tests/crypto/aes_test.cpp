@@ -3,34 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include "baselib/common/format.h"
 #include "baselib/crypto/md5.h"
+#include "support/openssl_reference.h"
 
 namespace pellwin::crypto {
 namespace {
 
-Bytes randomBytes(size_t n) {
-    Bytes b(n);
-    if (n) RAND_bytes(b.data(), static_cast<int>(n));
-    return b;
-}
+using testsupport::RandomBytes;
 
-// Reference: EVP with its built-in PKCS#7 padding for CBC, none for CFB.
-Bytes evp(const EVP_CIPHER* c, bool enc, bool padding, const Bytes& data, const Bytes& key, const Bytes& iv) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_CipherInit_ex(ctx, c, nullptr, key.data(), iv.data(), enc ? 1 : 0);
-    EVP_CIPHER_CTX_set_padding(ctx, padding ? 1 : 0);
-    Bytes out(data.size() + 32);
-    int a = 0, b = 0;
-    EVP_CipherUpdate(ctx, out.data(), &a, data.data(), static_cast<int>(data.size()));
-    EVP_CipherFinal_ex(ctx, out.data() + a, &b);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<size_t>(a + b));
-    return out;
-}
-
+// The references: EVP with its built-in PKCS#7 padding for CBC, none for CFB.
 const EVP_CIPHER* cbc(size_t keyLen) {
     return keyLen == 16 ? EVP_aes_128_cbc() : keyLen == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
 }
@@ -41,12 +24,12 @@ const EVP_CIPHER* cfb(size_t keyLen) {
 TEST(Aes, MatchesEvpForEveryKeySizeAndLength) {
     for (size_t keyLen : {16, 24, 32}) {
         for (size_t len : {0, 1, 15, 16, 17, 1000}) {
-            Bytes key = randomBytes(keyLen), iv = randomBytes(16), data = randomBytes(len);
+            Bytes key = RandomBytes(keyLen), iv = RandomBytes(16), data = RandomBytes(len);
             SCOPED_TRACE(Sprintf("key %d, data %d", keyLen, len));
 
             auto enc = AesCBCEncrypt(data, key, iv);
             ASSERT_TRUE(enc.ok());
-            EXPECT_EQ(enc.value(), evp(cbc(keyLen), true, true, data, key, iv));
+            EXPECT_EQ(enc.value(), testsupport::EvpCipher(cbc(keyLen), true, true, key, iv, data));
             EXPECT_EQ(enc.value().size(), (len / 16 + 1) * 16);
             auto dec = AesCBCDecrypt(enc.value(), key, iv);
             ASSERT_TRUE(dec.ok());
@@ -54,7 +37,7 @@ TEST(Aes, MatchesEvpForEveryKeySizeAndLength) {
 
             auto cf = AesCFBEncrypt(data, key, iv);
             ASSERT_TRUE(cf.ok());
-            EXPECT_EQ(cf.value(), evp(cfb(keyLen), true, false, data, key, iv));
+            EXPECT_EQ(cf.value(), testsupport::EvpCipher(cfb(keyLen), true, false, key, iv, data));
             auto back = AesCFBDecrypt(cf.value(), key, iv);
             ASSERT_TRUE(back.ok());
             EXPECT_EQ(back.value(), data);
@@ -62,7 +45,7 @@ TEST(Aes, MatchesEvpForEveryKeySizeAndLength) {
             if (len % 16 == 0) {
                 auto np = AesCBCEncryptNotPadd(data, key, iv);
                 ASSERT_TRUE(np.ok());
-                EXPECT_EQ(np.value(), evp(cbc(keyLen), true, false, data, key, iv));
+                EXPECT_EQ(np.value(), testsupport::EvpCipher(cbc(keyLen), true, false, key, iv, data));
                 auto npd = AesCBCDecryptNotPadd(np.value(), key, iv);
                 ASSERT_TRUE(npd.ok());
                 EXPECT_EQ(npd.value(), data);
@@ -72,15 +55,15 @@ TEST(Aes, MatchesEvpForEveryKeySizeAndLength) {
 }
 
 TEST(Aes, OnlyTheFirstSixteenIvBytesCount) {
-    Bytes key = randomBytes(32), iv = randomBytes(32), data = randomBytes(40);
+    Bytes key = RandomBytes(32), iv = RandomBytes(32), data = RandomBytes(40);
     Bytes iv16(iv.begin(), iv.begin() + 16);
     EXPECT_EQ(AesCBCEncrypt(data, key, iv).value(), AesCBCEncrypt(data, key, iv16).value());
     EXPECT_EQ(AesCFBEncrypt(data, key, iv).value(), AesCFBEncrypt(data, key, iv16).value());
 }
 
 TEST(Aes, ArgumentChecksInOrder) {
-    Bytes key = randomBytes(16), iv = randomBytes(16), shortIv = randomBytes(8), none;
-    Bytes d16 = randomBytes(16), d17 = randomBytes(17);
+    Bytes key = RandomBytes(16), iv = RandomBytes(16), shortIv = RandomBytes(8), none;
+    Bytes d16 = RandomBytes(16), d17 = RandomBytes(17);
     struct Row {
         Result<Bytes> got;
         const char* want;
@@ -101,8 +84,8 @@ TEST(Aes, ArgumentChecksInOrder) {
         {AesCFBEncrypt(d16, key, shortIv), "AesCFBEncrypt, iv length error"},
         {AesCFBDecrypt(d16, none, iv), "AesCFBDecrypt, key or iv null"},
         {AesCFBDecrypt(d16, key, shortIv), "AesCFBDecrypt, iv length error"},
-        {AesCBCEncrypt(d16, randomBytes(20), iv), "aes: invalid key size 20"},
-        {AesCFBDecrypt(d16, randomBytes(31), iv), "aes: invalid key size 31"},
+        {AesCBCEncrypt(d16, RandomBytes(20), iv), "aes: invalid key size 20"},
+        {AesCFBDecrypt(d16, RandomBytes(31), iv), "aes: invalid key size 31"},
     };
     for (const auto& r : rows) {
         ASSERT_FALSE(r.got.ok()) << r.want;
@@ -114,7 +97,7 @@ TEST(Aes, ArgumentChecksInOrder) {
 }
 
 TEST(Aes, PaddingCountIsCheckedNotTheBytes) {
-    Bytes key = randomBytes(16), iv = randomBytes(16);
+    Bytes key = RandomBytes(16), iv = RandomBytes(16);
     auto blockWithLast = [&](uint8_t last, uint8_t fill) {
         Bytes plain(16, fill);
         plain[15] = last;

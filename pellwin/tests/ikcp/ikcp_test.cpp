@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ikcp_sim_endpoint.h"
 #include "qerpc/ikcp/ikcp.h"
 #include "sim_harness.h"
 
@@ -280,39 +281,6 @@ TEST(Ikcp, WindowProbeSchedule) {
     EXPECT_GE(probes[2] - probes[1], 15750u);
     EXPECT_LT(probes[2] - probes[1], 15850u);
 }
-
-// The face as an endpoint of the simulated link.
-class IkcpEndpoint : public ostrel::kcp::sim::Endpoint {
-public:
-    IkcpEndpoint(ostrel::kcp::sim::Duplex& link, bool is_a) : buf_(1 << 20) {
-        kcp_ = Ikcp_create(0x5150, nullptr);
-        kcp_->Output = [&link, is_a](const uint8_t* b, int n, Ikcpcb*, void*) {
-            if (is_a)
-                link.from_a(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-            else
-                link.from_b(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-            return n;
-        };
-    }
-    ~IkcpEndpoint() override { Ikcp_release(kcp_); }
-    Ikcpcb* kcp() { return kcp_; }
-    int send(const char* d, int n) override { return Ikcp_send(kcp_, reinterpret_cast<const uint8_t*>(d), n); }
-    bool recv(std::vector<char>& out) override {
-        int n = Ikcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
-        if (n < 0) return false;
-        out.assign(buf_.begin(), buf_.begin() + n);
-        return true;
-    }
-    void input(const char* d, size_t n) override {
-        Ikcp_input(kcp_, reinterpret_cast<const uint8_t*>(d), static_cast<long>(n));
-    }
-    void update(uint32_t now) override { Ikcp_update(kcp_, now); }
-    uint64_t backlog() override { return kcp_->nsnd_buf + kcp_->nsnd_que; }
-
-private:
-    Ikcpcb* kcp_;
-    std::vector<uint8_t> buf_;
-};
 
 TEST(Ikcp, TenMegabytesOverTheSimulatedLink) {
     struct Row {

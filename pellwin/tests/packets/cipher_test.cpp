@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include "support/openssl_reference.h"
 #include "test_support.h"
 
 namespace pellwin::packets {
@@ -22,18 +23,9 @@ const EVP_CIPHER* evpCipher(int encType) {
     }
 }
 
+// EVP takes only as many key bytes as the cipher needs: the cut of the table.
 Bytes evp(int encType, bool enc, bool padding, const Bytes& key, const Bytes& iv, const Bytes& data) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    // EVP takes only as many key bytes as the cipher needs: the cut of the table.
-    EVP_CipherInit_ex(ctx, evpCipher(encType), nullptr, key.data(), iv.data(), enc ? 1 : 0);
-    EVP_CIPHER_CTX_set_padding(ctx, padding ? 1 : 0);
-    Bytes out(data.size() + 32);
-    int a = 0, b = 0;
-    EVP_CipherUpdate(ctx, out.data(), &a, data.data(), static_cast<int>(data.size()));
-    EVP_CipherFinal_ex(ctx, out.data() + a, &b);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<size_t>(a + b));
-    return out;
+    return pellwin::testsupport::EvpCipher(evpCipher(encType), enc, padding, key, iv, data);
 }
 
 TEST(PacketCipher, CiphersOneToSixMatchEvp) {

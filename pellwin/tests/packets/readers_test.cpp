@@ -18,20 +18,7 @@ using testing::H;
 using testing::RandomBytes;
 using testing::RunKey;
 
-// Counts the bytes handed out, so a test can see what a reader consumed.
-class TrackingReader : public Reader {
-public:
-    explicit TrackingReader(Bytes d) : data(std::move(d)) {}
-    Result<size_t> Read(uint8_t* buf, size_t n) override {
-        if (pos >= data.size()) return Error::Eof();
-        size_t k = std::min(n, data.size() - pos);
-        std::copy(data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + k), buf);
-        pos += k;
-        return k;
-    }
-    Bytes data;
-    size_t pos = 0;
-};
+using testing::CountingReader;
 
 TEST(ReadTCPPacket, HeaderFailures) {
     struct Row {
@@ -50,7 +37,7 @@ TEST(ReadTCPPacket, HeaderFailures) {
         {"body missing", H("78 05"), "unexpected EOF", Error::Kind::UnexpectedEof},
     };
     for (const auto& r : rows) {
-        TrackingReader tr(r.wire);
+        CountingReader tr(r.wire);
         auto got = ReadTCPPacket(tr);
         ASSERT_FALSE(got.ok()) << r.name;
         EXPECT_FALSE(got.hasValue()) << r.name;
@@ -60,21 +47,21 @@ TEST(ReadTCPPacket, HeaderFailures) {
 }
 
 TEST(ReadTCPPacket, LengthOverTheLimitFailsBeforeAnyBodyByte) {
-    TrackingReader tr(Cat(H("78 81 80 80 04"), Bytes(64, 0x33)));
+    CountingReader tr(Cat(H("78 81 80 80 04"), Bytes(64, 0x33)));
     auto got = ReadTCPPacketAdv(tr, true, RunKey());
     EXPECT_EQ(got.error().text(), "Length(8388609) over 8388608");
     EXPECT_EQ(tr.pos, 5u);
 
     // Exactly the limit is a valid frame.
     Bytes body(8388608, 0x44);
-    TrackingReader big(Cat(H("78 80 80 80 04"), body));
+    CountingReader big(Cat(H("78 80 80 80 04"), body));
     auto ok = ReadTCPPacket(big);
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(PacketAs<CustomerPacket>(ok.value())->Payload.size(), 8388608u);
 }
 
 TEST(ReadTCPPacket, FourContinuationBytesMeanAnEmptyBody) {
-    TrackingReader tr(H("38 80 80 80 80 2A 02 51 5A"));
+    CountingReader tr(H("38 80 80 80 80 2A 02 51 5A"));
     auto hb = ReadTCPPacket(tr);
     ASSERT_TRUE(hb.ok());
     EXPECT_EQ(hb.value()->Kind(), PacketKind::Heartbeat);
@@ -86,7 +73,7 @@ TEST(ReadTCPPacket, FourContinuationBytesMeanAnEmptyBody) {
 }
 
 TEST(ReadTCPPacket, EmptyCommandFrameIsNotAnEndOfStream) {
-    TrackingReader tr(H("48 00 38 00"));
+    CountingReader tr(H("48 00 38 00"));
     auto got = ReadTCPPacket(tr);
     ASSERT_FALSE(got.ok());
     ASSERT_TRUE(got.hasValue());
@@ -102,7 +89,7 @@ TEST(ReadTCPPacket, EmptyCommandFrameIsNotAnEndOfStream) {
 TEST(ReadTCPPacket, BodyFailureReturnsRecordAndKeepsFraming) {
     // Command flag byte 0x1C (cipher 7), then a heartbeat.
     Bytes wire = H("48 05 01 0C 1C 41 42 38 00");
-    TrackingReader tr(wire);
+    CountingReader tr(wire);
     auto got = ReadTCPPacketAdv(tr, true, RunKey());
     ASSERT_FALSE(got.ok());
     ASSERT_TRUE(got.hasValue());
@@ -118,7 +105,7 @@ TEST(ReadTCPPacket, DataDumpStopsAfterThirtyTwoBodyBytes) {
     // Cipher 3 with a body that is no multiple of 16: the dump is cut.
     Bytes body = Cat(H("01 0C 0C"), Bytes(47, 0x77));
     Bytes wire = Cat(H("48 32"), body);
-    TrackingReader tr(wire);
+    CountingReader tr(wire);
     auto got = ReadTCPPacket(tr);
     ASSERT_FALSE(got.ok());
     std::string want = "packets.ReadTCPPacket(), AesCBCDecrypt, data length: 47, 不是 16的整数倍, Data: 4832" +

@@ -113,24 +113,7 @@ TEST(RawPacket, TextsAndBytes) {
     EXPECT_EQ(w.data, big.Payload);
 }
 
-// A reader that returns at most `chunk` bytes per call and counts calls.
-class CountingReader : public Reader {
-public:
-    explicit CountingReader(Bytes d) : data(std::move(d)) {}
-    Result<size_t> Read(uint8_t* buf, size_t n) override {
-        ++calls;
-        lastAsk = n;
-        if (pos >= data.size()) return Error::Eof();
-        size_t k = std::min(n, data.size() - pos);
-        std::copy(data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + k), buf);
-        pos += k;
-        return k;
-    }
-    Bytes data;
-    size_t pos = 0;
-    int calls = 0;
-    size_t lastAsk = 0;
-};
+using testing::CountingReader;
 
 TEST(ReadRawPacket, OneReadOfAtMost1400) {
     CountingReader r(Bytes(3000, 0x11));

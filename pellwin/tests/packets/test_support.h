@@ -4,22 +4,20 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "baselib/common/bytes.h"
 #include "baselib/common/format.h"
+#include "baselib/common/io.h"
 #include "qerpc/packets/defaultkey.h"
+#include "support/openssl_reference.h"
 
 namespace pellwin::packets::testing {
 
-inline Bytes RandomBytes(size_t n) {
-    Bytes b(n);
-    if (n) RAND_bytes(b.data(), static_cast<int>(n));
-    return b;
-}
+using pellwin::testsupport::RandomBytes;
 
 // The key every test program of this module runs under, set before any packet.
 const Bytes& RunKey();
@@ -40,6 +38,26 @@ inline Bytes H(std::string_view hex) {
     }
     return out;
 }
+
+// Hands out its bytes as asked and records what was read: the position, the
+// number of calls and the size of the last request.
+class CountingReader : public Reader {
+public:
+    explicit CountingReader(Bytes d) : data(std::move(d)) {}
+    Result<size_t> Read(uint8_t* buf, size_t n) override {
+        ++calls;
+        lastAsk = n;
+        if (pos >= data.size()) return Error::Eof();
+        size_t k = std::min(n, data.size() - pos);
+        std::copy(data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + k), buf);
+        pos += k;
+        return k;
+    }
+    Bytes data;
+    size_t pos = 0;
+    int calls = 0;
+    size_t lastAsk = 0;
+};
 
 inline Bytes Cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
