@@ -8,9 +8,6 @@ target=${1:?usage: $0 TARGET [SECONDS]}
 seconds=${2:-60}
 bash scripts/install-deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
-# Paths relative to the checkout, so a fresh clone reuses what another compiled.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
-export CCACHE_NOHASHDIR=1
 # Tests stay on so that every test folder (where the fuzz targets live) is configured.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \

@@ -4,9 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
-# Paths relative to the checkout, so a fresh clone reuses what another compiled.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
-export CCACHE_NOHASHDIR=1
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_BENCH=OFF
 cmake --build build/release -j "$(nproc)"
 

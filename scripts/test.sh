@@ -22,9 +22,6 @@ t1=$(now)
 if [ "$mode" = tsan ]; then build=build/tsan; else build=build/ci; fi
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
-# Paths relative to the checkout, so a fresh clone reuses what another compiled.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
-export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
 cmake -S . -B "$build" -G Ninja \
