@@ -21,7 +21,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
   # GUI tests, fonts and tools used by tests
   xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
-  iproute2 procps
+  iproute2 procps tzdata
   # real WebSocket peer of the Drevik transport tests
   python3-websockets
 )

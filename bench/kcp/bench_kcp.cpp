@@ -7,14 +7,23 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <numeric>
 #include <vector>
 
 #include "ostrel/kcp/control.h"
 #include "sim_harness.h"
 #ifdef OSTREL_BENCH_IKCP
-#include "ikcp.h"
+#include "qerpc/ikcp/ikcp.h"
+#endif
+#ifdef OSTREL_BENCH_GKCP
+#include <cstring>
+
+#include "streams_service/streamkcp/gkcp.h"
+#include "streams_service/streamkcp/stream_extract_frame.h"
+#include "streams_service/streamkcp/stream_kcp.h"
 #endif
 
 namespace {
@@ -88,7 +97,7 @@ private:
 class IkcpEndpoint : public FaceEndpoint {
 public:
     IkcpEndpoint(Duplex& link, bool is_a, bool fast) : buf_(1 << 20) {
-        using namespace qerpc::ikcp;
+        using namespace pellwin::ikcp;
         kcp_ = Ikcp_create(1, nullptr);
         kcp_->Output = [&link, is_a](const uint8_t* b, int n, Ikcpcb*, void*) {
             if (is_a)
@@ -102,26 +111,26 @@ public:
             Ikcp_wndsize(kcp_, 128, 128);
         }
     }
-    ~IkcpEndpoint() override { qerpc::ikcp::Ikcp_release(kcp_); }
+    ~IkcpEndpoint() override { pellwin::ikcp::Ikcp_release(kcp_); }
     int send(const char* d, int n) override {
-        return qerpc::ikcp::Ikcp_send(kcp_, reinterpret_cast<const uint8_t*>(d), n);
+        return pellwin::ikcp::Ikcp_send(kcp_, reinterpret_cast<const uint8_t*>(d), n);
     }
     bool recv(std::vector<char>& out) override {
-        int n = qerpc::ikcp::Ikcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
+        int n = pellwin::ikcp::Ikcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
         if (n < 0) return false;
         out.assign(buf_.begin(), buf_.begin() + n);
         return true;
     }
     void input(const char* d, size_t n) override {
-        qerpc::ikcp::Ikcp_input(kcp_, reinterpret_cast<const uint8_t*>(d), static_cast<long>(n));
+        pellwin::ikcp::Ikcp_input(kcp_, reinterpret_cast<const uint8_t*>(d), static_cast<long>(n));
     }
-    void update(uint32_t now) override { qerpc::ikcp::Ikcp_update(kcp_, now); }
+    void update(uint32_t now) override { pellwin::ikcp::Ikcp_update(kcp_, now); }
     uint64_t backlog() override { return kcp_->nsnd_buf + kcp_->nsnd_que; }
     uint32_t retransmissions() override { return kcp_->xmit; }
     uint32_t window() override { return kcp_->snd_wnd; }
 
 private:
-    qerpc::ikcp::Ikcpcb* kcp_;
+    pellwin::ikcp::Ikcpcb* kcp_;
     std::vector<uint8_t> buf_;
 };
 #endif
@@ -167,9 +176,55 @@ void configure(Setup s, Control* k) {
     }
 }
 
+#ifdef OSTREL_BENCH_GKCP
+class GkcpEndpoint : public FaceEndpoint {
+public:
+    GkcpEndpoint(Duplex& link, bool is_a) : link_(link), is_a_(is_a), buf_(1 << 20) {
+        kcp_ = gkcp_create(0, this);
+        gkcp_setoutput(kcp_, [](const char* b, int n, gkcp_cb*, void* u) {
+            auto* self = static_cast<GkcpEndpoint*>(u);
+            if (self->is_a_)
+                self->link_.from_a(b, static_cast<size_t>(n));
+            else
+                self->link_.from_b(b, static_cast<size_t>(n));
+            return 0;
+        });
+        gkcp_wndsize(kcp_, 1024, 1024);
+        gkcp_nodelay(kcp_, 1, 20, 2, 1);
+        kcp_->rx_minrto = 80;
+    }
+    ~GkcpEndpoint() override { gkcp_release(kcp_); }
+    int send(const char* d, int n) override {
+        const char* bufs[] = {d};
+        const uint32_t lens[] = {static_cast<uint32_t>(n)};
+        return gkcp_send_ext(kcp_, bufs, lens, 1, n, 0, STREAMS_KCP_BLOCK);
+    }
+    bool recv(std::vector<char>& out) override {
+        int n = gkcp_recv(kcp_, buf_.data(), static_cast<int>(buf_.size()));
+        if (n < 0) return false;
+        out.assign(buf_.begin(), buf_.begin() + n);
+        return true;
+    }
+    void input(const char* d, size_t n) override { gkcp_input(kcp_, d, static_cast<long>(n)); }
+    void update(uint32_t now) override { gkcp_update(kcp_, now); }
+    uint64_t backlog() override { return static_cast<uint64_t>(gkcp_waitsnd(kcp_)); }
+    uint32_t retransmissions() override { return kcp_->xmit; }
+    uint32_t window() override { return kcp_->snd_wnd; }
+
+private:
+    Duplex& link_;
+    bool is_a_;
+    gkcp_cb* kcp_;
+    std::vector<char> buf_;
+};
+#endif
+
 // setup 0: the Drevik stream's settings; 1: the agent's defaults; 2: the
 // agent's no-delay mode (1, 10, 2, 1 with windows of 128).
 std::unique_ptr<FaceEndpoint> make_endpoint(Setup setup, Duplex& link, bool is_a) {
+#ifdef OSTREL_BENCH_GKCP
+    if (setup == kDrevikStream) return std::make_unique<GkcpEndpoint>(link, is_a);
+#endif
 #ifdef OSTREL_BENCH_IKCP
     if (setup != kDrevikStream) return std::make_unique<IkcpEndpoint>(link, is_a, setup == kAgentFast);
 #endif
@@ -277,8 +332,67 @@ void LossTable(benchmark::internal::Benchmark* b) {
     b->ArgNames({"setup", "loss_permille", "delay_min", "delay_max", "paced"});
 }
 
+#ifdef OSTREL_BENCH_GKCP
+// The frame extractor over a stream of frames of range(0) bytes, fed in
+// pieces of one KCP message (34,816 bytes), each frame taken and popped.
+std::string framed_stream(size_t frame, size_t total) {
+    std::string one(STREAMS_KCP_MARKER);
+    uint32_t n = static_cast<uint32_t>(frame);
+    one.append(reinterpret_cast<const char*>(&n), 4);
+    one.append(frame, 'f');
+    std::string all;
+    while (all.size() < total) all += one;
+    return all;
+}
+
+void BM_Extractor(benchmark::State& state) {
+    const std::string all = framed_stream(static_cast<size_t>(state.range(0)), 8u << 20);
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        stream_exframe_s* ex = stream_exframe_open(1u << 20);
+        stream_exframe_set_syncflag(ex, reinterpret_cast<const uint8_t*>(STREAMS_KCP_MARKER), STREAMS_KCP_MARKER_LEN);
+        for (size_t at = 0; at < all.size(); at += STREAMS_KCP_BLOCK) {
+            const size_t n = std::min<size_t>(STREAMS_KCP_BLOCK, all.size() - at);
+            stream_exframe_deal_streamdata(ex, all.data() + at, static_cast<int>(n));
+            uint32_t len = 0;
+            while (char* body = stream_exframe_data_peek(ex, &len)) {
+                benchmark::DoNotOptimize(body);
+                stream_exframe_pop(ex);
+                ++frames;
+            }
+        }
+        stream_exframe_close(ex);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(all.size() * state.iterations()));
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["peak_rss_KB"] = peak_rss_kb();
+}
+
+// Baseline: one allocation and one copy per frame body, what the extractor
+// itself must do at least.
+void BM_ExtractorBaseline(benchmark::State& state) {
+    const size_t frame = static_cast<size_t>(state.range(0));
+    const std::string all = framed_stream(frame, 8u << 20);
+    const size_t step = frame + STREAMS_KCP_HEAD_LEN;
+    for (auto _ : state) {
+        for (size_t at = 0; at + step <= all.size(); at += step) {
+            char* copy = static_cast<char*>(std::malloc(frame));
+            std::memcpy(copy, all.data() + at + STREAMS_KCP_HEAD_LEN, frame);
+            benchmark::DoNotOptimize(copy);
+            std::free(copy);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(all.size() * state.iterations()));
+    state.counters["peak_rss_KB"] = peak_rss_kb();
+}
+#endif
+
 }  // namespace
 
+#ifdef OSTREL_BENCH_GKCP
+BENCHMARK(BM_ExtractorBaseline)->Arg(1024)->Arg(102400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Extractor)->Arg(1024)->Arg(102400)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_Passthrough)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kcp)->Apply(LossTable)->Unit(benchmark::kMillisecond)->Iterations(2);
 

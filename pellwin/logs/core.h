@@ -5,6 +5,7 @@
 
 #include "logs/desensitizer.h"
 #include "logs/encoder.h"
+#include "logs/logbuffer.h"
 #include "logs/sink.h"
 
 namespace pellwin::logs {

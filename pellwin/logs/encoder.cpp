@@ -62,10 +62,10 @@ void appendValue(std::string& out, const Field& f) {
     case Field::Type::Duration: {
         // A text that is itself a JSON object may carry secrets too.
         std::string redacted;
+        bool found = false;
         size_t first = f.str.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos && f.str[first] == '{' && RedactJson(f.str, redacted) && redacted != f.str) {
+        if (first != std::string::npos && f.str[first] == '{' && RedactJson(f.str, redacted, &found) && found)
             return appendJsonString(out, redacted);
-        }
         return appendJsonString(out, f.str);
     }
     case Field::Type::Int: out += std::to_string(f.i); return;

@@ -1,9 +1,5 @@
 #include "logs/redact.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <cctype>
 #include <vector>
 
@@ -26,30 +22,243 @@ bool equalFold(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Walks with an explicit stack: nesting depth is the sender's choice.
-// Deeper documents are refused: writing them back out recurses.
-constexpr size_t kMaxDepth = 256;
+// Length of a valid UTF-8 sequence at s[i] (1 for ASCII), 0 when invalid.
+size_t utf8Len(std::string_view s, size_t i) {
+    auto c = static_cast<uint8_t>(s[i]);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        auto b = static_cast<uint8_t>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (b & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
 
-bool redact(rapidjson::Value& root, rapidjson::Document::AllocatorType& alloc) {
-    std::vector<std::pair<rapidjson::Value*, size_t>> todo{{&root, 0}};
-    while (!todo.empty()) {
-        auto [v, depth] = todo.back();
-        todo.pop_back();
-        if (depth > kMaxDepth) return false;
-        if (v->IsObject()) {
-            for (auto& m : v->GetObject()) {
-                if (IsSecretKey(std::string_view(m.name.GetString(), m.name.GetStringLength()))) {
-                    m.value.SetString(kRedacted, alloc);
-                } else {
-                    todo.push_back({&m.value, depth + 1});
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A validating single-pass rewriter: copies the document without the
+// whitespace between tokens and with the value of every secret member
+// replaced. No recursion: nesting depth is the sender's choice.
+class Rewriter {
+public:
+    Rewriter(std::string_view in, std::string& out) : s_(in), out_(out) {}
+
+    bool redactedAny() const { return redactedAny_; }
+
+    bool run() {
+        State state = State::Value;
+        for (;;) {
+            skipSpace();
+            switch (state) {
+            case State::Value: {
+                if (pendingRedact_) {
+                    pendingRedact_ = false;
+                    redactedAny_ = true;
+                    emit("\"");
+                    emit(kRedacted);
+                    emit("\"");
+                    suppressDepth_ = static_cast<long>(stack_.size());
                 }
+                if (i_ >= s_.size()) return false;
+                char c = s_[i_];
+                if (c == '{' || c == '[') {
+                    emitChar(c);
+                    stack_.push_back(c);
+                    ++i_;
+                    state = c == '{' ? State::ObjectFirst : State::ArrayFirst;
+                    continue;
+                }
+                if (c == '"') {
+                    if (!string(nullptr)) return false;
+                } else if (!scalar()) {
+                    return false;
+                }
+                state = valueDone();
+                continue;
             }
-        } else if (v->IsArray()) {
-            for (auto& e : v->GetArray()) todo.push_back({&e, depth + 1});
+            case State::ObjectFirst:
+                if (peek('}')) {
+                    state = close('}');
+                    continue;
+                }
+                state = State::Key;
+                continue;
+            case State::Key: {
+                std::string key;
+                if (!peek('"') || !string(&key)) return false;
+                skipSpace();
+                if (!peek(':')) return false;
+                emitChar(':');
+                ++i_;
+                if (IsSecretKey(key)) pendingRedact_ = true;
+                state = State::Value;
+                continue;
+            }
+            case State::ArrayFirst:
+                if (peek(']')) {
+                    state = close(']');
+                    continue;
+                }
+                state = State::Value;
+                continue;
+            case State::After: {
+                if (i_ >= s_.size()) return false;
+                char c = s_[i_];
+                if (c == ',') {
+                    emitChar(',');
+                    ++i_;
+                    state = stack_.back() == '{' ? State::Key : State::Value;
+                    continue;
+                }
+                if (c == '}' || c == ']') {
+                    if ((c == '}') != (stack_.back() == '{')) return false;
+                    state = close(c);
+                    continue;
+                }
+                return false;
+            }
+            case State::Done:
+                return i_ == s_.size();
+            }
         }
     }
-    return true;
-}
+
+private:
+    enum class State { Value, ObjectFirst, Key, ArrayFirst, After, Done };
+
+    // The state after a complete value; a redacted value ends its silence.
+    State valueDone() {
+        if (suppressDepth_ >= 0 && static_cast<long>(stack_.size()) == suppressDepth_) suppressDepth_ = -1;
+        return stack_.empty() ? State::Done : State::After;
+    }
+
+    bool peek(char c) const { return i_ < s_.size() && s_[i_] == c; }
+    void skipSpace() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+    }
+    void emit(std::string_view t) {
+        if (suppressDepth_ < 0) out_ += t;
+    }
+    void emitChar(char c) {
+        if (suppressDepth_ < 0) out_ += c;
+    }
+
+    // Pops a container closed by c and returns the state after it.
+    State close(char c) {
+        emitChar(c);
+        ++i_;
+        stack_.pop_back();
+        return valueDone();
+    }
+
+    // A string token; `key` receives its decoded ASCII view when given.
+    bool string(std::string* key) {
+        ++i_;
+        std::string raw = "\"";
+        while (i_ < s_.size()) {
+            char c = s_[i_];
+            auto u = static_cast<uint8_t>(c);
+            if (c == '"') {
+                raw += '"';
+                ++i_;
+                emit(raw);
+                return true;
+            }
+            if (u < 0x20) return false;
+            if (c == '\\') {
+                if (i_ + 1 >= s_.size()) return false;
+                char e = s_[i_ + 1];
+                if (e == 'u') {
+                    if (i_ + 5 >= s_.size()) return false;
+                    int v = 0;
+                    for (size_t k = 2; k < 6; ++k) {
+                        int h = hexValue(s_[i_ + k]);
+                        if (h < 0) return false;
+                        v = v * 16 + h;
+                    }
+                    if (key) *key += v < 0x80 ? static_cast<char>(v) : '\x80';
+                    raw.append(s_.data() + i_, 6);
+                    i_ += 6;
+                    continue;
+                }
+                static const std::string_view simple = "\"\\/bfnrt";
+                if (simple.find(e) == std::string_view::npos) return false;
+                if (key) *key += e == '"' || e == '\\' || e == '/' ? e : '\x80';
+                raw.append(s_.data() + i_, 2);
+                i_ += 2;
+                continue;
+            }
+            size_t n = utf8Len(s_, i_);
+            if (n == 0) {
+                raw += "\\ufffd";  // invalid UTF-8 becomes U+FFFD
+                if (key) *key += '\x80';
+                ++i_;
+                continue;
+            }
+            raw.append(s_.data() + i_, n);
+            if (key) *key += n == 1 ? c : '\x80';
+            i_ += n;
+        }
+        return false;
+    }
+
+    // A number or one of true, false, null.
+    bool scalar() {
+        for (std::string_view lit : {"true", "false", "null"}) {
+            if (s_.substr(i_, lit.size()) == lit) {
+                emit(lit);
+                i_ += lit.size();
+                return true;
+            }
+        }
+        size_t start = i_;
+        if (peek('-')) ++i_;
+        if (peek('0')) {
+            ++i_;
+        } else if (i_ < s_.size() && s_[i_] >= '1' && s_[i_] <= '9') {
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+        } else {
+            return false;
+        }
+        if (peek('.')) {
+            ++i_;
+            size_t d = i_;
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+            if (i_ == d) return false;
+        }
+        if (peek('e') || peek('E')) {
+            ++i_;
+            if (peek('+') || peek('-')) ++i_;
+            size_t d = i_;
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+            if (i_ == d) return false;
+        }
+        emit(s_.substr(start, i_ - start));
+        return true;
+    }
+
+    std::string_view s_;
+    std::string& out_;
+    size_t i_ = 0;
+    std::vector<char> stack_;
+    bool pendingRedact_ = false;
+    bool redactedAny_ = false;
+    long suppressDepth_ = -1;
+};
 
 }  // namespace
 
@@ -59,15 +268,14 @@ bool IsSecretKey(std::string_view name) {
     return false;
 }
 
-bool RedactJson(std::string_view json, std::string& out) {
-    rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-    if (doc.HasParseError()) return false;
-    if (!redact(doc, doc.GetAllocator())) return false;
-    rapidjson::StringBuffer buf;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
-    doc.Accept(w);
-    out.assign(buf.GetString(), buf.GetSize());
+bool RedactJson(std::string_view json, std::string& out, bool* found) {
+    out.clear();
+    Rewriter r(json, out);
+    if (!r.run()) {
+        out.clear();
+        return false;
+    }
+    if (found) *found = r.redactedAny();
     return true;
 }
 

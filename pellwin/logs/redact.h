@@ -12,8 +12,9 @@ extern const char kRedacted[];  // "[redacted]"
 
 bool IsSecretKey(std::string_view name);
 
-// The JSON text with every member of a secret name replaced by "[redacted]";
-// false when `json` is no valid JSON.
-bool RedactJson(std::string_view json, std::string& out);
+// The JSON text with every member of a secret name replaced by "[redacted]"
+// and the blanks between tokens removed; false when `json` is no valid JSON.
+// `found` tells whether any member was replaced.
+bool RedactJson(std::string_view json, std::string& out, bool* found = nullptr);
 
 }  // namespace pellwin::logs

@@ -24,11 +24,4 @@ void FileSink::WriteLine(const std::string& line) {
     (void)r;  // the logger does not retry or report output failures
 }
 
-size_t LogBuffer::Write(const uint8_t* p, size_t n) {
-    std::lock_guard<std::mutex> l(mu_);
-    return rb_.Write(p, n);
-}
-
-std::shared_ptr<LogBuffer> NewLB(size_t size) { return std::make_shared<LogBuffer>(RingBuffer::RoundUpPow2(size)); }
-
 }  // namespace pellwin::logs

@@ -1,5 +1,6 @@
 #include "sim_harness.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -17,13 +18,38 @@ uint32_t get32(const char* p) {
     return v;
 }
 
-// Cheap reproducible byte for position i of message index.
-char pattern_byte(uint64_t seed, uint32_t index, size_t i) {
-    uint64_t x = seed * 0x9E3779B97F4A7C15ull + index * 0xBF58476D1CE4E5B9ull + i;
-    x ^= x >> 29;
-    x *= 0x94D049BB133111EBull;
-    x ^= x >> 32;
-    return static_cast<char>(x);
+// Message bytes come from a seeded table, copied with a per-message offset,
+// so building and checking messages costs about a memcpy.
+constexpr size_t kTable = 1 << 20;
+
+const std::vector<char>& pattern_table(uint64_t seed) {
+    static thread_local uint64_t table_seed = ~0ull;
+    static thread_local std::vector<char> table;
+    if (table_seed != seed || table.empty()) {
+        std::mt19937_64 rng(seed);
+        table.resize(kTable);
+        for (size_t i = 0; i < kTable; i += 8) {
+            uint64_t v = rng();
+            std::memcpy(table.data() + i, &v, 8);
+        }
+        table_seed = seed;
+    }
+    return table;
+}
+
+size_t pattern_start(uint32_t index) { return (static_cast<size_t>(index) * 40503u) % kTable; }
+
+// Calls fn(offset in message, table pointer, length) over the message body.
+template <class F>
+void walk_pattern(uint64_t seed, uint32_t index, size_t from, size_t to, F&& fn) {
+    const std::vector<char>& table = pattern_table(seed);
+    size_t pos = (pattern_start(index) + from) % kTable;
+    for (size_t at = from; at < to;) {
+        const size_t n = std::min(to - at, kTable - pos);
+        fn(at, table.data() + pos, n);
+        at += n;
+        pos = 0;
+    }
 }
 
 constexpr size_t kHead = 12;  // index, length, send time
@@ -47,7 +73,8 @@ void fill_message(std::vector<char>& msg, uint32_t index, uint32_t now, uint64_t
     put32(msg.data(), index);
     put32(msg.data() + 4, static_cast<uint32_t>(msg.size()));
     put32(msg.data() + 8, now);
-    for (size_t i = kHead; i < msg.size(); ++i) msg[i] = pattern_byte(seed, index, i);
+    walk_pattern(seed, index, kHead, msg.size(),
+                 [&](size_t at, const char* src, size_t n) { std::memcpy(msg.data() + at, src, n); });
 }
 
 std::string check_message(const std::vector<char>& msg, uint32_t expected_index, uint64_t seed) {
@@ -59,9 +86,18 @@ std::string check_message(const std::vector<char>& msg, uint32_t expected_index,
     if (get32(msg.data() + 4) != msg.size())
         return "message " + std::to_string(index) + " has length " + std::to_string(msg.size()) +
                ", sent with " + std::to_string(get32(msg.data() + 4));
-    for (size_t i = kHead; i < msg.size(); ++i)
-        if (msg[i] != pattern_byte(seed, index, i))
-            return "message " + std::to_string(index) + " differs at byte " + std::to_string(i);
+    size_t bad = 0;
+    bool differs = false;
+    walk_pattern(seed, index, kHead, msg.size(), [&](size_t at, const char* src, size_t n) {
+        if (differs || std::memcmp(msg.data() + at, src, n) == 0) return;
+        differs = true;
+        for (size_t i = 0; i < n; ++i)
+            if (msg[at + i] != src[i]) {
+                bad = at + i;
+                break;
+            }
+    });
+    if (differs) return "message " + std::to_string(index) + " differs at byte " + std::to_string(bad);
     return {};
 }
 

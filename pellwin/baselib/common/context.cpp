@@ -12,7 +12,8 @@ ContextPtr Context::make(const ContextPtr& parent, std::optional<Clock::time_poi
     auto inherited = parent ? parent->deadline_ : std::nullopt;
     if (inherited && (!deadline || *inherited < *deadline)) deadline = inherited;
     child->deadline_ = deadline;
-    if (parent) {
+    // The root is never cancelled: its children need no registration.
+    if (parent && parent != Background()) {
         std::lock_guard<std::mutex> lock(parent->mu_);
         if (parent->cancelled_) {
             child->cancelled_ = true;

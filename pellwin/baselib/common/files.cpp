@@ -49,7 +49,7 @@ Status CreateDir(const std::string& path) {
 }
 
 Status WriteWhole(const std::string& path, const Bytes& data, unsigned mode, bool wrapCreate) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
         Error e = PathError("open", path, errno);
         return wrapCreate ? Error::Format("os.Create(), %s", e) : e;

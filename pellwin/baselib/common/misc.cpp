@@ -1,6 +1,7 @@
 #include "baselib/common/misc.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,9 +26,11 @@ double pow10(int n) {
 }
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_interrupted = 0;
 
 void onSignal(int) {
     int saved = errno;
+    g_interrupted = 1;
     char b = 1;
     ssize_t ignored = ::write(g_signalPipe[1], &b, 1);
     (void)ignored;
@@ -70,7 +73,7 @@ std::string CallStack(const std::string& prefix, SourceLoc caller) {
 void InstallInterruptHandler() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signalPipe[0] = g_signalPipe[1] = -1;
         struct sigaction sa {};
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
@@ -82,13 +85,18 @@ void InstallInterruptHandler() {
 
 void WaitCtrlC() {
     InstallInterruptHandler();
-    if (g_signalPipe[0] < 0) {
-        ::pause();
-        return;
+    // Wakes at least every 200 ms: some runtimes (the thread sanitizer among
+    // them) run a pending handler only when a call returns.
+    while (!g_interrupted) {
+        pollfd p{g_signalPipe[0], POLLIN, 0};
+        int n = ::poll(&p, g_signalPipe[0] < 0 ? 0 : 1, 200);
+        if (n > 0 && (p.revents & POLLIN)) {
+            char b;
+            (void)::read(g_signalPipe[0], &b, 1);
+            break;
+        }
     }
-    char b;
-    while (::read(g_signalPipe[0], &b, 1) < 0 && errno == EINTR) {
-    }
+    g_interrupted = 0;
 }
 
 }  // namespace pellwin::common

@@ -76,6 +76,10 @@ bool parseValue(const std::string& raw, std::string& out) {
 
 const char* const kDefaultEnvFiles[] = {"/etc/qorviot/env.conf"};
 
+namespace {
+constexpr off_t kMaxEnvFileSize = 1 << 20;
+}  // namespace
+
 std::vector<std::string> DefaultEnvFiles() { return {kDefaultEnvFiles[0]}; }
 
 void ShowAppVer(const std::string& version, const std::string& buildDate, const std::string& revision,
@@ -128,7 +132,8 @@ std::vector<std::string> LoadEnvFiles(const std::vector<std::string>& paths) {
     auto log = logs::DefaultLog();
     std::vector<std::string> applied;
     for (const auto& path : paths) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // O_NONBLOCK: a FIFO in the configured place must not stall start-up.
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) continue;  // an absent file is simply not used
             log->Warnf("env file %s skipped: cannot open it (%s)", path, errno == ELOOP ? "symlink" : "open failed");
@@ -140,6 +145,7 @@ std::vector<std::string> LoadEnvFiles(const std::vector<std::string>& paths) {
         else if (!S_ISREG(st.st_mode)) why = "not a regular file";
         else if (st.st_uid != 0 && st.st_uid != ::geteuid()) why = "owned by another user";
         else if (st.st_mode & (S_IWGRP | S_IWOTH)) why = "writable by group or others";
+        else if (st.st_size > kMaxEnvFileSize) why = "larger than 1 MiB";
         if (!why.empty()) {
             ::close(fd);
             log->Warnf("env file %s skipped: %s", path, why);

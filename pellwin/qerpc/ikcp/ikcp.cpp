@@ -1,6 +1,6 @@
-#include "ikcp.h"
+#include "qerpc/ikcp/ikcp.h"
 
-namespace qerpc::ikcp {
+namespace pellwin::ikcp {
 
 namespace {
 
@@ -77,4 +77,4 @@ int Ikcp_setmtu(Ikcpcb* kcp, int mtu) {
     return kcp->setmtu(mtu);
 }
 
-}  // namespace qerpc::ikcp
+}  // namespace pellwin::ikcp

@@ -11,7 +11,7 @@
 
 #include "ostrel/kcp/control.h"
 
-namespace qerpc::ikcp {
+namespace pellwin::ikcp {
 
 using IKCPCB = ostrel::kcp::Control;
 struct Ikcpcb;
@@ -49,4 +49,4 @@ int Ikcp_wndsize(Ikcpcb* kcp, int sndwnd, int rcvwnd);  // sets both; -1 without
 int Ikcp_nodelay(Ikcpcb* kcp, int nodelay, int interval, int resend, int nc);
 int Ikcp_setmtu(Ikcpcb* kcp, int mtu);  // 0, -1 (below 50), -2 (no memory)
 
-}  // namespace qerpc::ikcp
+}  // namespace pellwin::ikcp

@@ -55,7 +55,7 @@ public:
     // Receives each piece of a message taken by recv_to().
     using DataFn = void (*)(void* context, const char* data, uint32_t len);
 
-    // Fields in the order of the published control block.
+    // Fields in the order of the KCP control block.
     uint32_t conv = 0, mtu = 0, mss = 0, state = 0;
     uint32_t snd_una = 0, snd_nxt = 0, rcv_nxt = 0;
     uint32_t ts_recent = 0, ts_lastack = 0, ssthresh = 0;
@@ -78,7 +78,7 @@ public:
     int fastresend = 0;
     int fastlimit = 0;
     int nocwnd = 0;
-    int stream = 0;  // kept for the published layout; always 0, every send is one message
+    int stream = 0;  // kept for the layout; always 0: every send is one message
     int logmask = 0;
     OutputFn output = nullptr;
     LogFn writelog = nullptr;

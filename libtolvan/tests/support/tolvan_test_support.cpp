@@ -1,0 +1,225 @@
+#include "tolvan_test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "common/utl_log.h"
+#include "ostrel/settings.h"
+
+
+namespace tolvan_test {
+
+namespace {
+
+std::string g_texts;
+
+std::string randomText(std::mt19937& rng, size_t n) {
+    static const char set[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&*+-./:;<=>?@";
+    std::string s(n, 'a');
+    for (auto& c : s) c = set[rng() % (sizeof(set) - 1)];
+    return s;
+}
+
+}  // namespace
+
+void installRandomSettings() {
+    std::mt19937 rng(std::random_device{}());
+    g_texts = randomText(rng, 5) + "," + randomText(rng, 4) + "," + randomText(rng, 4) + "," + randomText(rng, 4) +
+              "," + randomText(rng, 3);
+    char path[] = "/tmp/tolvan-test-settings-XXXXXX";
+    int fd = mkstemp(path);
+    std::string content = "tolvan_port = 8600\ntolvan_digest_texts = " + g_texts + "\n";
+    if (fd >= 0) {
+        ssize_t n = write(fd, content.data(), content.size());
+        (void)n;
+        fchmod(fd, 0600);
+        close(fd);
+    }
+    setenv("OSTREL_SETTINGS_FILE", path, 1);
+    ostrel::settings::reloadGlobal();
+    // The file is read; it need not outlive the reload.
+    unlink(path);
+}
+
+const std::string& digestTexts() { return g_texts; }
+
+std::string nextAddressOn(int net) {
+    static std::atomic<int> n{10};
+    int i = n++;
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "127.%d.%d.%d", net, i / 250, 1 + i % 250);
+    return buf;
+}
+
+LogCapture::LogCapture() { tolvan::utl_log_set_sink(&LogCapture::sink, this); }
+LogCapture::~LogCapture() { tolvan::utl_log_set_sink(nullptr, nullptr); }
+
+void LogCapture::sink(const char* line, void* ctx) {
+    auto* self = static_cast<LogCapture*>(ctx);
+    if (std::getenv("TOLVAN_TEST_ECHO_LOG")) std::fputs(line, stderr);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->lines_.emplace_back(line);
+    self->cv_.notify_all();
+}
+
+std::vector<std::string> LogCapture::lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+}
+
+int LogCapture::count(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (auto& l : lines_)
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+bool LogCapture::contains(const std::string& text) { return count(text) > 0; }
+
+bool LogCapture::waitFor(const std::string& text, int timeout_ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!contains(text)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (cv_.wait_until(lock, until) == std::cv_status::timeout) {
+            lock.unlock();
+            return contains(text);
+        }
+    }
+    return true;
+}
+
+void LogCapture::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+}
+
+std::vector<int> Recorder::states() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return states_;
+}
+
+bool Recorder::waitFor(const std::function<bool()>& pred, int timeout_ms) {
+    // `pred` may call the accessors, so it runs without the lock.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
+bool Recorder::waitState(int state, int timeout_ms) {
+    return waitFor([&] {
+        for (int s : states())
+            if (s == state) return true;
+        return false;
+    }, timeout_ms);
+}
+
+bool Recorder::waitStates(size_t count, int timeout_ms) {
+    return waitFor([&] { return states().size() >= count; }, timeout_ms);
+}
+
+std::vector<VideoCopy> Recorder::video() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return video_;
+}
+std::vector<AudioCopy> Recorder::audio() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return audio_;
+}
+std::vector<std::string> Recorder::encodes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return encodes_;
+}
+std::vector<std::string> Recorder::events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+}
+std::vector<int> Recorder::diskFormats() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_;
+}
+std::vector<int> Recorder::notices() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notices_;
+}
+
+void Recorder::onState(int s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_.push_back(s);
+    cv_.notify_all();
+}
+void Recorder::onVideo(const tolv_video_frame_s& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    video_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
+    cv_.notify_all();
+}
+void Recorder::onAudio(const tolv_audio_frame_s& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    audio_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
+    cv_.notify_all();
+}
+void Recorder::onEncode(const char* d, int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    encodes_.emplace_back(d ? std::string(d, static_cast<size_t>(n)) : std::string("<null>"));
+    cv_.notify_all();
+}
+void Recorder::onEvent(const char* d, int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.emplace_back(d, static_cast<size_t>(n));
+    cv_.notify_all();
+}
+void Recorder::onDisk(int v) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    disk_.push_back(v);
+    cv_.notify_all();
+}
+void Recorder::onNotice(int v) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.push_back(v);
+    cv_.notify_all();
+}
+
+namespace {
+Recorder* rec(void* user) { return static_cast<Recorder*>(user); }
+void cbConnect(TOLVAN_HANDLE, int state, void* user) { if (user) rec(user)->onState(state); }
+void cbVideo(TOLVAN_HANDLE, tolv_video_frame_s* f, void* user) { if (user) rec(user)->onVideo(*f); }
+void cbAudio(TOLVAN_HANDLE, tolv_audio_frame_s* f, void* user) { if (user) rec(user)->onAudio(*f); }
+void cbEncode(TOLVAN_HANDLE, char* d, int n, void* user) { if (user) rec(user)->onEncode(d, n); }
+void cbEvent(TOLVAN_HANDLE, char* d, int n, void* user) { if (user) rec(user)->onEvent(d, n); }
+void cbDisk(TOLVAN_HANDLE, int v, void* user) { if (user) rec(user)->onDisk(v); }
+void cbNotice(TOLVAN_HANDLE, int v, void* user) { if (user) rec(user)->onNotice(v); }
+}  // namespace
+
+int initLibrary(int pool, int autoReconnect, int interval) {
+    return TOLVAN_Init("tests", pool, autoReconnect, interval, cbConnect, cbVideo, cbAudio, cbEncode, cbEvent, cbDisk,
+                       cbNotice);
+}
+
+int connect(const std::string& ip, int channel, const std::string& user, const std::string& pwd, Recorder* r,
+            TOLVAN_HANDLE* out, int sendBuf, int recvBuf, int timeoutMs) {
+    return TOLVAN_Connect(sendBuf, recvBuf, ip.c_str(), 1234, channel, user.c_str(), pwd.c_str(), nullptr, 0, r,
+                          timeoutMs, out);
+}
+
+}  // namespace tolvan_test
+
+#include <gtest/gtest.h>
+
+namespace {
+// Every test program runs with its own random digest texts.
+class SettingsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { tolvan_test::installRandomSettings(); }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
+}  // namespace
