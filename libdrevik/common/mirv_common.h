@@ -1,10 +1,13 @@
 #pragma once
 // Common module shared by libdrevik and drevik_sadp: the AES-CBC helpers of
-// the password routine and the two keys the libraries share with the cameras.
+// the password routine, the two keys the libraries share with the cameras,
+// and the application message header with its check.
 // Keys are read from the settings (drevik_packet_key, drevik_password_key) on
 // every use, so a reloaded settings file takes effect at once; they are never
 // logged.
 #include <cstdint>
+
+#include "mirv_msg_head.h"
 
 enum {
     MIRV_PACKET_KEY_LEN = 16,
@@ -16,6 +19,7 @@ enum {
     MIRV_COM_OK = 100,
     MIRV_COM_BAD_LENGTH = 109,
     MIRV_COM_INVALID_PARAM = 111,
+    MIRV_COM_TIMEOUT = 114,
     MIRV_COM_CIPHER_FAILED = 255,
 };
 
@@ -37,3 +41,9 @@ int mirv_aes_cbc_encrypt_data(int key_type, const uint8_t* key, const uint8_t* i
 // As above; also 109 for an input length that is not a multiple of 16.
 int mirv_aes_cbc_decrypt_data(int key_type, const uint8_t* key, const uint8_t* iv, const uint8_t* in,
                               uint32_t in_len, uint8_t* out, uint32_t* out_len);
+
+// 1 when `msg` holds a whole message of `len` bytes: at least the header,
+// the magic, and a length field that accounts for exactly the bytes after the
+// header. Else 0, after one error line ("invalid msg %p-%u", "invalid msg flag
+// %x" or "invalid msg length %d, %u, %u"). `msg` need not be aligned.
+int mirv_check_msg_valid(const mirv_msg_head_s* msg, uint32_t len);

@@ -1,0 +1,160 @@
+#pragma once
+// Inside the streams service: node kinds, their payloads, the service
+// context and the functions its pieces share.
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "streams_service_app/ss_cipher.h"
+#include "streams_service_app/streams_service_app.h"
+#include "system/famtree.h"
+
+enum {
+    SS_NODE_SERVICE = 1,
+    SS_NODE_CLIENT = 2,
+    SS_NODE_STREAMCHANNEL = 3,
+    SS_NODE_SUBSCRIBER = 4,
+    SS_NODE_SERVICECONN = 5,
+};
+
+enum { SS_DEFAULT_HB_INTERVAL = 5, SS_DEFAULT_HB_COUNT = 3 };
+
+// Client connection (kind 2).
+struct ss_client_node_s {
+    std::atomic<uint64_t> conn;  // transport connection id
+    std::atomic<uint64_t> usrdata;
+    ss_callbacks_s callbacks;
+    ss_param_s param;  // as given; the live heartbeat values are below
+    std::atomic<uint32_t> hb_interval;
+    std::atomic<uint32_t> hb_count;
+    std::atomic<uint16_t> prelogin_done;
+    std::atomic<uint16_t> logged_in;
+    std::atomic<uint32_t> sessionid;
+    std::atomic<uint32_t> login_time;  // seconds since 1970
+    uint32_t create_time;  // seconds since 1970
+    uint64_t create_tick;  // ms of the tick count
+    std::atomic<uint64_t> last_heard_tick;
+    std::atomic<uint64_t> last_handshake_tick;
+    ss_cipher_slot_s cipher;
+    std::atomic<uint8_t> close_reported;  // the sweep's reports ran
+};
+
+// Service (kind 1).
+struct ss_service_node_s {
+    std::atomic<uint64_t> conn;  // the transport's listener
+    std::atomic<uint64_t> usrdata;
+    uint32_t create_time;
+    ss_callbacks_s callbacks;
+    ss_service_param_s param;
+};
+
+enum { SS_PEER_TEXT_LEN = 66 };
+
+// Service connection (kind 5, son of its service).
+struct ss_serviceconn_node_s {
+    std::atomic<uint64_t> conn;
+    std::atomic<uint64_t> usrdata;
+    std::atomic<uint32_t> role;
+    std::atomic<uint8_t> version;  // 1 until a prelogin sets it
+    std::atomic<uint8_t> logged_in;
+    std::atomic<uint32_t> login_time;
+    std::atomic<uint64_t> last_heard_tick;
+    std::atomic<uint32_t> hb_interval;
+    std::atomic<uint32_t> hb_count;
+    uint32_t ip;
+    uint16_t port;
+    char peer[SS_PEER_TEXT_LEN];
+    ss_cipher_slot_s cipher;
+    std::atomic<uint8_t> close_reported;
+};
+
+// Stream channel (kind 3, son of the root).
+struct ss_streamchannel_node_s {
+    uint8_t channel;
+    uint8_t streamtype;
+};
+
+// Subscriber of a stream channel (kind 4).
+struct ss_subscriber_node_s {
+    uint32_t connid;  // the subscribing connection
+    std::atomic<uint8_t> videostarted;
+    std::atomic<uint8_t> audioopen;
+};
+
+struct ss_context_s {
+    std::atomic<uint32_t> stop;
+    tree_node* root;
+    pthread_t handshake;
+    pthread_mutex_t sessionid_lock;
+};
+
+ss_client_node_s* ss_client_of(tree_node* node);
+ss_service_node_s* ss_service_of(tree_node* node);
+ss_serviceconn_node_s* ss_serviceconn_of(tree_node* node);
+ss_subscriber_node_s* ss_subscriber_of(tree_node* node);
+
+// What a send or a report needs of a client or service connection.
+struct ss_conn_s {
+    uint32_t conn;  // transport connection id
+    uint32_t transport;  // transport type for the dispatch
+    ss_cipher_slot_s* cipher;
+    const ss_callbacks_s* callbacks;  // the client's, or its service's
+    uint64_t service_usrdata;  // 0 for a client connection
+    uint64_t usrdata;
+    uint32_t role;
+    bool logged_in;
+    bool is_client;
+};
+// False for other kinds or a node without payload.
+bool ss_conn_of(tree_node* node, ss_conn_s* out);
+
+ss_context_s* sservice_context(void);
+tree_node* sservice_root(void);
+// The node with one reference, or null (also when not initialised).
+tree_node* sservice_find_node(uint32_t nodeid);
+
+// Version in bits 16 to 23, the process-wide counter (4096..65535) below.
+uint32_t sservice_next_sessionid(uint32_t version);
+
+// Installs a fresh session cipher on a client or service connection (null:
+// none); the connection owns ctx from now on. False for other nodes.
+bool sservice_set_session_cipher(tree_node* node, packet_aes_ctx* ctx);
+
+// One control text (len counts its NUL). 0; -1 when the encryption failed.
+int sservice_send_cmd_bynode(tree_node* node, const char* text, uint32_t len);
+// 0; -1 null node; -2 node closed; -3 encryption failed.
+int sservice_stream_senddata_data(tree_node* node, uint8_t channel, uint8_t streamtype, uint8_t framekind,
+                                  const char* buf1, const char* buf2, uint32_t len1, uint32_t len2, uint32_t skip,
+                                  uint8_t flag);
+
+// Transport callbacks given to every connection and listener.
+void sservice_onopen(uint64_t service, uint32_t conn, uint64_t usrdata);
+void sservice_onclose(uint64_t service, uint32_t conn, uint64_t usrdata);
+void sservice_onmessage(uint64_t service, uint32_t conn, uint64_t usrdata, uint32_t reserved, char* data,
+                        uint32_t size, uint32_t opcode);
+
+// Control texts: 0 handled or ignored; -1 not decryptable; -3 not JSON; -4
+// no "operation".
+int cmdframe_deal(tree_node* service, tree_node* conn, packet_aes_ctx* cipher, const uint8_t* data, uint32_t len);
+// 0; -1 no payload; -2 the account cannot be protected.
+int login_request(tree_node* client);
+
+// 0 within the limits; -1 over the service's maximum; -2 over the total.
+int check_service_over_maxconnectcounts(tree_node* service);
+
+// Sweep callbacks of the handshake thread.
+void sservice_check_prev_close(tree_node* node);
+void realonclose_callback(tree_node* node);
+
+void* handshake_thread(void* context);
+int sservice_handshake(tree_node* node, void* arg);
+int sservice_roll_channelstat(tree_node* node, void* arg);
+
+// Hands a received media message (channel, stream, kind, flag, body) to the
+// connection's callbacks. 0; -1 without a connection node.
+int avframe_deal_callback(tree_node* service, tree_node* conn, const uint8_t* msg, uint32_t len, uint32_t msgtype);
+
+// Ticks and times used by the service.
+uint64_t ss_now_tick(void);
+uint32_t ss_now_seconds(void);
