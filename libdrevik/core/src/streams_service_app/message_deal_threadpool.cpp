@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "streams_service_app/ss_node.h"
 #include "system/platform_os.h"
 #include "system/platform_system.h"
 #include "utl_thread.h"
@@ -258,4 +259,19 @@ void* threadpool_message_thread(void* arg) {
     utl_mutex_destroy(&w->wake_lock);
     SSYSTEM_LOG(SSYSTEM_LOG_INFO, "threadpool_message_thread b exit\n");
     return nullptr;
+}
+
+int threadpool_deal_message_cb(uint32_t clientid, uint8_t* data, int len, uint8_t type) {
+    tree_node* node = sservice_find_node(clientid);
+    if (!node) return 0;
+    int rc = 0;
+    const int errtype = tree_node_get_errtype(node);
+    if (errtype != 0) {
+        SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "clientnodeid = %u errtype = %d\n", clientid, errtype);
+        rc = -1;
+    } else if (len > 0) {
+        avframe_deal_callback(nullptr, node, data, static_cast<uint32_t>(len), type);
+    }
+    tree_node_unref(node);
+    return rc;
 }
