@@ -122,8 +122,45 @@ inline uint16_t freePort() {
     return ntohs(a.sin_port);
 }
 
+// A listener of the test on 127.0.0.1 that hands out accepted sockets as
+// raw peers.
+class RawServer {
+public:
+    RawServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~RawServer() { close(fd_); }
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+    uint16_t port() const { return port_; }
+    // An accepted socket, or -1 when none came in time.
+    int accept(int timeout_ms = 5000) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return -1;
+        return ::accept(fd_, nullptr, nullptr);
+    }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
 class RawPeer {
 public:
+    // Takes over an accepted socket.
+    static RawPeer adopt(int fd) { return RawPeer(Adopted{}, fd); }
+    RawPeer(RawPeer&& other) noexcept : fd_(other.fd_), connected_(other.connected_), eof_(other.eof_) {
+        other.fd_ = -1;
+    }
+
     explicit RawPeer(uint16_t port, int rcvbuf = 0) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         if (rcvbuf > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
@@ -198,6 +235,9 @@ public:
     }
 
 private:
+    struct Adopted {};
+    RawPeer(Adopted, int fd) : fd_(fd), connected_(fd >= 0) {}
+
     int fd_ = -1;
     bool connected_ = false;
     bool eof_ = false;

@@ -220,6 +220,56 @@ TEST(WsTransport, LibraryClientAgainstLibraryListener) {
     ws_socket_destroy(sid);
 }
 
+// The library's client against a server of the test: frames behind the
+// response in the same read are delivered; a response the check refuses
+// closes the connection with one onclose and no onopen.
+TEST(WsTransport, LibraryClientAgainstARawServer) {
+    WsRecorder& r = WsRecorder::get();
+    struct Row {
+        const char* name;
+        std::string response;
+        bool opens;
+    };
+    const std::string ok = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Accept: not-compared\r\n\r\n";
+    const std::vector<Row> rows = {
+        {"frames behind the response", ok + str(frame(2, "first")) + str(frame(1, pattern(300))), true},
+        {"no upgrade header", "HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: x\r\n\r\n", false},
+        {"no accept header", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n", false},
+        {"no blank line", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n", false},
+    };
+    uint64_t usrdata = 0x2800;
+    for (const auto& row : rows) {
+        ++usrdata;
+        RawServer server;
+        const uint32_t cid = createClient(server.port(), usrdata);
+        ASSERT_NE(cid, 0u) << row.name;
+        RawPeer peer = RawPeer::adopt(server.accept());
+        ASSERT_TRUE(peer.connected()) << row.name;
+        const std::string request = peer.readHead();
+        EXPECT_EQ(request.rfind("GET /chat HTTP/1.1\r\n", 0), 0u) << row.name;
+        ASSERT_TRUE(peer.write(row.response)) << row.name;
+        if (row.opens) {
+            ASSERT_TRUE(r.waitKind(WsRecorder::Message, cid, 2)) << row.name;
+            const auto got = r.of(WsRecorder::Message, cid);
+            EXPECT_EQ(got[0].data, "first");
+            EXPECT_EQ(got[1].data, pattern(300));
+            EXPECT_EQ(got[1].opcode, 1u);
+            EXPECT_EQ(r.of(WsRecorder::Open, cid).size(), 1u);
+            // The client's frames carry no mask, as this transport sends them.
+            EXPECT_EQ(sendFrame(cid, 6, "back"), 1);
+            EXPECT_EQ(peer.read(6), std::string("\x82\x04" "back", 6));
+            ws_close(cid);
+        } else {
+            ASSERT_TRUE(r.waitKind(WsRecorder::Close, cid)) << row.name;
+            EXPECT_TRUE(peer.closedByPeer()) << row.name;
+            std::this_thread::sleep_for(100ms);
+            EXPECT_EQ(r.of(WsRecorder::Close, cid).size(), 1u) << row.name;
+            EXPECT_TRUE(r.of(WsRecorder::Open, cid).empty()) << row.name;
+        }
+    }
+}
+
 TEST(WsTransport, FramesFromARawPeer) {
     WsRecorder& r = WsRecorder::get();
     const uint16_t port = freePort();
@@ -292,14 +342,17 @@ TEST(WsTransport, RefusedHandshakesGetNoResponseAndClose) {
         EXPECT_TRUE(eventuallyLogged(row.logged)) << row.name;
     }
     // At most 256 bytes of a peer's text reach the log, escaped.
+    int binaryLines = 0;
     for (const auto& l : linesSoFar()) {
-        const size_t at = l.text.find("onclose ret = -1 pdatabuf= ");
+        const size_t at = l.text.find("onclose ret = -1 pdatabuf= \\x01");
         if (at == std::string::npos) continue;
+        ++binaryLines;
         const std::string shown = l.text.substr(at + 27);
         std::string want;
         for (int i = 0; i < 256; ++i) want += "\\x01";
         EXPECT_EQ(shown, want + "\n");
     }
+    EXPECT_EQ(binaryLines, 1);
 }
 
 TEST(WsTransport, FrameAboveTheBudgetClosesTheConnection) {
