@@ -114,13 +114,17 @@ std::vector<LogLine> linesSoFar() {
     return g_allLines;
 }
 
-bool eventuallyLogged(const std::string& part, int timeout_ms = 5000) {
+bool eventuallyLoggedAny(const std::vector<std::string>& parts, int timeout_ms = 5000) {
     for (int waited = 0; waited <= timeout_ms; waited += 20) {
-        if (LogCapture::contains(linesSoFar(), part)) return true;
+        const auto lines = linesSoFar();
+        for (const auto& part : parts)
+            if (LogCapture::contains(lines, part)) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
 }
+
+bool eventuallyLogged(const std::string& part) { return eventuallyLoggedAny({part}); }
 
 }  // namespace
 
@@ -459,7 +463,8 @@ TEST(WsTransport, ConnectToAClosedPortReportsOneClose) {
     EXPECT_EQ(r.of(WsRecorder::Close, cid).size(), 1u);
     EXPECT_EQ(r.of(WsRecorder::Close, cid)[0].usrdata, 0x8000u);
     EXPECT_TRUE(r.of(WsRecorder::Open, cid).empty());
-    EXPECT_TRUE(eventuallyLogged("connect  errno = 111"));
+    // Whichever thread sees the refusal first reports it.
+    EXPECT_TRUE(eventuallyLoggedAny({"connect  errno = 111", "recvdatalen = -1 err = 111"}));
 }
 
 TEST(WsTransport, ListenerOnABusyPortIsRefused) {
