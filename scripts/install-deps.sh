@@ -22,6 +22,8 @@ packages=(
   # GUI tests, fonts and tools used by tests
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
   iproute2 procps tzdata
+  # real WebSocket peer of the Drevik transport tests
+  python3-websockets
 )
 
 missing=()

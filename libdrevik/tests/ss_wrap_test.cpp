@@ -137,17 +137,6 @@ TEST_F(FakeUdpTable, UdpTypesForwardEveryEntryWithItsArguments) {
     }
 }
 
-TEST_F(FakeUdpTable, WebSocketTableIsEmptyUntilItsTransportFillsIt) {
-    for (uint32_t type : {uint32_t{SS_TRANSPORT_WS}, uint32_t{SS_TRANSPORT_WS_CONN}}) {
-        SCOPED_TRACE(type);
-        EXPECT_NE(ss_wrap_get_ops(type), nullptr);
-        uint16_t conv = 1;
-        EXPECT_EQ(ss_wrap_set_security_ssession(1, type, &conv), -1);
-        EXPECT_EQ(forwardAll(type), 0);
-        EXPECT_EQ(g_calls.total, 0);
-    }
-}
-
 TEST(WrapUdp, PartsGoOutAsOneUnit) {
     TransportRecorder recorder;  // outlives the transport, whose threads report to it
     ASSERT_EQ(ss_wrap_init(), 0);

@@ -5,10 +5,10 @@
 
 #include "streams_service/ss_param.h"
 #include "streams_service/udp/udpservice.h"
+#include "streams_service/ws/ws.h"
 
 namespace {
 
-// The WebSocket table stays empty until that transport fills it.
 ss_wrap_ops_s g_ws_ops;
 ss_wrap_ops_s g_udp_ops;
 
@@ -30,6 +30,7 @@ ss_wrap_ops_s* ss_wrap_get_ops(uint32_t type) {
 int ss_wrap_init(void) {
     std::memset(&g_ws_ops, 0, sizeof g_ws_ops);
     std::memset(&g_udp_ops, 0, sizeof g_udp_ops);
+    ws_socket_setops(&g_ws_ops);
     udp_service_setops(&g_udp_ops);
     for (ss_wrap_ops_s* ops : {&g_ws_ops, &g_udp_ops})
         if (ops->init != nullptr) ops->init();

@@ -1,0 +1,173 @@
+#include "streams_service/ws/wsframe_wrap.h"
+
+#include <cstring>
+#include <new>
+
+#include "system/platform_system.h"
+
+namespace {
+
+const uint8_t kMaskBit = 0x80;
+const uint8_t kLengthBits = 0x7F;
+const uint8_t kLength16 = 126;
+const uint8_t kLength64 = 127;
+
+// Back to "waiting for a header"; a pending payload is dropped.
+void reset(wsframe_wrap_s* r) {
+    ssystem_free(r->partial);
+    r->partial = nullptr;
+    r->partialheld = 0;
+    r->payloadlen = 0;
+    r->payloadmissing = 0;
+    r->opcode = 0;
+    r->headcomplete = 0;
+    r->firsttwo = 0;
+    r->headheld = 0;
+    r->headneed = 2;
+    r->masked = 0;
+    std::memset(r->maskkey, 0, sizeof r->maskkey);
+}
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Hands the whole payload over and resets; the callback's verdict.
+int deliver(wsframe_wrap_s* r, uint8_t* payload) {
+    if (r->masked) wsframe_wrap_mask(r->maskkey, payload, r->payloadlen);
+    const uint32_t len = r->payloadlen;
+    const uint32_t opcode = r->opcode;
+    const int rc = r->callback(r, r->usrid.load(std::memory_order_relaxed), payload, len, opcode);
+    reset(r);
+    return rc;
+}
+
+// Collects header bytes from data[*off, len). True once the header is whole.
+bool collectHeader(wsframe_wrap_s* r, const uint8_t* data, int len, int* off) {
+    for (;;) {
+        while (r->headheld < r->headneed && *off < len) r->head[r->headheld++] = data[(*off)++];
+        if (r->headheld < r->headneed) return false;
+        if (r->firsttwo) break;
+        r->firsttwo = 1;
+        const uint8_t code = r->head[1] & kLengthBits;
+        uint32_t extra = code == kLength16 ? 2 : code == kLength64 ? 8 : 0;
+        if (r->head[1] & kMaskBit) extra += 4;
+        if (extra == 0) break;
+        r->headneed += extra;
+    }
+    r->headcomplete = 1;
+    return true;
+}
+
+}  // namespace
+
+wsframe_wrap_s* wsframe_wrap_create(uint32_t maxframelen, wsframe_wrap_frame_fn callback) {
+    if (!callback) return nullptr;
+    void* mem = ssystem_malloc(sizeof(wsframe_wrap_s));
+    if (!mem) return nullptr;
+    std::memset(mem, 0, sizeof(wsframe_wrap_s));
+    wsframe_wrap_s* r = new (mem) wsframe_wrap_s();
+    r->maxframelen = maxframelen;
+    r->callback = callback;
+    r->partial = nullptr;
+    r->usrid.store(0);
+    reset(r);
+    return r;
+}
+
+int wsframe_wrap_destroy(wsframe_wrap_s* reader) {
+    if (!reader) return -1;
+    ssystem_free(reader->partial);
+    reader->~wsframe_wrap_s();
+    ssystem_free(reader);
+    return 0;
+}
+
+int wsframe_wrap_set_usrdata(wsframe_wrap_s* reader, uint64_t usrid) {
+    if (!reader) return -1;
+    reader->usrid.store(usrid, std::memory_order_relaxed);
+    return 0;
+}
+
+int wsframe_wrap_in_stream_real(wsframe_wrap_s* r, uint8_t* data, int len) {
+    if (!r || !data || len < 1) return WSFRAME_BAD_ARG;
+    int off = 0;
+
+    if (r->partial) {
+        const uint32_t take = static_cast<uint32_t>(len) < r->payloadmissing ? static_cast<uint32_t>(len)
+                                                                              : r->payloadmissing;
+        std::memcpy(r->partial + r->partialheld, data, take);
+        r->partialheld += take;
+        r->payloadmissing -= take;
+        off = static_cast<int>(take);
+        if (r->payloadmissing > 0) return WSFRAME_PARTIAL_PENDING;
+        uint8_t* payload = r->partial;
+        r->partial = nullptr;  // deliver() resets; the buffer is ours to free
+        const int rc = deliver(r, payload);
+        ssystem_free(payload);
+        if (rc < 0) return WSFRAME_CALLBACK_REFUSED;
+        if (off == len) return WSFRAME_PARTIAL_DONE;
+    }
+
+    // Every frame of the read is taken: a TCP stream has nothing to
+    // resynchronise on, so frames left unread here would be lost.
+    for (;;) {
+        if (off >= len) {
+            SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "rvalue %d datalen = %d offset = %d\n", WSFRAME_NOTHING_LEFT, len, off);
+            return WSFRAME_NOTHING_LEFT;
+        }
+        if (!collectHeader(r, data, len, &off)) return WSFRAME_OK;
+
+        const uint8_t code = r->head[1] & kLengthBits;
+        uint32_t high = 0;
+        if (code < kLength16) {
+            r->payloadlen = code;
+        } else if (code == kLength16) {
+            r->payloadlen = (uint32_t{r->head[2]} << 8) | r->head[3];
+        } else {
+            high = be32(r->head + 2);
+            r->payloadlen = be32(r->head + 6);
+        }
+        r->masked = (r->head[1] & kMaskBit) ? 1 : 0;
+        if (r->masked) std::memcpy(r->maskkey, r->head + r->headneed - 4, 4);
+        r->opcode = r->head[0] & 0x0F;
+
+        // Lengths beyond 32 bits are over any limit; without a limit only the
+        // low 32 bits count.
+        if (r->maxframelen && (high != 0 || r->payloadlen > r->maxframelen)) {
+            SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "frame over datalen framelen = %d\n", static_cast<int>(r->payloadlen));
+            reset(r);
+            return WSFRAME_OVER_MAX;
+        }
+
+        const uint32_t left = static_cast<uint32_t>(len - off);
+        if (left < r->payloadlen) {
+            r->partial = static_cast<uint8_t*>(ssystem_malloc(r->payloadlen));
+            if (!r->partial) {
+                SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "ssystem_malloc err\n");
+                reset(r);
+                return WSFRAME_NO_MEMORY;
+            }
+            std::memcpy(r->partial, data + off, left);
+            r->partialheld = left;
+            r->payloadmissing = r->payloadlen - left;
+            return WSFRAME_PARTIAL_STARTED;
+        }
+
+        uint8_t* payload = data + off;
+        off += static_cast<int>(r->payloadlen);
+        if (deliver(r, payload) < 0) return WSFRAME_CALLBACK_REFUSED;
+        if (off == len) return WSFRAME_OK;
+    }
+}
+
+int wsframe_wrap_mask(const uint8_t* key, uint8_t* data, uint32_t len) {
+    if (!key || (!data && len)) return -1;
+    for (uint32_t i = 0; i < len; ++i) data[i] ^= key[i & 3];
+    return 0;
+}
+
+void xor_bytes(const uint8_t* source, uint8_t* target, uint32_t len) {
+    if (!source || !target) return;
+    for (uint32_t i = 0; i < len; ++i) target[i] ^= source[i];
+}
