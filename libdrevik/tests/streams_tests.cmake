@@ -32,3 +32,14 @@ ostrel_add_test(NAME drevik_ss_wrap_tests SOURCES ss_wrap_test.cpp
                 LIBS drevik_core drevik_streams_test_support fake_drevik_camera LABELS tsan)
 ostrel_add_test(NAME drevik_udp_transport_tests SOURCES udp_transport_test.cpp
                 LIBS drevik_core drevik_streams_test_support fake_drevik_camera LABELS tsan)
+ostrel_add_test(NAME drevik_streams_service_tests SOURCES streams_service_test.cpp
+                LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera LABELS tsan)
+drevik_add_discovered_test(NAME drevik_streams_service_process_tests SOURCES streams_service_process_test.cpp
+                           LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
+                           LABELS tsan)
+
+# Parsers of datagrams and service messages from the network.
+foreach(target udp_dispatch service_onmessage)
+  ostrel_add_fuzz_target(NAME drevik_${target}_fuzz SOURCES fuzz/${target}_fuzz.cpp
+                         LIBS drevik_core CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target} LABELS tsan)
+endforeach()

@@ -151,5 +151,7 @@ int sservice_get_meminfo(ssystem_meminfo_stat* info);
 // A deadline `milliseconds` ahead on the monotonic clock (timed waits here
 // run on it, so wall-clock steps do not stretch them). -1 for null.
 int ss_get_abstime(timespec* out, uint32_t milliseconds);
-// The local time as "%04d%02d%02d_%02d%02d%02d.%06ld"; -1 for null.
+// The local time as "%04d%02d%02d_%02d%02d%02d.%06ld" into SS_TIMESTRING_LEN
+// bytes; -1 for null.
+enum { SS_TIMESTRING_LEN = 23 };
 int ss_get_timestring(char* out);
