@@ -43,3 +43,6 @@ foreach(target udp_dispatch service_onmessage)
   ostrel_add_fuzz_target(NAME drevik_${target}_fuzz SOURCES fuzz/${target}_fuzz.cpp
                          LIBS drevik_core CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target} LABELS tsan)
 endforeach()
+ostrel_add_test(NAME drevik_service_login_tests SOURCES service_login_test.cpp
+                LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera LABELS tsan)
+ostrel_add_test(NAME drevik_mirv_msg_tests SOURCES mirv_msg_test.cpp LIBS drevik_core LABELS tsan)
