@@ -35,6 +35,9 @@ SessionList g_idle{MIRV_SESSION_IDLE, nullptr, 0, PTHREAD_RWLOCK_INITIALIZER};
 SessionList g_online{MIRV_SESSION_ONLINE, nullptr, 0, PTHREAD_RWLOCK_INITIALIZER};
 pthread_mutex_t g_connect_mutex = PTHREAD_MUTEX_INITIALIZER;
 
+// Sessions of an earlier start whose connection has gone: kept, never reused.
+mirv_session_s* g_retired = nullptr;  // under the connect mutex
+
 std::atomic<bool> g_started{false};
 // Each start has its own lists; sessions of an earlier start never touch them.
 std::atomic<uint32_t> g_generation{0};
@@ -178,6 +181,11 @@ void _on_connect(uint64_t service, uint32_t nodeid, uint64_t usrdata, uint32_t s
     // A report for a connection the session no longer has: its connect gave
     // up or an earlier start made it. A late login is closed again.
     if (!current || (!pending && s->connection.load() != nodeid)) {
+        if (!current && status != 1 && s->connection.load() == nodeid) {
+            s->connection.store(0);
+            s->next = g_retired;
+            g_retired = s;
+        }
         utl_mutex_unlock(&g_connect_mutex);
         if (status == 1) sservice_destroy(nodeid);
         return;
@@ -224,15 +232,21 @@ int mirv_client_start(uint32_t role, int conn_max_num, uint32_t max_mem_size, mi
     }
     CLIENT_LOG(UTL_LOG_INFO, "role=%u, conn_max_num=%u, max_mem_size=%u", role, static_cast<unsigned>(conn_max_num),
                max_mem_size);
+    utl_mutex_lock(&g_connect_mutex);
     const uint32_t generation = g_generation.fetch_add(1) + 1;
-    for (SessionList* list : {&g_idle, &g_online}) {
-        pthread_rwlock_wrlock(&list->lock);
-        list->head = nullptr;  // sessions of an earlier start keep their own links
-        list->count = 0;
-        pthread_rwlock_unlock(&list->lock);
-    }
+    utl_mutex_unlock(&g_connect_mutex);
+    // Online sessions of an earlier start keep their generation and leave the
+    // lists; idle ones hold no connection and serve the new start.
+    pthread_rwlock_wrlock(&g_online.lock);
+    g_online.head = nullptr;
+    g_online.count = 0;
+    pthread_rwlock_unlock(&g_online.lock);
+    pthread_rwlock_wrlock(&g_idle.lock);
+    for (mirv_session_s* s = g_idle.head; s != nullptr; s = s->next) s->generation = generation;
+    const int kept = static_cast<int>(g_idle.count);
+    pthread_rwlock_unlock(&g_idle.lock);
     const int sessions = conn_max_num == 0 ? 64 : conn_max_num;
-    for (int i = 0; i < sessions; ++i) {
+    for (int i = kept; i < sessions; ++i) {
         mirv_session_s* s = new_session();
         if (s == nullptr) break;
         s->generation = generation;
@@ -299,7 +313,9 @@ int mirv_client_connect(uint32_t version, const char* ip, uint16_t port, const c
     auto give_back = [&](int result) {
         utl_mutex_lock(&g_connect_mutex);
         s->pending = nullptr;
-        const uint32_t conn = s->connection.exchange(0);
+        // A session that failed lets go of its connection, so that a late
+        // report for it is recognised as stale.
+        const uint32_t conn = result != 100 ? s->connection.exchange(0) : 0;
         utl_mutex_unlock(&g_connect_mutex);
         utl_cond_destroy(&pending->cond);
         std::free(pending);

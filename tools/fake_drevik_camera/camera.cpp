@@ -86,7 +86,7 @@ Bytes AppHead::encode() const {
     putLe(out, value, 4);
     putLe(out, 0, 4);
     putLe(out, token, 8);
-    putLe(out, 0, 8 + 8 + 4);
+    out.resize(out.size() + 8 + 8 + 4, 0);
     putLe(out, length, 4);
     return out;
 }
