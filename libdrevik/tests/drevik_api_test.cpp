@@ -21,6 +21,7 @@
 #include "streams_service_app/streams_service_app.h"
 #include "streams_test_support.h"
 #include "test_keys.h"
+#include "utl_log.h"
 
 using drevik_test::eventually;
 using drevik_test::LogCapture;
@@ -65,6 +66,13 @@ protected:
         init_.log_cb = LogCapture::utilitySink;
     }
     void start() { ASSERT_EQ(drevik_init(&init_), 100); }
+    // The library's threads run until the process ends; stop them before the
+    // process tears down what they log into.
+    void TearDown() override {
+        drevik_release();
+        sservice_exit();
+        utl_log_set_callback(nullptr);
+    }
 
     drevik_connect_param_s param(const Camera& camera, uint32_t version) {
         drevik_connect_param_s p{};

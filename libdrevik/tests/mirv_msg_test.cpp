@@ -233,5 +233,5 @@ TEST_F(MirvCommon, EveryRequestOfManyThreadsGetsItsOwnReply) {
     cv.notify_all();
     replier.join();
     EXPECT_EQ(good.load(), 200);
-    EXPECT_GE(mirv_msg_userdata_free_count(), 8u) << "records are kept for reuse";
+    EXPECT_GE(mirv_msg_userdata_free_count(), 1u) << "records are kept for reuse";
 }

@@ -41,17 +41,15 @@ uint32_t u32at(const Bytes& b, size_t at) {
 
 class StreamsService : public drevik_test::ServiceFixture {
 protected:
-    // A client connection whose camera knows its address: the library's first
-    // message is a control text, which the camera reads and discards.
+    // A client connection whose login the camera has read (and left
+    // unanswered): from then on the camera knows its address.
     uint32_t introducedClient(PeerLink& camera, uint32_t version, ServiceRecorder& r) {
         const uint32_t node = connect(camera, version, r);
         EXPECT_NE(node, 0u);
-        tree_node* n = sservice_find_node(node);
-        const char hello[] = "{\"operation\":\"handshake\"}";
-        sservice_send_cmd_bynode(n, hello, sizeof hello);
-        tree_node_unref(n);
         Bytes unit;
         EXPECT_TRUE(camera.receive(unit, 2000));
+        auto d = fake_drevik::decode(unit, nullptr);
+        EXPECT_TRUE(d.has_value() && d->text.rfind("{\"operation\":\"login\"", 0) == 0);
         return node;
     }
 
@@ -127,7 +125,7 @@ TEST_F(StreamsService, ConnectChecksItsParametersAndTakesHeartbeatDefaults) {
 TEST_F(StreamsService, EncryptedControlTextGoesOutPaddedBehindItsLength) {
     PeerLink camera;
     ServiceRecorder& r = recorder();
-    const uint32_t id = connect(camera, 0, r);
+    const uint32_t id = introducedClient(camera, 0, r);
     const SessionCipher cipher = installCipher(id);
     std::string text = "{\"operation\":\"handshake\",\"pad\":\"";
     text += std::string(59 - text.size() - 2, 'x') + "\"}";
@@ -427,6 +425,8 @@ TEST_F(StreamsService, LoggedInClientSendsHandshakesEveryInterval) {
     param.heartbeat_timeoutcounts = 30;
     const ss_callbacks_s cbs = r.callbacks();
     const uint32_t id = sservice_connect(&param, &cbs);
+    Bytes login;
+    ASSERT_TRUE(camera.receive(login, 2000));
     tree_node* node = sservice_find_node(id);
     ss_client_of(node)->last_handshake_tick.store(ss_now_tick());
     ss_client_of(node)->logged_in.store(1);  // as the login answer leaves it
