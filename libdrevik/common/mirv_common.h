@@ -31,6 +31,10 @@ int mirv_get_packet_key(uint8_t key[MIRV_PACKET_KEY_LEN]);
 // Copies the password key table (32 bytes); 0 or -1 as above.
 int mirv_get_password_key(uint8_t key[MIRV_PASSWORD_KEY_LEN]);
 
+// The cameras' UDP port that a connect takes when it names none (setting
+// drevik_camera_port, 9101 by default).
+uint16_t mirv_get_camera_port(void);
+
 // AES-CBC with PKCS#7 over the byte-oriented module. key_type 0/1/2 selects a
 // 128/192/256-bit key; a null key takes the first 16/24/32 bytes of the
 // password key. *out_len: room on entry, bytes written on return.

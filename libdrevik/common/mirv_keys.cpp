@@ -29,3 +29,8 @@ int mirv_get_packet_key(uint8_t key[MIRV_PACKET_KEY_LEN]) {
 int mirv_get_password_key(uint8_t key[MIRV_PASSWORD_KEY_LEN]) {
     return key ? readKey("drevik_password_key", key, MIRV_PASSWORD_KEY_LEN) : -1;
 }
+
+uint16_t mirv_get_camera_port(void) {
+    const long long port = ostrel_settings_int("drevik_camera_port", 9101);
+    return port > 0 && port < 65536 ? static_cast<uint16_t>(port) : uint16_t{9101};
+}

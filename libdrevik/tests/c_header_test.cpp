@@ -5,13 +5,18 @@ extern "C" {
 int drevik_c_round_trip(void);
 int drevik_c_symbol_visible(const char* name);
 int drevik_c_codes_match(void);
+int drevik_c_library_calls(void);
 }
 
 TEST(DrevikCHeader, PasswordHelpersWorkFromC) { EXPECT_EQ(drevik_c_round_trip(), 0); }
 
 TEST(DrevikCHeader, ResultCodesKeepTheirValues) { EXPECT_EQ(drevik_c_codes_match(), 1); }
 
+TEST(DrevikCHeader, LibraryFunctionsAnswerFromC) { EXPECT_EQ(drevik_c_library_calls(), 0); }
+
 TEST(DrevikCHeader, InterfaceIsExported) {
-    EXPECT_TRUE(drevik_c_symbol_visible("mirv_encrypt_password"));
-    EXPECT_TRUE(drevik_c_symbol_visible("mirv_decrypt_password"));
+    for (const char* name : {"mirv_encrypt_password", "mirv_decrypt_password", "drevik_init", "drevik_release",
+                             "drevik_connect", "drevik_disconnect", "drevik_set_heartbeat_param", "drevik_get_version",
+                             "DREVIK_FactoryTestWifiSpeed"})
+        EXPECT_TRUE(drevik_c_symbol_visible(name)) << name;
 }

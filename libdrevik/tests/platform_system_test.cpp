@@ -1,6 +1,8 @@
 // Memory settings, statistics, the connection budget and pooled allocation.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "log_capture.h"
@@ -66,10 +68,26 @@ TEST_F(MemorySettings, PooledAllocationShowsInTheStatistics) {
     EXPECT_EQ(stat.allmax_connect_counts, 10u);
     EXPECT_EQ(stat.max_videostreams_counts, 5u);
     EXPECT_EQ(stat.max_malloc_mem_size, 2000000u);
-    EXPECT_EQ(stat.used_mem_size, 144u);
-    EXPECT_EQ(stat.used_mem_data_size, 104u);
+    // 100 bytes plus the 8 that put the area on an 8-byte boundary: a chunk of
+    // 108 data bytes and 44 of tags.
+    EXPECT_EQ(stat.used_mem_size, 152u);
+    EXPECT_EQ(stat.used_mem_data_size, 112u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
     ssystem_free(p);
     ssystem_free(nullptr);
+    ASSERT_EQ(ssystem_get_meminfo(&stat), 0);
+    EXPECT_EQ(stat.used_mem_size, 0u);
+
+    // Every pooled area can hold pointers and 64-bit fields, whatever the
+    // sizes before it; all of it returns to the pool.
+    std::vector<void*> areas;
+    for (size_t size = 1; size <= 70; ++size) {
+        void* a = ssystem_malloc(size);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u) << size;
+        areas.push_back(a);
+    }
+    for (void* a : areas) ssystem_free(a);
     ASSERT_EQ(ssystem_get_meminfo(&stat), 0);
     EXPECT_EQ(stat.used_mem_size, 0u);
 

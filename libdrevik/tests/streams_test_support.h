@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -125,11 +126,41 @@ public:
 
     ss_callbacks_s callbacks() const {
         ss_callbacks_s cbs{};
+        cbs.onlogin = onlogin;
         cbs.onstatus = onstatus;
+        cbs.onstreamchannel = onstreamchannel;
         cbs.onclientclose = onclientclose;
         cbs.onmessage_raw = onmessage_raw;
         cbs.onmessage_ex = onmessage_ex;
+        cbs.oncheckauth = oncheckauth;
         return cbs;
+    }
+
+    // What the service's checks answer.
+    std::atomic<uint32_t> auth_verdict{1};
+    std::atomic<int> channel_verdict{0};
+
+    struct Auth {
+        std::string user;
+        std::string password;
+        uint32_t role;
+        std::vector<uint8_t> extra;
+    };
+    std::vector<Auth> auths() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return auths_;
+    }
+    struct ChannelAsk {
+        uint32_t nodeid;
+        uint8_t channel, stream, open;
+    };
+    std::vector<ChannelAsk> channelAsks() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return channel_asks_;
+    }
+    int logins() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return logins_;
     }
 
     std::vector<Status> statuses() const {
@@ -159,6 +190,25 @@ private:
     static ServiceRecorder* of(uint64_t service, uint64_t usrdata) {
         return reinterpret_cast<ServiceRecorder*>(service != 0 ? service : usrdata);
     }
+    static void onlogin(uint64_t service, uint32_t, uint64_t usrdata) {
+        ServiceRecorder* r = of(service, usrdata);
+        std::lock_guard<std::mutex> lock(r->mutex_);
+        ++r->logins_;
+    }
+    static uint32_t oncheckauth(uint64_t service, uint32_t, uint64_t usrdata, const char* user, const char* password,
+                                uint32_t role, const uint8_t* extra, uint32_t extralen) {
+        ServiceRecorder* r = of(service, usrdata);
+        std::lock_guard<std::mutex> lock(r->mutex_);
+        r->auths_.push_back({user, password, role, std::vector<uint8_t>(extra, extra + extralen)});
+        return r->auth_verdict.load();
+    }
+    static int onstreamchannel(uint64_t service, uint32_t nodeid, uint64_t usrdata, uint8_t channel, uint8_t stream,
+                               uint8_t open) {
+        ServiceRecorder* r = of(service, usrdata);
+        std::lock_guard<std::mutex> lock(r->mutex_);
+        r->channel_asks_.push_back({nodeid, channel, stream, open});
+        return r->channel_verdict.load();
+    }
     static void onstatus(uint64_t service, uint32_t nodeid, uint64_t usrdata, uint32_t status, uint32_t role) {
         ServiceRecorder* r = of(service, usrdata);
         std::lock_guard<std::mutex> lock(r->mutex_);
@@ -187,6 +237,9 @@ private:
     std::vector<Message> messages_;
     std::vector<Raw> raws_;
     int client_closes_ = 0;
+    int logins_ = 0;
+    std::vector<Auth> auths_;
+    std::vector<ChannelAsk> channel_asks_;
 };
 
 // Connect parameters for a peer on 127.0.0.1.

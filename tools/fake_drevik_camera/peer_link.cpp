@@ -61,8 +61,17 @@ void PeerLink::usePlain() {
     kcp_.reset();
 }
 
+void PeerLink::detectKcpFromFirstDatagram() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    detect_ = true;
+}
+
 void PeerLink::useKcp(uint32_t conv) {
     std::lock_guard<std::mutex> lock(mutex_);
+    useKcpLocked(conv);
+}
+
+void PeerLink::useKcpLocked(uint32_t conv) {
     ostrel::kcp::Profile profile;
     profile.snd_wnd = profile.rcv_wnd = profile.rmt_wnd = 128;
     kcp_.reset(ostrel::kcp::Control::create(conv, this, profile));
@@ -172,6 +181,10 @@ void PeerLink::pump() {
             remote_ip_ = from.sin_addr.s_addr;
             remote_port_ = ntohs(from.sin_port);
             has_remote_ = true;
+            // A KCP segment: conversation 0, then a command byte of 81 to 84.
+            if (detect_ && kcp_ == nullptr && datagram.size() >= 24 && datagram[0] == 0 && datagram[1] == 0 &&
+                datagram[2] == 0 && datagram[3] == 0 && datagram[4] >= 81 && datagram[4] <= 84)
+                useKcpLocked(0);
         }
         if (from.sin_addr.s_addr != remote_ip_ || ntohs(from.sin_port) != remote_port_) continue;
         inputLocked(datagram);

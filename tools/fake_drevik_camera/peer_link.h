@@ -33,6 +33,10 @@ public:
     bool hasRemote() const;
     uint16_t remotePort() const;
 
+    // On the first datagram from a new remote: when it is a KCP segment of
+    // conversation 0, switch to KCP before reading it (a version-2 peer).
+    void detectKcpFromFirstDatagram();
+
     void usePlain();
     // A fresh KCP stream of this conversation from now on.
     void useKcp(uint32_t conv);
@@ -59,6 +63,7 @@ public:
 private:
     void pump();
     void inputLocked(const std::vector<uint8_t>& datagram);
+    void useKcpLocked(uint32_t conv);
     void drainLocked();
     static int output(const char* buf, int len, ostrel::kcp::Control* kcp, void* user);
     static uint64_t nowMs();
@@ -70,6 +75,7 @@ private:
     uint32_t remote_ip_ = 0;
     uint16_t remote_port_ = 0;
     bool silent_ = false;
+    bool detect_ = false;
     std::unique_ptr<ostrel::kcp::Control, void (*)(ostrel::kcp::Control*)> kcp_;
     FrameCodec codec_;
     std::deque<std::vector<uint8_t>> units_;

@@ -10,6 +10,7 @@ namespace {
 const char kHandshake[] = "{\"operation\":\"handshake\"}";
 const uint32_t kPassMs = 100;
 const uint32_t kRollEvery = 10;  // passes: about once a second
+const int kExitSweeps = 50;
 
 bool heard_too_long_ago(uint64_t now, uint64_t last_heard, uint32_t interval, uint32_t count) {
     // 32-bit signed arithmetic, as the peers count it.
@@ -80,7 +81,13 @@ void* handshake_thread(void* context) {
     }
     SSYSTEM_LOG(SSYSTEM_LOG_INFO, "handshake_thread a exit\n");
     tree_find(ctx->root, close_top_level, ctx->root);
-    tree_node_check_delete(ctx->root, sservice_check_prev_close, realonclose_callback);
+    // The transports still run and may hold a node for a moment: sweep until
+    // everything went (reported once each), for half a second at most.
+    for (int attempt = 0; attempt < kExitSweeps; ++attempt) {
+        tree_node_check_delete(ctx->root, sservice_check_prev_close, realonclose_callback);
+        if (tree_node_get_sonnum(ctx->root) == 0) break;
+        utl_msleep(10);
+    }
     SSYSTEM_LOG(SSYSTEM_LOG_INFO, "handshake_thread b exit\n");
     return nullptr;
 }

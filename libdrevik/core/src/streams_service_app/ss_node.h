@@ -140,6 +140,37 @@ int cmdframe_deal(tree_node* service, tree_node* conn, packet_aes_ctx* cipher, c
 // 0; -1 no payload; -2 the account cannot be protected.
 int login_request(tree_node* client);
 
+// Sends {"operation": prelogin_response or login_response, "code", "msg",
+// "encryptionkey" when the key text is not empty}. 0.
+int login_json_response(tree_node* conn, int code, const char* msg, const char* key_text, int prelogin);
+
+// Handlers of the control dispatcher (json is the whole parsed text).
+void prelogin_response_deal(tree_node* conn, const cJSON* json);
+void login_response_deal(tree_node* conn, const cJSON* json);
+void prelogin_request_deal(tree_node* service, tree_node* conn, const cJSON* json);
+void login_request_deal(tree_node* service, tree_node* conn, const cJSON* json);
+void deal_set_heartbeat_info(tree_node* conn, const cJSON* json);
+void deal_get_debuginfo_info(tree_node* conn, const cJSON* json);
+void deal_set_debuginfo_info(tree_node* conn, const cJSON* json);
+void openclosestreamchannel_deal(tree_node* conn, const cJSON* json);
+void setaudiomute_deal(tree_node* conn, const cJSON* json);
+void openclosestreamchannel_response_deal(const cJSON* json);
+
+// Members of control texts: names match without regard to case. A number
+// reads as its integer value (0 for another type); false when absent.
+bool ss_json_number(const cJSON* object, const char* name, int64_t* value);
+// A string member; null when absent or of another type.
+const char* ss_json_string(const cJSON* object, const char* name);
+
+// Media to a stream channel: each open subscriber gets the frame its kind
+// rule allows, under its own connection's cipher.
+void ss_streamchannel_senddata(tree_node* node, uint8_t channel, uint8_t streamtype, uint8_t framekind,
+                               const char* buf1, const char* buf2, uint32_t len1, uint32_t len2, uint32_t skip,
+                               uint8_t flag);
+// A connection's own send: false when its subscription to the frame's stream
+// channel holds the frame back.
+bool ss_subscription_allows(tree_node* conn, uint8_t channel, uint8_t streamtype, uint8_t framekind);
+
 // 0 within the limits; -1 over the service's maximum; -2 over the total.
 int check_service_over_maxconnectcounts(tree_node* service);
 

@@ -116,8 +116,12 @@ int sservice_stream_senddata(uint32_t nodeid, uint8_t channel, uint8_t streamtyp
     if (node == nullptr) return -2;
     const uint64_t begin = ss_now_tick();
     if (node->type == SS_NODE_CLIENT) flag = 0;  // a client never marks its data plain
-    if (node->type == SS_NODE_CLIENT || node->type == SS_NODE_SERVICECONN)
-        sservice_stream_senddata_data(node, channel, streamtype, framekind, buf1, buf2, len1, len2, skip, flag);
+    if (node->type == SS_NODE_STREAMCHANNEL) {
+        ss_streamchannel_senddata(node, channel, streamtype, framekind, buf1, buf2, len1, len2, skip, flag);
+    } else if (node->type == SS_NODE_CLIENT || node->type == SS_NODE_SERVICECONN) {
+        if (ss_subscription_allows(node, channel, streamtype, framekind))
+            sservice_stream_senddata_data(node, channel, streamtype, framekind, buf1, buf2, len1, len2, skip, flag);
+    }
     const uint64_t spent = ss_now_tick() - begin;
     if (spent > 500)
         SSYSTEM_LOG(SSYSTEM_LOG_WARN, "sservice_stream_senddata nodeid = %d lost time = %d begtimestamp = %d \n",

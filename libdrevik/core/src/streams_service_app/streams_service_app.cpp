@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -236,7 +237,10 @@ int ss_get_timestring(char* out) {
     tm local{};
     time_t secs = tv.tv_sec;
     localtime_r(&secs, &local);
-    std::snprintf(out, 32, "%04d%02d%02d_%02d%02d%02d.%06ld", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(tv.tv_usec));
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d.%06ld", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(tv.tv_usec));
+    std::memcpy(out, text, SS_TIMESTRING_LEN);  // "yyyyMMdd_hhmmss.uuuuuu" and its NUL
+    out[SS_TIMESTRING_LEN - 1] = 0;
     return 0;
 }

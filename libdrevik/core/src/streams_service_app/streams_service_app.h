@@ -118,6 +118,10 @@ struct ss_serviceinfo_s {
 
 typedef void (*ss_log_fn)(uint32_t level, const char* line);
 
+struct cJSON;
+// Receives a peer's debug information (valid during the call only).
+typedef void (*ss_debuginfo_fn)(void* arg, const cJSON* info);
+
 // 0; -1 already initialised; -2 no memory; -3 socket library; -4 no tree;
 // -5 no thread.
 int sservice_init(void);
@@ -142,6 +146,21 @@ int sservice_stream_senddata(uint32_t nodeid, uint8_t channel, uint8_t streamtyp
                              const char* buf1, const char* buf2, uint32_t len1, uint32_t len2, uint32_t skip,
                              uint8_t flag);
 
+// Control messages of a client connection; 0, or -1 when there is no such node.
+// New live heartbeat values, sent to the peer as "set_heartbeat_info".
+int sservice_set_heartbeat(uint32_t nodeid, uint32_t interval, uint32_t count);
+// Asks the peer for its debug information; the answer goes to `callback`
+// (one process-wide slot: the last call wins).
+int sservice_get_debuginfo(uint32_t nodeid, void* arg, ss_debuginfo_fn callback);
+int sservice_openclose_streamchannel(uint32_t nodeid, uint8_t channel, uint8_t streamtype, uint32_t openflag);
+int sservice_setaudiomute(uint32_t nodeid, uint8_t channel, uint8_t streamtype, uint32_t openaudioflag);
+
+// Stream channels of the service role: the new channel's node id, or 0 when
+// the pair exists already or the node cannot be made.
+uint32_t sservice_streamchannel_open(uint8_t channel, uint8_t streamtype);
+// 0; -1 no such node; -2 not a stream channel.
+int sservice_streamchannel_close(uint32_t nodeid);
+
 // Key: a node id, or a user data value when byusrdata is 1. 0; -1 no such
 // node; -2 no node with that user data; -3 a node of the wrong kind.
 int sservice_getclientinfo(uint64_t key, int byusrdata, ss_clientinfo_s* info);
@@ -151,5 +170,7 @@ int sservice_get_meminfo(ssystem_meminfo_stat* info);
 // A deadline `milliseconds` ahead on the monotonic clock (timed waits here
 // run on it, so wall-clock steps do not stretch them). -1 for null.
 int ss_get_abstime(timespec* out, uint32_t milliseconds);
-// The local time as "%04d%02d%02d_%02d%02d%02d.%06ld"; -1 for null.
+// The local time as "%04d%02d%02d_%02d%02d%02d.%06ld" into SS_TIMESTRING_LEN
+// bytes; -1 for null.
+enum { SS_TIMESTRING_LEN = 23 };
 int ss_get_timestring(char* out);

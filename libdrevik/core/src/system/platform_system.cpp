@@ -29,9 +29,40 @@ const char* baseName(const char* path) {
 
 }  // namespace
 
+// The pool's chunks are only 4-byte aligned, but the library keeps pointers and
+// 64-bit fields in what it allocates. Pool areas are therefore taken 8 bytes
+// larger and handed out on an 8-byte boundary; the 4 bytes in front of the
+// area record how far it was moved, so the free finds the chunk again.
+namespace {
+constexpr size_t kPoolAlign = 8;
+
+void* poolAllocAligned(MemoryPool* pool, size_t size) {
+    if (size == 0) return MemoryPoolAlloc(pool, 0);  // refused by the pool, as before
+    if (size > SIZE_MAX - kPoolAlign) return nullptr;
+    auto* raw = static_cast<uint8_t*>(MemoryPoolAlloc(pool, size + kPoolAlign));
+    if (!raw) return nullptr;
+    uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + 4 + (kPoolAlign - 1)) & ~uintptr_t(kPoolAlign - 1);
+    auto* area = reinterpret_cast<uint8_t*>(at);
+    uint32_t shift = static_cast<uint32_t>(area - raw);
+    std::memcpy(area - 4, &shift, sizeof(shift));
+    return area;
+}
+
+void poolFreeAligned(MemoryPool* pool, void* p) {
+    auto* area = static_cast<uint8_t*>(p);
+    uint32_t shift = 0;
+    std::memcpy(&shift, area - 4, sizeof(shift));
+    if (shift != 4 && shift != 8) {
+        SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "ssystem_free bad pointer %p\n", p);
+        return;
+    }
+    MemoryPoolFree(pool, area - shift);
+}
+}  // namespace
+
 void* ssystem_malloc(size_t size) {
     MemoryPool* pool = g_pool.load(std::memory_order_acquire);
-    void* p = pool ? MemoryPoolAlloc(pool, size) : std::malloc(size);
+    void* p = pool ? poolAllocAligned(pool, size) : std::malloc(size);
     if (!p) SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "ssystem_malloc err \n");
     return p;
 }
@@ -39,7 +70,7 @@ void* ssystem_malloc(size_t size) {
 void ssystem_free(void* p) {
     if (!p) return;
     MemoryPool* pool = g_pool.load(std::memory_order_acquire);
-    if (pool) MemoryPoolFree(pool, p);
+    if (pool) poolFreeAligned(pool, p);
     else std::free(p);
 }
 

@@ -1,0 +1,218 @@
+// The library-level functions of the C interface (log tag "DREVIK").
+#include <atomic>
+#include <cstring>
+
+#include "drevik/drevik.h"
+#include "drevik/drevik_request.h"
+#include "drevik/mirv_client.h"
+#include "mirv_common.h"
+#include "mirv_msg.h"
+#include "utl_log.h"
+
+namespace {
+
+const char kTag[] = "DREVIK";
+#define DREVIK_LOG(level, ...) UTL_LOG((level), kTag, __VA_ARGS__)
+
+enum : uint32_t { kDefaultTimeout = 5, kDefaultInterval = 5, kDefaultCount = 3 };
+enum { kNameLimit = 31, kExtendLimit = 256 };
+
+std::atomic<bool> g_running{false};
+// The callbacks of the last successful start; written only while not running.
+std::atomic<drevik_connect_status_callback> g_status_cb{nullptr};
+std::atomic<mirv_log_callback> g_log_cb{nullptr};
+std::atomic<bool> g_waiters_ready{false};
+
+void forward_status(mirv_session_s* session, int status, void* userdata) {
+    if (drevik_connect_status_callback cb = g_status_cb.load()) cb(session, status, userdata);
+}
+
+void forward_log(uint8_t level, const char* line) {
+    if (mirv_log_callback cb = g_log_cb.load()) cb(level, line);
+}
+
+}  // namespace
+
+int _check_sdk_init_and_handle(mirv_session_s* session) {
+    if (!g_running.load()) {
+        DREVIK_LOG(UTL_LOG_ERROR, "sdk is not running");
+        return MIRV_RET_NOT_RUNNING;
+    }
+    if (session == nullptr) {
+        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
+        return MIRV_RET_NO_SESSION;
+    }
+    return MIRV_RET_SUCCESS;
+}
+
+int _drevik_send_req_recv_rsp(mirv_session_s* session, uint8_t channel, uint32_t command, uint8_t stream,
+                              uint32_t value, const uint8_t* payload, uint32_t len, uint32_t timeout_ms,
+                              uint8_t* reply, uint32_t* reply_len) {
+    const int check = _check_sdk_init_and_handle(session);
+    if (check != MIRV_RET_SUCCESS) return check;
+    mirv_msg_userdata_s* waiter = nullptr;
+    if (timeout_ms > 0) {
+        waiter = mirv_msg_userdata_new(nullptr, reply, reply_len);
+        if (waiter == nullptr) return MIRV_RET_NO_CONNECTION;
+    }
+    const bool attach = payload != nullptr && len > 0;
+    mirv_msg_head_s head{};
+    head.magic = MIRV_MSG_MAGIC;
+    head.version = 1;
+    head.stream = stream;
+    head.command = command;
+    head.value = value;
+    head.token = mirv_msg_userdata_token(waiter);
+    head.length = attach ? len : 0;
+    const int sent = mirv_client_send_data(session, channel, 16, reinterpret_cast<const uint8_t*>(&head),
+                                           attach ? payload : nullptr, MIRV_MSG_HEAD_LEN, attach ? len : 0, 0);
+    if (sent != MIRV_RET_SUCCESS) {
+        mirv_msg_userdata_free(waiter);
+        return sent;
+    }
+    if (waiter == nullptr) return MIRV_RET_SUCCESS;
+    const int result = static_cast<int>(mirv_msg_userdata_wait_and_free(waiter, timeout_ms));
+    if (result != MIRV_RET_SUCCESS)
+        DREVIK_LOG(UTL_LOG_ERROR, "session %p req %x recv response %d", static_cast<void*>(session), command, result);
+    return result;
+}
+
+void _func_recv_data_callback(mirv_session_s*, uint8_t, uint8_t stream, const uint8_t* data, uint32_t len, void*) {
+    if (mirv_check_msg_valid(data, len) == 0) return;
+    mirv_msg_head_s head;
+    std::memcpy(&head, data, sizeof head);
+    const uint32_t group = head.command >> 16;
+    // Replies: stream 16, groups 0x1002 to 0xFFFE, a token of a waiter.
+    if (stream == 16 && group >= 0x1002 && group <= 0xFFFE && head.token != 0)
+        mirv_msg_userdata_signal(head.token, &head, head.length > 0 ? data + MIRV_MSG_HEAD_LEN : nullptr, head.length);
+}
+
+int drevik_init(const drevik_init_param_s* param) {
+    if (param == nullptr) {
+        DREVIK_LOG(UTL_LOG_ERROR, "param is null");
+        return MIRV_RET_INVALID_PARAM;
+    }
+    // The log sink first, so that the refusals below already reach it.
+    utl_log_set_callback(param->log_cb);
+    g_log_cb.store(param->log_cb);
+    if (g_running.load()) {
+        DREVIK_LOG(UTL_LOG_ERROR, "sdk is running already");
+        return MIRV_RET_ALREADY_RUNNING;
+    }
+    if (param->role == 0 || param->role > 6) {
+        DREVIK_LOG(UTL_LOG_ERROR, "invalid role %d", static_cast<int>(param->role));
+        return MIRV_RET_INVALID_PARAM;
+    }
+    g_status_cb.store(param->connect_status_cb);
+    if (!g_waiters_ready.exchange(true)) mirv_msg_userdata_init(static_cast<int>(param->conn_max_num));
+    const int started = mirv_client_start(param->role, static_cast<int>(param->conn_max_num), param->max_mem_size,
+                                          forward_status, _func_recv_data_callback, forward_log);
+    if (started == MIRV_RET_SUCCESS) g_running.store(true);
+    return started;
+}
+
+int drevik_release(void) {
+    if (!g_running.load()) return 0;
+    const int stopped = mirv_client_stop();
+    g_running.store(false);
+    return stopped;
+}
+
+int drevik_connect(drevik_connect_param_s* param, mirv_session_s** session) {
+    if (param == nullptr) {
+        DREVIK_LOG(UTL_LOG_ERROR, "param is null");
+        return MIRV_RET_INVALID_PARAM;
+    }
+    if (session == nullptr) {
+        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
+        return MIRV_RET_INVALID_PARAM;
+    }
+    if ((param->version & 0xFFFF) > 2) {
+        DREVIK_LOG(UTL_LOG_ERROR, "version %x is invalid", param->version);
+        return MIRV_RET_INVALID_PARAM;
+    }
+    const size_t user_len = strnlen(param->username, sizeof param->username);
+    if (user_len == 0) {
+        DREVIK_LOG(UTL_LOG_ERROR, "username is null");
+        return MIRV_RET_INVALID_PARAM;
+    }
+    if (user_len > kNameLimit) {
+        DREVIK_LOG(UTL_LOG_ERROR, "username is too long, limit 31 bytes");
+        return MIRV_RET_BAD_LENGTH;
+    }
+    const size_t pass_len = strnlen(param->password, sizeof param->password);
+    if (pass_len == 0) {
+        DREVIK_LOG(UTL_LOG_ERROR, "password is null");
+        return MIRV_RET_INVALID_PARAM;
+    }
+    if (pass_len > kNameLimit) {
+        DREVIK_LOG(UTL_LOG_ERROR, "password is too long, limit 31 bytes");
+        return MIRV_RET_BAD_LENGTH;
+    }
+    if (param->extend_data_len > kExtendLimit) {
+        DREVIK_LOG(UTL_LOG_ERROR, "extend data is too long, limit 256 bytes");
+        return MIRV_RET_BAD_LENGTH;
+    }
+    if (param->timeout == 0) {
+        DREVIK_LOG(UTL_LOG_WARN, "invalid timeout %d, use default %d second", 0, static_cast<int>(kDefaultTimeout));
+        param->timeout = kDefaultTimeout;
+    }
+    if (param->heartbeat_interval == 0) {
+        DREVIK_LOG(UTL_LOG_WARN, "invalid heartbeat interval %u, use default %d second", 0u,
+                   static_cast<int>(kDefaultInterval));
+        param->heartbeat_interval = kDefaultInterval;
+    }
+    if (param->heartbeat_timeout_count == 0) {
+        DREVIK_LOG(UTL_LOG_WARN, "invalid heartbeat timeout %u, use default %d", 0u, static_cast<int>(kDefaultCount));
+        param->heartbeat_timeout_count = kDefaultCount;
+    }
+    if (param->port == 0) param->port = mirv_get_camera_port();
+    char ip[sizeof param->ip + 1] = {0};
+    std::memcpy(ip, param->ip, sizeof param->ip);
+    char user[sizeof param->username + 1] = {0};
+    std::memcpy(user, param->username, user_len);
+    char password[sizeof param->password + 1] = {0};
+    std::memcpy(password, param->password, pass_len);
+    const int result = mirv_client_connect(param->version, ip, static_cast<uint16_t>(param->port), user, password,
+                                           param->heartbeat_interval, param->heartbeat_timeout_count,
+                                           param->extend_data, param->extend_data_len, param->timeout, param->userdata,
+                                           session);
+    explicit_bzero(password, sizeof password);
+    return result;
+}
+
+void drevik_disconnect(mirv_session_s* session) {
+    if (!g_running.load()) {
+        DREVIK_LOG(UTL_LOG_ERROR, "sdk is not running");
+        return;
+    }
+    if (session == nullptr) {
+        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
+        return;
+    }
+    mirv_client_disconnect(session);
+}
+
+int drevik_set_heartbeat_param(mirv_session_s* session, uint32_t interval, uint32_t count) {
+    if (!g_running.load()) {
+        DREVIK_LOG(UTL_LOG_ERROR, "sdk is not running");
+        return MIRV_RET_NOT_RUNNING;
+    }
+    if (session == nullptr) {
+        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
+        return MIRV_RET_NO_SESSION;
+    }
+    if (interval == 0) {
+        DREVIK_LOG(UTL_LOG_ERROR, "invalid interval %u", interval);
+        return MIRV_RET_INVALID_PARAM;
+    }
+    if (count == 0) {
+        DREVIK_LOG(UTL_LOG_ERROR, "invalid timeout %u", count);
+        return MIRV_RET_INVALID_PARAM;
+    }
+    return mirv_client_set_heartbeat_param(session, interval, count);
+}
+
+uint32_t drevik_get_version(void) { return (mirv_client_get_version() << 16) | 2u; }
+
+int DREVIK_FactoryTestWifiSpeed(mirv_session_s*, uint8_t) { return MIRV_RET_NOT_SUPPORTED; }

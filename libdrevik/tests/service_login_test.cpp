@@ -1,0 +1,391 @@
+// The login exchange and the stream channels with both ends in the library:
+// a service on 127.0.0.1 and version-2 clients of the streams service; raw
+// peers (the fake camera's link) where a misbehaving client is needed.
+#include <cjson/cJSON.h>
+
+#include "service_fixture.h"
+
+using drevik_test::eventually;
+using drevik_test::LogCapture;
+using drevik_test::ServiceRecorder;
+using fake_drevik::Bytes;
+using fake_drevik::PeerLink;
+
+namespace {
+
+class ServiceLogin : public drevik_test::ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        port_ = drevik_test::freeUdpPort();
+        service_ = listen(port_, served_, max_);
+        ASSERT_NE(service_, 0u);
+    }
+
+    // A version-2 client of the service; its statuses go to `r`.
+    uint32_t client(ServiceRecorder& r, const char* user = "viewer", const char* password = "pass-1234",
+                    uint32_t version = 2) {
+        ss_param_s p = drevik_test::connectParam(port_, version, r.self());
+        std::strncpy(p.user, user, sizeof p.user - 1);
+        std::strncpy(p.password, password, sizeof p.password - 1);
+        p.logintimeout = 3;
+        const ss_callbacks_s cbs = r.callbacks();
+        return sservice_connect(&p, &cbs);
+    }
+
+    // Waits for the client's first status.
+    uint32_t statusOf(ServiceRecorder& r) {
+        if (!r.waitStatuses(1, 4000)) return 0;
+        return r.statuses()[0].status;
+    }
+
+    // A raw peer of the service, speaking KCP with conversation 0.
+    PeerLink& rawPeer() {
+        PeerLink& p = peers_.emplace_back();
+        p.setRemote(drevik_test::loopback(), port_);
+        p.useKcp(0);
+        return p;
+    }
+
+    // The answer to a text, decoded without a cipher.
+    std::string ask(PeerLink& peer, const std::string& text, int timeout_ms = 2000) {
+        peer.send(fake_drevik::encodeControl(text, nullptr));
+        Bytes unit;
+        if (!peer.receive(unit, timeout_ms)) return "";
+        auto d = fake_drevik::decode(unit, nullptr);
+        return d ? d->text : "";
+    }
+
+    uint32_t max_ = 0;
+    uint16_t port_ = 0;
+    uint32_t service_ = 0;
+    ServiceRecorder& served_ = recorder();
+    std::list<PeerLink> peers_;
+};
+
+class ServiceLoginOfTwo : public ServiceLogin {
+protected:
+    void SetUp() override {
+        max_ = 2;
+        ServiceLogin::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(ServiceLogin, VersionTwoClientLogsInWithPreloginAndTwoKeys) {
+    ServiceRecorder& r = recorder();
+    const uint32_t id = client(r, "viewer", "pass-1234");
+    ASSERT_EQ(statusOf(r), 1u);
+    EXPECT_EQ(r.statuses()[0].role, 5u);
+    EXPECT_EQ(r.logins(), 1);
+    ASSERT_TRUE(served_.waitStatuses(1));
+    EXPECT_EQ(served_.statuses()[0].status, 1u);
+    EXPECT_EQ(served_.statuses()[0].role, 5u);
+    ASSERT_EQ(served_.auths().size(), 1u);
+    EXPECT_EQ(served_.auths()[0].user, "viewer");
+    EXPECT_EQ(served_.auths()[0].password, "pass-1234");
+    // Both ends hold the second key: data goes through encrypted and back.
+    const auto conns = serviceConnections(1);
+    ASSERT_EQ(conns.size(), 1u);
+    const std::vector<uint8_t> body(300, 0x5a);
+    ASSERT_EQ(sservice_stream_senddata(conns[0], 1, 16, 6, reinterpret_cast<const char*>(body.data()), nullptr, 300, 0,
+                                       0, 0),
+              0);
+    ASSERT_TRUE(r.waitMessages(1));
+    EXPECT_EQ(r.messages()[0].body, body);
+    ASSERT_EQ(sservice_stream_senddata(id, 2, 16, 6, reinterpret_cast<const char*>(body.data()), nullptr, 300, 0, 0, 0),
+              0);
+    ASSERT_TRUE(served_.waitMessages(1));
+    EXPECT_EQ(served_.messages()[0].body, body);
+}
+
+TEST_F(ServiceLogin, CheckAuthVerdicts) {
+    struct Case {
+        uint32_t verdict;
+        uint32_t status;  // at the client
+    } const cases[] = {{0, 7}, {0xFFFFFFFFu, 8}, {1, 1}, {0xFFFFFFFEu, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        served_.auth_verdict = c.verdict;
+        ServiceRecorder& r = recorder();
+        const uint32_t id = client(r);
+        EXPECT_EQ(statusOf(r), c.status);
+        sservice_destroy(id);
+        EXPECT_TRUE(gone(id));
+    }
+}
+
+TEST_F(ServiceLogin, ServiceWithoutCheckAuthRefusesEveryLogin) {
+    ss_service_param_s param{};
+    param.transport = SS_TRANSPORT_UDP;
+    param.port = drevik_test::freeUdpPort();
+    ServiceRecorder& open = recorder();
+    ss_callbacks_s cbs = open.callbacks();
+    cbs.oncheckauth = nullptr;
+    param.usrdata = open.self();
+    ASSERT_NE(sservice_create(&param, &cbs), 0u);
+    port_ = param.port;
+    ServiceRecorder& r = recorder();
+    client(r);
+    EXPECT_EQ(statusOf(r), 7u) << "answered -4, the client closes with reason 7";
+    EXPECT_TRUE(open.statuses().empty());
+}
+
+TEST_F(ServiceLoginOfTwo, ThirdLoginIsOverTheServiceMaximum) {
+    ServiceRecorder& a = recorder();
+    ServiceRecorder& b = recorder();
+    ServiceRecorder& c = recorder();
+    client(a);
+    ASSERT_EQ(statusOf(a), 1u);
+    client(b);
+    ASSERT_EQ(statusOf(b), 1u);
+    client(c);
+    EXPECT_EQ(statusOf(c), 6u);
+}
+
+TEST_F(ServiceLogin, PreloginRequestsAreChecked) {
+    PeerLink& peer = rawPeer();
+    std::string answer = ask(peer, "{\"operation\":\"prelogin\", \"param\":{\"sessionid\":200704}}");  // 3 << 16 | 4096
+    EXPECT_NE(answer.find("\"code\":-3"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\"msg\":\"param err\""), std::string::npos);
+    EXPECT_EQ(answer, "{\"operation\":\"prelogin_response\",\"code\":-3,\"msg\":\"param err\"}") << "compact, in order";
+    PeerLink& other = rawPeer();
+    answer = ask(other, "{\"operation\":\"prelogin\"}");
+    EXPECT_NE(answer.find("\"code\":-3"), std::string::npos) << answer;
+    PeerLink& third = rawPeer();
+    answer = ask(third, "{\"operation\":\"prelogin\", \"param\":{\"sessionid\":135168}}");
+    EXPECT_NE(answer.find("\"code\":0,\"msg\":\"success\",\"encryptionkey\":\""), std::string::npos) << answer;
+}
+
+TEST_F(ServiceLogin, LoginRequestsWithMissingOrBadPartsAreRefused) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* code;
+    };
+    const std::string big(400, 'A');  // Base64 of 300 bytes: more than the 256 that fit
+    const Case cases[] = {
+        {"no param", "{\"operation\":\"login\"}", "\"code\":-3"},
+        {"no user", "{\"operation\":\"login\", \"param\":{\"password\":\"x\", \"encryptionkey\":\"y\"}}", "\"code\":-4"},
+        {"key not Base64 of 16 bytes",
+         "{\"operation\":\"login\", \"param\":{\"user\":\"AAAAAAAAAAAAAAAAAAAAAA==\", "
+         "\"password\":\"AAAAAAAAAAAAAAAAAAAAAA==\", \"encryptionkey\":\"abc\"}}",
+         "\"code\":-1,\"msg\":\"getdecrypt err\""},
+        {"extra data over 256 bytes",
+         "{\"operation\":\"login\", \"param\":{\"user\":\"a\", \"password\":\"b\", \"encryptionkey\":\"c\", "
+         "\"loginadddata\":\"" + big + "\"}}",
+         "\"code\":-3,\"msg\":\"param err\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerLink& peer = rawPeer();
+        const std::string answer = ask(peer, c.text);
+        EXPECT_NE(answer.find(c.code), std::string::npos) << answer;
+    }
+    EXPECT_TRUE(served_.statuses().empty());
+}
+
+TEST_F(ServiceLogin, AccountLongerThanTheServiceTakesIsRefused) {
+    ServiceRecorder& r = recorder();
+    const std::string long_user(70, 'u');
+    ss_param_s p = drevik_test::connectParam(port_, 2, r.self());
+    std::memcpy(p.user, long_user.data(), sizeof p.user - 1);  // 31 of them
+    std::string long_password(70, 'p');  // the client protects it in 108 characters
+    std::memcpy(p.password, long_password.data(), long_password.size());
+    p.logintimeout = 3;
+    const ss_callbacks_s cbs = r.callbacks();
+    sservice_connect(&p, &cbs);
+    EXPECT_EQ(statusOf(r), 5u) << "code -1 \"getdecrypt err\"";
+    EXPECT_TRUE(served_.auths().empty());
+}
+
+TEST_F(ServiceLogin, ExtraLoginDataReachesTheCheck) {
+    ServiceRecorder& r = recorder();
+    ss_param_s p = drevik_test::connectParam(port_, 2, r.self());
+    std::strcpy(p.user, "viewer");
+    std::strcpy(p.password, "pw");
+    p.loginadddatalen = 200;
+    for (int i = 0; i < 200; ++i) p.loginadddata[i] = static_cast<uint8_t>(i);
+    p.logintimeout = 3;
+    const ss_callbacks_s cbs = r.callbacks();
+    sservice_connect(&p, &cbs);
+    ASSERT_EQ(statusOf(r), 1u);
+    ASSERT_EQ(served_.auths().size(), 1u);
+    EXPECT_EQ(served_.auths()[0].extra, std::vector<uint8_t>(p.loginadddata, p.loginadddata + 200));
+}
+
+namespace {
+
+std::mutex g_info_mutex;
+std::string g_info;
+
+void onDebugInfo(void*, const cJSON* info) {
+    char* text = cJSON_PrintUnformatted(info);
+    std::lock_guard<std::mutex> lock(g_info_mutex);
+    g_info = text != nullptr ? text : "";
+    cJSON_free(text);
+}
+
+}  // namespace
+
+TEST_F(ServiceLogin, ClientGetsTheServiceDebugInformation) {
+    ServiceRecorder& r = recorder();
+    const uint32_t id = client(r);
+    ASSERT_EQ(statusOf(r), 1u);
+    {
+        std::lock_guard<std::mutex> lock(g_info_mutex);
+        g_info.clear();
+    }
+    ASSERT_EQ(sservice_get_debuginfo(id, nullptr, onDebugInfo), 0);
+    ASSERT_TRUE(eventually([] {
+        std::lock_guard<std::mutex> lock(g_info_mutex);
+        return !g_info.empty();
+    }));
+    std::lock_guard<std::mutex> lock(g_info_mutex);
+    EXPECT_EQ(g_info.find("{\"operation\":\"set_debuginfo_info\",\"timestamp\":"), 0u) << g_info;
+    EXPECT_NE(g_info.find("\"version\":\"V1.1.8_B20250828_171729\""), std::string::npos);
+    EXPECT_NE(g_info.find("\"system_info\":{\"openmempool\":0,"), std::string::npos);
+    EXPECT_NE(g_info.find("\"service_info\":[{\"servertype\":3,"), std::string::npos);
+    EXPECT_NE(g_info.find("\"connectcounts\":1,\"service_info_list\":[{\"servertype\":13,\"roletype\":5,"),
+              std::string::npos)
+        << g_info;
+    EXPECT_EQ(sservice_get_debuginfo(999999, nullptr, onDebugInfo), -1);
+}
+
+TEST_F(ServiceLogin, ServiceStateIsForLoggedInPeersOnly) {
+    sservice_streamchannel_open(1, 0);
+    PeerLink& peer = rawPeer();
+    LogCapture::take();
+    EXPECT_EQ(ask(peer, "{\"operation\":\"get_debuginfo_info\", \"timestamp\":5}", 300), "");
+    EXPECT_EQ(ask(peer, "{\"operation\":\"openclose_streamchannel\", \"param\":{\"channel\":1, \"streamtype\":0, "
+                        "\"openflag\":1}}",
+                  300),
+              "");
+    const auto lines = LogCapture::take();
+    EXPECT_TRUE(LogCapture::contains(lines, "get_debuginfo_info before login dropped"));
+    EXPECT_TRUE(LogCapture::contains(lines, "openclose_streamchannel before login dropped"));
+    EXPECT_TRUE(drevik_test::nodeIds(sservice_root(), 4).empty());
+    EXPECT_EQ(ask(peer, "{\"operation\":\"handshake\"}"), "{\"operation\":\"handshake\"}") << "the peer stays";
+}
+
+TEST_F(ServiceLogin, HeartbeatSettingsReachTheServiceConnection) {
+    ServiceRecorder& r = recorder();
+    const uint32_t id = client(r);
+    ASSERT_EQ(statusOf(r), 1u);
+    ASSERT_EQ(sservice_set_heartbeat(id, 7, 4), 0);
+    const auto conns = serviceConnections(1);
+    ASSERT_TRUE(eventually([&] {
+        tree_node* n = sservice_find_node(conns[0]);
+        const bool set = ss_serviceconn_of(n)->hb_interval.load() == 7 && ss_serviceconn_of(n)->hb_count.load() == 4;
+        tree_node_unref(n);
+        return set;
+    }));
+    tree_node* c = sservice_find_node(id);
+    EXPECT_EQ(ss_client_of(c)->hb_interval.load(), 7u);
+    tree_node_unref(c);
+    EXPECT_EQ(sservice_set_heartbeat(999999, 1, 1), -1);
+}
+
+// Stream channels: a logged-in client subscribes, the service sends frames.
+class StreamChannels : public ServiceLogin {
+protected:
+    void SetUp() override {
+        ServiceLogin::SetUp();
+        viewer_ = client(r_);
+        ASSERT_EQ(statusOf(r_), 1u);
+        channel_ = sservice_streamchannel_open(3, 1);
+        ASSERT_NE(channel_, 0u);
+    }
+
+    void send(uint8_t kind, uint8_t tag) {
+        const char body[4] = {static_cast<char>(kind), static_cast<char>(tag), 0, 0};
+        ASSERT_EQ(sservice_stream_senddata(channel_, 3, 1, kind, body, nullptr, 4, 0, 0, 0), 0);
+    }
+    // The tags of what the viewer received, once `n` frames are in.
+    std::vector<int> received(size_t n) {
+        r_.waitMessages(n, 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<int> tags;
+        for (const auto& m : r_.messages())
+            if (m.channel == 3 && m.body.size() == 4) tags.push_back(m.body[1]);
+        return tags;
+    }
+    size_t subscribers() {
+        eventually([] { return false; }, 150);  // one sweep
+        return drevik_test::nodeIds(sservice_root(), 4).size();
+    }
+
+    ServiceRecorder& r_ = recorder();
+    uint32_t viewer_ = 0;
+    uint32_t channel_ = 0;
+};
+
+TEST_F(StreamChannels, OpeningAPairTwiceGivesZero) {
+    EXPECT_EQ(sservice_streamchannel_open(3, 1), 0u);
+    EXPECT_NE(sservice_streamchannel_open(3, 2), 0u);
+    EXPECT_EQ(sservice_streamchannel_close(999999), -1);
+    EXPECT_EQ(sservice_streamchannel_close(service_), -2);
+    EXPECT_EQ(sservice_streamchannel_close(viewer_), -2);
+    EXPECT_EQ(sservice_streamchannel_close(channel_), 0);
+}
+
+TEST_F(StreamChannels, VideoWaitsForTheFirstKeyFrameAndAudioForItsSwitch) {
+    ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
+    ASSERT_TRUE(eventually([&] { return subscribers() == 1; }));
+    ASSERT_EQ(served_.channelAsks().size(), 1u);
+    EXPECT_EQ(served_.channelAsks()[0].open, 1);
+    send(2, 1);  // no key frame yet
+    send(3, 2);
+    send(4, 3);  // audio is off
+    send(6, 4);  // application data always goes
+    send(1, 5);
+    send(2, 6);
+    send(3, 7);
+    send(5, 8);
+    EXPECT_EQ(received(4), (std::vector<int>{4, 5, 6, 7}));
+    ASSERT_EQ(sservice_setaudiomute(viewer_, 3, 1, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    send(4, 9);
+    send(5, 10);
+    EXPECT_EQ(received(6), (std::vector<int>{4, 5, 6, 7, 9, 10}));
+    ASSERT_EQ(sservice_setaudiomute(viewer_, 3, 1, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    send(4, 11);
+    send(1, 12);
+    EXPECT_EQ(received(7), (std::vector<int>{4, 5, 6, 7, 9, 10, 12}));
+}
+
+TEST_F(StreamChannels, UnknownPairIsLoggedAndNotAnswered) {
+    LogCapture::take();
+    ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 9, 9, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(LogCapture::contains(LogCapture::take(), "streamchannel haven not open err channel = 9\n"));
+    EXPECT_EQ(subscribers(), 0u);
+    EXPECT_TRUE(served_.channelAsks().empty());
+}
+
+TEST_F(StreamChannels, RefusedOpenIsAnsweredMinusOneAndLeavesNoSubscriber) {
+    served_.channel_verdict = 1;
+    LogCapture::take();
+    ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
+    ASSERT_TRUE(eventually([] {
+        return LogCapture::contains(LogCapture::take(), "openclosestreamchannel_response_deal code: -1\n");
+    }));
+    EXPECT_TRUE(eventually([&] { return subscribers() == 0; }));
+}
+
+TEST_F(StreamChannels, ClosingASubscriptionAndRemovingTheConnection) {
+    ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
+    ASSERT_TRUE(eventually([&] { return subscribers() == 1; }));
+    ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 0), 0);
+    ASSERT_TRUE(eventually([&] { return subscribers() == 0; }));
+    EXPECT_EQ(served_.channelAsks().back().open, 0);
+
+    ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
+    ASSERT_TRUE(eventually([&] { return subscribers() == 1; }));
+    const auto conns = serviceConnections(1);
+    ASSERT_EQ(sservice_destroy(conns[0]), 0);
+    EXPECT_TRUE(gone(conns[0]));
+    EXPECT_EQ(drevik_test::nodeIds(sservice_root(), 4).size(), 0u) << "gone in the same sweep";
+}

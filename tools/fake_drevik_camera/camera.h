@@ -1,0 +1,133 @@
+#pragma once
+// The fake Drevik camera: the camera's side of a session, written from the
+// protocol's rules and not from the library's service role. It listens on a
+// loopback address, tells the protocol version from the first datagram (KCP
+// with conversation 0 for version 2, plain otherwise; version 1 moves to KCP
+// after its login answer), answers prelogin and login with a scripted code
+// and fresh session keys, answers handshakes, and answers application
+// messages per command with a scripted result, payload, delay, duplicates and
+// late copies. The packet key comes from the settings file.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_drevik_camera/camera_script.h"
+#include "fake_drevik_camera/peer_link.h"
+#include "fake_drevik_camera/service_codec.h"
+
+namespace fake_drevik {
+
+// The 64-byte application header, little-endian.
+struct AppHead {
+    uint32_t magic = 0x6E7F8A9Bu;
+    uint16_t version = 1;
+    uint8_t stream = 0;
+    uint8_t flags = 0;
+    uint32_t command = 0;
+    uint32_t result = 0;
+    uint32_t value = 0;
+    uint64_t token = 0;
+    uint32_t length = 0;
+
+    Bytes encode() const;
+    static std::optional<AppHead> decode(const Bytes& message);
+};
+
+struct Request {
+    uint8_t channel = 0;
+    uint8_t stream = 0;  // of the service message
+    AppHead head;
+    Bytes payload;
+};
+
+class Camera {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Listens on ip:port (port 0: a free one).
+    explicit Camera(const std::string& ip = "127.0.0.1", uint16_t port = 0);
+    ~Camera();
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    uint16_t port() const { return link_.port(); }
+
+    void script(const std::function<void(CameraScript&)>& change);
+    // Stops answering and sending anything; received datagrams are dropped.
+    void setSilent(bool silent);
+
+    // What the camera saw.
+    std::vector<std::string> operations() const;  // "operation" of each control text, in order
+    std::vector<std::string> controlTexts() const;
+    std::vector<std::string> sentTexts() const;  // control texts the camera sent
+    uint32_t linkConv() const;  // conversation of the latest datagram received
+    std::vector<Clock::time_point> handshakeTimes() const;
+    std::optional<uint32_t> preloginSessionId() const;
+    std::optional<uint32_t> loginSessionId() const;
+    std::string loginUser() const;  // decrypted from the protected text
+    std::string loginPassword() const;
+    Bytes loginAddData() const;
+    int version() const;  // -1 until known
+    bool loggedIn() const;
+    std::vector<Request> requests() const;
+    // Waits until `done` holds for the camera's state.
+    bool waitFor(const std::function<bool(const Camera&)>& done, int timeout_ms = 5000) const;
+
+    // Messages to the connected client, under the session cipher in force.
+    void sendControl(const std::string& text);
+    void sendApp(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
+    // A raw service message, as it is.
+    void sendRaw(const Bytes& message);
+
+private:
+    struct Pending {
+        Clock::time_point at;
+        Bytes message;  // encoded under the cipher in force when it was made
+    };
+
+    void run();
+    void deal(const Bytes& unit);
+    void dealControl(const std::string& text);
+    void dealData(const DataMessage& message);
+    void answerLogin(const char* operation, const LoginScript& s, bool prelogin, uint32_t sessionid);
+    void sendNow(const Bytes& message);
+    void sendText(const std::string& text);
+    void flushPending();
+    const SessionCipher* cipherLocked() const { return has_cipher_ ? &cipher_ : nullptr; }
+    SessionCipher freshCipher(std::string* key_text) const;
+
+    PeerLink link_;
+    std::array<uint8_t, 16> packet_key_{};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    CameraScript script_;
+    bool silent_ = false;
+    bool has_cipher_ = false;
+    SessionCipher cipher_;
+    int version_ = -1;
+    bool logged_in_ = false;
+    std::vector<std::string> operations_;
+    std::vector<std::string> texts_;
+    std::vector<std::string> sent_;
+    std::vector<Clock::time_point> handshakes_;
+    std::optional<uint32_t> prelogin_sessionid_;
+    std::optional<uint32_t> login_sessionid_;
+    std::string user_;
+    std::string password_;
+    Bytes adddata_;
+    std::vector<Request> requests_;
+    std::vector<Pending> pending_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The packet key of the settings file (drevik_packet_key).
+std::array<uint8_t, 16> settingsPacketKey();
+
+}  // namespace fake_drevik
