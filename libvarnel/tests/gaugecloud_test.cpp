@@ -20,7 +20,7 @@
 #include "gaugecloud4.h"
 #include "iconfont.h"
 #include "offscreen_application.h"
-#include "support/helpertest.h"
+#include "support/xvfbchild.h"
 
 namespace {
 
@@ -663,35 +663,25 @@ TEST(GaugeCloudXvfbChild, DISABLED_StylesScreenshot)
     const QPoint onBase = first->geometry().topLeft() + QPoint(103, 103);
     EXPECT_EQ(shot.pixelColor(onBase).rgb(), QColor(63, 67, 76).rgb());
 
-    const QString path = qEnvironmentVariable("VARNEL_SCREENSHOT_DIR") + QStringLiteral("/gaugecloud4_styles.png");
+    const QString path = helpertest::screenshotPath(QStringLiteral("gaugecloud4_styles.png"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
 }
 
 TEST(GaugeCloudOnXvfb, StylesScreenshotIsWritten)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty())
         GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-    const QString dir = QFileInfo(helpertest::selfExe()).absolutePath() + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString dir = helpertest::screenshotDir();
+    ASSERT_FALSE(dir.isEmpty());
     const QString file = dir + QStringLiteral("/gaugecloud4_styles.png");
     QFile::remove(file);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kXvfbChild));
-    env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), dir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X client libraries keep allocations until exit; only the child's
-    // leak report is switched off.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.remove(QStringLiteral("DISPLAY"));
-    QStringList xvfbArgs = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                            helpertest::selfExe()};
-    xvfbArgs << helpertest::childArgs(QStringLiteral("GaugeCloudXvfbChild.DISABLED_StylesScreenshot"));
-    const helpertest::ChildResult child = helpertest::runProcess(xvfbRun, xvfbArgs, env, QString(), 60000);
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
-    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.constData();
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 1024x768x24"),
+        helpertest::selfChildCommand(QStringLiteral("GaugeCloudXvfbChild.DISABLED_StylesScreenshot")),
+        helpertest::xvfbChildEnvironment(kXvfbChild, dir));
+    ASSERT_TRUE(helpertest::passedOneTest(child));
     EXPECT_FALSE(QImage(file).isNull());
 }
 
