@@ -20,6 +20,7 @@
 #include "gaugecloud4.h"
 #include "iconfont.h"
 #include "offscreen_application.h"
+#include "support/mouseevents.h"
 #include "support/xvfbchild.h"
 
 namespace {
@@ -45,8 +46,7 @@ void settle()
 // Mouse tracking is on: moves arrive with or without a button held.
 void moveTo(QWidget *pad, const QPoint &pos, Qt::MouseButtons buttons = Qt::NoButton)
 {
-    QMouseEvent move(QEvent::MouseMove, pos, pad->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(pad, &move);
+    varnel_test::sendMouse(pad, QEvent::MouseMove, pos, Qt::NoButton, buttons);
     settle();
 }
 
