@@ -110,11 +110,7 @@ protected:
         return QStringLiteral("%1/%2_%3_%4.txt").arg(path, QUIHelper::appName(), QLatin1String(kind), month);
     }
 
-    static QByteArray read(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray read(const QString &file) { return helpertest::readFile(file); }
 
     QString folder, path, month;
 };

@@ -20,6 +20,7 @@
 #include "helper/formfit.h"
 #include "helper/quiconfig.h"
 #include "helper/quihelper.h"
+#include "support/styledefaults.h"
 #include "support/xvfbchild.h"
 
 namespace {
@@ -35,13 +36,7 @@ protected:
 
 TEST(QUIConfigValues, DefaultsWhenLoaded)
 {
-    EXPECT_EQ(QUIConfig::IconSize, 16);
-    EXPECT_EQ(QUIConfig::IconWidth, 18);
-    EXPECT_EQ(QUIConfig::IconHeight, 18);
-    EXPECT_EQ(QUIConfig::FontSize, 12);
-    EXPECT_EQ(QUIConfig::FontName, QStringLiteral("Microsoft Yahei"));
-    EXPECT_EQ(QUIConfig::HighColor, QStringLiteral("#00BB9E"));
-    EXPECT_EQ(QUIHelper::centerBaseForm, nullptr);
+    helpertest::expectLoadTimeStyle();
 }
 
 // ---- picture placement ----

@@ -166,10 +166,7 @@ protected:
     QString write(const QString &name, const QByteArray &content)
     {
         const QString path = dir.path() + QLatin1Char('/') + name;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(content);
-        }
+        helpertest::writeFile(path, content);
         return path;
     }
 

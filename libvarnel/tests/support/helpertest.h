@@ -19,6 +19,11 @@ namespace helpertest {
 // environment, offscreen under the test script).
 void ensureApp();
 
+// Writes the file whole, making its folder first; true when all was written.
+bool writeFile(const QString &path, const QByteArray &content);
+// The whole file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
 // Canonical path of the running test program.
 QString selfExe();
 
