@@ -62,6 +62,14 @@ void release(QWidget *pad, const QPoint &pos)
     settle();
 }
 
+// Hover the point first, as a user's pointer does, then press and release there.
+void click(QWidget *pad, const QPoint &pos)
+{
+    moveTo(pad, pos);
+    press(pad, pos);
+    release(pad, pos);
+}
+
 QVariantList args(int position, const char *name)
 {
     return {position, QString::fromUtf8(name)};
@@ -134,9 +142,7 @@ TEST(GaugeCloud4Test, EveryButtonReportsItsPosition)
         SCOPED_TRACE(row.name);
         QSignalSpy pressed(&pad, &GaugeCloud4::mousePressed);
         QSignalSpy released(&pad, &GaugeCloud4::mouseReleased);
-        moveTo(&pad, row.point);
-        press(&pad, row.point);
-        release(&pad, row.point);
+        click(&pad, row.point);
         ASSERT_EQ(pressed.count(), 1);
         EXPECT_EQ(pressed.at(0), args(row.position, row.name));
         EXPECT_EQ(released.count(), row.releaseReported ? 1 : 0);
@@ -154,18 +160,12 @@ TEST(GaugeCloud4Test, PressOnNoButtonRepeatsTheLastArrowsRelease)
     QSignalSpy released(&pad, &GaugeCloud4::mouseReleased);
 
     // Nothing pressed yet: the position is 255 and no release is reported.
-    moveTo(&pad, kNowhere);
-    press(&pad, kNowhere);
-    release(&pad, kNowhere);
+    click(&pad, kNowhere);
     EXPECT_EQ(pressed.count(), 0);
     EXPECT_EQ(released.count(), 0);
 
-    moveTo(&pad, kRight);
-    press(&pad, kRight);
-    release(&pad, kRight);
-    moveTo(&pad, kNowhere);
-    press(&pad, kNowhere);
-    release(&pad, kNowhere);
+    click(&pad, kRight);
+    click(&pad, kNowhere);
     EXPECT_EQ(pressed.count(), 1);
     ASSERT_EQ(released.count(), 2);
     EXPECT_EQ(released.at(1), args(3, "右侧"));
@@ -187,9 +187,7 @@ TEST(GaugeCloud4Test, CentreButtonOfAWidePadUsesTheShorterSide)
     for (const Row &row : rows) {
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(row.point.x()).arg(row.point.y()).toStdString());
         QSignalSpy pressed(&pad, &GaugeCloud4::mousePressed);
-        moveTo(&pad, row.point);
-        press(&pad, row.point);
-        release(&pad, row.point);
+        click(&pad, row.point);
         if (row.centre) {
             ASSERT_EQ(pressed.count(), 1);
             EXPECT_EQ(pressed.at(0), args(4, "中间"));
@@ -551,9 +549,7 @@ TEST(GaugeCloudTest, NinePositionsAndNames)
         SCOPED_TRACE(row.name);
         QSignalSpy pressed(&pad, &GaugeCloud::mousePressed);
         QSignalSpy released(&pad, &GaugeCloud::mouseReleased);
-        moveTo(&pad, row.point);
-        press(&pad, row.point);
-        release(&pad, row.point);
+        click(&pad, row.point);
         ASSERT_EQ(pressed.count(), 1);
         EXPECT_EQ(pressed.at(0), args(row.position, row.name));
         ASSERT_EQ(released.count(), 1);  // the centre's release too
@@ -567,9 +563,7 @@ TEST(GaugeCloudTest, ReleaseWithNothingPressedReportsPosition255)
     showPad(pad);
     QSignalSpy pressed(&pad, &GaugeCloud::mousePressed);
     QSignalSpy released(&pad, &GaugeCloud::mouseReleased);
-    moveTo(&pad, kNowhere);
-    press(&pad, kNowhere);
-    release(&pad, kNowhere);
+    click(&pad, kNowhere);
     EXPECT_EQ(pressed.count(), 0);
     ASSERT_EQ(released.count(), 1);
     EXPECT_EQ(released.at(0), args(255, ""));

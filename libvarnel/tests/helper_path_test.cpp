@@ -86,8 +86,7 @@ TEST(CheckPath, ResolvesAgainstTheProgramFolder)
         QStringLiteral("existing"),
     };
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kCheckPathChild));
+    QProcessEnvironment env = helpertest::childEnvironment(kCheckPathChild);
     env.insert(QStringLiteral("VARNEL_TEST_PATHS"), paths.join(QLatin1Char('\n')));
     const helpertest::ChildResult child =
         helpertest::runChild(program, QStringLiteral("PathChild.DISABLED_CheckPath"), env, cwd);

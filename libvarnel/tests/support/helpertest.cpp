@@ -94,6 +94,13 @@ ChildResult runChild(const QString &program, const QString &test, const QProcess
     return runProcess(program, childArgs(test), env, workDir, timeoutMs);
 }
 
+QProcessEnvironment childEnvironment(const char *child)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(child));
+    return env;
+}
+
 bool isChild(const char *name)
 {
     return qgetenv("VARNEL_TEST_CHILD") == name;

@@ -51,6 +51,9 @@ ChildResult runChild(const QString &program, const QString &test, const QProcess
 // Starts the child without waiting; the caller owns and ends the process.
 QProcess *startChild(const QString &program, const QString &test, const QProcessEnvironment &env);
 
+// This process's environment with VARNEL_TEST_CHILD = child.
+QProcessEnvironment childEnvironment(const char *child);
+
 // True when this process runs as the child named by VARNEL_TEST_CHILD.
 bool isChild(const char *name);
 

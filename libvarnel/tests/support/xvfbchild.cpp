@@ -29,8 +29,7 @@ QString screenshotPath(const QString &name)
 
 QProcessEnvironment xvfbChildEnvironment(const char *child, const QString &screenshotDir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(child));
+    QProcessEnvironment env = childEnvironment(child);
     if (!screenshotDir.isEmpty()) {
         env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), screenshotDir);
     }
