@@ -646,11 +646,7 @@ TEST(GaugeCloudXvfbChild, DISABLED_StylesScreenshot)
         row->addWidget(pad);
     }
     window.move(0, 0);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);
-
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage shot = helpertest::showAndGrab(&window);
     ASSERT_FALSE(shot.isNull());
     // The black pad's base disc on the diagonal, where no arrow lies.
     const QWidget *first = window.findChildren<GaugeCloud4 *>().at(0);

@@ -365,11 +365,7 @@ TEST(QUIWidgetXvfbChild, DISABLED_ShellScreenshot)
     layout->addRow(new QPushButton(QStringLiteral("Upgrade")));
     form->resize(360, 140);
     shell.setMainWidget(form);
-    shell.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
-    QTest::qWait(200);
-
-    const QImage shot = shell.screen()->grabWindow(shell.winId()).toImage();
+    const QImage shot = helpertest::showAndGrab(&shell);
     ASSERT_EQ(shot.size(), QSize(360, 168));
     // The title bar's colour under the title, away from its text.
     const QWidget *title = shell.findChild<QWidget *>(QStringLiteral("QUIWidgetTitle"));

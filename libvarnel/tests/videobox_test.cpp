@@ -536,11 +536,7 @@ TEST(VideoBoxXvfbChild, DISABLED_GridScreenshot)
 
     panel.resize(640, 480);
     panel.move(0, 0);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(200);
-
-    const QImage shot = panel.screen()->grabWindow(panel.winId()).toImage();
+    const QImage shot = helpertest::showAndGrab(&panel);
     ASSERT_EQ(shot.size(), QSize(640, 480));
     // Cells 1 and 16 show their own colours at the top-left and bottom-right.
     const QRect first = windows.at(0)->geometry();

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
 
 namespace helpertest {
 
@@ -20,6 +23,18 @@ QString screenshotDir()
 {
     const QString dir = QFileInfo(selfExe()).absolutePath() + QStringLiteral("/screenshots");
     return QDir().mkpath(dir) ? dir : QString();
+}
+
+QImage showAndGrab(QWidget *window)
+{
+    window->show();
+    const bool exposed = QTest::qWaitForWindowExposed(window);
+    EXPECT_TRUE(exposed) << "the window was never exposed";
+    if (!exposed) {
+        return QImage();
+    }
+    QTest::qWait(200);
+    return window->screen()->grabWindow(window->winId()).toImage();
 }
 
 QString screenshotPath(const QString &name)

@@ -5,6 +5,7 @@
 // starts xvfb-run with a disabled test of its own program, which shows its
 // widgets there and may leave screenshots for people to look at.
 
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,8 @@
 
 #include "support/helpertest.h"
 
+class QWidget;
+
 namespace helpertest {
 
 // xvfb-run, or empty when it or Xvfb is not installed.
@@ -20,6 +23,10 @@ QString findXvfbRun();
 
 // "screenshots" beside the test program, created; empty when it cannot be.
 QString screenshotDir();
+
+// In a child: shows the window, lets the server draw it and grabs it from
+// the screen; a null picture (and a failure) when it was never exposed.
+QImage showAndGrab(QWidget *window);
 
 // Where a child saves the screenshot `name` (the folder the parent passed).
 QString screenshotPath(const QString &name);
