@@ -58,6 +58,7 @@ Geometry geometryOf(const QWidget *widget);
 // positions: the bottom arrow first, then on round as the painter turns
 // (bottom, left, top, right; with the diagonals between them for 8).
 QVector<QRectF> sectorsOf(const Geometry &g, int count);
+
 double twoPtDistance(const QPointF &a, const QPointF &b);
 
 // Antialiasing on, origin in the middle, logical coordinates -100 to 100.
