@@ -21,6 +21,15 @@ QSize freshSizeHint(QWidget *box)
     return box->sizeHint();
 }
 
+void setFixedBoxSize(QWidget *box, QSize size, QSize *lastSize)
+{
+    if (size == *lastSize) {
+        size.rwidth() += 1;
+    }
+    *lastSize = size;
+    box->setFixedSize(size);
+}
+
 QPoint tipCorner(const QRect &screen, const QSize &box)
 {
     return QPoint(screen.x() + screen.width() - box.width(), screen.height() - box.height());

@@ -22,6 +22,10 @@ constexpr int kTipSlideMs = 500;
 // hints, so the caches are dropped first.
 QSize freshSizeHint(QWidget *box);
 
+// Fixes the box at `size`, widened by a pixel when it equals `*lastSize` so
+// that the box is laid out again for new texts; the result becomes *lastSize.
+void setFixedBoxSize(QWidget *box, QSize size, QSize *lastSize);
+
 // Bottom-right corner of a tip box in the screen rectangle: x = left + width -
 // box width, y = height - box height (the rectangle's top is not added).
 QPoint tipCorner(const QRect &screen, const QSize &box);

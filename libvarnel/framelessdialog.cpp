@@ -6,10 +6,7 @@
 
 FramelessDialog::FramelessDialog(QWidget *parent) : QDialog(parent), core(this)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(core.flags | Qt::FramelessWindowHint);
-    installEventFilter(this);
-    driver = new FramelessHitDriver(this, [this](const QPoint &globalPos) { return core.hitTest(globalPos); });
+    driver = core.makeFrameless();
 }
 
 FramelessDialog::~FramelessDialog()
@@ -66,7 +63,5 @@ void FramelessDialog::setResizeEnable(bool resizeEnable)
 
 void FramelessDialog::setTitleBar(QWidget *titleBar)
 {
-    core.titleBar = titleBar;
-    if (titleBar)
-        titleBar->installEventFilter(this);
+    core.setTitleBar(titleBar);
 }

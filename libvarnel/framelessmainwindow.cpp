@@ -6,10 +6,7 @@
 
 FramelessMainWindow::FramelessMainWindow(QWidget *parent) : QMainWindow(parent), core(this)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(core.flags | Qt::FramelessWindowHint);
-    installEventFilter(this);
-    driver = new FramelessHitDriver(this, [this](const QPoint &globalPos) { return core.hitTest(globalPos); });
+    driver = core.makeFrameless();
 }
 
 FramelessMainWindow::~FramelessMainWindow()
@@ -66,7 +63,5 @@ void FramelessMainWindow::setResizeEnable(bool resizeEnable)
 
 void FramelessMainWindow::setTitleBar(QWidget *titleBar)
 {
-    core.titleBar = titleBar;
-    if (titleBar)
-        titleBar->installEventFilter(this);
+    core.setTitleBar(titleBar);
 }

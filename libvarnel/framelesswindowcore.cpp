@@ -1,8 +1,24 @@
 #include "framelesswindowcore.h"
 
+#include "framelesshitdriver.h"
 #include "framelesshittest.h"
 
 FramelessWindowCore::FramelessWindowCore(QWidget *window) : flags(window->windowFlags()), window(window) {}
+
+FramelessHitDriver *FramelessWindowCore::makeFrameless()
+{
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setWindowFlags(flags | Qt::FramelessWindowHint);
+    window->installEventFilter(window);
+    return new FramelessHitDriver(window, [this](const QPoint &globalPos) { return hitTest(globalPos); });
+}
+
+void FramelessWindowCore::setTitleBar(QWidget *titleBar)
+{
+    this->titleBar = titleBar;
+    if (titleBar)
+        titleBar->installEventFilter(window);
+}
 
 bool FramelessWindowCore::windowStateChanged()
 {

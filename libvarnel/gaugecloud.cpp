@@ -8,13 +8,7 @@
 
 GaugeCloud::GaugeCloud(QWidget *parent)
     : QWidget(parent),
-      bgColor(25, 31, 37),
-      baseColor(63, 67, 76),
-      arcColor(41, 45, 54),
-      borderColor(34, 163, 169),
-      textColor(210, 210, 210),
-      enterColor(14, 153, 160),
-      pressColor(255, 255, 255),
+      colors(gaugecloud::defaultColors()),
       iconText(QStringLiteral("0xe614")),
       centerText(QStringLiteral("0xe65e")),
       cloudStyle(CloudStyle_Blue),
@@ -76,18 +70,10 @@ void GaugeCloud::paintEvent(QPaintEvent *)
     const gaugecloud::Geometry g = gaugecloud::geometryOf(this);
     centerRect = g.centerRect();
     centerHovered = twoPtDistance(g.center, lastPoint) <= g.centerRadius();
-    leftRect = g.sector(-3.6, -0.5);
-    topRect = g.sector(-0.5, -3.6);
-    rightRect = g.sector(2.6, -0.5);
-    bottomRect = g.sector(-0.5, 2.6);
-    leftTopRect = g.sector(-2.65, -2.65);
-    rightTopRect = g.sector(1.65, -2.65);
-    leftBottomRect = g.sector(-2.65, 1.65);
-    rightBottomRect = g.sector(1.65, 1.65);
+    sectorRects = gaugecloud::sectorsOf(g, 8);
 
     QPainter painter(this);
     gaugecloud::beginPaint(&painter, this);
-    const gaugecloud::Colors colors{bgColor, baseColor, arcColor, borderColor, textColor, enterColor, pressColor};
     gaugecloud::paintDiscs(&painter, cloudStyle, colors, centerHovered);
     drawText(&painter);
 }
@@ -96,7 +82,7 @@ void GaugeCloud::paintEvent(QPaintEvent *)
 
 void GaugeCloud::drawArc(QPainter *painter)
 {
-    gaugecloud::strokeRing(painter, 91, 10, arcColor);
+    gaugecloud::strokeRing(painter, 91, 10, colors.arc);
 }
 
 void GaugeCloud::drawCircle(QPainter *painter, int radius, const QBrush &brush)
@@ -106,26 +92,9 @@ void GaugeCloud::drawCircle(QPainter *painter, int radius, const QBrush &brush)
 
 void GaugeCloud::drawText(QPainter *painter)
 {
-    painter->save();
-
-    painter->setPen(centerHovered ? hoverColor(8) : textColor);
-    painter->setFont(gaugecloud::glyphFont(font(), 30));
-    const QString centerGlyph = gaugecloud::glyphOf(centerText);
-    if (!centerGlyph.isEmpty())
-        painter->drawText(QRectF(-100, -100, 200, 200), Qt::AlignCenter, centerGlyph);
-
-    painter->setFont(gaugecloud::glyphFont(font(), 24));
-    const QString arrowGlyph = gaugecloud::glyphOf(iconText);
-    const QRectF *sectors[8] = {&bottomRect, &leftBottomRect, &leftRect,  &leftTopRect,
-                                &topRect,    &rightTopRect,   &rightRect, &rightBottomRect};
-    for (int i = 0; i < 8; ++i) {
-        painter->setPen(sectors[i]->contains(lastPoint) ? hoverColor(i) : textColor);
-        if (!arrowGlyph.isEmpty())
-            painter->drawText(QRectF(-7, 55, 15, 15), Qt::AlignCenter, arrowGlyph);
-        painter->rotate(45);
-    }
-
-    painter->restore();
+    const gaugecloud::GlyphPass pass{font(), centerText, iconText, colors.text, centerHovered, lastPoint,
+                                     [this](int position) { return hoverColor(position); }};
+    gaugecloud::drawGlyphs(painter, pass, sectorRects);
 }
 
 QColor GaugeCloud::hoverColor(int position)
@@ -136,7 +105,7 @@ QColor GaugeCloud::hoverColor(int position)
             QTimer::singleShot(autoRepeatDelay, repeatTimer, qOverload<>(&QTimer::start));
         emit mousePressed(position, positionNames.at(position));
     }
-    return pressed ? pressColor : enterColor;
+    return pressed ? colors.press : colors.enter;
 }
 
 double GaugeCloud::twoPtDistance(const QPointF &a, const QPointF &b)
@@ -176,37 +145,37 @@ QSize GaugeCloud::minimumSizeHint() const
 
 QColor GaugeCloud::getBgColor() const
 {
-    return bgColor;
+    return colors.bg;
 }
 
 QColor GaugeCloud::getBaseColor() const
 {
-    return baseColor;
+    return colors.base;
 }
 
 QColor GaugeCloud::getArcColor() const
 {
-    return arcColor;
+    return colors.arc;
 }
 
 QColor GaugeCloud::getBorderColor() const
 {
-    return borderColor;
+    return colors.border;
 }
 
 QColor GaugeCloud::getTextColor() const
 {
-    return textColor;
+    return colors.text;
 }
 
 QColor GaugeCloud::getEnterColor() const
 {
-    return enterColor;
+    return colors.enter;
 }
 
 QColor GaugeCloud::getPressColor() const
 {
-    return pressColor;
+    return colors.press;
 }
 
 QString GaugeCloud::getIconText() const
@@ -241,43 +210,43 @@ int GaugeCloud::getAutoRepeatInterval() const
 
 void GaugeCloud::setBgColor(const QColor &bgColor)
 {
-    if (gaugecloud::storeChanged(this->bgColor, bgColor))
+    if (gaugecloud::storeChanged(colors.bg, bgColor))
         update();
 }
 
 void GaugeCloud::setBaseColor(const QColor &baseColor)
 {
-    if (gaugecloud::storeChanged(this->baseColor, baseColor))
+    if (gaugecloud::storeChanged(colors.base, baseColor))
         update();
 }
 
 void GaugeCloud::setArcColor(const QColor &arcColor)
 {
-    if (gaugecloud::storeChanged(this->arcColor, arcColor))
+    if (gaugecloud::storeChanged(colors.arc, arcColor))
         update();
 }
 
 void GaugeCloud::setBorderColor(const QColor &borderColor)
 {
-    if (gaugecloud::storeChanged(this->borderColor, borderColor))
+    if (gaugecloud::storeChanged(colors.border, borderColor))
         update();
 }
 
 void GaugeCloud::setTextColor(const QColor &textColor)
 {
-    if (gaugecloud::storeChanged(this->textColor, textColor))
+    if (gaugecloud::storeChanged(colors.text, textColor))
         update();
 }
 
 void GaugeCloud::setEnterColor(const QColor &enterColor)
 {
-    if (gaugecloud::storeChanged(this->enterColor, enterColor))
+    if (gaugecloud::storeChanged(colors.enter, enterColor))
         update();
 }
 
 void GaugeCloud::setPressColor(const QColor &pressColor)
 {
-    if (gaugecloud::storeChanged(this->pressColor, pressColor))
+    if (gaugecloud::storeChanged(colors.press, pressColor))
         update();
 }
 
@@ -298,15 +267,7 @@ void GaugeCloud::setCloudStyle(GaugeCloud::CloudStyle cloudStyle)
     if (this->cloudStyle == cloudStyle)
         return;
     this->cloudStyle = cloudStyle;
-    gaugecloud::Colors colors{bgColor, baseColor, arcColor, borderColor, textColor, enterColor, pressColor};
     gaugecloud::applyStyle(cloudStyle, &colors);
-    bgColor = colors.bg;
-    baseColor = colors.base;
-    arcColor = colors.arc;
-    borderColor = colors.border;
-    textColor = colors.text;
-    enterColor = colors.enter;
-    pressColor = colors.press;
     update();
 }
 

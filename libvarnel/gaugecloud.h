@@ -10,8 +10,10 @@
 #include <QPoint>
 #include <QRectF>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
+#include "gaugecloudpaint.h"
 #include "varnel_global.h"
 
 class QTimer;
@@ -105,13 +107,9 @@ private:
     // The name of a position; empty outside 0 to 8.
     QString nameOf(int position) const;
 
-    QColor bgColor;
-    QColor baseColor;
-    QColor arcColor;
-    QColor borderColor;
-    QColor textColor;
-    QColor enterColor;
-    QColor pressColor;
+    // bgColor, baseColor, arcColor, borderColor, textColor, enterColor,
+    // pressColor: kept together so that a style can set them at once.
+    gaugecloud::Colors colors;
     QString iconText;
     QString centerText;
     CloudStyle cloudStyle;
@@ -123,14 +121,8 @@ private:
     bool centerHovered;
     QPoint lastPoint;
     QRectF centerRect;
-    QRectF leftRect;
-    QRectF topRect;
-    QRectF rightRect;
-    QRectF bottomRect;
-    QRectF leftTopRect;
-    QRectF rightTopRect;
-    QRectF leftBottomRect;
-    QRectF rightBottomRect;
+    // In the order of the positions.
+    QVector<QRectF> sectorRects;
     QFont iconFont;
     int position;
     QStringList positionNames;

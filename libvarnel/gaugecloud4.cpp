@@ -8,13 +8,7 @@
 
 GaugeCloud4::GaugeCloud4(QWidget *parent)
     : QWidget(parent),
-      bgColor(25, 31, 37),
-      baseColor(63, 67, 76),
-      arcColor(41, 45, 54),
-      borderColor(34, 163, 169),
-      textColor(210, 210, 210),
-      enterColor(14, 153, 160),
-      pressColor(QStringLiteral("#4ceeeeee")),
+      colors(gaugecloud::defaultColors()),
       iconText(QStringLiteral("0xe614")),
       centerText(QStringLiteral("0xe65e")),
       cloudStyle(CloudStyle_Blue),
@@ -29,6 +23,8 @@ GaugeCloud4::GaugeCloud4(QWidget *parent)
                      QStringLiteral("中间")}),
       repeatTimer(new QTimer(this))
 {
+    // Paler than the black style's press colour, which the eight-way pad keeps.
+    colors.press = QColor(QStringLiteral("#4ceeeeee"));
     repeatTimer->setInterval(autoRepeatInterval);
     connect(repeatTimer, &QTimer::timeout, this, &GaugeCloud4::checkPressed);
 
@@ -79,14 +75,10 @@ void GaugeCloud4::paintEvent(QPaintEvent *)
     const gaugecloud::Geometry g = gaugecloud::geometryOf(this);
     centerRect = g.centerRect();
     centerHovered = twoPtDistance(g.center, lastPoint) <= g.centerRadius();
-    leftRect = g.sector(-3.6, -0.5);
-    topRect = g.sector(-0.5, -3.6);
-    rightRect = g.sector(2.6, -0.5);
-    bottomRect = g.sector(-0.5, 2.6);
+    sectorRects = gaugecloud::sectorsOf(g, 4);
 
     QPainter painter(this);
     gaugecloud::beginPaint(&painter, this);
-    const gaugecloud::Colors colors{bgColor, baseColor, arcColor, borderColor, textColor, enterColor, pressColor};
     gaugecloud::paintDiscs(&painter, cloudStyle, colors, centerHovered);
     drawText(&painter);
 }
@@ -95,7 +87,7 @@ void GaugeCloud4::paintEvent(QPaintEvent *)
 
 void GaugeCloud4::drawArc(QPainter *painter)
 {
-    gaugecloud::strokeRing(painter, 91, 10, arcColor);
+    gaugecloud::strokeRing(painter, 91, 10, colors.arc);
 }
 
 void GaugeCloud4::drawCircle(QPainter *painter, int radius, const QBrush &brush)
@@ -105,25 +97,9 @@ void GaugeCloud4::drawCircle(QPainter *painter, int radius, const QBrush &brush)
 
 void GaugeCloud4::drawText(QPainter *painter)
 {
-    painter->save();
-
-    painter->setPen(centerHovered ? hoverColor(4) : textColor);
-    painter->setFont(gaugecloud::glyphFont(font(), 30));
-    const QString centerGlyph = gaugecloud::glyphOf(centerText);
-    if (!centerGlyph.isEmpty())
-        painter->drawText(QRectF(-100, -100, 200, 200), Qt::AlignCenter, centerGlyph);
-
-    painter->setFont(gaugecloud::glyphFont(font(), 24));
-    const QString arrowGlyph = gaugecloud::glyphOf(iconText);
-    const QRectF *sectors[4] = {&bottomRect, &leftRect, &topRect, &rightRect};
-    for (int i = 0; i < 4; ++i) {
-        painter->setPen(sectors[i]->contains(lastPoint) ? hoverColor(i) : textColor);
-        if (!arrowGlyph.isEmpty())
-            painter->drawText(QRectF(-7, 55, 15, 15), Qt::AlignCenter, arrowGlyph);
-        painter->rotate(90);
-    }
-
-    painter->restore();
+    const gaugecloud::GlyphPass pass{font(), centerText, iconText, colors.text, centerHovered, lastPoint,
+                                     [this](int position) { return hoverColor(position); }};
+    gaugecloud::drawGlyphs(painter, pass, sectorRects);
 }
 
 QColor GaugeCloud4::hoverColor(int position)
@@ -137,7 +113,7 @@ QColor GaugeCloud4::hoverColor(int position)
             emit mousePressed(position, positionNames.at(position));
         }
     }
-    return pressed ? pressColor : enterColor;
+    return pressed ? colors.press : colors.enter;
 }
 
 double GaugeCloud4::twoPtDistance(const QPointF &a, const QPointF &b)
@@ -173,37 +149,37 @@ QSize GaugeCloud4::minimumSizeHint() const
 
 QColor GaugeCloud4::getBgColor() const
 {
-    return bgColor;
+    return colors.bg;
 }
 
 QColor GaugeCloud4::getBaseColor() const
 {
-    return baseColor;
+    return colors.base;
 }
 
 QColor GaugeCloud4::getArcColor() const
 {
-    return arcColor;
+    return colors.arc;
 }
 
 QColor GaugeCloud4::getBorderColor() const
 {
-    return borderColor;
+    return colors.border;
 }
 
 QColor GaugeCloud4::getTextColor() const
 {
-    return textColor;
+    return colors.text;
 }
 
 QColor GaugeCloud4::getEnterColor() const
 {
-    return enterColor;
+    return colors.enter;
 }
 
 QColor GaugeCloud4::getPressColor() const
 {
-    return pressColor;
+    return colors.press;
 }
 
 QString GaugeCloud4::getIconText() const
@@ -238,43 +214,43 @@ int GaugeCloud4::getAutoRepeatInterval() const
 
 void GaugeCloud4::setBgColor(const QColor &bgColor)
 {
-    if (gaugecloud::storeChanged(this->bgColor, bgColor))
+    if (gaugecloud::storeChanged(colors.bg, bgColor))
         update();
 }
 
 void GaugeCloud4::setBaseColor(const QColor &baseColor)
 {
-    if (gaugecloud::storeChanged(this->baseColor, baseColor))
+    if (gaugecloud::storeChanged(colors.base, baseColor))
         update();
 }
 
 void GaugeCloud4::setArcColor(const QColor &arcColor)
 {
-    if (gaugecloud::storeChanged(this->arcColor, arcColor))
+    if (gaugecloud::storeChanged(colors.arc, arcColor))
         update();
 }
 
 void GaugeCloud4::setBorderColor(const QColor &borderColor)
 {
-    if (gaugecloud::storeChanged(this->borderColor, borderColor))
+    if (gaugecloud::storeChanged(colors.border, borderColor))
         update();
 }
 
 void GaugeCloud4::setTextColor(const QColor &textColor)
 {
-    if (gaugecloud::storeChanged(this->textColor, textColor))
+    if (gaugecloud::storeChanged(colors.text, textColor))
         update();
 }
 
 void GaugeCloud4::setEnterColor(const QColor &enterColor)
 {
-    if (gaugecloud::storeChanged(this->enterColor, enterColor))
+    if (gaugecloud::storeChanged(colors.enter, enterColor))
         update();
 }
 
 void GaugeCloud4::setPressColor(const QColor &pressColor)
 {
-    if (gaugecloud::storeChanged(this->pressColor, pressColor))
+    if (gaugecloud::storeChanged(colors.press, pressColor))
         update();
 }
 
@@ -295,15 +271,7 @@ void GaugeCloud4::setCloudStyle(GaugeCloud4::CloudStyle cloudStyle)
     if (this->cloudStyle == cloudStyle)
         return;
     this->cloudStyle = cloudStyle;
-    gaugecloud::Colors colors{bgColor, baseColor, arcColor, borderColor, textColor, enterColor, pressColor};
     gaugecloud::applyStyle(cloudStyle, &colors);
-    bgColor = colors.bg;
-    baseColor = colors.base;
-    arcColor = colors.arc;
-    borderColor = colors.border;
-    textColor = colors.text;
-    enterColor = colors.enter;
-    pressColor = colors.press;
     update();
 }
 
@@ -320,5 +288,7 @@ void GaugeCloud4::setAutoRepeatDelay(int autoRepeatDelay)
 void GaugeCloud4::setAutoRepeatInterval(int autoRepeatInterval)
 {
     this->autoRepeatInterval = autoRepeatInterval;
+    // Paler than the black style's press colour, which the eight-way pad keeps.
+    colors.press = QColor(QStringLiteral("#4ceeeeee"));
     repeatTimer->setInterval(autoRepeatInterval);
 }

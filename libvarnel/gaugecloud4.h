@@ -12,8 +12,10 @@
 #include <QPoint>
 #include <QRectF>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
+#include "gaugecloudpaint.h"
 #include "varnel_global.h"
 
 class QTimer;
@@ -104,13 +106,9 @@ private:
     // position, reports the press once and (re)arms the repeat.
     QColor hoverColor(int position);
 
-    QColor bgColor;
-    QColor baseColor;
-    QColor arcColor;
-    QColor borderColor;
-    QColor textColor;
-    QColor enterColor;
-    QColor pressColor;
+    // bgColor, baseColor, arcColor, borderColor, textColor, enterColor,
+    // pressColor: kept together so that a style can set them at once.
+    gaugecloud::Colors colors;
     QString iconText;
     QString centerText;
     CloudStyle cloudStyle;
@@ -123,10 +121,8 @@ private:
     QPoint lastPoint;
     bool pressEmitted;
     QRectF centerRect;
-    QRectF leftRect;
-    QRectF topRect;
-    QRectF rightRect;
-    QRectF bottomRect;
+    // In the order of the positions.
+    QVector<QRectF> sectorRects;
     QFont iconFont;
     int position;
     QStringList positionNames;

@@ -25,7 +25,32 @@ QConicalGradient ringGradient(const QColor &c0, const QColor &c1, const QColor &
     return gradient;
 }
 
+// Discs of radius 91, 33 and 30 in the gradient styles.
+struct InnerDiscs {
+    QColor r91;
+    QColor r33;
+    QColor r30;
+};
+
+// Blue and purple: the gradient disc, three plain ones, then the centre button.
+void paintGradientDiscs(QPainter *painter, const QConicalGradient &ring, const InnerDiscs &inner,
+                        const QColor &centre)
+{
+    fillDisc(painter, 99, ring);
+    fillDisc(painter, 91, inner.r91);
+    fillDisc(painter, 33, inner.r33);
+    fillDisc(painter, 30, inner.r30);
+    fillDisc(painter, 30, centre);
+}
+
 }  // namespace
+
+Colors defaultColors()
+{
+    Colors colors;
+    applyStyle(Black, &colors);
+    return colors;
+}
 
 void applyStyle(int style, Colors *colors)
 {
@@ -74,6 +99,18 @@ Geometry geometryOf(const QWidget *widget)
     g.center = widget->rect().center();
     g.side = qMin(widget->width(), widget->height());
     return g;
+}
+
+QVector<QRectF> sectorsOf(const Geometry &g, int count)
+{
+    const QRectF bottom = g.sector(-0.5, 2.6);
+    const QRectF left = g.sector(-3.6, -0.5);
+    const QRectF top = g.sector(-0.5, -3.6);
+    const QRectF right = g.sector(2.6, -0.5);
+    if (count != 8)
+        return {bottom, left, top, right};
+    return {bottom, g.sector(-2.65, 1.65), left, g.sector(-2.65, -2.65),
+            top,    g.sector(1.65, -2.65), right, g.sector(1.65, 1.65)};
 }
 
 double twoPtDistance(const QPointF &a, const QPointF &b)
@@ -129,20 +166,18 @@ void paintDiscs(QPainter *painter, int style, const Colors &colors, bool centerH
         fillDisc(painter, 30, centerHovered ? QColor(255, 255, 255) : QColor(245, 245, 245));
         break;
     case Blue:
-        fillDisc(painter, 99, ringGradient(QColor(79, 163, 219), QColor(227, 183, 106), QColor(217, 178, 109),
-                                           QColor(79, 163, 219)));
-        fillDisc(painter, 91, QColor(31, 66, 98));
-        fillDisc(painter, 33, QColor(23, 54, 81));
-        fillDisc(painter, 30, QColor(150, 150, 150));
-        fillDisc(painter, 30, centerHovered ? QColor(35, 82, 133) : QColor(34, 73, 115));
+        paintGradientDiscs(painter,
+                           ringGradient(QColor(79, 163, 219), QColor(227, 183, 106), QColor(217, 178, 109),
+                                        QColor(79, 163, 219)),
+                           {QColor(31, 66, 98), QColor(23, 54, 81), QColor(150, 150, 150)},
+                           centerHovered ? QColor(35, 82, 133) : QColor(34, 73, 115));
         break;
     case Purple:
-        fillDisc(painter, 99, ringGradient(QColor(87, 87, 155), QColor(129, 82, 130), QColor(54, 89, 166),
-                                           QColor(87, 87, 155)));
-        fillDisc(painter, 91, QColor(55, 55, 92));
-        fillDisc(painter, 33, QColor(49, 48, 82));
-        fillDisc(painter, 30, QColor(82, 78, 131));
-        fillDisc(painter, 30, centerHovered ? QColor(85, 81, 137) : QColor(62, 59, 103));
+        paintGradientDiscs(painter,
+                           ringGradient(QColor(87, 87, 155), QColor(129, 82, 130), QColor(54, 89, 166),
+                                        QColor(87, 87, 155)),
+                           {QColor(55, 55, 92), QColor(49, 48, 82), QColor(82, 78, 131)},
+                           centerHovered ? QColor(85, 81, 137) : QColor(62, 59, 103));
         break;
     default:
         break;
@@ -161,6 +196,30 @@ QString glyphOf(const QString &iconText)
 {
     uint code = 0;
     return iconglyph::parseCode(iconText, &code) ? iconglyph::textOf(code) : QString();
+}
+
+void drawGlyphs(QPainter *painter, const GlyphPass &pass, const QVector<QRectF> &sectors)
+{
+    painter->save();
+
+    const int centre = sectors.size();
+    painter->setPen(pass.centerHovered ? pass.hoverColor(centre) : pass.textColor);
+    painter->setFont(glyphFont(pass.widgetFont, 30));
+    const QString centerGlyph = glyphOf(pass.centerText);
+    if (!centerGlyph.isEmpty())
+        painter->drawText(QRectF(-100, -100, 200, 200), Qt::AlignCenter, centerGlyph);
+
+    painter->setFont(glyphFont(pass.widgetFont, 24));
+    const QString arrowGlyph = glyphOf(pass.iconText);
+    const double turn = sectors.isEmpty() ? 0 : 360.0 / sectors.size();
+    for (int i = 0; i < sectors.size(); ++i) {
+        painter->setPen(sectors.at(i).contains(pass.lastPoint) ? pass.hoverColor(i) : pass.textColor);
+        if (!arrowGlyph.isEmpty())
+            painter->drawText(QRectF(-7, 55, 15, 15), Qt::AlignCenter, arrowGlyph);
+        painter->rotate(turn);
+    }
+
+    painter->restore();
 }
 
 QFont loadIconFont()

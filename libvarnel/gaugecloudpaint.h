@@ -4,11 +4,15 @@
 // What the two PTZ pads share: the colour table of their styles, the discs
 // painted by style, the hit geometry and the glyph font. Internal to the
 // toolkit; the pads keep their own properties and rules.
+#include <functional>
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QVector>
 
 class QPainter;
 class QWidget;
@@ -28,6 +32,10 @@ struct Colors {
     QColor press;
 };
 
+// The black style's colours, which are also the pads' defaults (the
+// four-direction pad starts with a paler press colour of its own).
+Colors defaultColors();
+
 // Assigns the colours a style sets; the custom style sets none.
 void applyStyle(int style, Colors *colors);
 
@@ -45,6 +53,12 @@ struct Geometry {
 };
 
 Geometry geometryOf(const QWidget *widget);
+
+// The sector squares of a pad with 4 or 8 arrows, in the order of their
+// positions: the bottom arrow first, then on round as the painter turns
+// (bottom, left, top, right; with the diagonals between them for 8).
+QVector<QRectF> sectorsOf(const Geometry &g, int count);
+
 double twoPtDistance(const QPointF &a, const QPointF &b);
 
 // Antialiasing on, origin in the middle, logical coordinates -100 to 100.
@@ -62,6 +76,23 @@ QFont glyphFont(const QFont &widgetFont, int pixelSize);
 
 // The glyph of a "0x..." icon text; empty (nothing to draw) for other texts.
 QString glyphOf(const QString &iconText);
+
+// What the glyph pass needs of a pad.
+struct GlyphPass {
+    QFont widgetFont;
+    QString centerText;
+    QString iconText;
+    QColor textColor;
+    bool centerHovered = false;
+    QPoint lastPoint;
+    // Pen of the button at a position under the mouse; the centre is the
+    // position after the last sector. Runs the pad's press rule.
+    std::function<QColor(int position)> hoverColor;
+};
+
+// The centre glyph at 30 pixels, then the arrow glyph at 24 pixels once per
+// sector, the painter turned by a full circle / sector count after each.
+void drawGlyphs(QPainter *painter, const GlyphPass &pass, const QVector<QRectF> &sectors);
 
 // Stores a new value; false when it equals the old one (nothing to repaint).
 template <typename T>

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSvgRenderer>
-#include <QTimer>
 
+#include "boxgeometry.h"
+#include "boxsetup.h"
 #include "helper/quiconfig.h"
 #include "helper/quihelper.h"
 #include "helper/sharedinstance.h"
@@ -45,11 +46,7 @@ QUIMessageBox *QUIMessageBox::Instance()
 
 void QUIMessageBox::initForm()
 {
-    ui->QUIWidgetTitle->setProperty("form", "titleBar");
-    ui->QUILabTitle->setProperty("form", "titleBar");
-    ui->QUIWidgetMain->setProperty("form", "context");
-    ui->frame->setProperty("form", "context");
-    ui->QUILabIco->setVisible(false);
+    varnel::markTitledBox(ui->QUIWidgetTitle, ui->QUILabTitle, ui->QUIWidgetMain, ui->frame, ui->QUILabIco);
 
     QUIHelper::setFramelessForm(this, ui->QUIWidgetTitle, ui->QUILabIco, ui->btnMenu_Close, true, true, false, false);
 
@@ -67,23 +64,14 @@ void QUIMessageBox::initForm()
     currentSec = 0;
     lastSize = kStartSize;
 
-    auto *timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &QUIMessageBox::countDown);
-    timer->start();
+    varnel::startCountDownTimer(this, &QUIMessageBox::countDown);
 }
 
 void QUIMessageBox::countDown()
 {
-    if (closeSec == 0) {
-        return;
+    if (varnel::countDownStep(this, closeSec, &currentSec)) {
+        ui->QUILabCountDown->setText(tr("Shutdown countdown %1 s").arg(closeSec - currentSec + 1));
     }
-    if (currentSec < closeSec) {
-        currentSec++;
-    } else {
-        close();
-    }
-    ui->QUILabCountDown->setText(tr("Shutdown countdown %1 s").arg(closeSec - currentSec + 1));
 }
 
 void QUIMessageBox::on_btnOk_clicked()
@@ -146,12 +134,7 @@ void QUIMessageBox::setMessage(QString title, QString msg, int type, int timeout
 
     // A size equal to the last one is widened by a pixel so that the box is
     // laid out again for the new text.
-    QSize size = (ui->QUILabInfo->sizeHint() + kInfoMargin).expandedTo(kMinimumSize);
-    if (size == lastSize) {
-        size.rwidth() += 1;
-    }
-    lastSize = size;
-    setFixedSize(size);
+    varnel::setFixedBoxSize(this, (ui->QUILabInfo->sizeHint() + kInfoMargin).expandedTo(kMinimumSize), &lastSize);
 }
 
 void QUIMessageBox::closeEvent(QCloseEvent *event)

@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QShowEvent>
-#include <QTimer>
 
+#include "boxgeometry.h"
+#include "boxsetup.h"
 #include "helper/quiconfig.h"
 #include "helper/quihelper.h"
-#include "boxgeometry.h"
 #include "helper/sharedinstance.h"
 #include "ui_quisplash.h"
 
@@ -47,10 +47,7 @@ void QUISplash::initForm()
     currentSec = 0;
     lastSize = kStartSize;
 
-    auto *timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, [this] { countDown(false); });
-    timer->start();
+    varnel::startCountDownTimer(this, [this] { countDown(false); });
 
     setInfo(QStringLiteral("请稍等, 正在疯狂努力加载中..."), QUIConfig::FontSize + 18, QUIConfig::FontSize + 5, 0,
             false);
@@ -58,15 +55,7 @@ void QUISplash::initForm()
 
 void QUISplash::countDown(bool show)
 {
-    if (closeSec == 0) {
-        return;
-    }
-    if (currentSec < closeSec) {
-        currentSec++;
-    } else {
-        close();
-    }
-    if (show) {
+    if (varnel::countDownStep(this, closeSec, &currentSec) && show) {
         ui->QUILabCountDown->setText(tr("Shut down countdown %1 s").arg(closeSec - currentSec + 1));
     }
 }
@@ -90,12 +79,7 @@ void QUISplash::setInfo(QString info, int fontSizeMain, int fontSizeSub, int tim
     }
     ui->QUILabInfo->setText(info);
 
-    QSize size = (varnel::freshSizeHint(this) + kMargin).expandedTo(kMinimumSize);
-    if (size == lastSize) {
-        size.rwidth() += 1;
-    }
-    lastSize = size;
-    setFixedSize(size);
+    varnel::setFixedBoxSize(this, (varnel::freshSizeHint(this) + kMargin).expandedTo(kMinimumSize), &lastSize);
 }
 
 void QUISplash::closeEvent(QCloseEvent *event)

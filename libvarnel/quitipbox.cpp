@@ -1,14 +1,13 @@
 #include "quitipbox.h"
 
 #include <QCloseEvent>
-#include <QFont>
 #include <QPropertyAnimation>
-#include <QTimer>
 
+#include "boxgeometry.h"
+#include "boxsetup.h"
 #include "helper/quiconfig.h"
 #include "helper/quihelper.h"
 #include "helper/sharedinstance.h"
-#include "boxgeometry.h"
 #include "ui_quitipbox.h"
 
 namespace {
@@ -38,46 +37,28 @@ QUITipBox *QUITipBox::Instance()
 
 void QUITipBox::initForm()
 {
-    ui->QUIWidgetTitle->setProperty("form", "titleBar");
-    ui->QUILabTitle->setProperty("form", "titleBar");
-    ui->QUIWidgetMain->setProperty("form", "context");
-    ui->QUILabInfo->setProperty("form", "context");
-    ui->QUILabIco->setVisible(false);
+    varnel::markTitledBox(ui->QUIWidgetTitle, ui->QUILabTitle, ui->QUIWidgetMain, ui->QUILabInfo, ui->QUILabIco);
 
     QUIHelper::setFramelessForm(this, ui->QUIWidgetTitle, ui->QUILabIco, ui->btnMenu_Close, true, true, false, false);
 
-    ui->btnMenu_Close->setProperty("btnMenuClose", true);
-    QUIHelper::setSvgIcon(ui->btnMenu_Close, QStringLiteral(":/primary/mw_close.svg"), QUIConfig::IconWidth,
-                          QUIConfig::IconHeight, QUIConfig::IconSize);
+    varnel::dressTipCloseButton(ui->btnMenu_Close);
     connect(ui->btnMenu_Close, &QPushButton::clicked, this, &QUITipBox::close);
     ui->QUILabInfo->setFont(varnel::tipInfoFont());
 
     setWindowTitle(ui->QUILabTitle->text());
 
-    animation = new QPropertyAnimation(this, "pos", this);
-    animation->setDuration(varnel::kTipSlideMs);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation = varnel::makeTipSlide(this);
 
     closeSec = 0;
     currentSec = 0;
     lastSize = kStartSize;
 
-    auto *timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &QUITipBox::countDown);
-    timer->start();
+    varnel::startCountDownTimer(this, &QUITipBox::countDown);
 }
 
 void QUITipBox::countDown()
 {
-    if (closeSec == 0) {
-        return;
-    }
-    if (currentSec < closeSec) {
-        currentSec++;
-    } else {
-        close();
-    }
+    varnel::countDownStep(this, closeSec, &currentSec);
 }
 
 void QUITipBox::setTitleIcon(const QString &png)
@@ -98,17 +79,9 @@ void QUITipBox::setTip(QString title, QString tip, bool fullScreen, bool center,
     countDown();
 
     this->fullScreen = fullScreen;
-    ui->QUILabTitle->setText(title);
-    ui->QUILabInfo->setText(tip);
-    ui->QUILabInfo->setAlignment(center ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-    setWindowTitle(ui->QUILabTitle->text());
+    varnel::fillTip(this, ui->QUILabTitle, ui->QUILabInfo, title, tip, center);
 
-    QSize size = (varnel::freshSizeHint(this) + kMargin).expandedTo(kMinimumSize);
-    if (size == lastSize) {
-        size.rwidth() += 1;
-    }
-    lastSize = size;
-    setFixedSize(size);
+    varnel::setFixedBoxSize(this, (varnel::freshSizeHint(this) + kMargin).expandedTo(kMinimumSize), &lastSize);
 
     varnel::slideIntoCorner(this, animation, placementRect());
 }

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "boxgeometry.h"
-#include "helper/quiconfig.h"
+#include "boxsetup.h"
 #include "helper/quihelper.h"
 #include "helper/sharedinstance.h"
 #include "ui_quitipbox2.h"
@@ -39,25 +39,17 @@ QUITipBox2 *QUITipBox2::Instance()
 
 void QUITipBox2::initForm()
 {
-    ui->QUIWidgetTitle->setProperty("form", "titleBar");
-    ui->QUILabTitle->setProperty("form", "titleBar");
-    ui->QUIWidgetMain->setProperty("form", "context");
-    ui->QUILabInfo->setProperty("form", "context");
-    ui->QUILabIco->setVisible(false);
+    varnel::markTitledBox(ui->QUIWidgetTitle, ui->QUILabTitle, ui->QUIWidgetMain, ui->QUILabInfo, ui->QUILabIco);
 
     QUIHelper::setFramelessForm(this, ui->QUIWidgetTitle, ui->QUILabIco, ui->btnMenuClose, true, true, false, false);
 
-    ui->btnMenuClose->setProperty("btnMenuClose", true);
-    QUIHelper::setSvgIcon(ui->btnMenuClose, QStringLiteral(":/primary/mw_close.svg"), QUIConfig::IconWidth,
-                          QUIConfig::IconHeight, QUIConfig::IconSize);
+    varnel::dressTipCloseButton(ui->btnMenuClose);
     connect(ui->btnMenuClose, &QPushButton::clicked, this, &QUITipBox2::close);
     ui->QUILabInfo->setFont(varnel::tipInfoFont());
 
     setWindowTitle(ui->QUILabTitle->text());
 
-    animation = new QPropertyAnimation(this, "pos", this);
-    animation->setDuration(varnel::kTipSlideMs);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation = varnel::makeTipSlide(this);
 
     opacityAnimation = new QPropertyAnimation(this, "windowOpacity", this);
     opacityAnimation->setStartValue(1.0);
@@ -75,10 +67,7 @@ void QUITipBox2::initForm()
 void QUITipBox2::setTip(QString title, QString tip, bool fullScreen, bool center, int timeout)
 {
     this->fullScreen = fullScreen;
-    ui->QUILabTitle->setText(title);
-    ui->QUILabInfo->setText(tip);
-    ui->QUILabInfo->setAlignment(center ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-    setWindowTitle(ui->QUILabTitle->text());
+    varnel::fillTip(this, ui->QUILabTitle, ui->QUILabInfo, title, tip, center);
 
     // Let the new text be laid out once before the size is fixed again.
     QCoreApplication::processEvents();

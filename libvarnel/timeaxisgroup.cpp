@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <QGridLayout>
-
 #include "dayaxis.h"
 
 TimeAxisGroup::TimeAxisGroup(QWidget *parent)
@@ -20,16 +18,12 @@ TimeAxisGroup::~TimeAxisGroup() = default;
 
 void TimeAxisGroup::initForm()
 {
-    auto *layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(customPlot);
+    DayAxis::embedPlot(this, customPlot);
 }
 
 void TimeAxisGroup::initPlot()
 {
-    QSharedPointer<QCPAxisTickerTime> ticker(new QCPAxisTickerTime);
-    ticker->setTimeFormat(QStringLiteral("%h:%m:%s"));
-    ticker->setTickCount(6);
+    const QSharedPointer<QCPAxisTickerTime> ticker = DayAxis::dayTicker();
 
     // The bottom axis carries the data and the interaction; the top one only
     // shows the time labels and follows it.
@@ -64,22 +58,9 @@ void TimeAxisGroup::initPlot()
 
 void TimeAxisGroup::initCursor()
 {
-    const QString overlay = QStringLiteral("overlay");
-
-    hoverLine = new QCPItemStraightLine(customPlot);
-    hoverLine->setLayer(overlay);
-    hoverLine->setClipToAxisRect(true);
-    hoverLine->setPen(QPen(QBrush(Qt::red), 1, Qt::DashDotDotLine));
-    hoverLine->setVisible(false);
-
+    hoverLine = DayAxis::makeHoverLine(customPlot);
     // Anchored at the top of the plot and hanging below it.
-    hoverText = new QCPItemText(customPlot);
-    hoverText->setLayer(overlay);
-    hoverText->setClipToAxisRect(true);
-    hoverText->setFont(QFont(font().family(), 10));
-    hoverText->setColor(Qt::red);
-    hoverText->setPositionAlignment(Qt::AlignHCenter);
-    hoverText->setVisible(false);
+    hoverText = DayAxis::makeHoverText(customPlot, font().family(), Qt::AlignHCenter);
 }
 
 void TimeAxisGroup::initSignalSlots()
@@ -179,14 +160,12 @@ void TimeAxisGroup::syncCursorMovements(bool sync)
 
 void TimeAxisGroup::setDragEnabled(bool enabled)
 {
-    customPlot->setInteraction(QCP::iRangeDrag, enabled);
-    customPlot->axisRect()->setRangeDrag(Qt::Horizontal);
+    DayAxis::setDragEnabled(customPlot, enabled);
 }
 
 void TimeAxisGroup::setZoomEnabled(bool enabled)
 {
-    customPlot->setInteraction(QCP::iRangeZoom, enabled);
-    customPlot->axisRect()->setRangeZoom(Qt::Horizontal);
+    DayAxis::setZoomEnabled(customPlot, enabled);
 }
 
 void TimeAxisGroup::setMargins(const QMargins &margins)
@@ -238,14 +217,7 @@ void TimeAxisGroup::onHandleMouseMoveEvent(QMouseEvent *event)
     mouseMoved = false;
 
     const double x = customPlot->xAxis->pixelToCoord(event->localPos().x());
-    const QCPRange yRange = customPlot->yAxis->range();
-    hoverLine->point1->setCoords(x, yRange.lower);
-    hoverLine->point2->setCoords(x, yRange.upper);
-    hoverLine->setVisible(true);
-    hoverText->setText(DayAxis::timeOfDayText(x));
-    hoverText->position->setCoords(x, yRange.upper);
-    hoverText->setVisible(true);
-    customPlot->replot();
+    DayAxis::showHover(customPlot, hoverLine, hoverText, x, customPlot->yAxis->range().upper);
 }
 
 void TimeAxisGroup::onHandleMouseReleaseEvent(QMouseEvent *event)

@@ -1,16 +1,11 @@
 #include "timebarplot.h"
 
-#include <QGridLayout>
-
 #include "dayaxis.h"
 
 TimeBarPlot::TimeBarPlot(QWidget *parent)
     : QWidget(parent), customPlot(new QCustomPlot(this))
 {
-    auto *layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(customPlot);
-
+    DayAxis::embedPlot(this, customPlot);
     initPlot();
     initCursor();
 }
@@ -20,12 +15,8 @@ TimeBarPlot::~TimeBarPlot() = default;
 
 void TimeBarPlot::initPlot()
 {
-    QSharedPointer<QCPAxisTickerTime> ticker(new QCPAxisTickerTime);
-    ticker->setTimeFormat(QStringLiteral("%h:%m:%s"));
-    ticker->setTickCount(6);
-
     QCPAxis *xAxis = customPlot->xAxis;
-    xAxis->setTicker(ticker);
+    xAxis->setTicker(DayAxis::dayTicker());
     xAxis->setTickLength(30, 0);
     xAxis->setSubTickLength(10, 0);
     xAxis->grid()->setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
@@ -41,27 +32,14 @@ void TimeBarPlot::initPlot()
 
 void TimeBarPlot::initCursor()
 {
-    const QString overlay = QStringLiteral("overlay");
-
     cursorLine = new QCPItemStraightLine(customPlot);
-    cursorLine->setLayer(overlay);
+    cursorLine->setLayer(QStringLiteral("overlay"));
     cursorLine->setClipToAxisRect(true);
     cursorLine->setPen(QPen(QBrush(Qt::red), 1.5, Qt::SolidLine));
     cursorLine->setVisible(true);
 
-    hoverLine = new QCPItemStraightLine(customPlot);
-    hoverLine->setLayer(overlay);
-    hoverLine->setClipToAxisRect(true);
-    hoverLine->setPen(QPen(QBrush(Qt::red), 1, Qt::DashDotDotLine));
-    hoverLine->setVisible(false);
-
-    hoverText = new QCPItemText(customPlot);
-    hoverText->setLayer(overlay);
-    hoverText->setClipToAxisRect(true);
-    hoverText->setFont(QFont(font().family(), 10));
-    hoverText->setColor(Qt::red);
-    hoverText->setPositionAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    hoverText->setVisible(false);
+    hoverLine = DayAxis::makeHoverLine(customPlot);
+    hoverText = DayAxis::makeHoverText(customPlot, font().family(), Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
 void TimeBarPlot::addBars(double start, double end, double height, const QColor &color)
@@ -113,14 +91,12 @@ void TimeBarPlot::setCursorVisible(bool visible)
 
 void TimeBarPlot::setDragEnabled(bool enabled)
 {
-    customPlot->setInteraction(QCP::iRangeDrag, enabled);
-    customPlot->axisRect()->setRangeDrag(Qt::Horizontal);
+    DayAxis::setDragEnabled(customPlot, enabled);
 }
 
 void TimeBarPlot::setZoomEnabled(bool enabled)
 {
-    customPlot->setInteraction(QCP::iRangeZoom, enabled);
-    customPlot->axisRect()->setRangeZoom(Qt::Horizontal);
+    DayAxis::setZoomEnabled(customPlot, enabled);
 }
 
 void TimeBarPlot::setYAxisHeight(double height)
@@ -175,14 +151,7 @@ void TimeBarPlot::handleMouseMoveEvent(QMouseEvent *event)
     mouseMoved = false;
 
     const double x = customPlot->xAxis->pixelToCoord(event->localPos().x());
-    const QCPRange yRange = customPlot->yAxis->range();
-    hoverLine->point1->setCoords(x, yRange.lower);
-    hoverLine->point2->setCoords(x, yRange.upper);
-    hoverLine->setVisible(true);
-    hoverText->setText(DayAxis::timeOfDayText(x));
-    hoverText->position->setCoords(x, yRange.center());
-    hoverText->setVisible(true);
-    customPlot->replot();
+    DayAxis::showHover(customPlot, hoverLine, hoverText, x, customPlot->yAxis->range().center());
 }
 
 void TimeBarPlot::handleMouseReleaseEvent(QMouseEvent *event)

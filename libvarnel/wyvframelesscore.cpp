@@ -1,8 +1,21 @@
 #include "wyvframelesscore.h"
 
+#include "framelesshitdriver.h"
 #include "framelesshittest.h"
 
 WyvFramelessCore::WyvFramelessCore(QWidget *window) : window(window) {}
+
+FramelessHitDriver *WyvFramelessCore::makeFrameless()
+{
+    window->setWindowFlags(window->windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
+    return new FramelessHitDriver(window, [this](const QPoint &globalPos) { return hitTest(globalPos); });
+}
+
+void WyvFramelessCore::titleBarDestroyed(const QObject *sender)
+{
+    if (sender == titleBar)
+        titleBar = nullptr;
+}
 
 void WyvFramelessCore::addIgnoreWidget(QWidget *widget)
 {

@@ -16,10 +16,37 @@
 
 #include "varnel_global.h"
 
+class FramelessHitDriver;
+
 class VARNEL_EXPORT WyvFramelessCore
 {
 public:
     explicit WyvFramelessCore(QWidget *window);
+
+    // The construction the three classes share: no system caption or border,
+    // a system menu. Returns the driver of the hit test, which the window owns.
+    FramelessHitDriver *makeFrameless();
+
+    // Stores the caption widget (null clears it) and connects its destroyed()
+    // to the owner's slot, which hands the sender to titleBarDestroyed.
+    template <typename Owner>
+    void setTitleBar(Owner *owner, void (Owner::*onDestroyed)(), QWidget *bar)
+    {
+        if (titleBar && titleBar != bar)
+            QObject::disconnect(titleBar, &QObject::destroyed, owner, onDestroyed);
+        titleBar = bar;
+        if (bar)
+            QObject::connect(bar, &QObject::destroyed, owner, onDestroyed, Qt::UniqueConnection);
+    }
+    void titleBarDestroyed(const QObject *sender);
+    // From the owner's destructor: the title bar, a child, goes after that part
+    // of the window and must not call back into it.
+    template <typename Owner>
+    void releaseTitleBar(Owner *owner, void (Owner::*onDestroyed)())
+    {
+        if (titleBar)
+            QObject::disconnect(titleBar, &QObject::destroyed, owner, onDestroyed);
+    }
 
     void addIgnoreWidget(QWidget *widget);
     void setResizeable(bool resizeable);

@@ -4,32 +4,23 @@
 
 WyvFramelessDialog::WyvFramelessDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags()), core(this)
 {
-    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-    driver = new FramelessHitDriver(this, [this](const QPoint &globalPos) { return core.hitTest(globalPos); });
+    driver = core.makeFrameless();
 }
 
 WyvFramelessDialog::~WyvFramelessDialog()
 {
-    // The title bar, a child, goes after this part of the window: it must
-    // not call back into it.
-    if (core.titleBar)
-        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessDialog::onTitleBarDestroyed);
+    core.releaseTitleBar(this, &WyvFramelessDialog::onTitleBarDestroyed);
     delete driver;
 }
 
 void WyvFramelessDialog::setTitleBar(QWidget *titleBar)
 {
-    if (core.titleBar && core.titleBar != titleBar)
-        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessDialog::onTitleBarDestroyed);
-    core.titleBar = titleBar;
-    if (titleBar)
-        connect(titleBar, &QObject::destroyed, this, &WyvFramelessDialog::onTitleBarDestroyed, Qt::UniqueConnection);
+    core.setTitleBar(this, &WyvFramelessDialog::onTitleBarDestroyed, titleBar);
 }
 
 void WyvFramelessDialog::onTitleBarDestroyed()
 {
-    if (sender() == core.titleBar)
-        core.titleBar = nullptr;
+    core.titleBarDestroyed(sender());
 }
 
 void WyvFramelessDialog::addIgnoreWidget(QWidget *widget)

@@ -4,33 +4,24 @@
 
 WyvFramelessWidget::WyvFramelessWidget(QWidget *parent) : QWidget(parent, Qt::WindowFlags()), core(this)
 {
-    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-    driver = new FramelessHitDriver(this, [this](const QPoint &globalPos) { return core.hitTest(globalPos); });
+    driver = core.makeFrameless();
     setResizeable(true);
 }
 
 WyvFramelessWidget::~WyvFramelessWidget()
 {
-    // The title bar, a child, goes after this part of the window: it must
-    // not call back into it.
-    if (core.titleBar)
-        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessWidget::onTitleBarDestroyed);
+    core.releaseTitleBar(this, &WyvFramelessWidget::onTitleBarDestroyed);
     delete driver;
 }
 
 void WyvFramelessWidget::setTitleBar(QWidget *titleBar)
 {
-    if (core.titleBar && core.titleBar != titleBar)
-        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessWidget::onTitleBarDestroyed);
-    core.titleBar = titleBar;
-    if (titleBar)
-        connect(titleBar, &QObject::destroyed, this, &WyvFramelessWidget::onTitleBarDestroyed, Qt::UniqueConnection);
+    core.setTitleBar(this, &WyvFramelessWidget::onTitleBarDestroyed, titleBar);
 }
 
 void WyvFramelessWidget::onTitleBarDestroyed()
 {
-    if (sender() == core.titleBar)
-        core.titleBar = nullptr;
+    core.titleBarDestroyed(sender());
 }
 
 void WyvFramelessWidget::addIgnoreWidget(QWidget *widget)

@@ -4,33 +4,24 @@
 
 WyvFramelessWindow::WyvFramelessWindow(QWidget *parent) : QMainWindow(parent, Qt::WindowFlags()), core(this)
 {
-    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-    driver = new FramelessHitDriver(this, [this](const QPoint &globalPos) { return core.hitTest(globalPos); });
+    driver = core.makeFrameless();
     setResizeable(true);
 }
 
 WyvFramelessWindow::~WyvFramelessWindow()
 {
-    // The title bar, a child, goes after this part of the window: it must
-    // not call back into it.
-    if (core.titleBar)
-        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessWindow::onTitleBarDestroyed);
+    core.releaseTitleBar(this, &WyvFramelessWindow::onTitleBarDestroyed);
     delete driver;
 }
 
 void WyvFramelessWindow::setTitleBar(QWidget *titleBar)
 {
-    if (core.titleBar && core.titleBar != titleBar)
-        disconnect(core.titleBar, &QObject::destroyed, this, &WyvFramelessWindow::onTitleBarDestroyed);
-    core.titleBar = titleBar;
-    if (titleBar)
-        connect(titleBar, &QObject::destroyed, this, &WyvFramelessWindow::onTitleBarDestroyed, Qt::UniqueConnection);
+    core.setTitleBar(this, &WyvFramelessWindow::onTitleBarDestroyed, titleBar);
 }
 
 void WyvFramelessWindow::onTitleBarDestroyed()
 {
-    if (sender() == core.titleBar)
-        core.titleBar = nullptr;
+    core.titleBarDestroyed(sender());
 }
 
 void WyvFramelessWindow::addIgnoreWidget(QWidget *widget)

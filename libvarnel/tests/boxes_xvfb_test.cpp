@@ -4,8 +4,7 @@
 // the build folder (screenshots/).
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -19,7 +18,9 @@
 #include "offscreen_application.h"
 #include "quimessagebox.h"
 #include "quitipbox.h"
-#include "support/helpertest.h"
+#include "pixel_checks.h"
+#include "support/boxtest.h"
+#include "support/xvfbchild.h"
 
 namespace {
 
@@ -27,34 +28,13 @@ const char kXvfbChild[] = "boxes_xvfb";
 const QSize kScreen(1280, 720);
 const QRect kWorkArea(0, 0, 1280, 680);
 
-void spin(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
-int pixelsOf(const QImage &image, const QRect &area, const QColor &color)
-{
-    int count = 0;
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            if (image.pixelColor(x, y).rgb() == color.rgb()) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
+using boxtest::spin;
+using varnel_test::countPixels;
 
 QImage screenshot(const QString &name)
 {
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString dir = QString::fromLocal8Bit(qgetenv("VARNEL_SCREENSHOT_DIR"));
-    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_TRUE(image.save(helpertest::screenshotPath(name))) << name.toStdString();
     return image;
 }
 
@@ -72,7 +52,7 @@ TEST(BoxesXvfbChild, DISABLED_ShowAndShoot)
     const QImage info = screenshot(QStringLiteral("messagebox_info.png"));
     const QLabel *icon = box->findChild<QLabel *>(QStringLiteral("QUILabIconMain"));
     const QRect iconOnScreen(icon->mapToGlobal(QPoint(0, 0)), icon->size());
-    EXPECT_GT(pixelsOf(info, iconOnScreen, QColor(0, 0, 255)), 600);  // the 30 x 30 information sign
+    EXPECT_GT(countPixels(info, iconOnScreen, QColor(0, 0, 255)), 600);  // the 30 x 30 information sign
     box->close();
 
     for (bool fullScreen : {false, true}) {
@@ -86,7 +66,7 @@ TEST(BoxesXvfbChild, DISABLED_ShowAndShoot)
                                                     : QStringLiteral("tipbox_corner.png"));
         // The close button's picture sits at the right end of the title bar.
         const QRect closeOnScreen(tip->x() + tip->width() - 31, tip->y(), 31, 31);
-        EXPECT_GT(pixelsOf(corner, closeOnScreen, QColor(255, 0, 255)), 150) << fullScreen;
+        EXPECT_GT(countPixels(corner, closeOnScreen, QColor(255, 0, 255)), 150) << fullScreen;
         tip->close();
         spin(100);
     }
@@ -94,27 +74,18 @@ TEST(BoxesXvfbChild, DISABLED_ShowAndShoot)
 
 TEST(BoxesOnXvfb, PlacementAndScreenshots)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    const QString xvfbRun = helpertest::findXvfbRun();
     const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() || xprop.isEmpty()) {
+    if (xvfbRun.isEmpty() || xprop.isEmpty()) {
         GTEST_SKIP() << "Xvfb (xvfb-run) or xprop is not installed";
     }
-    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(shots));
+    const QString shots = helpertest::screenshotDir();
+    ASSERT_FALSE(shots.isEmpty());
     const QStringList names = {QStringLiteral("messagebox_info.png"), QStringLiteral("tipbox_corner.png"),
                                QStringLiteral("tipbox_screen_corner.png")};
     for (const QString &name : names) {
         QFile::remove(shots + QLatin1Char('/') + name);
     }
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kXvfbChild));
-    env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), shots);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X client libraries keep allocations until exit; only this child's
-    // leak report is switched off.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.remove(QStringLiteral("DISPLAY"));
 
     // A panel-sized work area, as a desktop with a task bar announces it, is
     // set on the root window before the child connects; -noreset keeps the
@@ -126,15 +97,12 @@ TEST(BoxesOnXvfb, PlacementAndScreenshots)
                                .arg(kWorkArea.y())
                                .arg(kWorkArea.width())
                                .arg(kWorkArea.height());
-    QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"),
-                        QStringLiteral("-screen 0 %1x%2x24 -noreset").arg(kScreen.width()).arg(kScreen.height()),
-                        QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                        helpertest::selfExe()};
-    args << helpertest::childArgs(QStringLiteral("BoxesXvfbChild.DISABLED_ShowAndShoot"));
-    const helpertest::ChildResult child = helpertest::runProcess(xvfbRun, args, env, QString(), 120000);
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
-    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.constData();
+    const QStringList command = QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh")} +
+                                helpertest::selfChildCommand(QStringLiteral("BoxesXvfbChild.DISABLED_ShowAndShoot"));
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 %1x%2x24 -noreset").arg(kScreen.width()).arg(kScreen.height()), command,
+        helpertest::xvfbChildEnvironment(kXvfbChild, shots), 120000);
+    ASSERT_TRUE(helpertest::passedOneTest(child));
 
     for (const QString &name : names) {
         const QImage image(shots + QLatin1Char('/') + name);

@@ -167,8 +167,7 @@ TEST(DbTemplate, CopyOpensReadWriteForANonRootUser)
     ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
     const QString path = dir.path() + QStringLiteral("/nobody.db");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kUserChild));
+    QProcessEnvironment env = helpertest::childEnvironment(kUserChild);
     env.insert(QStringLiteral("VARNEL_TEST_DB"), path);
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("HOME"), dir.path());
@@ -498,8 +497,7 @@ TEST(DbDefaults, PasswordFromTheSettingsFile)
     settings.close();
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kSettingsChild));
+    QProcessEnvironment env = helpertest::childEnvironment(kSettingsChild);
     env.insert(QStringLiteral("OSTREL_SETTINGS_FILE"), file);
     const helpertest::ChildResult child =
         helpertest::runChild(helpertest::selfExe(), QStringLiteral("DbChild.DISABLED_PrintMySqlPassword"), env);

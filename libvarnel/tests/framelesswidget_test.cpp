@@ -8,21 +8,18 @@
 
 #include "framelesswidget.h"
 #include "offscreen_application.h"
+#include "support/mouseevents.h"
 
 namespace {
 
 void press(QWidget *w, QPoint pos)
 {
-    QMouseEvent event(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
+    varnel_test::sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
 }
 
 void release(QWidget *w, QPoint pos)
 {
-    QMouseEvent event(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
+    varnel_test::sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
 }
 
 void hover(QWidget *w, QPoint pos)

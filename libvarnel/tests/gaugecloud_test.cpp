@@ -20,7 +20,8 @@
 #include "gaugecloud4.h"
 #include "iconfont.h"
 #include "offscreen_application.h"
-#include "support/helpertest.h"
+#include "support/mouseevents.h"
+#include "support/xvfbchild.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ void settle()
 // Mouse tracking is on: moves arrive with or without a button held.
 void moveTo(QWidget *pad, const QPoint &pos, Qt::MouseButtons buttons = Qt::NoButton)
 {
-    QMouseEvent move(QEvent::MouseMove, pos, pad->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(pad, &move);
+    varnel_test::sendMouse(pad, QEvent::MouseMove, pos, Qt::NoButton, buttons);
     settle();
 }
 
@@ -60,6 +60,14 @@ void release(QWidget *pad, const QPoint &pos)
 {
     QTest::mouseRelease(pad, Qt::LeftButton, Qt::NoModifier, pos);
     settle();
+}
+
+// Hover the point first, as a user's pointer does, then press and release there.
+void click(QWidget *pad, const QPoint &pos)
+{
+    moveTo(pad, pos);
+    press(pad, pos);
+    release(pad, pos);
 }
 
 QVariantList args(int position, const char *name)
@@ -134,9 +142,7 @@ TEST(GaugeCloud4Test, EveryButtonReportsItsPosition)
         SCOPED_TRACE(row.name);
         QSignalSpy pressed(&pad, &GaugeCloud4::mousePressed);
         QSignalSpy released(&pad, &GaugeCloud4::mouseReleased);
-        moveTo(&pad, row.point);
-        press(&pad, row.point);
-        release(&pad, row.point);
+        click(&pad, row.point);
         ASSERT_EQ(pressed.count(), 1);
         EXPECT_EQ(pressed.at(0), args(row.position, row.name));
         EXPECT_EQ(released.count(), row.releaseReported ? 1 : 0);
@@ -154,18 +160,12 @@ TEST(GaugeCloud4Test, PressOnNoButtonRepeatsTheLastArrowsRelease)
     QSignalSpy released(&pad, &GaugeCloud4::mouseReleased);
 
     // Nothing pressed yet: the position is 255 and no release is reported.
-    moveTo(&pad, kNowhere);
-    press(&pad, kNowhere);
-    release(&pad, kNowhere);
+    click(&pad, kNowhere);
     EXPECT_EQ(pressed.count(), 0);
     EXPECT_EQ(released.count(), 0);
 
-    moveTo(&pad, kRight);
-    press(&pad, kRight);
-    release(&pad, kRight);
-    moveTo(&pad, kNowhere);
-    press(&pad, kNowhere);
-    release(&pad, kNowhere);
+    click(&pad, kRight);
+    click(&pad, kNowhere);
     EXPECT_EQ(pressed.count(), 1);
     ASSERT_EQ(released.count(), 2);
     EXPECT_EQ(released.at(1), args(3, "右侧"));
@@ -187,9 +187,7 @@ TEST(GaugeCloud4Test, CentreButtonOfAWidePadUsesTheShorterSide)
     for (const Row &row : rows) {
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(row.point.x()).arg(row.point.y()).toStdString());
         QSignalSpy pressed(&pad, &GaugeCloud4::mousePressed);
-        moveTo(&pad, row.point);
-        press(&pad, row.point);
-        release(&pad, row.point);
+        click(&pad, row.point);
         if (row.centre) {
             ASSERT_EQ(pressed.count(), 1);
             EXPECT_EQ(pressed.at(0), args(4, "中间"));
@@ -551,9 +549,7 @@ TEST(GaugeCloudTest, NinePositionsAndNames)
         SCOPED_TRACE(row.name);
         QSignalSpy pressed(&pad, &GaugeCloud::mousePressed);
         QSignalSpy released(&pad, &GaugeCloud::mouseReleased);
-        moveTo(&pad, row.point);
-        press(&pad, row.point);
-        release(&pad, row.point);
+        click(&pad, row.point);
         ASSERT_EQ(pressed.count(), 1);
         EXPECT_EQ(pressed.at(0), args(row.position, row.name));
         ASSERT_EQ(released.count(), 1);  // the centre's release too
@@ -567,9 +563,7 @@ TEST(GaugeCloudTest, ReleaseWithNothingPressedReportsPosition255)
     showPad(pad);
     QSignalSpy pressed(&pad, &GaugeCloud::mousePressed);
     QSignalSpy released(&pad, &GaugeCloud::mouseReleased);
-    moveTo(&pad, kNowhere);
-    press(&pad, kNowhere);
-    release(&pad, kNowhere);
+    click(&pad, kNowhere);
     EXPECT_EQ(pressed.count(), 0);
     ASSERT_EQ(released.count(), 1);
     EXPECT_EQ(released.at(0), args(255, ""));
@@ -652,46 +646,32 @@ TEST(GaugeCloudXvfbChild, DISABLED_StylesScreenshot)
         row->addWidget(pad);
     }
     window.move(0, 0);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);
-
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage shot = helpertest::showAndGrab(&window);
     ASSERT_FALSE(shot.isNull());
     // The black pad's base disc on the diagonal, where no arrow lies.
     const QWidget *first = window.findChildren<GaugeCloud4 *>().at(0);
     const QPoint onBase = first->geometry().topLeft() + QPoint(103, 103);
     EXPECT_EQ(shot.pixelColor(onBase).rgb(), QColor(63, 67, 76).rgb());
 
-    const QString path = qEnvironmentVariable("VARNEL_SCREENSHOT_DIR") + QStringLiteral("/gaugecloud4_styles.png");
+    const QString path = helpertest::screenshotPath(QStringLiteral("gaugecloud4_styles.png"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
 }
 
 TEST(GaugeCloudOnXvfb, StylesScreenshotIsWritten)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty())
         GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-    const QString dir = QFileInfo(helpertest::selfExe()).absolutePath() + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString dir = helpertest::screenshotDir();
+    ASSERT_FALSE(dir.isEmpty());
     const QString file = dir + QStringLiteral("/gaugecloud4_styles.png");
     QFile::remove(file);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kXvfbChild));
-    env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), dir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X client libraries keep allocations until exit; only the child's
-    // leak report is switched off.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.remove(QStringLiteral("DISPLAY"));
-    QStringList xvfbArgs = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                            helpertest::selfExe()};
-    xvfbArgs << helpertest::childArgs(QStringLiteral("GaugeCloudXvfbChild.DISABLED_StylesScreenshot"));
-    const helpertest::ChildResult child = helpertest::runProcess(xvfbRun, xvfbArgs, env, QString(), 60000);
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
-    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.constData();
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 1024x768x24"),
+        helpertest::selfChildCommand(QStringLiteral("GaugeCloudXvfbChild.DISABLED_StylesScreenshot")),
+        helpertest::xvfbChildEnvironment(kXvfbChild, dir));
+    ASSERT_TRUE(helpertest::passedOneTest(child));
     EXPECT_FALSE(QImage(file).isNull());
 }
 

@@ -70,8 +70,7 @@ TEST(AppName, CutsAtTheFirstDotAndDropsTheArchitectureTag)
     };
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/appname-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kNameChild));
+    QProcessEnvironment env = helpertest::childEnvironment(kNameChild);
     for (const Row &row : rows) {
         const QString program = helpertest::copySelf(dir.path(), QString::fromLatin1(row.file));
         ASSERT_FALSE(program.isEmpty());
@@ -110,11 +109,7 @@ protected:
         return QStringLiteral("%1/%2_%3_%4.txt").arg(path, QUIHelper::appName(), QLatin1String(kind), month);
     }
 
-    static QByteArray read(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray read(const QString &file) { return helpertest::readFile(file); }
 
     QString folder, path, month;
 };
@@ -321,8 +316,7 @@ protected:
 
     QProcessEnvironment env(const QString &marker) const
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kRunChild));
+        QProcessEnvironment e = helpertest::childEnvironment(kRunChild);
         e.insert(QStringLiteral("VARNEL_TEST_MARKER"), markers.path() + QLatin1Char('/') + marker);
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         return e;

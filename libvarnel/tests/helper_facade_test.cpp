@@ -24,6 +24,8 @@
 #include "helper/quihelper.h"
 #include "helper/quihelperfile.h"
 #include "offscreen_application.h"
+#include "support/helpertest.h"
+#include "support/styledefaults.h"
 
 namespace {
 
@@ -200,13 +202,7 @@ static_assert(std::is_same_v<decltype(QUIConfig::HighColor), QString>);
 // Runs first in this program, before anything changed the settings.
 TEST(Facade, LoadTimeState)
 {
-    EXPECT_EQ(QUIConfig::IconSize, 16);
-    EXPECT_EQ(QUIConfig::IconWidth, 18);
-    EXPECT_EQ(QUIConfig::IconHeight, 18);
-    EXPECT_EQ(QUIConfig::FontSize, 12);
-    EXPECT_EQ(QUIConfig::FontName, QStringLiteral("Microsoft Yahei"));
-    EXPECT_EQ(QUIConfig::HighColor, QStringLiteral("#00BB9E"));
-    EXPECT_EQ(QUIHelper::centerBaseForm, nullptr);
+    helpertest::expectLoadTimeStyle();
     // The library embeds no picture and no translation.
     EXPECT_FALSE(QDir(QStringLiteral(":/qm")).exists());
 }
@@ -323,11 +319,7 @@ TEST(Facade, FileFamilyForwardsToTheFileHelper)
     EXPECT_EQ(QUIHelper::getFileNameWithExtension(QStringLiteral("/a/b/c.mp4")), QStringLiteral("c.mp4"));
 
     const QString source = root + QStringLiteral("/setup.ini");
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[System]\nLanguage=zh_cn\n");
-    }
+    ASSERT_TRUE(helpertest::writeFile(source, "[System]\nLanguage=zh_cn\n"));
     EXPECT_TRUE(QUIHelper::checkIniFile(source));
     EXPECT_TRUE(QUIHelper::copyFile(source, root + QStringLiteral("/sub/copy.ini")));
     QUIHelper::initFile(source, root + QStringLiteral("/sub/init.ini"));

@@ -20,7 +20,8 @@
 #include "helper/formfit.h"
 #include "helper/quiconfig.h"
 #include "helper/quihelper.h"
-#include "support/helpertest.h"
+#include "support/styledefaults.h"
+#include "support/xvfbchild.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ protected:
 
 TEST(QUIConfigValues, DefaultsWhenLoaded)
 {
-    EXPECT_EQ(QUIConfig::IconSize, 16);
-    EXPECT_EQ(QUIConfig::IconWidth, 18);
-    EXPECT_EQ(QUIConfig::IconHeight, 18);
-    EXPECT_EQ(QUIConfig::FontSize, 12);
-    EXPECT_EQ(QUIConfig::FontName, QStringLiteral("Microsoft Yahei"));
-    EXPECT_EQ(QUIConfig::HighColor, QStringLiteral("#00BB9E"));
-    EXPECT_EQ(QUIHelper::centerBaseForm, nullptr);
+    helpertest::expectLoadTimeStyle();
 }
 
 // ---- picture placement ----
@@ -277,8 +272,8 @@ TEST(XvfbChild, DISABLED_ShowFormNormal)
 
 TEST(FormOnXvfb, ShowFormNormalOnRealScreens)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty()) {
         GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
     }
     struct Row {
@@ -290,24 +285,14 @@ TEST(FormOnXvfb, ShowFormNormalOnRealScreens)
         {1024, 600, false},
     };
     for (const Row &row : rows) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kXvfbChild));
+        QProcessEnvironment env = helpertest::xvfbChildEnvironment(kXvfbChild);
         env.insert(QStringLiteral("VARNEL_TEST_WIDTH"), QString::number(row.width));
         env.insert(QStringLiteral("VARNEL_TEST_HEIGHT"), QString::number(row.height));
         env.insert(QStringLiteral("VARNEL_TEST_NORMAL"), row.normal ? QStringLiteral("1") : QStringLiteral("0"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The X client libraries keep allocations until exit; only this
-        // child's leak report is switched off.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        env.remove(QStringLiteral("DISPLAY"));
-        QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"),
-                            QStringLiteral("-screen 0 %1x%2x24 -dpi 144").arg(row.width).arg(row.height),
-                            helpertest::selfExe()};
-        args << helpertest::childArgs(QStringLiteral("XvfbChild.DISABLED_ShowFormNormal"));
-        const helpertest::ChildResult child = helpertest::runProcess(xvfbRun, args, env, QString(), 60000);
-        ASSERT_TRUE(child.finished) << child.output.constData();
-        EXPECT_EQ(child.exitCode, 0) << row.width << "x" << row.height << "\n" << child.output.constData();
-        EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.constData();
+        const helpertest::ChildResult child = helpertest::runUnderXvfb(
+            xvfbRun, QStringLiteral("-screen 0 %1x%2x24 -dpi 144").arg(row.width).arg(row.height),
+            helpertest::selfChildCommand(QStringLiteral("XvfbChild.DISABLED_ShowFormNormal")), env);
+        EXPECT_TRUE(helpertest::passedOneTest(child)) << row.width << "x" << row.height;
     }
 }
 

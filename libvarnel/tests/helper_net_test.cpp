@@ -169,6 +169,24 @@ void PrintTo(const Family &family, std::ostream *os)
     *os << family.address;
 }
 
+// The loopback address of the family at `port` (0: any free one); returns its length.
+socklen_t loopbackAddress(const Family &family, int port, sockaddr_storage *storage)
+{
+    *storage = {};
+    if (family.domain == AF_INET) {
+        auto *in = reinterpret_cast<sockaddr_in *>(storage);
+        in->sin_family = AF_INET;
+        in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        in->sin_port = htons(static_cast<uint16_t>(port));
+        return sizeof(sockaddr_in);
+    }
+    auto *in6 = reinterpret_cast<sockaddr_in6 *>(storage);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_addr = in6addr_loopback;
+    in6->sin6_port = htons(static_cast<uint16_t>(port));
+    return sizeof(sockaddr_in6);
+}
+
 // A socket bound to the loopback address of the family; -1 when unavailable.
 int boundSocket(const Family &family, int &port)
 {
@@ -176,19 +194,8 @@ int boundSocket(const Family &family, int &port)
     if (fd < 0) {
         return -1;
     }
-    sockaddr_storage storage {};
-    socklen_t length = 0;
-    if (family.domain == AF_INET) {
-        auto *in = reinterpret_cast<sockaddr_in *>(&storage);
-        in->sin_family = AF_INET;
-        in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof(sockaddr_in);
-    } else {
-        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_addr = in6addr_loopback;
-        length = sizeof(sockaddr_in6);
-    }
+    sockaddr_storage storage;
+    socklen_t length = loopbackAddress(family, 0, &storage);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0) {
         ::close(fd);
@@ -203,21 +210,8 @@ int boundSocket(const Family &family, int &port)
 int startConnect(const Family &family, int port)
 {
     const int fd = ::socket(family.domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_storage storage {};
-    socklen_t length = 0;
-    if (family.domain == AF_INET) {
-        auto *in = reinterpret_cast<sockaddr_in *>(&storage);
-        in->sin_family = AF_INET;
-        in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        in->sin_port = htons(static_cast<uint16_t>(port));
-        length = sizeof(sockaddr_in);
-    } else {
-        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_addr = in6addr_loopback;
-        in6->sin6_port = htons(static_cast<uint16_t>(port));
-        length = sizeof(sockaddr_in6);
-    }
+    sockaddr_storage storage;
+    const socklen_t length = loopbackAddress(family, port, &storage);
     ::connect(fd, reinterpret_cast<sockaddr *>(&storage), length);
     return fd;
 }
@@ -318,8 +312,7 @@ TEST(LocalIp, PrefersA192AddressElseLoopback)
         {{QStringLiteral("veth0=10.1.2.3/24"), QStringLiteral("veth0=192.168.50.2/24")}, "10.1.2.3,192.168.50.2",
          "192.168.50.2"},
     };
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kLocalChild));
+    QProcessEnvironment env = helpertest::childEnvironment(kLocalChild);
     for (const Row &row : rows) {
         QStringList args;
         for (const QString &address : row.addresses) {

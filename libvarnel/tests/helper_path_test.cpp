@@ -86,8 +86,7 @@ TEST(CheckPath, ResolvesAgainstTheProgramFolder)
         QStringLiteral("existing"),
     };
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kCheckPathChild));
+    QProcessEnvironment env = helpertest::childEnvironment(kCheckPathChild);
     env.insert(QStringLiteral("VARNEL_TEST_PATHS"), paths.join(QLatin1Char('\n')));
     const helpertest::ChildResult child =
         helpertest::runChild(program, QStringLiteral("PathChild.DISABLED_CheckPath"), env, cwd);
@@ -166,10 +165,7 @@ protected:
     QString write(const QString &name, const QByteArray &content)
     {
         const QString path = dir.path() + QLatin1Char('/') + name;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(content);
-        }
+        helpertest::writeFile(path, content);
         return path;
     }
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <QApplication>
 #include <QDate>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 
+#include "fuzz_application.h"
 #include "ipaddress.h"
 #include "wyvcalendarwidget.h"
 
@@ -35,21 +35,13 @@ struct Widgets {
 
 Widgets *widgets()
 {
-    static int argc = 1;
-    static char name[] = "varnel_inputwidgets_fuzz";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
+    varnel_test::fuzzApplication();
     static Widgets *shown = [] {
         auto *made = new Widgets;
         made->calendar.setDateSignColor(Qt::red);
         made->calendar.setSelectedDateColor(Qt::green, Qt::black);
         return made;
     }();
-    Q_UNUSED(app);
     return shown;
 }
 

@@ -6,6 +6,7 @@
 
 #include "movewidgethelper.h"
 #include "offscreen_application.h"
+#include "support/mouseevents.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ protected:
 void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
+    varnel_test::sendMouse(w, type, pos, type == QEvent::MouseMove ? Qt::NoButton : button, buttons);
 }
 
 // Press at `grab` in the widget, move the pointer by each offset in turn

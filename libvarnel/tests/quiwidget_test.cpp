@@ -20,7 +20,7 @@
 #include "offscreen_application.h"
 #include "quiwidget.h"
 #include "recordingseam.h"
-#include "support/helpertest.h"
+#include "support/xvfbchild.h"
 
 namespace {
 
@@ -365,46 +365,32 @@ TEST(QUIWidgetXvfbChild, DISABLED_ShellScreenshot)
     layout->addRow(new QPushButton(QStringLiteral("Upgrade")));
     form->resize(360, 140);
     shell.setMainWidget(form);
-    shell.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
-    QTest::qWait(200);
-
-    const QImage shot = shell.screen()->grabWindow(shell.winId()).toImage();
+    const QImage shot = helpertest::showAndGrab(&shell);
     ASSERT_EQ(shot.size(), QSize(360, 168));
     // The title bar's colour under the title, away from its text.
     const QWidget *title = shell.findChild<QWidget *>(QStringLiteral("QUIWidgetTitle"));
     const QPoint inTitle = title->mapTo(&shell, QPoint(title->width() / 2, 2));
     EXPECT_EQ(shot.pixelColor(inTitle).rgb(), QColor(0x2d, 0x4a, 0x66).rgb());
 
-    const QString path = qEnvironmentVariable("VARNEL_SCREENSHOT_DIR") + QStringLiteral("/quiwidget.png");
+    const QString path = helpertest::screenshotPath(QStringLiteral("quiwidget.png"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
 }
 
 TEST(QUIWidgetOnXvfb, ShellScreenshotIsWritten)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty())
         GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-    const QString dir = QFileInfo(helpertest::selfExe()).absolutePath() + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString dir = helpertest::screenshotDir();
+    ASSERT_FALSE(dir.isEmpty());
     const QString file = dir + QStringLiteral("/quiwidget.png");
     QFile::remove(file);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kXvfbChild));
-    env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), dir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X client libraries keep allocations until exit; only the child's
-    // leak report is switched off.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.remove(QStringLiteral("DISPLAY"));
-    QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                        helpertest::selfExe()};
-    args << helpertest::childArgs(QStringLiteral("QUIWidgetXvfbChild.DISABLED_ShellScreenshot"));
-    const helpertest::ChildResult child = helpertest::runProcess(xvfbRun, args, env, QString(), 60000);
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
-    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.constData();
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 1024x768x24"),
+        helpertest::selfChildCommand(QStringLiteral("QUIWidgetXvfbChild.DISABLED_ShellScreenshot")),
+        helpertest::xvfbChildEnvironment(kXvfbChild, dir));
+    ASSERT_TRUE(helpertest::passedOneTest(child));
     EXPECT_EQ(QImage(file).size(), QSize(360, 168));
 }
 

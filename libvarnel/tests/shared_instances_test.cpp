@@ -62,8 +62,7 @@ TEST(SharedInstancesChild, DISABLED_CreateEveryOneAndExit)
 
 TEST(SharedInstances, GoWithTheApplicationObjectAndTheProcessEndsClean)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kExitChild));
+    QProcessEnvironment env = helpertest::childEnvironment(kExitChild);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!env.contains(QStringLiteral("LSAN_OPTIONS"))) {
         // The offscreen platform's own screen objects, as scripts/test.sh suppresses them.

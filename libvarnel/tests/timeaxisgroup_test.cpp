@@ -7,16 +7,12 @@
 
 #include "offscreen_application.h"
 #include "pixel_checks.h"
+#include "support/mouseevents.h"
 #include "timeaxisgroup.h"
 
 namespace {
 
-void sendMouse(QWidget *target, QEvent::Type type, const QPointF &pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, pos, target->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
+using varnel_test::sendMouse;
 
 class TimeAxisGroupTest : public ::testing::Test
 {

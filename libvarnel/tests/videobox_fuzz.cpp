@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QImage>
 #include <QWidget>
 
+#include "fuzz_application.h"
 #include "gaugecloud4.h"
 #include "videobox.h"
 
@@ -38,16 +38,8 @@ struct Scene {
 
 Scene *scene()
 {
-    static int argc = 1;
-    static char name[] = "varnel_videobox_fuzz";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
+    varnel_test::fuzzApplication();
     static Scene *made = new Scene;
-    Q_UNUSED(app);
     return made;
 }
 

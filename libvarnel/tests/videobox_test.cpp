@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "offscreen_application.h"
-#include "support/helpertest.h"
+#include "support/xvfbchild.h"
 #include "videobox.h"
 
 namespace {
@@ -536,11 +536,7 @@ TEST(VideoBoxXvfbChild, DISABLED_GridScreenshot)
 
     panel.resize(640, 480);
     panel.move(0, 0);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(200);
-
-    const QImage shot = panel.screen()->grabWindow(panel.winId()).toImage();
+    const QImage shot = helpertest::showAndGrab(&panel);
     ASSERT_EQ(shot.size(), QSize(640, 480));
     // Cells 1 and 16 show their own colours at the top-left and bottom-right.
     const QRect first = windows.at(0)->geometry();
@@ -549,34 +545,24 @@ TEST(VideoBoxXvfbChild, DISABLED_GridScreenshot)
     EXPECT_EQ(shot.pixelColor(last.bottomRight() - QPoint(3, 3)).rgb(), QColor::fromHsv((15 * 37) % 360, 120, 90).rgb());
     EXPECT_FALSE(windows.at(16)->isVisible());
 
-    const QString path = qEnvironmentVariable("VARNEL_SCREENSHOT_DIR") + QStringLiteral("/videobox_16.png");
+    const QString path = helpertest::screenshotPath(QStringLiteral("videobox_16.png"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
 }
 
 TEST(VideoBoxOnXvfb, GridScreenshotIsWritten)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty())
         GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-    const QString dir = QFileInfo(helpertest::selfExe()).absolutePath() + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString dir = helpertest::screenshotDir();
+    ASSERT_FALSE(dir.isEmpty());
     QFile::remove(dir + QStringLiteral("/videobox_16.png"));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(kXvfbChild));
-    env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), dir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X client libraries keep allocations until exit; only the child's
-    // leak report is switched off.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.remove(QStringLiteral("DISPLAY"));
-    QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                        helpertest::selfExe()};
-    args << helpertest::childArgs(QStringLiteral("VideoBoxXvfbChild.DISABLED_GridScreenshot"));
-    const helpertest::ChildResult child = helpertest::runProcess(xvfbRun, args, env, QString(), 60000);
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
-    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.constData();
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 1024x768x24"),
+        helpertest::selfChildCommand(QStringLiteral("VideoBoxXvfbChild.DISABLED_GridScreenshot")),
+        helpertest::xvfbChildEnvironment(kXvfbChild, dir));
+    ASSERT_TRUE(helpertest::passedOneTest(child));
     EXPECT_EQ(QImage(dir + QStringLiteral("/videobox_16.png")).size(), QSize(640, 480));
 }
 

@@ -1,6 +1,7 @@
 #include "helpertest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +17,19 @@ void ensureApp()
     static char name[] = "helpertest";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);  // lives until the program ends
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString selfExe()
@@ -78,6 +92,13 @@ ChildResult runChild(const QString &program, const QString &test, const QProcess
                      const QString &workDir, int timeoutMs)
 {
     return runProcess(program, childArgs(test), env, workDir, timeoutMs);
+}
+
+QProcessEnvironment childEnvironment(const char *child)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(child));
+    return env;
 }
 
 bool isChild(const char *name)

@@ -19,6 +19,11 @@ namespace helpertest {
 // environment, offscreen under the test script).
 void ensureApp();
 
+// Writes the file whole, making its folder first; true when all was written.
+bool writeFile(const QString &path, const QByteArray &content);
+// The whole file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
 // Canonical path of the running test program.
 QString selfExe();
 
@@ -45,6 +50,9 @@ ChildResult runChild(const QString &program, const QString &test, const QProcess
 
 // Starts the child without waiting; the caller owns and ends the process.
 QProcess *startChild(const QString &program, const QString &test, const QProcessEnvironment &env);
+
+// This process's environment with VARNEL_TEST_CHILD = child.
+QProcessEnvironment childEnvironment(const char *child);
 
 // True when this process runs as the child named by VARNEL_TEST_CHILD.
 bool isChild(const char *name);

@@ -1,0 +1,84 @@
+#include "support/xvfbchild.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+namespace helpertest {
+
+QString findXvfbRun()
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        return QString();
+    }
+    return xvfbRun;
+}
+
+QString screenshotDir()
+{
+    const QString dir = QFileInfo(selfExe()).absolutePath() + QStringLiteral("/screenshots");
+    return QDir().mkpath(dir) ? dir : QString();
+}
+
+QImage showAndGrab(QWidget *window)
+{
+    window->show();
+    const bool exposed = QTest::qWaitForWindowExposed(window);
+    EXPECT_TRUE(exposed) << "the window was never exposed";
+    if (!exposed) {
+        return QImage();
+    }
+    QTest::qWait(200);
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+QString screenshotPath(const QString &name)
+{
+    return qEnvironmentVariable("VARNEL_SCREENSHOT_DIR") + QLatin1Char('/') + name;
+}
+
+QProcessEnvironment xvfbChildEnvironment(const char *child, const QString &screenshotDir)
+{
+    QProcessEnvironment env = childEnvironment(child);
+    if (!screenshotDir.isEmpty()) {
+        env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), screenshotDir);
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.remove(QStringLiteral("DISPLAY"));
+    return env;
+}
+
+QStringList selfChildCommand(const QString &suiteAndTest)
+{
+    return QStringList{selfExe()} + childArgs(suiteAndTest);
+}
+
+ChildResult runUnderXvfb(const QString &xvfbRun, const QString &serverOptions, const QStringList &command,
+                         const QProcessEnvironment &env, int timeoutMs)
+{
+    const QStringList args = QStringList{QStringLiteral("-a"), QStringLiteral("-s"), serverOptions} + command;
+    return runProcess(xvfbRun, args, env, QString(), timeoutMs);
+}
+
+::testing::AssertionResult passedOneTest(const ChildResult &child)
+{
+    if (!child.finished) {
+        return ::testing::AssertionFailure() << "the child did not end in time\n" << child.output.constData();
+    }
+    if (child.exitCode != 0) {
+        return ::testing::AssertionFailure() << "the child ended with " << child.exitCode << "\n"
+                                             << child.output.constData();
+    }
+    if (!child.output.contains("[  PASSED  ] 1 test")) {
+        return ::testing::AssertionFailure() << "the child passed no test\n" << child.output.constData();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace helpertest
