@@ -157,7 +157,7 @@ bool allZero(const QByteArray& a) { return a.count('\0') == a.size(); }
 struct FileCase {
     const char* name;
     bool custom;
-    FileSpec spec;
+    FileSpec layout;
     int dataSize;
     WyvRetError expected;
     const char* logLine;
@@ -189,14 +189,14 @@ std::vector<FileCase> fileCases() {
     return rows;
 }
 
-void expectKeptAfterSuccess(bool custom, const FileSpec& spec, const QByteArray& plain) {
+void expectKeptAfterSuccess(bool custom, const FileSpec& layout, const QByteArray& plain) {
     const WyvKeptDeviceFile kept = custom ? DeviceAbstract::keptCustomFile() : DeviceAbstract::keptConfigFile();
     ASSERT_EQ(kept.header.size(), 64);
     EXPECT_EQ(get32(kept.header, 32), 0u);                  // no longer scrambled
     EXPECT_EQ(get32(kept.header, 40), zcrc(plain));         // CRC of the plain data
     EXPECT_EQ(uint8_t(kept.header[44]), custom ? 0 : 1);    // kind marker
     EXPECT_EQ(get32(kept.header, 36), uint32_t(plain.size()));
-    EXPECT_EQ(kept.header.mid(12, 16).left(spec.model.size()), spec.model.left(16));
+    EXPECT_EQ(kept.header.mid(12, 16).left(layout.model.size()), layout.model.left(16));
     EXPECT_EQ(kept.header.mid(45), QByteArray(19, 0x55));   // not examined: kept
     ASSERT_EQ(kept.file.size(), plain.size() + 64);
     EXPECT_EQ(kept.file.mid(64), plain);
@@ -213,7 +213,7 @@ TEST(DeviceFileChecks, ConfigurationAndCustomTable) {
                       Success);
             ScopedLogCapture log({"cordan"});
             const QByteArray plain = plainData(c.dataSize);
-            const QByteArray file = makeFile(c.spec, plain);
+            const QByteArray file = makeFile(c.layout, plain);
             WyvRetError rc;
             if (fromDisk) {
                 const QString path = writeFile(dir, "device.bin", file);
@@ -224,7 +224,7 @@ TEST(DeviceFileChecks, ConfigurationAndCustomTable) {
             EXPECT_EQ(rc, c.expected);
             EXPECT_EQ(log->count(c.logLine), 1) << log->messages().join(" | ").toStdString();
             if (rc == Success) {
-                expectKeptAfterSuccess(c.custom, c.spec, plain);
+                expectKeptAfterSuccess(c.custom, c.layout, plain);
             } else {
                 const WyvKeptDeviceFile kept =
                     c.custom ? DeviceAbstract::keptCustomFile() : DeviceAbstract::keptConfigFile();
@@ -361,9 +361,9 @@ std::unique_ptr<StubDevice> deviceWithModel(const char* model, const char* versi
 }
 
 TEST(DeviceFileChecks, CustomFileVersionGate) {
-    FileSpec spec;
-    spec.format = 2;
-    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(spec, plainData(50))), Success);
+    FileSpec layout;
+    layout.format = 2;
+    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(layout, plainData(50))), Success);
     {
         ScopedLogCapture log({"cordan"});
         EXPECT_FALSE(deviceWithModel("IPC-M1", "V1.12.71")->isCustomFileModelMatched());
@@ -373,8 +373,8 @@ TEST(DeviceFileChecks, CustomFileVersionGate) {
     EXPECT_FALSE(deviceWithModel("IPC-M2", "V1.12.72")->isCustomFileModelMatched());
     EXPECT_FALSE(deviceWithModel("IPC-M1", "garbage")->isCustomFileModelMatched());
 
-    spec.format = 1;
-    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(spec, plainData(50))), Success);
+    layout.format = 1;
+    ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(layout, plainData(50))), Success);
     EXPECT_TRUE(deviceWithModel("IPC-M1", "V1.12.71")->isCustomFileModelMatched());
     EXPECT_TRUE(deviceWithModel("", "V1.0.0")->isCustomFileModelMatched());
 }

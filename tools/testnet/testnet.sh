@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
         [ $# -ge 2 ] || fail "-a needs IFNAME=ADDR/PREFIX"
         name=${2%%=*}
         addr=${2#*=}
-        [ -n "$name" ] && [ "$name" != "$2" ] || fail "bad interface spec '$2'"
+        [ -n "$name" ] && [ "$name" != "$2" ] || fail "bad interface argument '$2'"
         if ! ip link show "$name" >/dev/null 2>&1; then
             ip link add "$name" type veth peer name "$name-p" || fail "cannot create veth $name"
             ip link set "$name-p" up || fail "cannot bring up $name-p"

@@ -21,7 +21,7 @@ std::string HexEncode(std::string_view bytes) {
 namespace fmtdetail {
 namespace {
 
-struct Spec {
+struct Directive {
     bool minus = false, plus = false, space = false, zero = false, sharp = false;
     int width = -1;
     char verb = 0;
@@ -70,7 +70,7 @@ std::string floatText(double v) {
 }
 
 // Pads `body` to the width; `sign` stays in front of zero padding.
-void pad(std::string& out, const Spec& sp, std::string sign, const std::string& body, bool numeric) {
+void pad(std::string& out, const Directive& sp, std::string sign, const std::string& body, bool numeric) {
     size_t len = sign.size() + runeCount(body);
     size_t want = sp.width > 0 ? static_cast<size_t>(sp.width) : 0;
     if (len >= want) {
@@ -96,7 +96,7 @@ void pad(std::string& out, const Spec& sp, std::string sign, const std::string& 
 
 std::string plainValue(const FmtArg& a);
 
-void formatInteger(std::string& out, const Spec& sp, bool negative, uint64_t magnitude) {
+void formatInteger(std::string& out, const Directive& sp, bool negative, uint64_t magnitude) {
     std::string sign = negative ? "-" : (sp.plus ? "+" : (sp.space ? " " : ""));
     std::string body = unsignedText(magnitude, sp.verb == 'x' ? 16 : 10);
     if (sp.verb == 'x' && sp.sharp) sign += "0x";
@@ -152,7 +152,7 @@ void badVerb(std::string& out, char verb, const FmtArg& a) {
     out += ')';
 }
 
-void formatOne(std::string& out, const Spec& sp, const FmtArg& a) {
+void formatOne(std::string& out, const Directive& sp, const FmtArg& a) {
     switch (sp.verb) {
     case 'd':
         if (a.type == FmtArg::Type::Int) return formatInteger(out, sp, a.i < 0, magnitudeOf(a.i));
@@ -172,7 +172,7 @@ void formatOne(std::string& out, const Spec& sp, const FmtArg& a) {
         break;
     case 'v':
         if (a.type == FmtArg::Type::Int || a.type == FmtArg::Type::Uint) {
-            Spec d = sp;
+            Directive d = sp;
             d.verb = 'd';
             return formatOne(out, d, a);
         }
@@ -200,7 +200,7 @@ std::string format(std::string_view fmt, const FmtArg* args, size_t count) {
             continue;
         }
         ++i;
-        Spec sp;
+        Directive sp;
         for (; i < fmt.size(); ++i) {
             char f = fmt[i];
             if (f == '-') sp.minus = true;
