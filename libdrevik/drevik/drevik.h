@@ -128,6 +128,153 @@ DREVIK_API uint32_t drevik_get_version(void);
 /* Not supported: 253. */
 DREVIK_API int DREVIK_FactoryTestWifiSpeed(mirv_session_s* session, uint8_t channel);
 
+/* ---- Requests --------------------------------------------------------------
+ * Every request is sent on the session's control stream and, unless noted,
+ * waits up to 5000 ms for the camera's reply. Results: 100; the camera's own
+ * result code; 101 not running; 105 no session or not online; 114 no reply in
+ * time; 121 no request record; 123 sending failed. Payloads ("optional") are
+ * attached only when both pointer and length are non-zero. */
+
+/* Live view. The command set follows the minor version of the session:
+ * minor 0 and 1 start audio then video (a failed video start stops the audio
+ * again) and stop video then audio; minor 2 sends one request each. */
+DREVIK_API int drevik_live_start(mirv_session_s* session, uint8_t channel, uint8_t stream);
+DREVIK_API int drevik_live_stop(mirv_session_s* session, uint8_t channel, uint8_t stream);
+DREVIK_API int drevik_live_request_iframe(mirv_session_s* session, uint8_t channel, uint8_t stream);
+
+/* Talk (two-way audio). drevik_talk_send_data sends one audio frame without
+ * waiting: 108 for null data, 109 for length 0 (before any other check). */
+DREVIK_API int drevik_talk_start(mirv_session_s* session, uint8_t channel);
+DREVIK_API int drevik_talk_stop(mirv_session_s* session, uint8_t channel);
+DREVIK_API int drevik_talk_send_data(mirv_session_s* session, uint8_t channel, const uint8_t* data, uint32_t len);
+
+/* Playback and playback download. The caller's playback id travels in the
+ * request and comes back in every frame and query reply of that playback.
+ * The query reply also reaches the playback query callback. */
+DREVIK_API int drevik_vod_query(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                const uint8_t* payload, uint32_t len);
+DREVIK_API int drevik_vod_start(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                const uint8_t* payload, uint32_t len);
+DREVIK_API int drevik_vod_stop(mirv_session_s* session, uint8_t channel, uint32_t playback_id);
+DREVIK_API int drevik_vod_pause(mirv_session_s* session, uint8_t channel, uint32_t playback_id);
+DREVIK_API int drevik_vod_resume(mirv_session_s* session, uint8_t channel, uint32_t playback_id);
+DREVIK_API int drevik_vod_seek(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                               const uint8_t* payload, uint32_t len);
+DREVIK_API int drevik_vod_download_start(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                         const uint8_t* payload, uint32_t len);
+DREVIK_API int drevik_vod_download_stop(mirv_session_s* session, uint8_t channel, uint32_t playback_id);
+DREVIK_API int drevik_vod_set_speed(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                    const uint8_t* payload, uint32_t len);
+
+/* File download. */
+DREVIK_API int drevik_download_start(mirv_session_s* session, uint8_t channel, const uint8_t* payload, uint32_t len);
+DREVIK_API int drevik_download_stop(mirv_session_s* session, uint8_t channel);
+
+/* Configuration and maintenance. Three argument shapes:
+ *   read:  (channel, buf, len): *len is the capacity on entry. The buffer is
+ *          zeroed for its capacity, the reply's payload is copied in cut to it
+ *          and *len set to the bytes copied (a reply that fills the buffer has
+ *          no terminator). 108 for a null buffer, 109 for a null len or a
+ *          capacity of 0, before any other check.
+ *   write: (channel, payload, len): 108 for a null payload, 109 for length 0,
+ *          before any other check.
+ *   plain: (channel). */
+#define DREVIK_READ_FN(name) DREVIK_API int name(mirv_session_s* session, uint8_t channel, uint8_t* buf, uint32_t* len)
+#define DREVIK_WRITE_FN(name) \
+    DREVIK_API int name(mirv_session_s* session, uint8_t channel, const uint8_t* payload, uint32_t len)
+#define DREVIK_PLAIN_FN(name) DREVIK_API int name(mirv_session_s* session, uint8_t channel)
+
+DREVIK_READ_FN(drevik_get_system_info);
+DREVIK_READ_FN(drevik_get_datetime);
+DREVIK_READ_FN(drevik_get_auto_maintain);
+DREVIK_READ_FN(drevik_get_audio);
+DREVIK_READ_FN(drevik_get_video);
+DREVIK_READ_FN(drevik_get_video_color);
+DREVIK_READ_FN(drevik_get_video_osd);
+DREVIK_READ_FN(drevik_get_video_cover);
+DREVIK_READ_FN(drevik_get_ntp);
+DREVIK_READ_FN(drevik_get_qwt);
+DREVIK_READ_FN(drevik_get_motion_detect);
+DREVIK_READ_FN(drevik_get_human_detect);
+DREVIK_READ_FN(drevik_get_alarm_in);
+DREVIK_READ_FN(drevik_get_lamp);
+DREVIK_READ_FN(drevik_get_gb28181);
+DREVIK_READ_FN(drevik_get_wifi_strength); /* waits up to 30000 ms */
+DREVIK_READ_FN(drevik_get_cellular_strength);
+DREVIK_READ_FN(drevik_get_sound_detect);
+
+DREVIK_WRITE_FN(drevik_set_system_info);
+DREVIK_WRITE_FN(drevik_set_model);
+DREVIK_WRITE_FN(drevik_set_language);
+DREVIK_WRITE_FN(drevik_set_timezone);
+DREVIK_WRITE_FN(drevik_set_datetime);
+DREVIK_WRITE_FN(drevik_set_auto_maintain);
+DREVIK_WRITE_FN(drevik_set_audio);
+DREVIK_WRITE_FN(drevik_set_video);
+DREVIK_WRITE_FN(drevik_set_video_color);
+DREVIK_WRITE_FN(drevik_set_video_osd);
+DREVIK_WRITE_FN(drevik_set_video_cover);
+DREVIK_WRITE_FN(drevik_set_ntp);
+DREVIK_WRITE_FN(drevik_set_qwt);
+DREVIK_WRITE_FN(drevik_set_motion_detect);
+DREVIK_WRITE_FN(drevik_set_human_detect);
+DREVIK_WRITE_FN(drevik_set_alarm_in);
+DREVIK_WRITE_FN(drevik_set_lamp);
+DREVIK_WRITE_FN(drevik_set_gb28181);
+DREVIK_WRITE_FN(drevik_set_sound_detect);
+
+DREVIK_READ_FN(drevik_get_base_capability);
+DREVIK_READ_FN(drevik_get_encoder_capability);
+DREVIK_READ_FN(drevik_get_video_color_capability);
+DREVIK_WRITE_FN(drevik_set_default_user);
+DREVIK_READ_FN(drevik_get_storage_disk_info);
+/* Progress arrives through the disk format callback. */
+DREVIK_PLAIN_FN(drevik_format_storage_disk);
+DREVIK_PLAIN_FN(drevik_reboot);
+DREVIK_PLAIN_FN(drevik_clear_custom_data);
+/* Mode 0 and any other mode are two different commands; the mode is not sent. */
+DREVIK_API int drevik_reset(mirv_session_s* session, uint8_t channel, int mode);
+
+/* PTZ: the code (0 to 15) selects the command, the parameter travels with it. */
+DREVIK_API int drevik_ptz_control(mirv_session_s* session, uint8_t channel, uint32_t code, uint32_t param);
+DREVIK_WRITE_FN(drevik_ptz_add_preset);
+DREVIK_WRITE_FN(drevik_ptz_delete_preset);
+DREVIK_WRITE_FN(drevik_ptz_call_preset);
+
+/* Factory tests; `on` selects one of two commands and is not sent. */
+DREVIK_API int drevik_set_factory_test_mode(mirv_session_s* session, uint8_t channel, uint32_t mode);
+DREVIK_PLAIN_FN(drevik_factory_test_speaker);
+DREVIK_API int drevik_factory_test_lamp(mirv_session_s* session, uint8_t channel, int on);
+DREVIK_API int drevik_factory_test_mic(mirv_session_s* session, uint8_t channel, int on);
+DREVIK_API int drevik_factory_test_ircut(mirv_session_s* session, uint8_t channel, int on);
+DREVIK_PLAIN_FN(drevik_factory_test_switch_sensor);
+
+/* Firmware upgrade, in this order: start (the image header; 30000 ms), start
+ * transfer (30000 ms), transfer data per block, stop transfer, start
+ * program, progress queries until 100, stop. The library keeps no upgrade
+ * state and sends each block as it is given. */
+DREVIK_WRITE_FN(drevik_ota_start);
+DREVIK_PLAIN_FN(drevik_ota_start_transfer);
+DREVIK_WRITE_FN(drevik_ota_transfer_data);
+DREVIK_PLAIN_FN(drevik_ota_stop_transfer);
+DREVIK_PLAIN_FN(drevik_ota_start_program);
+/* *progress is set to 0 first, on 100 to the camera's percentage; 111 for a
+ * null pointer. */
+DREVIK_API int drevik_ota_get_program_progress(mirv_session_s* session, uint8_t channel, uint32_t* progress);
+DREVIK_PLAIN_FN(drevik_ota_stop);
+
+/* File upload: start (the file's header), start transfer, transfer data per
+ * block, stop transfer (30000 ms), stop. */
+DREVIK_WRITE_FN(drevik_file_upload_start);
+DREVIK_PLAIN_FN(drevik_file_upload_start_transfer);
+DREVIK_WRITE_FN(drevik_file_upload_transfer_data);
+DREVIK_PLAIN_FN(drevik_file_upload_stop_transfer);
+DREVIK_PLAIN_FN(drevik_file_upload_stop);
+
+#undef DREVIK_READ_FN
+#undef DREVIK_WRITE_FN
+#undef DREVIK_PLAIN_FN
+
 /* Room the password helpers need in the caller's buffers, terminator included. */
 #define MIRV_PASSWORD_IV_TEXT_SIZE 25
 #define MIRV_PASSWORD_CIPHER_TEXT_SIZE 89 /* passwords of up to 62 characters */
