@@ -31,6 +31,20 @@ void forward_log(uint8_t level, const char* line) {
     if (mirv_log_callback cb = g_log_cb.load()) cb(level, line);
 }
 
+// A user name or password of the connect record: 1 to 31 characters.
+int check_account_text(const char (&text)[32], const char* what, size_t* len) {
+    *len = strnlen(text, sizeof text);
+    if (*len == 0) {
+        DREVIK_LOG(UTL_LOG_ERROR, "%s is null", what);
+        return MIRV_RET_INVALID_PARAM;
+    }
+    if (*len > kNameLimit) {
+        DREVIK_LOG(UTL_LOG_ERROR, "%s is too long, limit 31 bytes", what);
+        return MIRV_RET_BAD_LENGTH;
+    }
+    return MIRV_RET_SUCCESS;
+}
+
 }  // namespace
 
 int _check_sdk_init_and_handle(mirv_session_s* session) {
@@ -89,24 +103,12 @@ int drevik_connect(drevik_connect_param_s* param, mirv_session_s** session) {
         DREVIK_LOG(UTL_LOG_ERROR, "version %x is invalid", param->version);
         return MIRV_RET_INVALID_PARAM;
     }
-    const size_t user_len = strnlen(param->username, sizeof param->username);
-    if (user_len == 0) {
-        DREVIK_LOG(UTL_LOG_ERROR, "username is null");
-        return MIRV_RET_INVALID_PARAM;
-    }
-    if (user_len > kNameLimit) {
-        DREVIK_LOG(UTL_LOG_ERROR, "username is too long, limit 31 bytes");
-        return MIRV_RET_BAD_LENGTH;
-    }
-    const size_t pass_len = strnlen(param->password, sizeof param->password);
-    if (pass_len == 0) {
-        DREVIK_LOG(UTL_LOG_ERROR, "password is null");
-        return MIRV_RET_INVALID_PARAM;
-    }
-    if (pass_len > kNameLimit) {
-        DREVIK_LOG(UTL_LOG_ERROR, "password is too long, limit 31 bytes");
-        return MIRV_RET_BAD_LENGTH;
-    }
+    size_t user_len = 0;
+    const int user_refused = check_account_text(param->username, "username", &user_len);
+    if (user_refused != MIRV_RET_SUCCESS) return user_refused;
+    size_t pass_len = 0;
+    const int pass_refused = check_account_text(param->password, "password", &pass_len);
+    if (pass_refused != MIRV_RET_SUCCESS) return pass_refused;
     if (param->extend_data_len > kExtendLimit) {
         DREVIK_LOG(UTL_LOG_ERROR, "extend data is too long, limit 256 bytes");
         return MIRV_RET_BAD_LENGTH;
@@ -140,26 +142,13 @@ int drevik_connect(drevik_connect_param_s* param, mirv_session_s** session) {
 }
 
 void drevik_disconnect(mirv_session_s* session) {
-    if (!g_running.load()) {
-        DREVIK_LOG(UTL_LOG_ERROR, "sdk is not running");
-        return;
-    }
-    if (session == nullptr) {
-        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
-        return;
-    }
+    if (_check_sdk_init_and_handle(session) != MIRV_RET_SUCCESS) return;
     mirv_client_disconnect(session);
 }
 
 int drevik_set_heartbeat_param(mirv_session_s* session, uint32_t interval, uint32_t count) {
-    if (!g_running.load()) {
-        DREVIK_LOG(UTL_LOG_ERROR, "sdk is not running");
-        return MIRV_RET_NOT_RUNNING;
-    }
-    if (session == nullptr) {
-        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
-        return MIRV_RET_NO_SESSION;
-    }
+    const int check = _check_sdk_init_and_handle(session);
+    if (check != MIRV_RET_SUCCESS) return check;
     if (interval == 0) {
         DREVIK_LOG(UTL_LOG_ERROR, "invalid interval %u", interval);
         return MIRV_RET_INVALID_PARAM;
