@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "drevik/drevik.h"
+#include "drevik/drevik_callbacks.h"
 #include "drevik/drevik_request.h"
 #include "drevik/mirv_client.h"
 #include "mirv_common.h"
@@ -18,17 +19,30 @@ enum : uint32_t { kDefaultTimeout = 5, kDefaultInterval = 5, kDefaultCount = 3 }
 enum { kNameLimit = 31, kExtendLimit = 256 };
 
 std::atomic<bool> g_running{false};
-// The callbacks of the last successful start; written only while not running.
-std::atomic<drevik_connect_status_callback> g_status_cb{nullptr};
+// The log sink of the last drevik_init; the other callbacks are in drevik_callbacks.
 std::atomic<mirv_log_callback> g_log_cb{nullptr};
 std::atomic<bool> g_waiters_ready{false};
 
 void forward_status(mirv_session_s* session, int status, void* userdata) {
-    if (drevik_connect_status_callback cb = g_status_cb.load()) cb(session, status, userdata);
+    if (drevik_connect_status_callback cb = drevik_callbacks().connect_status.load()) cb(session, status, userdata);
 }
 
 void forward_log(uint8_t level, const char* line) {
     if (mirv_log_callback cb = g_log_cb.load()) cb(level, line);
+}
+
+// A user name or password of the connect record: 1 to 31 characters.
+int check_account_text(const char (&text)[32], const char* what, size_t* len) {
+    *len = strnlen(text, sizeof text);
+    if (*len == 0) {
+        DREVIK_LOG(UTL_LOG_ERROR, "%s is null", what);
+        return MIRV_RET_INVALID_PARAM;
+    }
+    if (*len > kNameLimit) {
+        DREVIK_LOG(UTL_LOG_ERROR, "%s is too long, limit 31 bytes", what);
+        return MIRV_RET_BAD_LENGTH;
+    }
+    return MIRV_RET_SUCCESS;
 }
 
 }  // namespace
@@ -43,48 +57,6 @@ int _check_sdk_init_and_handle(mirv_session_s* session) {
         return MIRV_RET_NO_SESSION;
     }
     return MIRV_RET_SUCCESS;
-}
-
-int _drevik_send_req_recv_rsp(mirv_session_s* session, uint8_t channel, uint32_t command, uint8_t stream,
-                              uint32_t value, const uint8_t* payload, uint32_t len, uint32_t timeout_ms,
-                              uint8_t* reply, uint32_t* reply_len) {
-    const int check = _check_sdk_init_and_handle(session);
-    if (check != MIRV_RET_SUCCESS) return check;
-    mirv_msg_userdata_s* waiter = nullptr;
-    if (timeout_ms > 0) {
-        waiter = mirv_msg_userdata_new(nullptr, reply, reply_len);
-        if (waiter == nullptr) return MIRV_RET_NO_CONNECTION;
-    }
-    const bool attach = payload != nullptr && len > 0;
-    mirv_msg_head_s head{};
-    head.magic = MIRV_MSG_MAGIC;
-    head.version = 1;
-    head.stream = stream;
-    head.command = command;
-    head.value = value;
-    head.token = mirv_msg_userdata_token(waiter);
-    head.length = attach ? len : 0;
-    const int sent = mirv_client_send_data(session, channel, 16, reinterpret_cast<const uint8_t*>(&head),
-                                           attach ? payload : nullptr, MIRV_MSG_HEAD_LEN, attach ? len : 0, 0);
-    if (sent != MIRV_RET_SUCCESS) {
-        mirv_msg_userdata_free(waiter);
-        return sent;
-    }
-    if (waiter == nullptr) return MIRV_RET_SUCCESS;
-    const int result = static_cast<int>(mirv_msg_userdata_wait_and_free(waiter, timeout_ms));
-    if (result != MIRV_RET_SUCCESS)
-        DREVIK_LOG(UTL_LOG_ERROR, "session %p req %x recv response %d", static_cast<void*>(session), command, result);
-    return result;
-}
-
-void _func_recv_data_callback(mirv_session_s*, uint8_t, uint8_t stream, const uint8_t* data, uint32_t len, void*) {
-    if (mirv_check_msg_valid(data, len) == 0) return;
-    mirv_msg_head_s head;
-    std::memcpy(&head, data, sizeof head);
-    const uint32_t group = head.command >> 16;
-    // Replies: stream 16, groups 0x1002 to 0xFFFE, a token of a waiter.
-    if (stream == 16 && group >= 0x1002 && group <= 0xFFFE && head.token != 0)
-        mirv_msg_userdata_signal(head.token, &head, head.length > 0 ? data + MIRV_MSG_HEAD_LEN : nullptr, head.length);
 }
 
 int drevik_init(const drevik_init_param_s* param) {
@@ -103,7 +75,7 @@ int drevik_init(const drevik_init_param_s* param) {
         DREVIK_LOG(UTL_LOG_ERROR, "invalid role %d", static_cast<int>(param->role));
         return MIRV_RET_INVALID_PARAM;
     }
-    g_status_cb.store(param->connect_status_cb);
+    drevik_callbacks_keep(*param);
     if (!g_waiters_ready.exchange(true)) mirv_msg_userdata_init(static_cast<int>(param->conn_max_num));
     const int started = mirv_client_start(param->role, static_cast<int>(param->conn_max_num), param->max_mem_size,
                                           forward_status, _func_recv_data_callback, forward_log);
@@ -131,24 +103,12 @@ int drevik_connect(drevik_connect_param_s* param, mirv_session_s** session) {
         DREVIK_LOG(UTL_LOG_ERROR, "version %x is invalid", param->version);
         return MIRV_RET_INVALID_PARAM;
     }
-    const size_t user_len = strnlen(param->username, sizeof param->username);
-    if (user_len == 0) {
-        DREVIK_LOG(UTL_LOG_ERROR, "username is null");
-        return MIRV_RET_INVALID_PARAM;
-    }
-    if (user_len > kNameLimit) {
-        DREVIK_LOG(UTL_LOG_ERROR, "username is too long, limit 31 bytes");
-        return MIRV_RET_BAD_LENGTH;
-    }
-    const size_t pass_len = strnlen(param->password, sizeof param->password);
-    if (pass_len == 0) {
-        DREVIK_LOG(UTL_LOG_ERROR, "password is null");
-        return MIRV_RET_INVALID_PARAM;
-    }
-    if (pass_len > kNameLimit) {
-        DREVIK_LOG(UTL_LOG_ERROR, "password is too long, limit 31 bytes");
-        return MIRV_RET_BAD_LENGTH;
-    }
+    size_t user_len = 0;
+    const int user_refused = check_account_text(param->username, "username", &user_len);
+    if (user_refused != MIRV_RET_SUCCESS) return user_refused;
+    size_t pass_len = 0;
+    const int pass_refused = check_account_text(param->password, "password", &pass_len);
+    if (pass_refused != MIRV_RET_SUCCESS) return pass_refused;
     if (param->extend_data_len > kExtendLimit) {
         DREVIK_LOG(UTL_LOG_ERROR, "extend data is too long, limit 256 bytes");
         return MIRV_RET_BAD_LENGTH;
@@ -182,26 +142,13 @@ int drevik_connect(drevik_connect_param_s* param, mirv_session_s** session) {
 }
 
 void drevik_disconnect(mirv_session_s* session) {
-    if (!g_running.load()) {
-        DREVIK_LOG(UTL_LOG_ERROR, "sdk is not running");
-        return;
-    }
-    if (session == nullptr) {
-        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
-        return;
-    }
+    if (_check_sdk_init_and_handle(session) != MIRV_RET_SUCCESS) return;
     mirv_client_disconnect(session);
 }
 
 int drevik_set_heartbeat_param(mirv_session_s* session, uint32_t interval, uint32_t count) {
-    if (!g_running.load()) {
-        DREVIK_LOG(UTL_LOG_ERROR, "sdk is not running");
-        return MIRV_RET_NOT_RUNNING;
-    }
-    if (session == nullptr) {
-        DREVIK_LOG(UTL_LOG_ERROR, "session is null");
-        return MIRV_RET_NO_SESSION;
-    }
+    const int check = _check_sdk_init_and_handle(session);
+    if (check != MIRV_RET_SUCCESS) return check;
     if (interval == 0) {
         DREVIK_LOG(UTL_LOG_ERROR, "invalid interval %u", interval);
         return MIRV_RET_INVALID_PARAM;
@@ -215,4 +162,3 @@ int drevik_set_heartbeat_param(mirv_session_s* session, uint32_t interval, uint3
 
 uint32_t drevik_get_version(void) { return (mirv_client_get_version() << 16) | 2u; }
 
-int DREVIK_FactoryTestWifiSpeed(mirv_session_s*, uint8_t) { return MIRV_RET_NOT_SUPPORTED; }

@@ -222,6 +222,30 @@ void _on_message_ex(uint64_t, uint32_t, uint64_t usrdata, uint8_t channel, uint8
     if (mirv_data_dispatch_fn dispatch = g_dispatch.load()) dispatch(s, channel, stream, body, len, s->user_context);
 }
 
+// The checks every session call starts with, logged under the caller's name:
+// 100, 101 not started, 105 no session.
+int refuse_call(const char* fn, const mirv_session_s* session) {
+    if (!g_started.load()) {
+        utl_log(UTL_LOG_ERROR, kTag, __FILE__, fn, __LINE__, "sdk was not inited");
+        return 101;
+    }
+    if (session == nullptr) {
+        utl_log(UTL_LOG_ERROR, kTag, __FILE__, fn, __LINE__, "session is null");
+        return 105;
+    }
+    return 100;
+}
+
+// The connection of an online session; false (logged) when it is not online.
+bool online_connection(mirv_session_s* session, uint32_t* conn) {
+    pthread_rwlock_rdlock(&g_online.lock);
+    const bool online = list_holds(&g_online, session);
+    *conn = online ? session->connection.load() : 0;
+    pthread_rwlock_unlock(&g_online.lock);
+    if (!online) CLIENT_LOG(UTL_LOG_ERROR, "session %p is not running", static_cast<void*>(session));
+    return online;
+}
+
 }  // namespace
 
 int mirv_client_start(uint32_t role, int conn_max_num, uint32_t max_mem_size, mirv_status_forward_fn status,
@@ -374,22 +398,10 @@ int mirv_client_connect(uint32_t version, const char* ip, uint16_t port, const c
 }
 
 int mirv_client_disconnect(mirv_session_s* session) {
-    if (!g_started.load()) {
-        CLIENT_LOG(UTL_LOG_ERROR, "sdk was not inited");
-        return 101;
-    }
-    if (session == nullptr) {
-        CLIENT_LOG(UTL_LOG_ERROR, "session is null");
-        return 105;
-    }
-    pthread_rwlock_wrlock(&g_online.lock);
-    const bool online = list_holds(&g_online, session);
-    const uint32_t conn = online ? session->connection.load() : 0;
-    pthread_rwlock_unlock(&g_online.lock);
-    if (!online) {
-        CLIENT_LOG(UTL_LOG_ERROR, "session %p is not running", static_cast<void*>(session));
-        return 105;
-    }
+    const int refused = refuse_call(__func__, session);
+    if (refused != 100) return refused;
+    uint32_t conn = 0;
+    if (!online_connection(session, &conn)) return 105;
     CLIENT_LOG(UTL_LOG_INFO, "ready to disconnect %p", static_cast<void*>(session));
     sservice_destroy(conn);
     return 100;
@@ -397,14 +409,8 @@ int mirv_client_disconnect(mirv_session_s* session) {
 
 int mirv_client_send_data(mirv_session_s* session, uint8_t channel, uint8_t stream, const uint8_t* buf1,
                           const uint8_t* buf2, uint32_t len1, uint32_t len2, uint8_t flag) {
-    if (!g_started.load()) {
-        CLIENT_LOG(UTL_LOG_ERROR, "sdk was not inited");
-        return 101;
-    }
-    if (session == nullptr) {
-        CLIENT_LOG(UTL_LOG_ERROR, "session is null");
-        return 105;
-    }
+    const int refused = refuse_call(__func__, session);
+    if (refused != 100) return refused;
     if (buf1 == nullptr) {
         CLIENT_LOG(UTL_LOG_ERROR, "data is null");
         return 108;
@@ -439,35 +445,16 @@ int mirv_client_send_data(mirv_session_s* session, uint8_t channel, uint8_t stre
 }
 
 int mirv_client_set_heartbeat_param(mirv_session_s* session, uint32_t interval, uint32_t count) {
-    if (!g_started.load()) {
-        CLIENT_LOG(UTL_LOG_ERROR, "sdk was not inited");
-        return 101;
-    }
-    if (session == nullptr) {
-        CLIENT_LOG(UTL_LOG_ERROR, "session is null");
-        return 105;
-    }
-    pthread_rwlock_rdlock(&g_online.lock);
-    const bool online = list_holds(&g_online, session);
-    const uint32_t conn = online ? session->connection.load() : 0;
-    pthread_rwlock_unlock(&g_online.lock);
-    if (!online) {
-        CLIENT_LOG(UTL_LOG_ERROR, "session %p is not running", static_cast<void*>(session));
-        return 105;
-    }
+    const int refused = refuse_call(__func__, session);
+    if (refused != 100) return refused;
+    uint32_t conn = 0;
+    if (!online_connection(session, &conn)) return 105;
     if (conn != 0) sservice_set_heartbeat(conn, interval, count);
     return 100;
 }
 
 uint32_t mirv_client_get_connect_version(mirv_session_s* session) {
-    if (!g_started.load()) {
-        CLIENT_LOG(UTL_LOG_ERROR, "sdk was not inited");
-        return 0;
-    }
-    if (session == nullptr) {
-        CLIENT_LOG(UTL_LOG_ERROR, "session is null");
-        return 0;
-    }
+    if (refuse_call(__func__, session) != 100) return 0;
     pthread_rwlock_rdlock(&g_online.lock);
     const uint32_t version = list_holds(&g_online, session) ? session->version : 0;
     pthread_rwlock_unlock(&g_online.lock);
