@@ -262,10 +262,11 @@ TEST_F(Commands, EveryExportSendsItsRowAndHandsBackTheResult) {
                 EXPECT_TRUE(r.payload.empty());
                 EXPECT_EQ(r.head.length, 0u);
             }
-            if (row.shape == Shape::Talk)
+            if (row.shape == Shape::Talk) {
                 EXPECT_EQ(r.head.token, 0u) << "no reply awaited, no token";
-            else
+            } else {
                 EXPECT_NE(r.head.token, 0u);
+            }
 
             if (row.shape == Shape::Read) {
                 EXPECT_EQ(len, kReply.size()) << "a refusal delivers its payload too";
@@ -273,12 +274,17 @@ TEST_F(Commands, EveryExportSendsItsRowAndHandsBackTheResult) {
             } else {
                 EXPECT_EQ(buf, kUntouched) << "only the read shape has a buffer";
             }
-            if (row.shape == Shape::Progress) EXPECT_EQ(progress, result == 100 ? 100u : 0u);
+            if (row.shape == Shape::Progress) {
+                EXPECT_EQ(progress, result == 100 ? 100u : 0u);
+            }
 
             std::vector<LogLine> now = LogCapture::take();
-            if (row.wait_ms != 0 && result != 100)
+            if (row.wait_ms != 0 && result != 100) {
                 EXPECT_TRUE(LogCapture::contains(now, responseLine(session, row.command, static_cast<int>(result))));
-            if (result == 100) EXPECT_FALSE(LogCapture::contains(now, "recv response")) << "success logs no error";
+            }
+            if (result == 100) {
+                EXPECT_FALSE(LogCapture::contains(now, "recv response")) << "success logs no error";
+            }
             lines.insert(lines.end(), now.begin(), now.end());
         }
     }
@@ -330,12 +336,18 @@ TEST_F(Commands, WaitClassesAgainstACameraThatAnswersAfterSixSeconds) {
             ++long_ones;
             EXPECT_EQ(o.result, 100);
             EXPECT_GE(o.spent, milliseconds(5500)) << "the reply came after 6 s";
-            if (row.shape == Shape::Read) EXPECT_EQ(o.buf, filledWith(kReply));
+            if (row.shape == Shape::Read) {
+                EXPECT_EQ(o.buf, filledWith(kReply));
+            }
         } else if (row.wait_ms == 5000) {
             EXPECT_EQ(o.result, 114);
             EXPECT_GE(o.spent, milliseconds(4000));
-            if (row.shape == Shape::Read) EXPECT_EQ(o.buf, std::vector<uint8_t>(kCapacity, 0)) << "no reply: zeros";
-            if (row.shape == Shape::Progress) EXPECT_EQ(o.progress, 0u);
+            if (row.shape == Shape::Read) {
+                EXPECT_EQ(o.buf, std::vector<uint8_t>(kCapacity, 0)) << "no reply: zeros";
+            }
+            if (row.shape == Shape::Progress) {
+                EXPECT_EQ(o.progress, 0u);
+            }
         } else {
             EXPECT_EQ(o.result, 100);
             EXPECT_LT(o.spent, milliseconds(2000)) << "talk data does not wait";
@@ -391,7 +403,9 @@ TEST_F(Commands, ArgumentChecksComeFirstThenLibraryThenSession) {
             EXPECT_EQ(row.call(session, kChannel, io), otherwise);
             EXPECT_EQ(buf, kUntouched) << "a refused call leaves the buffer alone";
             EXPECT_EQ(len, kCapacity);
-            if (row.shape == Shape::Progress) EXPECT_EQ(progress, 0u) << "the progress is set to 0 first";
+            if (row.shape == Shape::Progress) {
+                EXPECT_EQ(progress, 0u) << "the progress is set to 0 first";
+            }
         }
         EXPECT_EQ(DREVIK_FactoryTestWifiSpeed(session, kChannel), 253);
     };
