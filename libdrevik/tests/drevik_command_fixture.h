@@ -1,0 +1,116 @@
+#pragma once
+// A started library and fake camera sessions for the request tests. The
+// library is process-wide, so every case runs in a process of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "drevik/drevik.h"
+#include "fake_drevik_camera/camera.h"
+#include "log_capture.h"
+#include "streams_service_app/streams_service_app.h"
+#include "streams_test_support.h"
+#include "test_keys.h"
+#include "utl_log.h"
+
+namespace drevik_test {
+
+// Requests go to a non-zero camera channel so that a lost channel shows.
+constexpr uint8_t kChannel = 3;
+
+inline std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Distinct non-zero bytes, so that a shifted or cut copy shows.
+inline std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(1 + (seed + i * 7) % 251);
+    return out;
+}
+
+// The commands the camera received, in order.
+inline std::vector<uint32_t> commandsOf(const std::vector<fake_drevik::Request>& requests) {
+    std::vector<uint32_t> out;
+    for (const auto& r : requests) out.push_back(r.head.command);
+    return out;
+}
+
+// The library's error line after a failed wait.
+inline std::string responseLine(mirv_session_s* session, uint32_t command, int result) {
+    char line[128];
+    std::snprintf(line, sizeof line, "session %p req %x recv response %d", static_cast<void*>(session), command,
+                  result);
+    return line;
+}
+
+class CommandSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LogCapture::take();
+        {
+            std::lock_guard<std::mutex> lock(statusMutex());
+            statuses().clear();
+        }
+        init_.role = 5;
+        init_.conn_max_num = 8;
+        init_.connect_status_cb = onStatus;
+        init_.log_cb = LogCapture::utilitySink;
+    }
+    // The library's threads run until the process ends; stop them before the
+    // process tears down what they log into.
+    void TearDown() override {
+        drevik_release();
+        sservice_exit();
+        utl_log_set_callback(nullptr);
+    }
+
+    void start() { ASSERT_EQ(drevik_init(&init_), 100); }
+
+    // Logs in to `camera` with `version` (major << 16 | minor); null on failure.
+    mirv_session_s* connect(const fake_drevik::Camera& camera, uint32_t version) {
+        drevik_connect_param_s p{};
+        p.version = version;
+        std::strcpy(p.ip, "127.0.0.1");
+        p.port = camera.port();
+        std::strcpy(p.username, "admin");
+        std::strcpy(p.password, "Secret-Pass-42");
+        p.timeout = 3;
+        p.heartbeat_interval = 60;
+        p.heartbeat_timeout_count = 3;
+        mirv_session_s* session = nullptr;
+        const int result = drevik_connect(&p, &session);
+        EXPECT_EQ(result, 100) << "connect with version " << std::hex << version;
+        return result == 100 ? session : nullptr;
+    }
+
+    static std::vector<int> statusesOf(mirv_session_s* session) {
+        std::lock_guard<std::mutex> lock(statusMutex());
+        std::vector<int> out;
+        for (const auto& s : statuses())
+            if (s.first == session) out.push_back(s.second);
+        return out;
+    }
+
+    GeneratedKeys keys_;
+    drevik_init_param_s init_{};
+
+private:
+    static void onStatus(mirv_session_s* session, int status, void*) {
+        std::lock_guard<std::mutex> lock(statusMutex());
+        statuses().push_back({session, status});
+    }
+    static std::mutex& statusMutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::pair<mirv_session_s*, int>>& statuses() {
+        static std::vector<std::pair<mirv_session_s*, int>> s;
+        return s;
+    }
+};
+
+}  // namespace drevik_test
