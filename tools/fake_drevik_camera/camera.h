@@ -113,7 +113,9 @@ public:
     void sendRaw(const Bytes& message);
 
     // Unsolicited media and notices (token 0), each one application message;
-    // the head's length is the payload's.
+    // the head's length is the payload's. Over KCP (versions 2, and 1 after
+    // the login) a message of any size goes; over version 0's plain
+    // datagrams it must fit one datagram.
     // Live frame on service stream 0..7 (any number is sent as given).
     bool sendLiveFrame(uint8_t channel, uint8_t service_stream, uint8_t head_stream, const MediaFrame& frame,
                        MediaFormat format = MediaFormat::New, const WireFault& fault = {});
