@@ -18,7 +18,7 @@
 
 #include "common/utl_log.h"
 #include "fake_tolvan_camera.h"
-#include "media_source.h"
+#include "fake_media/media_source.h"
 #include "tcp_client/send_ring.h"
 #include "tolvan_sdk.h"
 #include "tolvan_sdk/tolv_msg.h"
@@ -38,7 +38,7 @@ double peakRssMb() {
 }
 
 const std::vector<fake_tolvan::Bytes>& frames() {
-    static const std::vector<fake_tolvan::Bytes> f = fake_tolvan::makeH264Frames(50, 1280, 720);
+    static const std::vector<fake_tolvan::Bytes> f = fake_media::makeH264Frames(50, 1280, 720);
     return f;
 }
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "fake_tolvan_camera.h"
-#include "media_source.h"
+#include "fake_media/media_source.h"
 #include "support/tolvan_test_support.h"
 #include "tolvan_sdk.h"
 
@@ -44,8 +44,8 @@ protected:
 }  // namespace
 
 TEST_F(Media, VideoAndAudioFramesReachTheCallbacksInOrder) {
-    std::vector<Bytes> video = fake_tolvan::makeH264Frames(30, 320, 240);
-    std::vector<Bytes> audio = fake_tolvan::makeG711Frames(30);
+    std::vector<Bytes> video = fake_media::makeH264Frames(30, 320, 240);
+    std::vector<Bytes> audio = fake_media::makeG711Frames(30);
     ASSERT_EQ(video.size(), 30u);
     ASSERT_EQ(audio.size(), 30u);
     // Annex B start code and an IDR first.
@@ -129,7 +129,7 @@ TEST_F(Media, EncodeEventsAndNotices) {
 
 TEST_F(Media, StreamKeepsTheMediaClockAlive) {
     TOLVAN_SetMediaDataTimeout(h_, 1500);
-    cam_->startVideoStream(fake_tolvan::makeH264Frames(25, 320, 240), 25);
+    cam_->startVideoStream(fake_media::makeH264Frames(25, 320, 240), 25);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     EXPECT_EQ(rec_.states(), (std::vector<int>{1}));
     EXPECT_GT(rec_.video().size(), 40u);

@@ -114,12 +114,26 @@ std::array<uint8_t, 16> settingsPacketKey() {
     return key;
 }
 
-Camera::Camera(const std::string& ip, uint16_t port) : link_(ip, port), packet_key_(settingsPacketKey()) {
+Camera::Camera(const std::string& ip, uint16_t port)
+    : link_(ip, port),
+      packet_key_(settingsPacketKey()),
+      streamer_(
+          [this](uint8_t channel, uint8_t stream, uint32_t command, uint8_t head_stream, uint32_t value,
+                 const Bytes& payload) {
+              AppHead head;
+              head.stream = head_stream;
+              head.command = command;
+              head.value = value;
+              head.length = static_cast<uint32_t>(payload.size());
+              sendAppUnlocked(channel, stream, head, payload);
+          },
+          [this] { return link_.unsent(); }) {
     link_.detectKcpFromFirstDatagram();
     thread_ = std::thread([this] { run(); });
 }
 
 Camera::~Camera() {
+    streamer_.stop();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -207,12 +221,63 @@ void Camera::sendText(const std::string& text) {
     sendNow(encodeControl(text, cipherLocked()));
 }
 
-void Camera::sendApp(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
-    std::lock_guard<std::mutex> lock(mutex_);
+bool Camera::sendApp(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
+    return sendAppUnlocked(channel, stream, head, payload);
+}
+
+bool Camera::sendAppUnlocked(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
+    std::optional<SessionCipher> cipher;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (silent_) return false;
+        if (has_cipher_) cipher = cipher_;
+    }
     DataMessage m{channel, stream, 6, 0, head.encode()};
     m.body.insert(m.body.end(), payload.begin(), payload.end());
-    sendNow(encodeData(m, cipherLocked()));
+    return link_.send(encodeData(m, cipher ? &*cipher : nullptr));
 }
+
+bool Camera::sendNotice(uint8_t channel, uint8_t stream, uint32_t command, uint32_t value, const Bytes& payload) {
+    AppHead head;
+    head.command = command;
+    head.value = value;
+    head.length = static_cast<uint32_t>(payload.size());
+    return sendAppUnlocked(channel, stream, head, payload);
+}
+
+bool Camera::sendLiveFrame(uint8_t channel, uint8_t service_stream, uint8_t head_stream, const MediaFrame& frame,
+                           MediaFormat format, const WireFault& fault) {
+    LivePayload live = encodeLive(frame, format, fault);
+    AppHead head;
+    head.stream = head_stream;
+    head.command = live.command;
+    head.length = static_cast<uint32_t>(live.payload.size());
+    return sendAppUnlocked(channel, service_stream, head, live.payload);
+}
+
+bool Camera::sendPlaybackFrame(uint8_t channel, uint32_t playback_id, const MediaFrame& frame,
+                               const WireFault& fault) {
+    return sendNotice(channel, 8, cmd::kPlaybackFrame, playback_id, encodeNewMedia(frame, fault));
+}
+
+bool Camera::sendPlaybackEmpty(uint8_t channel, uint32_t playback_id) {
+    return sendNotice(channel, 8, cmd::kPlaybackFrame, playback_id, {});
+}
+
+bool Camera::sendDownloadBlock(uint8_t channel, const Bytes& block) {
+    return sendNotice(channel, 9, cmd::kDownloadData, 0, block);
+}
+
+bool Camera::sendAlarm(uint8_t channel, uint16_t operation, const std::string& json) {
+    return sendNotice(channel, 16, static_cast<uint32_t>(cmd::kAlarmGroup) << 16 | operation, 0,
+                      Bytes(json.begin(), json.end()));
+}
+
+bool Camera::sendFormatProgress(uint8_t channel, uint32_t value) {
+    return sendNotice(channel, 16, cmd::kFormatProgress, value, {});
+}
+
+bool Camera::sendEvent(uint8_t channel, uint32_t value) { return sendNotice(channel, 16, cmd::kEvent, value, {}); }
 
 void Camera::sendRaw(const Bytes& message) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -348,9 +413,11 @@ void Camera::dealData(const DataMessage& m) {
     requests_.push_back(r);
     auto found = script_.replies.find(head->command);
     const ReplyScript& s = found != script_.replies.end() ? found->second : script_.default_reply;
+    const Clock::time_point at = Clock::now() + std::chrono::milliseconds(s.delay_ms);
+    steerStreams(r, s.answer && s.result == 100, at);
     if (!s.answer) return;
     AppHead reply;
-    reply.command = head->command;
+    reply.command = s.command.value_or(head->command == cmd::kPlaybackQuery ? cmd::kPlaybackQueryReply : head->command);
     reply.result = s.result;
     reply.value = head->value;
     reply.token = s.forged_token ? s.token : head->token;
@@ -358,10 +425,51 @@ void Camera::dealData(const DataMessage& m) {
     DataMessage out{m.channel, 16, 6, 0, reply.encode()};
     out.body.insert(out.body.end(), s.payload.begin(), s.payload.end());
     const Bytes message = encodeData(out, cipherLocked());
-    const auto at = Clock::now() + std::chrono::milliseconds(s.delay_ms);
     for (int i = 0; i <= s.duplicates; ++i) pending_.push_back({at, message});
     if (s.late_ms >= 0) pending_.push_back({at + std::chrono::milliseconds(s.late_ms), message});
     flushPending();
+}
+
+void Camera::steerStreams(const Request& r, bool accepted, Clock::time_point at) {
+    const uint8_t s = r.head.stream;
+    auto liveScript = [&]() -> const StreamScript& {
+        auto found = script_.live.find(s);
+        return found != script_.live.end() ? found->second : script_.live_default;
+    };
+    switch (r.head.command) {
+    case 0x11001000:  // live start, new command set
+        if (accepted) streamer_.startLive(r.channel, s, liveScript(), true, true, at);
+        break;
+    case 0x10061000:  // video start, old command set
+        if (accepted) streamer_.startLive(r.channel, s, liveScript(), true, false, at);
+        break;
+    case 0x10081000:  // audio start, old command set
+        if (accepted) streamer_.startLive(r.channel, s, liveScript(), false, true, at);
+        break;
+    case 0x11001001:  // live stop
+    case 0x10061001:  // video stop
+        streamer_.stopLive(r.channel, s);
+        break;
+    case 0x10081001:  // audio stop
+        streamer_.setLiveAudio(r.channel, s, false);
+        break;
+    case 0x11021001:  // playback start
+    case 0x11021007:  // playback download start
+        if (accepted) streamer_.startPlayback(r.channel, r.head.value, script_.playback, at);
+        break;
+    case 0x11021002:  // playback stop
+    case 0x11021008:  // playback download stop
+        streamer_.stopPlayback(r.channel, r.head.value);
+        break;
+    case 0x11041000:  // download start
+        if (accepted) streamer_.startDownload(r.channel, script_.download, at);
+        break;
+    case 0x11041001:  // download stop
+        streamer_.stopDownload(r.channel);
+        break;
+    default:
+        break;
+    }
 }
 
 }  // namespace fake_drevik

@@ -7,6 +7,29 @@
 // and fresh session keys, answers handshakes, and answers application
 // messages per command with a scripted result, payload, delay, duplicates and
 // late copies. The packet key comes from the settings file.
+//
+// Replies: every application message on stream 16 is recorded (requests())
+// and answered on stream 16 with the token and value echoed and the command
+// of its ReplyScript (by default the request's; the playback query 0x11021000
+// is answered with 0x11031000). Each reply waits its own delay_ms, so a slow
+// reply holds back no other.
+//
+// Streaming (the scripts of camera_script.h, read when a stream starts; one
+// streamer thread apart from the reply thread): a stream starts when its
+// start request is answered with result 100, at the moment of the reply,
+// and ends at its stop request (whatever its answer), at frame_limit or
+// blocks, or when the camera goes.
+//   live, minor version 2: 0x11001000 / 0x11001001 for header stream byte s;
+//   live, minor versions 0 and 1: 0x10061000 / 0x10061001 video, 0x10081000 /
+//     0x10081001 audio (audio frames only while both run);
+//   the frames go on service stream s with header stream byte s, in the
+//   stream's format (StreamScript::format);
+//   playback 0x11021001 / 0x11021002 and playback download 0x11021007 /
+//   0x11021008: frames 0x11031006 on stream 8 with the request's value
+//   (playback id) in the value field;
+//   download 0x11041000 / 0x11041001: blocks 0x11051002 on stream 9.
+// sentFrames() records each message sent (sequence, type, timestamp, length,
+// CRC-32, send time) for order, integrity and latency checks.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +41,8 @@
 #include <vector>
 
 #include "fake_drevik_camera/camera_script.h"
+#include "fake_drevik_camera/media_streamer.h"
+#include "fake_drevik_camera/media_wire.h"
 #include "fake_drevik_camera/peer_link.h"
 #include "fake_drevik_camera/service_codec.h"
 
@@ -80,10 +105,38 @@ public:
     bool waitFor(const std::function<bool(const Camera&)>& done, int timeout_ms = 5000) const;
 
     // Messages to the connected client, under the session cipher in force.
+    // The application senders give false when nothing went out (no client
+    // yet, silent). The head's length is sent as given.
     void sendControl(const std::string& text);
-    void sendApp(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
+    bool sendApp(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
     // A raw service message, as it is.
     void sendRaw(const Bytes& message);
+
+    // Unsolicited media and notices (token 0), each one application message;
+    // the head's length is the payload's. Over KCP (versions 2, and 1 after
+    // the login) a message of any size goes; over version 0's plain
+    // datagrams it must fit one datagram.
+    // Live frame on service stream 0..7 (any number is sent as given).
+    bool sendLiveFrame(uint8_t channel, uint8_t service_stream, uint8_t head_stream, const MediaFrame& frame,
+                       MediaFormat format = MediaFormat::New, const WireFault& fault = {});
+    // Playback frame 0x11031006 on stream 8, value = playback id.
+    bool sendPlaybackFrame(uint8_t channel, uint32_t playback_id, const MediaFrame& frame,
+                           const WireFault& fault = {});
+    // The same command without payload.
+    bool sendPlaybackEmpty(uint8_t channel, uint32_t playback_id);
+    // Download data 0x11051002 on stream 9 (an empty block too).
+    bool sendDownloadBlock(uint8_t channel, const Bytes& block);
+    // On stream 16: alarm (group 0x1026, any operation), format progress
+    // 0x10171002 and event 0x10281000 with the value in the value field.
+    bool sendAlarm(uint8_t channel, uint16_t operation, const std::string& json);
+    bool sendFormatProgress(uint8_t channel, uint32_t value);
+    bool sendEvent(uint8_t channel, uint32_t value);
+
+    // What the streamer sent, in send order, and how much.
+    std::vector<SentFrame> sentFrames() const { return streamer_.sent(); }
+    size_t sentFrameCount() const { return streamer_.sentCount(); }
+    // Streams started and not stopped (those fallen quiet at their limit included).
+    size_t runningStreams() const { return streamer_.running(); }
 
 private:
     struct Pending {
@@ -97,6 +150,11 @@ private:
     void dealData(const DataMessage& message);
     void answerLogin(const char* operation, const LoginScript& s, bool prelogin, uint32_t sessionid);
     void sendNow(const Bytes& message);
+    // Encodes and sends outside the camera's lock (the cipher is copied under it).
+    bool sendAppUnlocked(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
+    bool sendNotice(uint8_t channel, uint8_t stream, uint32_t command, uint32_t value, const Bytes& payload);
+    // Starts or stops the streams a request names; `at` is when its reply goes.
+    void steerStreams(const Request& r, bool accepted, Clock::time_point at);
     void sendText(const std::string& text);
     void flushPending();
     const SessionCipher* cipherLocked() const { return has_cipher_ ? &cipher_ : nullptr; }
@@ -125,6 +183,7 @@ private:
     std::vector<Pending> pending_;
     bool stop_ = false;
     std::thread thread_;
+    MediaStreamer streamer_;  // last: it goes first, while the link still runs
 };
 
 // The packet key of the settings file (drevik_packet_key).

@@ -121,6 +121,11 @@ bool PeerLink::receive(std::vector<uint8_t>& unit, int timeout_ms) {
     return true;
 }
 
+size_t PeerLink::unsent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kcp_ != nullptr ? static_cast<size_t>(kcp_->waitsnd()) : 0;
+}
+
 size_t PeerLink::datagrams() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return datagrams_;

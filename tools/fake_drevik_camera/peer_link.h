@@ -50,6 +50,9 @@ public:
     // A datagram sent as it is, bypassing KCP.
     bool sendDatagram(const std::vector<uint8_t>& datagram);
 
+    // Segments queued on the KCP stream and not yet acknowledged; 0 when plain.
+    size_t unsent() const;
+
     // Datagrams received from the remote, and the conversation number (first
     // four bytes, little-endian) of the latest one.
     size_t datagrams() const;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "fake_tolvan_camera.h"
-#include "media_source.h"
+#include "fake_media/media_source.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    if (fps > 0) cam.startVideoStream(fake_tolvan::makeH264Frames(50, 640, 360), fps);
+    if (fps > 0) cam.startVideoStream(fake_media::makeH264Frames(50, 640, 360), fps);
     std::printf("fake Tolvan camera on %s:%d\n", cfg.address.c_str(), cfg.port);
     std::fflush(stdout);
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));

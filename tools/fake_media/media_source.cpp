@@ -1,4 +1,4 @@
-#include "media_source.h"
+#include "fake_media/media_source.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,7 +9,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 
-namespace fake_tolvan {
+namespace fake_media {
 
 namespace {
 
@@ -38,6 +38,10 @@ std::vector<Bytes> makeH264Frames(int count, int width, int height, int gop) {
     ctx->thread_count = 1;
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    // Key frames exactly every `gop` frames, never in between.
+    char params[64];
+    std::snprintf(params, sizeof params, "keyint=%d:min-keyint=%d:scenecut=0", gop, gop);
+    av_opt_set(ctx->priv_data, "x264-params", params, 0);
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
         return out;
@@ -68,9 +72,10 @@ std::vector<Bytes> makeH264Frames(int count, int width, int height, int gop) {
     return out;
 }
 
-std::vector<Bytes> makeG711Frames(int count, int samples) {
+std::vector<Bytes> makeG711Frames(int count, int samples, G711Law law) {
     std::vector<Bytes> out;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_MULAW);
+    const AVCodec* codec =
+        avcodec_find_encoder(law == G711Law::ALaw ? AV_CODEC_ID_PCM_ALAW : AV_CODEC_ID_PCM_MULAW);
     if (!codec) return out;
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->sample_rate = 8000;
@@ -102,4 +107,4 @@ std::vector<Bytes> makeG711Frames(int count, int samples) {
     return out;
 }
 
-}  // namespace fake_tolvan
+}  // namespace fake_media

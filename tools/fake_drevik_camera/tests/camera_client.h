@@ -1,0 +1,91 @@
+#pragma once
+// A bare version-2 client for the fake camera's own tests, made of the fake's
+// link and codec: KCP of conversation 0 from the first datagram, a prelogin
+// for the session cipher, then application messages both ways.
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "fake_drevik_camera/camera.h"
+
+namespace fake_drevik_test {
+
+using fake_drevik::AppHead;
+using fake_drevik::Bytes;
+
+struct Received {
+    uint8_t channel = 0;
+    uint8_t stream = 0;
+    AppHead head;
+    Bytes payload;
+};
+
+inline uint64_t le(const Bytes& b, size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(b.at(at + i)) << (8 * i);
+    return v;
+}
+
+class CameraClient {
+public:
+    explicit CameraClient(const fake_drevik::Camera& camera) {
+        link_.setRemote(fake_drevik::ipv4("127.0.0.1"), camera.port());
+        link_.useKcp(0);
+    }
+
+    // Prelogin; true when the camera handed out its session IV.
+    bool openSession() {
+        link_.send(fake_drevik::encodeControl(
+            "{\"operation\":\"prelogin\", \"param\":{\"sessionid\":135168}}", nullptr));
+        Bytes unit;
+        if (!link_.receive(unit, 3000)) return false;
+        auto d = fake_drevik::decode(unit, nullptr);
+        if (!d || d->type != 1) return false;
+        const std::string tag = "\"encryptionkey\":\"";
+        const size_t at = d->text.find(tag);
+        if (at == std::string::npos) return false;
+        const size_t end = d->text.find('"', at + tag.size());
+        auto iv = fake_drevik::base64Decode(d->text.substr(at + tag.size(), end - at - tag.size()));
+        if (!iv || iv->size() != 16) return false;
+        cipher_.key = fake_drevik::settingsPacketKey();
+        std::copy(iv->begin(), iv->end(), cipher_.iv.begin());
+        return true;
+    }
+
+    void request(uint32_t command, uint8_t stream = 0, uint32_t value = 0, uint64_t token = 1,
+                 const Bytes& payload = {}) {
+        AppHead h;
+        h.command = command;
+        h.stream = stream;
+        h.value = value;
+        h.token = token;
+        h.length = static_cast<uint32_t>(payload.size());
+        fake_drevik::DataMessage m{0, 16, 6, 0, h.encode()};
+        m.body.insert(m.body.end(), payload.begin(), payload.end());
+        link_.send(fake_drevik::encodeData(m, &cipher_));
+    }
+
+    // The next application message.
+    std::optional<Received> next(int timeout_ms = 3000) {
+        Bytes unit;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!link_.receive(unit, 10)) continue;
+            auto d = fake_drevik::decode(unit, &cipher_);
+            if (!d || d->type != 2) continue;
+            auto head = AppHead::decode(d->data.body);
+            if (!head) continue;
+            return Received{d->data.channel, d->data.stream, *head,
+                            Bytes(d->data.body.begin() + 64, d->data.body.end())};
+        }
+        return std::nullopt;
+    }
+
+private:
+    fake_drevik::PeerLink link_;
+    fake_drevik::SessionCipher cipher_;
+};
+
+}  // namespace fake_drevik_test
