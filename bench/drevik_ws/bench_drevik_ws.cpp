@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../drevik/peak_memory.h"
+#include "peak_memory.h"
 #include "streams_service/ss_param.h"
 #include "streams_service/ws/ws.h"
 #include "streams_service_app/message_deal_threadpool.h"
