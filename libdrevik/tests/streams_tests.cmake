@@ -52,3 +52,6 @@ ostrel_add_test(NAME drevik_mirv_msg_tests SOURCES mirv_msg_test.cpp LIBS drevik
 drevik_add_discovered_test(NAME drevik_api_tests SOURCES drevik_api_test.cpp
                            LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
                            LABELS tsan)
+drevik_add_discovered_test(NAME drevik_dispatch_tests SOURCES drevik_dispatch_test.cpp
+                           LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
+                           LABELS tsan)
