@@ -55,3 +55,5 @@ drevik_add_discovered_test(NAME drevik_api_tests SOURCES drevik_api_test.cpp
 drevik_add_discovered_test(NAME drevik_dispatch_tests SOURCES drevik_dispatch_test.cpp
                            LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
                            LABELS tsan)
+ostrel_add_fuzz_target(NAME drevik_recv_dispatch_fuzz SOURCES fuzz/drevik_recv_dispatch_fuzz.cpp
+                       LIBS drevik_core CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/drevik_recv_dispatch LABELS tsan)
