@@ -719,13 +719,16 @@ TEST_F(DrevikDispatchAll, PlaybackQueryReplyReachesTheWaiterAndTheCallback) {
     EXPECT_EQ(waiter.finish(), 100);
     EXPECT_EQ(Bytes(waiter.buf, waiter.buf + waiter.len), json);
 
-    // Without a token only the callback; without payload only the waiter.
-    h.token = 0;
-    h.value = 78;
-    dispatch(16, appMessage(h, json));
-    got = takeCalls();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].playback_id, 78u);
+    // Without a token, or with one no request holds, only the callback;
+    // without payload only the waiter.
+    for (uint64_t token : {uint64_t{0}, uint64_t{0x00C0FFEE12345678}}) {
+        h.token = token;
+        h.value = 78;
+        dispatch(16, appMessage(h, json));
+        got = takeCalls();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].playback_id, 78u);
+    }
 
     Waiter empty;
     h.token = empty.token();

@@ -19,6 +19,7 @@ namespace {
 
 const uint8_t* g_begin = nullptr;  // the payload of the message being dispatched
 const uint8_t* g_end = nullptr;
+uint32_t g_command = 0;  // of the message being dispatched
 volatile uint32_t g_sink;
 
 void check(bool ok) {
@@ -36,7 +37,9 @@ void touch(const uint8_t* data, uint32_t len) {
 void touchFrame(const mirv_frame_s* frame) {
     if (frame == nullptr) return;
     touch(frame->data, frame->data_len);
-    if (frame->frame_type == 4) check(frame->audio.channel_count != 0);
+    // Audio frames never report 0 channels; old video headers pass any type
+    // on unchanged, so a "type 4" there carries video fields.
+    if (frame->frame_type == 4 && g_command != 0x10061002) check(frame->audio.channel_count != 0);
 }
 
 void onLive(mirv_session_s*, uint8_t, uint8_t, mirv_frame_s* frame, void*) {
@@ -107,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(message.data() + 32, &token, sizeof token);
     }
 
+    g_command = 0;
+    if (message.size() >= 20) std::memcpy(&g_command, message.data() + 16, sizeof g_command);
     g_begin = message.size() > 64 ? message.data() + 64 : nullptr;
     g_end = message.size() > 64 ? message.data() + message.size() : nullptr;
     // An empty vector may have no storage; the dispatcher gets a real pointer.
