@@ -58,3 +58,8 @@ drevik_add_discovered_test(NAME drevik_commands_tests SOURCES drevik_commands_te
 drevik_add_discovered_test(NAME drevik_streaming_commands_tests SOURCES drevik_streaming_commands_test.cpp
                            LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
                            LABELS tsan)
+drevik_add_discovered_test(NAME drevik_dispatch_tests SOURCES drevik_dispatch_test.cpp
+                           LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
+                           LABELS tsan)
+ostrel_add_fuzz_target(NAME drevik_recv_dispatch_fuzz SOURCES fuzz/drevik_recv_dispatch_fuzz.cpp
+                       LIBS drevik_core CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/drevik_recv_dispatch LABELS tsan)
