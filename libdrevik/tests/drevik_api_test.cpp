@@ -9,12 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "drevik/drevik_request.h"
 #include "drevik/mirv_client.h"
+#include "drevik_command_fixture.h"
 #include "fake_drevik_camera/camera.h"
 #include "log_capture.h"
 #include "mirv_msg.h"
@@ -23,6 +23,7 @@
 #include "test_keys.h"
 #include "utl_log.h"
 
+using drevik_test::bytesOf;
 using drevik_test::eventually;
 using drevik_test::LogCapture;
 using fake_drevik::Answer;
@@ -32,73 +33,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Reported {
-    mirv_session_s* session;
-    int status;
-};
-std::mutex g_mutex;
-std::vector<Reported> g_reports;
-
-void onStatus(mirv_session_s* session, int status, void*) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_reports.push_back({session, status});
-}
-
-std::vector<Reported> reports() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_reports;
-}
-
 std::atomic<int> g_second_sink_lines{0};
 void secondSink(uint8_t, const char*) { ++g_second_sink_lines; }
 
-class DrevikApi : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LogCapture::take();
-        {
-            std::lock_guard<std::mutex> lock(g_mutex);
-            g_reports.clear();
-        }
-        init_.role = 5;
-        init_.conn_max_num = conn_max_num_;
-        init_.connect_status_cb = onStatus;
-        init_.log_cb = LogCapture::utilitySink;
-    }
-    void start() { ASSERT_EQ(drevik_init(&init_), 100); }
-    // The library's threads run until the process ends; stop them before the
-    // process tears down what they log into.
-    void TearDown() override {
-        drevik_release();
-        sservice_exit();
-        utl_log_set_callback(nullptr);
-    }
-
-    drevik_connect_param_s param(const Camera& camera, uint32_t version) {
-        drevik_connect_param_s p{};
-        p.version = version;
-        std::strcpy(p.ip, "127.0.0.1");
-        p.port = camera.port();
-        std::strcpy(p.username, "admin");
-        std::strcpy(p.password, "Secret-Pass-42");
-        p.timeout = 2;
-        p.heartbeat_interval = 60;
-        p.heartbeat_timeout_count = 3;
-        p.userdata = this;
-        return p;
-    }
-
-    int connect(const Camera& camera, uint32_t version, mirv_session_s** session) {
-        drevik_connect_param_s p = param(camera, version);
-        return drevik_connect(&p, session);
-    }
-
-    drevik_test::GeneratedKeys keys_;
-    uint32_t conn_max_num_ = 8;
-    drevik_init_param_s init_{};
-};
-
-std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+class DrevikApi : public drevik_test::CommandSession {};
 
 }  // namespace
 
@@ -136,7 +74,7 @@ TEST_F(DrevikApi, EveryVersionConnects) {
         // version 1's login answer on with the session id as conversation.
         uint8_t reply[32] = {0};
         uint32_t len = sizeof reply;
-        camera.script([](CameraScript& s) { s.default_reply.payload = bytes("pong"); });
+        camera.script([](CameraScript& s) { s.default_reply.payload = bytesOf("pong"); });
         EXPECT_EQ(_drevik_send_req_recv_rsp(session, 0, 0x10101000, 0, 0, nullptr, 0, 3000, reply, &len), 100);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(reply), len), "pong");
         if (version >> 16 == 1) {
@@ -352,8 +290,8 @@ TEST_F(DrevikApi, LoginAfterTheConnectGaveUpIsClosedAgain) {
 class DrevikDefaultPool : public DrevikApi {
 protected:
     void SetUp() override {
-        conn_max_num_ = 0;
         DrevikApi::SetUp();
+        init_.conn_max_num = 0;
     }
 };
 
@@ -439,10 +377,10 @@ TEST_F(DrevikApi, RepliesReachTheirRequests) {
     mirv_session_s* session = nullptr;
     ASSERT_EQ(connect(camera, 0x00020000, &session), 100);
     camera.script([](CameraScript& s) {
-        s.replies[0x10101001].payload = bytes("0123456789abcdef");
+        s.replies[0x10101001].payload = bytesOf("0123456789abcdef");
         s.replies[0x10101002].payload = {};
         s.replies[0x10101003].result = 111;
-        s.replies[0x10101003].payload = bytes("why");
+        s.replies[0x10101003].payload = bytesOf("why");
         s.replies[0x10101004].delay_ms = 1500;
         s.replies[0x10101005].duplicates = 2;
         s.replies[0x10101005].late_ms = 200;

@@ -1,6 +1,7 @@
 #pragma once
-// A started library and fake camera sessions for the request tests. The
-// library is process-wide, so every case runs in a process of its own.
+// The library started and logged in to fake cameras, for the tests of its
+// interface, its requests and its receive dispatch. The library is
+// process-wide, so every case runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,13 +48,34 @@ inline std::string responseLine(mirv_session_s* session, uint32_t command, int r
     return line;
 }
 
+// What drevik_connect needs to log in to `camera` with `version`
+// (major << 16 | minor).
+inline drevik_connect_param_s loginParam(const fake_drevik::Camera& camera, uint32_t version) {
+    drevik_connect_param_s p{};
+    p.version = version;
+    std::strcpy(p.ip, "127.0.0.1");
+    p.port = camera.port();
+    std::strcpy(p.username, "admin");
+    std::strcpy(p.password, "Secret-Pass-42");
+    p.timeout = 3;
+    p.heartbeat_interval = 60;
+    p.heartbeat_timeout_count = 3;
+    return p;
+}
+
+// A connection status the library reported.
+struct StatusReport {
+    mirv_session_s* session;
+    int status;
+};
+
 class CommandSession : public ::testing::Test {
 protected:
     void SetUp() override {
         LogCapture::take();
         {
             std::lock_guard<std::mutex> lock(statusMutex());
-            statuses().clear();
+            statusList().clear();
         }
         init_.role = 5;
         init_.conn_max_num = 8;
@@ -70,28 +92,36 @@ protected:
 
     void start() { ASSERT_EQ(drevik_init(&init_), 100); }
 
-    // Logs in to `camera` with `version` (major << 16 | minor); null on failure.
+    // loginParam with this fixture as the session's userdata.
+    drevik_connect_param_s param(const fake_drevik::Camera& camera, uint32_t version) {
+        drevik_connect_param_s p = loginParam(camera, version);
+        p.userdata = this;
+        return p;
+    }
+
+    int connect(const fake_drevik::Camera& camera, uint32_t version, mirv_session_s** session) {
+        drevik_connect_param_s p = param(camera, version);
+        return drevik_connect(&p, session);
+    }
+
+    // Logs in to `camera`; null on failure.
     mirv_session_s* connect(const fake_drevik::Camera& camera, uint32_t version) {
-        drevik_connect_param_s p{};
-        p.version = version;
-        std::strcpy(p.ip, "127.0.0.1");
-        p.port = camera.port();
-        std::strcpy(p.username, "admin");
-        std::strcpy(p.password, "Secret-Pass-42");
-        p.timeout = 3;
-        p.heartbeat_interval = 60;
-        p.heartbeat_timeout_count = 3;
         mirv_session_s* session = nullptr;
-        const int result = drevik_connect(&p, &session);
+        const int result = connect(camera, version, &session);
         EXPECT_EQ(result, 100) << "connect with version " << std::hex << version;
         return result == 100 ? session : nullptr;
     }
 
-    static std::vector<int> statusesOf(mirv_session_s* session) {
+    // Every status reported so far, in order.
+    static std::vector<StatusReport> reports() {
         std::lock_guard<std::mutex> lock(statusMutex());
+        return statusList();
+    }
+
+    static std::vector<int> statusesOf(mirv_session_s* session) {
         std::vector<int> out;
-        for (const auto& s : statuses())
-            if (s.first == session) out.push_back(s.second);
+        for (const auto& r : reports())
+            if (r.session == session) out.push_back(r.status);
         return out;
     }
 
@@ -101,14 +131,14 @@ protected:
 private:
     static void onStatus(mirv_session_s* session, int status, void*) {
         std::lock_guard<std::mutex> lock(statusMutex());
-        statuses().push_back({session, status});
+        statusList().push_back({session, status});
     }
     static std::mutex& statusMutex() {
         static std::mutex m;
         return m;
     }
-    static std::vector<std::pair<mirv_session_s*, int>>& statuses() {
-        static std::vector<std::pair<mirv_session_s*, int>> s;
+    static std::vector<StatusReport>& statusList() {
+        static std::vector<StatusReport> s;
         return s;
     }
 };

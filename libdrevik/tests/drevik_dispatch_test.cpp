@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "dispatch_support.h"
 #include "drevik/drevik.h"
 #include "drevik/drevik_request.h"
 #include "drevik/mirv_client.h"
+#include "drevik_command_fixture.h"
 #include "fake_drevik_camera/camera.h"
+#include "fake_drevik_camera/media_wire.h"
 #include "log_capture.h"
 #include "mirv_msg.h"
 #include "streams_service_app/streams_service_app.h"
@@ -25,16 +26,15 @@
 #include "test_keys.h"
 #include "utl_log.h"
 
-using drevik_test::appMessage;
-using drevik_test::Bytes;
 using drevik_test::eventually;
-using drevik_test::Head;
+using drevik_test::kChannel;
 using drevik_test::LogCapture;
 using drevik_test::LogLine;
-using drevik_test::NewMedia;
-using drevik_test::OldAudio;
-using drevik_test::OldVideo;
 using drevik_test::pattern;
+using fake_drevik::AppHead;
+using fake_drevik::Bytes;
+using fake_drevik::MediaFrame;
+using fake_drevik::WireFault;
 
 namespace {
 
@@ -145,7 +145,89 @@ alignas(16) unsigned char g_session_stub[256];
 int g_user_stub;
 mirv_session_s* const kSession = reinterpret_cast<mirv_session_s*>(g_session_stub);
 void* const kUser = &g_user_stub;
-constexpr uint8_t kChannel = 3;
+
+// ---- Messages as the camera sends them ---------------------------------------
+
+// A head with the result the camera puts on what it sends.
+AppHead head(uint32_t command, uint8_t stream = 0) {
+    AppHead h;
+    h.command = command;
+    h.stream = stream;
+    h.result = 100;
+    return h;
+}
+
+// The head as it is (its length too), then the payload.
+Bytes rawMessage(const AppHead& h, const Bytes& payload) {
+    Bytes m = h.encode();
+    m.insert(m.end(), payload.begin(), payload.end());
+    return m;
+}
+
+// The head with the payload's length, then the payload: every message is
+// exactly as long as it says, so a read past its end shows under ASan.
+Bytes appMessage(AppHead h, const Bytes& payload) {
+    h.length = static_cast<uint32_t>(payload.size());
+    return rawMessage(h, payload);
+}
+
+Bytes appMessage(uint32_t command, const Bytes& payload = {}) { return appMessage(head(command), payload); }
+
+// Media payloads whose unread header and padding bytes are 0xEE, so that
+// reading one of them by mistake shows.
+WireFault filled(WireFault fault) {
+    fault.fill = 0xEE;
+    return fault;
+}
+Bytes newMedia(const MediaFrame& f, const WireFault& fault = {}) {
+    return fake_drevik::encodeNewMedia(f, filled(fault));
+}
+Bytes oldVideo(const MediaFrame& f, const WireFault& fault = {}) {
+    return fake_drevik::encodeOldVideo(f, filled(fault));
+}
+Bytes oldAudio(const MediaFrame& f, const WireFault& fault = {}) {
+    return fake_drevik::encodeOldAudio(f, filled(fault));
+}
+
+MediaFrame frameOf(uint8_t type, Bytes data) {
+    MediaFrame f;
+    f.type = type;
+    f.data = std::move(data);
+    return f;
+}
+
+MediaFrame video(uint8_t type, uint64_t timestamp, uint16_t codec, uint16_t width, uint16_t height, uint16_t pic_c,
+                 uint16_t pic_d, uint16_t pic_e, Bytes data) {
+    MediaFrame f = frameOf(type, std::move(data));
+    f.timestamp = timestamp;
+    f.codec = codec;
+    f.width = width;
+    f.height = height;
+    f.value_c = pic_c;
+    f.value_d = pic_d;
+    f.value_e = pic_e;
+    return f;
+}
+
+MediaFrame audio(uint64_t timestamp, uint16_t codec, uint16_t channels, uint32_t rate, uint32_t width, Bytes data) {
+    MediaFrame f = frameOf(fake_drevik::kAudioFrame, std::move(data));
+    f.timestamp = timestamp;
+    f.codec = codec;
+    f.channels = channels;
+    f.sample_rate = rate;
+    f.sample_width = width;
+    return f;
+}
+
+// Old formats: the offset field, the declared length, and how far past the
+// 32-byte header the data really starts.
+WireFault oldLayout(uint32_t offset, uint32_t declared, size_t data_at) {
+    WireFault w;
+    w.data_offset = offset;
+    w.declared_length = declared;
+    w.padding = data_at - fake_drevik::kOldMediaHeader;
+    return w;
+}
 
 // The warning lines name the session as %p does and the value in hex.
 std::string sessionLine(const char* what, uint32_t value) {
@@ -174,14 +256,24 @@ std::string describe(const std::vector<LogLine>& lines) {
     return out;
 }
 
-class DrevikDispatch : public ::testing::Test {
+void dispatch(uint8_t stream, const Bytes& message, uint8_t channel = kChannel) {
+    _func_recv_data_callback(kSession, channel, stream, message.data(), static_cast<uint32_t>(message.size()), kUser);
+}
+
+// Dispatches `message` and takes the one callback it gave.
+::testing::AssertionResult dispatchOnce(uint8_t stream, const Bytes& message, Call& got, uint8_t channel = kChannel) {
+    dispatch(stream, message, channel);
+    const auto all = takeCalls();
+    if (all.size() != 1) return ::testing::AssertionFailure() << all.size() << " callbacks instead of one";
+    got = all[0];
+    return ::testing::AssertionSuccess();
+}
+
+class DrevikDispatch : public drevik_test::CommandSession {
 protected:
     void SetUp() override {
-        LogCapture::take();
+        CommandSession::SetUp();
         takeCalls();
-        init_.role = 5;
-        init_.conn_max_num = 8;
-        init_.log_cb = LogCapture::utilitySink;
     }
     void installAll() {
         init_.live_data_cb = onLive;
@@ -192,19 +284,6 @@ protected:
         init_.disk_format_cb = onDiskFormat;
         init_.event_cb = onEvent;
     }
-    void start() { ASSERT_EQ(drevik_init(&init_), 100); }
-    void TearDown() override {
-        drevik_release();
-        sservice_exit();
-        utl_log_set_callback(nullptr);
-    }
-
-    static void dispatch(uint8_t stream, const Bytes& message, uint8_t channel = kChannel) {
-        _func_recv_data_callback(kSession, channel, stream, message.data(), static_cast<uint32_t>(message.size()),
-                                 kUser);
-    }
-
-    drevik_init_param_s init_{};
 };
 
 class DrevikDispatchAll : public DrevikDispatch {
@@ -255,156 +334,144 @@ void expectFrame(const Call& c, const ExpectedFrame& e, const uint8_t* data, con
     }
 }
 
+// What the receiver makes of an old video header: its fields as they are.
+ExpectedFrame oldVideoFrame(const MediaFrame& f) {
+    return {f.type, f.timestamp, f.codec, false, f.width, f.height, f.value_c, f.value_d,
+            static_cast<uint16_t>(f.value_e & 0xFF), 0, 0, 0};
+}
+
 struct NewFormatCase {
     const char* name;
-    NewMedia head;
+    MediaFrame frame;
     size_t trailing;  // bytes after the declared frame
     ExpectedFrame want;
 };
 
+MediaFrame otherData() {
+    MediaFrame f = frameOf(fake_drevik::kDataFrame, pattern(12, 0x31));
+    f.timestamp = 1;
+    f.codec = 2;
+    return f;
+}
+
 const NewFormatCase kNewFormat[] = {
     {"video type 0",
-     {0, 11, 0x0123456789ABCDEFull, 0x1A2B, 1920, 1080u | 0x0019u << 16, 0x0DADu | 0xBEEFu << 16},
+     video(0, 0x0123456789ABCDEFull, 0x1A2B, 1920, 1080, 0x0019, 0x0DAD, 0xBEEF, pattern(11, 0x31)),
      0,
      {0, 0x0123456789ABCDEFull, 0x1A2B, false, 1920, 1080, 0x0019, 0x0DAD, 0xBEEF, 0, 0, 0}},
     {"video type 1 with bytes after the frame",
-     {1, 5, 42, 0x0060, 640, 480u | 0x0301u << 16, 0x0102u | 0x0304u << 16},
+     video(1, 42, 0x0060, 640, 480, 0x0301, 0x0102, 0x0304, pattern(5, 0x31)),
      9,
      {1, 42, 0x0060, false, 640, 480, 0x0301, 0x0102, 0x0304, 0, 0, 0}},
-    {"video type 2",
-     {2, 1, 7, 0xFFFE, 1, 2u | 3u << 16, 4u | 5u << 16},
-     0,
-     {2, 7, 0xFFFE, false, 1, 2, 3, 4, 5, 0, 0, 0}},
+    {"video type 2", video(2, 7, 0xFFFE, 1, 2, 3, 4, 5, pattern(1, 0x31)), 0, {2, 7, 0xFFFE, false, 1, 2, 3, 4, 5, 0, 0, 0}},
     {"audio with two channels",
-     {4, 6, 0x1122334455667788ull, 0x0007, 2, 16000, 0x10},
+     audio(0x1122334455667788ull, 0x0007, 2, 16000, 0x10, pattern(6, 0x31)),
      0,
      {4, 0x1122334455667788ull, 0x0007, true, 0, 0, 0, 0, 0, 2, 16000, 0x10}},
     {"audio channel count 0 is 1",
-     {4, 3, 99, 0x0008, 0, 8000, 3},
+     audio(99, 0x0008, 0, 8000, 3, pattern(3, 0x31)),
      0,
      {4, 99, 0x0008, true, 0, 0, 0, 0, 0, 1, 8000, 3}},
-    {"other data", {5, 12, 1, 2, 3, 4, 5}, 4, {5, 0, 0, false, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"other data", otherData(), 4, {5, 0, 0, false, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
 TEST_F(DrevikDispatchAll, NewFormatFramesReachTheLiveAndThePlaybackCallback) {
     for (const auto& c : kNewFormat) {
         SCOPED_TRACE(c.name);
-        const Bytes data = pattern(c.head.length, 0x31);
-        Bytes payload = drevik_test::newMediaPayload(c.head, data);
+        Bytes payload = newMedia(c.frame);
         payload.resize(payload.size() + c.trailing, 0xEE);
 
-        Head live;
-        live.command = 0x11011002;
-        live.stream = 6;
-        const Bytes live_msg = appMessage(live, payload);
-        dispatch(5, live_msg);
-        auto got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].kind, Kind::Live);
-        EXPECT_EQ(got[0].channel, kChannel);
-        EXPECT_EQ(got[0].stream, 6) << "the header's stream byte, not the service stream";
-        expectFrame(got[0], c.want, live_msg.data() + 64 + 40, data);
+        const Bytes live_msg = appMessage(head(fake_drevik::cmd::kLiveFrame, 6), payload);
+        Call got;
+        ASSERT_TRUE(dispatchOnce(5, live_msg, got));
+        EXPECT_EQ(got.kind, Kind::Live);
+        EXPECT_EQ(got.channel, kChannel);
+        EXPECT_EQ(got.stream, 6) << "the header's stream byte, not the service stream";
+        expectFrame(got, c.want, live_msg.data() + 64 + 40, c.frame.data);
 
-        Head vod;
-        vod.command = 0x11031006;
+        AppHead vod = head(fake_drevik::cmd::kPlaybackFrame);
         vod.value = 0xA5A50001;
         const Bytes vod_msg = appMessage(vod, payload);
-        dispatch(8, vod_msg);
-        got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].kind, Kind::VodData);
-        EXPECT_EQ(got[0].channel, kChannel);
-        EXPECT_EQ(got[0].playback_id, 0xA5A50001u);
-        expectFrame(got[0], c.want, vod_msg.data() + 64 + 40, data);
+        ASSERT_TRUE(dispatchOnce(8, vod_msg, got));
+        EXPECT_EQ(got.kind, Kind::VodData);
+        EXPECT_EQ(got.channel, kChannel);
+        EXPECT_EQ(got.playback_id, 0xA5A50001u);
+        expectFrame(got, c.want, vod_msg.data() + 64 + 40, c.frame.data);
     }
     EXPECT_FALSE(anyAtOrBelow(LogCapture::take(), 2));
 }
 
+// One old-format frame per case through the live callback: fields, and the
+// data found where the offset field says.
+struct OldFormatCase {
+    const char* name;
+    MediaFrame frame;
+    size_t padding;  // between the 32-byte header and the data
+    ExpectedFrame want;
+};
+
+void expectOldFormat(uint8_t service_stream, uint32_t command, uint8_t head_stream, const OldFormatCase& c) {
+    SCOPED_TRACE(c.name);
+    WireFault layout;
+    layout.padding = c.padding;
+    const Bytes payload = command == fake_drevik::cmd::kLiveAudioOld ? oldAudio(c.frame, layout)
+                                                                     : oldVideo(c.frame, layout);
+    const Bytes msg = appMessage(head(command, head_stream), payload);
+    Call got;
+    ASSERT_TRUE(dispatchOnce(service_stream, msg, got));
+    EXPECT_EQ(got.kind, Kind::Live);
+    EXPECT_EQ(got.stream, head_stream);
+    expectFrame(got, c.want, msg.data() + 64 + 32 + c.padding, c.frame.data);
+}
+
 TEST_F(DrevikDispatchAll, OldVideoHeaderTakesItsFieldsAndItsOffset) {
-    struct Case {
-        const char* name;
-        OldVideo head;
-        size_t data_at;
-    } cases[] = {
-        {"data right behind the header", {32, 0x0060, 1280, 720, 0x1111, 0x2222, 1, 9, 0x33, 0x0102030405060708ull}, 32},
-        {"data further on", {44, 0x0061, 352, 288, 0xA0A0, 0x0B0B, 0, 17, 0xFE, 5}, 44},
-        {"frame type kept as it is", {36, 0x0001, 2, 3, 4, 5, 2, 1, 6, 7}, 36},
+    const MediaFrame frames[] = {
+        video(1, 0x0102030405060708ull, 0x0060, 1280, 720, 0x2222, 0x1111, 0x33, pattern(9, 0x50)),
+        video(0, 5, 0x0061, 352, 288, 0x0B0B, 0xA0A0, 0xFE, pattern(17, 0x50)),
+        video(2, 7, 0x0001, 2, 3, 5, 4, 6, pattern(1, 0x50)),
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes data = pattern(c.head.length, 0x50);
-        Head h;
-        h.command = 0x10061002;
-        h.stream = 1;
-        const Bytes msg = appMessage(h, drevik_test::oldVideoPayload(c.head, c.data_at, data));
-        dispatch(0, msg);
-        const auto got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].kind, Kind::Live);
-        EXPECT_EQ(got[0].stream, 1);
-        const ExpectedFrame want{c.head.type, c.head.timestamp, c.head.codec, false, c.head.width,
-                                 c.head.height, c.head.pic_c, c.head.pic_d, c.head.pic_e, 0, 0, 0};
-        expectFrame(got[0], want, msg.data() + 64 + c.head.offset, data);
-    }
+    const OldFormatCase cases[] = {
+        {"data right behind the header", frames[0], 0, oldVideoFrame(frames[0])},
+        {"data further on", frames[1], 12, oldVideoFrame(frames[1])},
+        {"frame type kept as it is", frames[2], 4, oldVideoFrame(frames[2])},
+    };
+    for (const auto& c : cases) expectOldFormat(0, fake_drevik::cmd::kLiveVideoOld, 1, c);
     EXPECT_FALSE(anyAtOrBelow(LogCapture::take(), 2));
 }
 
 TEST_F(DrevikDispatchAll, OldAudioHeaderTakesItsFieldsAndItsOffset) {
-    struct Case {
-        const char* name;
-        OldAudio head;
-        size_t data_at;
-        uint16_t codec, channels;
-    } cases[] = {
-        {"channel count 0 is 1, lower half of the codec", {40, 0, 0xABCD0011u, 8000, 3, 6, 0x99887766ull}, 40, 0x0011, 1},
-        {"two channels right behind the header", {32, 2, 0x00000007u, 48000, 16, 160, 1234}, 32, 0x0007, 2},
+    // The codec field is 4 bytes, of which only the lower half is the codec:
+    // the upper half is unread, so 0xEE.
+    const OldFormatCase cases[] = {
+        {"channel count 0 is 1, lower half of the codec", audio(0x99887766ull, 0x0011, 0, 8000, 3, pattern(6, 0x70)),
+         8, {4, 0x99887766ull, 0x0011, true, 0, 0, 0, 0, 0, 1, 8000, 3}},
+        {"two channels right behind the header", audio(1234, 0x0007, 2, 48000, 16, pattern(160, 0x70)), 0,
+         {4, 1234, 0x0007, true, 0, 0, 0, 0, 0, 2, 48000, 16}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes data = pattern(c.head.length, 0x70);
-        Head h;
-        h.command = 0x10081002;
-        h.stream = 2;
-        const Bytes msg = appMessage(h, drevik_test::oldAudioPayload(c.head, c.data_at, data));
-        dispatch(7, msg);
-        const auto got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].kind, Kind::Live);
-        EXPECT_EQ(got[0].stream, 2);
-        const ExpectedFrame want{4, c.head.timestamp, c.codec, true, 0, 0, 0, 0, 0, c.channels, c.head.rate,
-                                 c.head.width};
-        expectFrame(got[0], want, msg.data() + 64 + c.head.offset, data);
-    }
+    for (const auto& c : cases) expectOldFormat(7, fake_drevik::cmd::kLiveAudioOld, 2, c);
 }
 
 TEST_F(DrevikDispatchAll, StreamDescriptionIsTheWholePayloadAsOtherData) {
-    const Bytes text = {'{', '"', 'v', '"', ':', '1', '}'};
-    Head h;
-    h.command = 0x10061004;
-    h.stream = 4;
-    const Bytes msg = appMessage(h, text);
-    dispatch(4, msg);
-    const auto got = takeCalls();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].stream, 4);
-    expectFrame(got[0], {5, 0, 0, false, 0, 0, 0, 0, 0, 0, 0, 0}, msg.data() + 64, text);
+    const Bytes text = fake_drevik::encodeStreamDescription("{\"v\":1}");
+    const Bytes msg = appMessage(head(fake_drevik::cmd::kStreamDescription, 4), text);
+    Call got;
+    ASSERT_TRUE(dispatchOnce(4, msg, got));
+    EXPECT_EQ(got.stream, 4);
+    expectFrame(got, {5, 0, 0, false, 0, 0, 0, 0, 0, 0, 0, 0}, msg.data() + 64, text);
 }
 
 TEST_F(DrevikDispatchAll, LiveCallbackGetsTheHeaderStreamByteOnEveryLiveStream) {
-    const Bytes payload = drevik_test::newMediaPayload({0, 2, 0, 0, 0, 0, 0}, {1, 2});
+    const Bytes payload = newMedia(frameOf(0, {1, 2}));
     const struct {
         uint8_t service_stream, head_stream, channel;
     } cases[] = {{3, 1, 0}, {0, 5, 1}, {7, 0, 31}, {2, 200, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "stream " << int(c.service_stream) << " byte " << int(c.head_stream));
-        Head h;
-        h.command = 0x11011002;
-        h.stream = c.head_stream;
-        dispatch(c.service_stream, appMessage(h, payload), c.channel);
-        const auto got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].stream, c.head_stream);
-        EXPECT_EQ(got[0].channel, c.channel);
+        Call got;
+        ASSERT_TRUE(dispatchOnce(c.service_stream, appMessage(head(fake_drevik::cmd::kLiveFrame, c.head_stream), payload),
+                                 got, c.channel));
+        EXPECT_EQ(got.stream, c.head_stream);
+        EXPECT_EQ(got.channel, c.channel);
     }
 }
 
@@ -416,12 +483,10 @@ TEST_F(DrevikDispatchAll, UnknownFrameTypesAndEmptyOtherDataAreDropped) {
         bool warned;
     } cases[] = {{3, 4, true}, {6, 4, true}, {0xFF, 4, true}, {5, 0, false}};
     for (const auto& c : cases) {
-        for (const auto& route : {std::pair<uint8_t, uint32_t>{1, 0x11011002}, {8, 0x11031006}}) {
+        for (const auto& route : {std::pair<uint8_t, uint32_t>{1, fake_drevik::cmd::kLiveFrame},
+                                  {8, fake_drevik::cmd::kPlaybackFrame}}) {
             SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " stream " << int(route.first));
-            NewMedia m;
-            m.type = c.type;
-            m.length = c.length;
-            dispatch(route.first, appMessage(route.second, drevik_test::newMediaPayload(m, pattern(c.length, 1))));
+            dispatch(route.first, appMessage(route.second, newMedia(frameOf(c.type, pattern(c.length, 1)))));
             EXPECT_TRUE(takeCalls().empty());
             const auto lines = LogCapture::take();
             if (c.warned) {
@@ -435,26 +500,25 @@ TEST_F(DrevikDispatchAll, UnknownFrameTypesAndEmptyOtherDataAreDropped) {
 // never handed on; the message is dropped with a warning.
 TEST_F(DrevikDispatchAll, FramesReachingPastThePayloadAreDropped) {
     auto newFormat = [](uint8_t type, uint32_t declared, size_t present) {
-        NewMedia m;
-        m.type = type;
-        m.length = declared;
-        return drevik_test::newMediaPayload(m, pattern(present, 2));
+        WireFault w;
+        w.declared_length = declared;
+        return newMedia(frameOf(type, pattern(present, 2)), w);
     };
-    auto oldVideo = [](uint32_t offset, uint32_t declared, size_t data_at, size_t present) {
-        OldVideo v;
-        v.offset = offset;
-        v.length = declared;
-        return drevik_test::oldVideoPayload(v, data_at, pattern(present, 3));
+    auto newCut = [](size_t n) {
+        WireFault w;
+        w.cut_to = n;
+        return newMedia(frameOf(0, {}), w);
     };
-    auto oldAudio = [](uint16_t offset, uint32_t declared, size_t data_at, size_t present) {
-        OldAudio a;
-        a.offset = offset;
-        a.length = declared;
-        return drevik_test::oldAudioPayload(a, data_at, pattern(present, 4));
+    auto oldVideoAt = [](uint32_t offset, uint32_t declared, size_t data_at, size_t present) {
+        return oldVideo(frameOf(0, pattern(present, 3)), oldLayout(offset, declared, data_at));
     };
-    auto cut = [](Bytes b, size_t n) {
-        b.resize(n);
-        return b;
+    auto oldAudioAt = [](uint16_t offset, uint32_t declared, size_t data_at, size_t present) {
+        return oldAudio(frameOf(fake_drevik::kAudioFrame, pattern(present, 4)), oldLayout(offset, declared, data_at));
+    };
+    auto oldCut = [](Bytes (*encode)(const MediaFrame&, const WireFault&), uint8_t type) {
+        WireFault w;
+        w.cut_to = 31;
+        return encode(frameOf(type, {}), w);
     };
     struct Case {
         const char* name;
@@ -462,23 +526,23 @@ TEST_F(DrevikDispatchAll, FramesReachingPastThePayloadAreDropped) {
         Bytes payload;
     };
     const Case cases[] = {
-        {"new: header alone is short", 0x11011002, cut(newFormat(0, 0, 0), 39)},
+        {"new: header alone is short", 0x11011002, newCut(39)},
         {"new: one byte more than there is", 0x11011002, newFormat(0, 11, 10)},
         {"new: no frame bytes at all", 0x11011002, newFormat(4, 1, 0)},
         {"new: other data too long", 0x11011002, newFormat(5, 100, 99)},
         {"new: length that wraps with the header", 0x11011002, newFormat(1, 0xFFFFFFD8u, 8)},
         {"new: largest length", 0x11011002, newFormat(2, 0xFFFFFFFFu, 8)},
         {"playback: one byte more than there is", 0x11031006, newFormat(1, 3, 2)},
-        {"playback: header alone is short", 0x11031006, cut(newFormat(0, 0, 0), 20)},
-        {"old video: header alone is short", 0x10061002, cut(oldVideo(32, 0, 32, 0), 31)},
-        {"old video: one byte more than there is", 0x10061002, oldVideo(32, 5, 32, 4)},
-        {"old video: offset past the end", 0x10061002, oldVideo(40, 1, 36, 0)},
-        {"old video: offset that wraps", 0x10061002, oldVideo(0xFFFFFFFFu, 2, 32, 8)},
-        {"old video: length that wraps", 0x10061002, oldVideo(36, 0xFFFFFFF0u, 36, 8)},
-        {"old audio: header alone is short", 0x10081002, cut(oldAudio(32, 0, 32, 0), 31)},
-        {"old audio: one byte more than there is", 0x10081002, oldAudio(40, 10, 40, 9)},
-        {"old audio: largest offset", 0x10081002, oldAudio(0xFFFF, 1, 32, 8)},
-        {"old audio: length that wraps", 0x10081002, oldAudio(32, 0xFFFFFFF8u, 32, 16)},
+        {"playback: header alone is short", 0x11031006, newCut(20)},
+        {"old video: header alone is short", 0x10061002, oldCut(oldVideo, 0)},
+        {"old video: one byte more than there is", 0x10061002, oldVideoAt(32, 5, 32, 4)},
+        {"old video: offset past the end", 0x10061002, oldVideoAt(40, 1, 36, 0)},
+        {"old video: offset that wraps", 0x10061002, oldVideoAt(0xFFFFFFFFu, 2, 32, 8)},
+        {"old video: length that wraps", 0x10061002, oldVideoAt(36, 0xFFFFFFF0u, 36, 8)},
+        {"old audio: header alone is short", 0x10081002, oldCut(oldAudio, fake_drevik::kAudioFrame)},
+        {"old audio: one byte more than there is", 0x10081002, oldAudioAt(40, 10, 40, 9)},
+        {"old audio: largest offset", 0x10081002, oldAudioAt(0xFFFF, 1, 32, 8)},
+        {"old audio: length that wraps", 0x10081002, oldAudioAt(32, 0xFFFFFFF8u, 32, 16)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,43 +556,35 @@ TEST_F(DrevikDispatchAll, FramesReachingPastThePayloadAreDropped) {
 
 // The same frames, cut exactly at the declared end, are fine.
 TEST_F(DrevikDispatchAll, FramesEndingAtThePayloadEndAreDelivered) {
-    NewMedia m;
-    m.type = 0;
-    m.length = 10;
-    OldVideo v;
-    v.offset = 36;
-    v.length = 10;
-    OldAudio a;
-    a.offset = 40;
-    a.length = 10;
+    WireFault at36;
+    at36.padding = 4;
+    WireFault at40;
+    at40.padding = 8;
     const std::pair<uint32_t, Bytes> cases[] = {
-        {0x11011002, drevik_test::newMediaPayload(m, pattern(10, 5))},
-        {0x10061002, drevik_test::oldVideoPayload(v, 36, pattern(10, 5))},
-        {0x10081002, drevik_test::oldAudioPayload(a, 40, pattern(10, 5))},
+        {0x11011002, newMedia(frameOf(0, pattern(10, 5)))},
+        {0x10061002, oldVideo(frameOf(0, pattern(10, 5)), at36)},
+        {0x10081002, oldAudio(frameOf(fake_drevik::kAudioFrame, pattern(10, 5)), at40)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.first);
-        dispatch(0, appMessage(c.first, c.second));
-        const auto got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].bytes, pattern(10, 5));
+        Call got;
+        ASSERT_TRUE(dispatchOnce(0, appMessage(c.first, c.second), got));
+        EXPECT_EQ(got.bytes, pattern(10, 5));
     }
 }
 
 // ---- Playback, download, notices ---------------------------------------------
 
 TEST_F(DrevikDispatchAll, PlaybackWithoutPayloadGivesNoFrame) {
-    Head h;
-    h.command = 0x11031006;
+    AppHead h = head(0x11031006);
     h.value = 4242;
-    dispatch(8, appMessage(h, {}));
-    const auto got = takeCalls();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].kind, Kind::VodData);
-    EXPECT_EQ(got[0].playback_id, 4242u);
-    EXPECT_FALSE(got[0].has_frame);
-    EXPECT_EQ(got[0].session, kSession);
-    EXPECT_EQ(got[0].userdata, kUser);
+    Call got;
+    ASSERT_TRUE(dispatchOnce(8, appMessage(h, {}), got));
+    EXPECT_EQ(got.kind, Kind::VodData);
+    EXPECT_EQ(got.playback_id, 4242u);
+    EXPECT_FALSE(got.has_frame);
+    EXPECT_EQ(got.session, kSession);
+    EXPECT_EQ(got.userdata, kUser);
 }
 
 TEST_F(DrevikDispatchAll, LiveWithoutPayloadIsDroppedSilently) {
@@ -558,16 +614,15 @@ TEST_F(DrevikDispatchAll, DownloadAndAlarmCarryThePayload) {
         SCOPED_TRACE(testing::Message() << std::hex << c.command << " size " << std::dec << c.size);
         const Bytes payload = pattern(c.size, 9);
         const Bytes msg = appMessage(c.command, payload);
-        dispatch(c.stream, msg);
-        const auto got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].kind, c.kind);
-        EXPECT_EQ(got[0].channel, kChannel);
-        EXPECT_EQ(got[0].session, kSession);
-        EXPECT_EQ(got[0].userdata, kUser);
-        EXPECT_EQ(got[0].bytes, payload);
+        Call got;
+        ASSERT_TRUE(dispatchOnce(c.stream, msg, got));
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.channel, kChannel);
+        EXPECT_EQ(got.session, kSession);
+        EXPECT_EQ(got.userdata, kUser);
+        EXPECT_EQ(got.bytes, payload);
         if (c.size > 0) {
-            EXPECT_EQ(got[0].data, msg.data() + 64);
+            EXPECT_EQ(got.data, msg.data() + 64);
         }
     }
 }
@@ -591,16 +646,14 @@ TEST_F(DrevikDispatchAll, ProgressAndEventNoticesCarryTheValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.command << " " << c.value);
-        Head h;
-        h.command = c.command;
+        AppHead h = head(c.command);
         h.value = c.value;
-        dispatch(16, appMessage(h, pattern(c.payload, 0)));
-        const auto got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].kind, c.kind);
-        EXPECT_EQ(got[0].value, static_cast<int>(c.value));
-        EXPECT_EQ(got[0].session, kSession);
-        EXPECT_EQ(got[0].userdata, kUser);
+        Call got;
+        ASSERT_TRUE(dispatchOnce(16, appMessage(h, pattern(c.payload, 0)), got));
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.value, static_cast<int>(c.value));
+        EXPECT_EQ(got.session, kSession);
+        EXPECT_EQ(got.userdata, kUser);
     }
 }
 
@@ -641,8 +694,7 @@ TEST_F(DrevikDispatchAll, RepliesReachTheirWaiterByToken) {
         SCOPED_TRACE(c.name);
         Waiter waiter;
         ASSERT_NE(waiter.w, nullptr);
-        Head h;
-        h.command = c.command;
+        AppHead h = head(c.command);
         h.result = 123;
         h.token = waiter.token();
         dispatch(16, appMessage(h, {'o', 'k'}));
@@ -666,8 +718,7 @@ TEST_F(DrevikDispatchAll, ReplyWithTokenZeroChangesNothing) {
     Waiter waiter;
     ASSERT_NE(waiter.w, nullptr);
     const uint32_t busy = mirv_msg_userdata_busy_count();
-    Head h;
-    h.command = 0x10101000;
+    AppHead h = head(0x10101000);
     dispatch(16, appMessage(h, {'x'}));
     EXPECT_TRUE(takeCalls().empty());
     EXPECT_EQ(mirv_msg_userdata_busy_count(), busy);
@@ -690,8 +741,7 @@ TEST_F(DrevikDispatchAll, NoticesAndMediaStreamsNeverAnswerAWaiter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.stream) << " " << std::hex << c.command);
         Waiter waiter;
-        Head h;
-        h.command = c.command;
+        AppHead h = head(c.command);
         h.token = waiter.token();
         dispatch(c.stream, appMessage(h, {'{', '}'}));
         EXPECT_EQ(takeCalls().size(), c.calls);
@@ -702,20 +752,18 @@ TEST_F(DrevikDispatchAll, NoticesAndMediaStreamsNeverAnswerAWaiter) {
 TEST_F(DrevikDispatchAll, PlaybackQueryReplyReachesTheWaiterAndTheCallback) {
     const Bytes json = {'{', '"', 'n', '"', ':', '3', '}'};
     Waiter waiter;
-    Head h;
-    h.command = 0x11031000;
+    AppHead h = head(0x11031000);
     h.result = 100;
     h.value = 77;
     h.token = waiter.token();
     const Bytes msg = appMessage(h, json);
-    dispatch(16, msg);
-    auto got = takeCalls();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].kind, Kind::VodQuery);
-    EXPECT_EQ(got[0].playback_id, 77u);
-    EXPECT_EQ(got[0].channel, kChannel);
-    EXPECT_EQ(got[0].bytes, json);
-    EXPECT_EQ(got[0].data, msg.data() + 64);
+    Call got;
+    ASSERT_TRUE(dispatchOnce(16, msg, got));
+    EXPECT_EQ(got.kind, Kind::VodQuery);
+    EXPECT_EQ(got.playback_id, 77u);
+    EXPECT_EQ(got.channel, kChannel);
+    EXPECT_EQ(got.bytes, json);
+    EXPECT_EQ(got.data, msg.data() + 64);
     EXPECT_EQ(waiter.finish(), 100);
     EXPECT_EQ(Bytes(waiter.buf, waiter.buf + waiter.len), json);
 
@@ -724,10 +772,8 @@ TEST_F(DrevikDispatchAll, PlaybackQueryReplyReachesTheWaiterAndTheCallback) {
     for (uint64_t token : {uint64_t{0}, uint64_t{0x00C0FFEE12345678}}) {
         h.token = token;
         h.value = 78;
-        dispatch(16, appMessage(h, json));
-        got = takeCalls();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].playback_id, 78u);
+        ASSERT_TRUE(dispatchOnce(16, appMessage(h, json), got));
+        EXPECT_EQ(got.playback_id, 78u);
     }
 
     Waiter empty;
@@ -742,7 +788,7 @@ TEST_F(DrevikDispatchAll, PlaybackQueryReplyReachesTheWaiterAndTheCallback) {
 // ---- Streams, commands and headers that are not ours ---------------------
 
 TEST_F(DrevikDispatchAll, UnknownStreamsAndCommandsAreReported) {
-    const Bytes frame = appMessage(0x11011002, drevik_test::newMediaPayload({0, 2, 0, 0, 0, 0, 0}, {1, 2}));
+    const Bytes frame = appMessage(0x11011002, newMedia(frameOf(0, {1, 2})));
     const struct {
         const char* name;
         uint8_t stream;
@@ -777,21 +823,18 @@ TEST_F(DrevikDispatchAll, UnknownStreamsAndCommandsAreReported) {
 }
 
 TEST_F(DrevikDispatchAll, InvalidHeadersAreDroppedWithTheCheckLine) {
-    const Bytes payload = drevik_test::newMediaPayload({0, 4, 0, 0, 0, 0, 0}, {1, 2, 3, 4});
-    Head h;
-    h.command = 0x11011002;
+    const Bytes payload = newMedia(frameOf(0, {1, 2, 3, 4}));
+    AppHead h = head(0x11011002);
     const Bytes good = appMessage(h, payload);
-    Head bad_magic = h;
+    AppHead bad_magic = h;
     bad_magic.magic = 0x6E7F8A9C;
-    Bytes longer = good;
-    drevik_test::putLe(longer, 60, payload.size() + 1, 4);
-    Bytes shorter = good;
-    drevik_test::putLe(shorter, 60, payload.size() - 1, 4);
+    AppHead longer = h;
+    longer.length = static_cast<uint32_t>(payload.size() + 1);
+    AppHead shorter = h;
+    shorter.length = static_cast<uint32_t>(payload.size() - 1);
     const Bytes short_head(good.begin(), good.begin() + 63);
-    Head alarm;
-    alarm.command = 0x10261005;
-    Bytes alarm_longer = appMessage(alarm, {'{', '}'});
-    drevik_test::putLe(alarm_longer, 60, 3, 4);
+    AppHead alarm_longer = head(0x10261005);
+    alarm_longer.length = 3;
     const struct {
         const char* name;
         uint8_t stream;
@@ -799,10 +842,12 @@ TEST_F(DrevikDispatchAll, InvalidHeadersAreDroppedWithTheCheckLine) {
         std::string line;
     } cases[] = {
         {"magic", 1, appMessage(bad_magic, payload), "invalid msg flag 6e7f8a9c"},
-        {"length field too large", 1, longer, "invalid msg length 64, " + std::to_string(payload.size() + 1)},
-        {"length field too small", 1, shorter, "invalid msg length 64, " + std::to_string(payload.size() - 1)},
+        {"length field too large", 1, rawMessage(longer, payload),
+         "invalid msg length 64, " + std::to_string(payload.size() + 1)},
+        {"length field too small", 1, rawMessage(shorter, payload),
+         "invalid msg length 64, " + std::to_string(payload.size() - 1)},
         {"63 bytes", 1, short_head, "invalid msg"},
-        {"alarm with a wrong length", 16, alarm_longer, "invalid msg length 64, 3, 66"},
+        {"alarm with a wrong length", 16, rawMessage(alarm_longer, {'{', '}'}), "invalid msg length 64, 3, 66"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -821,16 +866,15 @@ TEST_F(DrevikDispatchAll, InvalidHeadersAreDroppedWithTheCheckLine) {
 TEST_F(DrevikDispatch, MessagesForCallbacksNotInstalledAreDropped) {
     start();
     LogCapture::take();
-    const Bytes media = drevik_test::newMediaPayload({1, 3, 0, 0, 0, 0, 0}, {1, 2, 3});
+    const Bytes media = newMedia(frameOf(1, {1, 2, 3}));
     Waiter waiter;
-    Head query;
-    query.command = 0x11031000;
+    AppHead query = head(0x11031000);
     query.token = waiter.token();
     query.result = 100;
     const std::pair<uint8_t, Bytes> cases[] = {
         {0, appMessage(0x11011002, media)},
-        {1, appMessage(0x10061002, drevik_test::oldVideoPayload({32, 0, 0, 0, 0, 0, 0, 2, 0, 0}, 32, {1, 2}))},
-        {2, appMessage(0x10081002, drevik_test::oldAudioPayload({32, 0, 0, 0, 0, 2, 0}, 32, {1, 2}))},
+        {1, appMessage(0x10061002, oldVideo(frameOf(2, {1, 2})))},
+        {2, appMessage(0x10081002, oldAudio(frameOf(fake_drevik::kAudioFrame, {1, 2})))},
         {3, appMessage(0x10061004, {'x'})},
         {8, appMessage(0x11031006, media)},
         {8, appMessage(0x11031006, {})},
@@ -854,58 +898,32 @@ class DrevikDispatchSession : public DrevikDispatchAll {
 protected:
     void SetUp() override {
         DrevikDispatchAll::SetUp();
-        drevik_connect_param_s p{};
-        p.version = 0x00020002;
-        std::strcpy(p.ip, "127.0.0.1");
-        p.port = camera_.port();
-        std::strcpy(p.username, "admin");
-        std::strcpy(p.password, "Secret-Pass-42");
-        p.timeout = 2;
-        p.heartbeat_interval = 60;
-        p.heartbeat_timeout_count = 3;
+        drevik_connect_param_s p = drevik_test::loginParam(camera_, 0x00020002);
         p.userdata = kUser;
         ASSERT_EQ(drevik_connect(&p, &session_), 100);
         takeCalls();
     }
 
-    drevik_test::GeneratedKeys keys_;
     fake_drevik::Camera camera_;
     mirv_session_s* session_ = nullptr;
 };
 
-fake_drevik::AppHead appHead(uint32_t command, uint8_t stream, uint32_t value, uint64_t token, size_t length) {
-    fake_drevik::AppHead h;
-    h.command = command;
-    h.stream = stream;
-    h.value = value;
-    h.token = token;
-    h.length = static_cast<uint32_t>(length);
-    return h;
-}
-
 TEST_F(DrevikDispatchSession, BrokenFramesAreDroppedAndTheSessionGoesOn) {
-    NewMedia too_long;
-    too_long.length = 500;
-    OldVideo video;
-    video.offset = 32;
-    video.length = 100;
-    OldAudio audio;
-    audio.offset = 0x7000;
-    audio.length = 4;
-    const std::pair<uint32_t, Bytes> broken[] = {
-        {0x11011002, drevik_test::newMediaPayload(too_long, pattern(499, 1))},
-        {0x10061002, drevik_test::oldVideoPayload(video, 32, pattern(99, 1))},
-        {0x10081002, drevik_test::oldAudioPayload(audio, 32, pattern(4, 1))},
-    };
-    for (const auto& b : broken) camera_.sendApp(0, 2, appHead(b.first, 1, 0, 0, b.second.size()), b.second);
+    WireFault too_long;
+    too_long.declared_length = 500;
+    WireFault video_too_long;
+    video_too_long.declared_length = 100;
+    WireFault audio_far;
+    audio_far.data_offset = 0x7000;
+    camera_.sendLiveFrame(0, 2, 1, frameOf(0, pattern(499, 1)), fake_drevik::MediaFormat::New, too_long);
+    camera_.sendLiveFrame(0, 2, 1, frameOf(0, pattern(99, 1)), fake_drevik::MediaFormat::Old, video_too_long);
+    camera_.sendLiveFrame(0, 2, 1, frameOf(fake_drevik::kAudioFrame, pattern(4, 1)), fake_drevik::MediaFormat::Old,
+                          audio_far);
 
-    NewMedia good;
-    good.type = 1;
-    good.length = 300;
+    MediaFrame good = frameOf(1, pattern(300, 0x40));
     good.codec = 96;
-    const Bytes data = pattern(300, 0x40);
-    const Bytes payload = drevik_test::newMediaPayload(good, data);
-    camera_.sendApp(0, 2, appHead(0x11011002, 1, 0, 0, payload.size()), payload);
+    camera_.sendLiveFrame(0, 2, 1, good);
+    const Bytes& data = good.data;
 
     ASSERT_TRUE(eventually([] { return !calls().empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -941,9 +959,11 @@ TEST_F(DrevikDispatchSession, PlaybackQueryReplyReachesTheWaitingQueryAndTheCall
     EXPECT_EQ(request.head.value, 0x5150u);
     EXPECT_NE(request.head.token, 0u);
     const Bytes reply = {'[', '1', ',', '2', ']'};
-    auto head = appHead(0x11031000, 0, 0x5150, request.head.token, reply.size());
-    head.result = 100;
-    camera_.sendApp(1, 16, head, reply);
+    AppHead answer = head(0x11031000);
+    answer.value = 0x5150;
+    answer.token = request.head.token;
+    answer.length = static_cast<uint32_t>(reply.size());
+    camera_.sendApp(1, 16, answer, reply);
     ASSERT_EQ(query.wait_for(std::chrono::seconds(4)), std::future_status::ready);
     EXPECT_EQ(query.get(), 100);
     ASSERT_TRUE(eventually([] { return !calls().empty(); }));

@@ -1,12 +1,15 @@
 #pragma once
 // The camera's media payloads as they travel inside application messages,
-// little-endian, every byte the receiver does not read left zero:
+// little-endian, every byte the receiver does not read left zero (or the
+// fault's fill):
 //   new format (0x11011002 live, 0x11031006 playback): a 40-byte media header,
 //     then the frame data;
 //   old video (0x10061002) and old audio (0x10081002): a 32-byte header whose
 //     first field is the offset of the data from the start of the payload;
 //   stream description (0x10061004): the text itself, the whole payload.
-// A WireFault builds a deliberately broken payload for the receiver's checks.
+// A WireFault builds a payload in a form other than the plain one for the
+// receiver's checks: broken, or lawful but unusual (data further on, unread
+// bytes that are not zero).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,8 +60,10 @@ struct MediaFrame {
 
 struct WireFault {
     std::optional<uint32_t> declared_length;  // the header's data length instead of data.size()
-    std::optional<uint32_t> data_offset;  // old formats: the offset field instead of 32
+    std::optional<uint32_t> data_offset;  // old formats: the offset field instead of 32 + padding
     std::optional<size_t> cut_to;  // the payload cut to this many bytes at the end
+    size_t padding = 0;  // old formats: bytes between the header and the data
+    uint8_t fill = 0;  // every header and padding byte the receiver does not read
 };
 
 constexpr size_t kNewMediaHeader = 40;

@@ -1,5 +1,6 @@
 // Byte layout of the media payloads the fake camera sends: every field at its
-// offset, every unread byte zero, and the deliberately broken forms.
+// offset, every unread byte zero (or the fill asked for), and the
+// deliberately broken forms.
 #include "fake_drevik_camera/media_wire.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,9 @@ MediaFrame audio() {
     return f;
 }
 
-// Every field where the table says, the data after the header, zeros elsewhere.
-void expectLayout(const Bytes& payload, size_t header, const std::vector<Field>& fields, const Bytes& data) {
+// Every field where the table says, the data after the header, `unread` elsewhere.
+void expectLayout(const Bytes& payload, size_t header, const std::vector<Field>& fields, const Bytes& data,
+                  uint8_t unread = 0) {
     ASSERT_EQ(payload.size(), header + data.size());
     std::set<size_t> written;
     for (const Field& f : fields) {
@@ -57,44 +59,68 @@ void expectLayout(const Bytes& payload, size_t header, const std::vector<Field>&
     }
     for (size_t i = 0; i < header; ++i)
         if (written.count(i) == 0) {
-            EXPECT_EQ(payload[i], 0) << "unread byte " << i;
+            EXPECT_EQ(payload[i], unread) << "unread byte " << i;
         }
     EXPECT_EQ(Bytes(payload.begin() + static_cast<std::ptrdiff_t>(header), payload.end()), data);
+}
+
+struct Layout {
+    const char* name;
+    Bytes (*encode)(const MediaFrame&, const WireFault&);
+    MediaFrame frame;
+    size_t header;
+    std::vector<Field> fields;
+};
+
+std::vector<Layout> layouts() {
+    const MediaFrame v = video();
+    const MediaFrame a = audio();
+    return {
+        {"new video", fake_drevik::encodeNewMedia, v, 40,
+         {{1, 1, 2}, {4, 4, 3}, {8, 8, v.timestamp}, {16, 2, 0x1112}, {18, 2, 0x2122}, {20, 2, 0x3132},
+          {22, 2, 0x4142}, {24, 2, 0x5152}, {26, 2, 0x6162}}},
+        {"new audio", fake_drevik::encodeNewMedia, a, 40,
+         {{1, 1, 4}, {4, 4, 2}, {8, 8, a.timestamp}, {16, 2, 0x0A0B}, {18, 2, 2}, {20, 4, 0x1F40},
+          {24, 4, 0x01020304}}},
+        {"old video", fake_drevik::encodeOldVideo, v, 32,
+         {{0, 4, 32}, {4, 2, 0x1112}, {6, 2, 0x2122}, {8, 2, 0x3132}, {10, 2, 0x5152}, {12, 2, 0x4142},
+          {14, 2, 2}, {16, 4, 3}, {20, 1, 0x62}, {24, 8, v.timestamp}}},
+        // The codec's field is 4 bytes; its upper half counts as unread.
+        {"old audio", fake_drevik::encodeOldAudio, a, 32,
+         {{0, 2, 32}, {2, 1, 2}, {4, 2, 0x0A0B}, {8, 4, 0x1F40}, {12, 4, 0x01020304}, {16, 4, 2},
+          {24, 8, a.timestamp}}},
+    };
 }
 
 }  // namespace
 
 TEST(MediaWire, HeadersLayTheirFieldsAtTheirOffsets) {
-    const MediaFrame v = video();
-    const MediaFrame a = audio();
-    struct Case {
-        const char* name;
-        Bytes payload;
-        size_t header;
-        std::vector<Field> fields;
-        Bytes data;
-    } const cases[] = {
-        {"new video", fake_drevik::encodeNewMedia(v), 40,
-         {{1, 1, 2}, {4, 4, 3}, {8, 8, v.timestamp}, {16, 2, 0x1112}, {18, 2, 0x2122}, {20, 2, 0x3132},
-          {22, 2, 0x4142}, {24, 2, 0x5152}, {26, 2, 0x6162}},
-         v.data},
-        {"new audio", fake_drevik::encodeNewMedia(a), 40,
-         {{1, 1, 4}, {4, 4, 2}, {8, 8, a.timestamp}, {16, 2, 0x0A0B}, {18, 2, 2}, {20, 4, 0x1F40},
-          {24, 4, 0x01020304}},
-         a.data},
-        {"old video", fake_drevik::encodeOldVideo(v), 32,
-         {{0, 4, 32}, {4, 2, 0x1112}, {6, 2, 0x2122}, {8, 2, 0x3132}, {10, 2, 0x5152}, {12, 2, 0x4142},
-          {14, 2, 2}, {16, 4, 3}, {20, 1, 0x62}, {24, 8, v.timestamp}},
-         v.data},
-        {"old audio", fake_drevik::encodeOldAudio(a), 32,
-         {{0, 2, 32}, {2, 1, 2}, {4, 4, 0x0A0B}, {8, 4, 0x1F40}, {12, 4, 0x01020304}, {16, 4, 2},
-          {24, 8, a.timestamp}},
-         a.data},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectLayout(c.payload, c.header, c.fields, c.data);
+    for (const Layout& l : layouts()) {
+        SCOPED_TRACE(l.name);
+        expectLayout(l.encode(l.frame, {}), l.header, l.fields, l.frame.data);
     }
+}
+
+// The fill lands on the unread bytes only, and the padding of the old
+// formats sits between header and data, counted by the offset field.
+TEST(MediaWire, FillAndPaddingLeaveTheFieldsAlone) {
+    for (const Layout& l : layouts()) {
+        SCOPED_TRACE(l.name);
+        WireFault filled;
+        filled.fill = 0xEE;
+        expectLayout(l.encode(l.frame, filled), l.header, l.fields, l.frame.data, 0xEE);
+
+        if (l.header != fake_drevik::kOldMediaHeader) continue;
+        WireFault padded = filled;
+        padded.padding = 12;
+        std::vector<Field> fields = l.fields;
+        fields[0].value = 44;  // the offset field; bytes 32..43 are unread
+        expectLayout(l.encode(l.frame, padded), 44, fields, l.frame.data, 0xEE);
+    }
+    WireFault padded;
+    padded.padding = 12;
+    EXPECT_EQ(fake_drevik::encodeNewMedia(video(), padded), fake_drevik::encodeNewMedia(video()))
+        << "the new format's data always follows its header";
 }
 
 TEST(MediaWire, LiveFramesTakeTheCommandOfTheirFormat) {
