@@ -269,6 +269,13 @@ void dispatch(uint8_t stream, const Bytes& message, uint8_t channel = kChannel) 
     return ::testing::AssertionSuccess();
 }
 
+// A callback of `kind` that handed on the session and userdata it was given.
+void expectCall(const Call& c, Kind kind) {
+    EXPECT_EQ(c.kind, kind);
+    EXPECT_EQ(c.session, kSession);
+    EXPECT_EQ(c.userdata, kUser);
+}
+
 class DrevikDispatch : public drevik_test::CommandSession {
 protected:
     void SetUp() override {
@@ -412,8 +419,7 @@ struct OldFormatCase {
 
 void expectOldFormat(uint8_t service_stream, uint32_t command, uint8_t head_stream, const OldFormatCase& c) {
     SCOPED_TRACE(c.name);
-    WireFault layout;
-    layout.padding = c.padding;
+    const WireFault layout = fake_drevik::padded(c.padding);
     const Bytes payload = command == fake_drevik::cmd::kLiveAudioOld ? oldAudio(c.frame, layout)
                                                                      : oldVideo(c.frame, layout);
     const Bytes msg = appMessage(head(command, head_stream), payload);
@@ -500,15 +506,9 @@ TEST_F(DrevikDispatchAll, UnknownFrameTypesAndEmptyOtherDataAreDropped) {
 // never handed on; the message is dropped with a warning.
 TEST_F(DrevikDispatchAll, FramesReachingPastThePayloadAreDropped) {
     auto newFormat = [](uint8_t type, uint32_t declared, size_t present) {
-        WireFault w;
-        w.declared_length = declared;
-        return newMedia(frameOf(type, pattern(present, 2)), w);
+        return newMedia(frameOf(type, pattern(present, 2)), fake_drevik::declaredLength(declared));
     };
-    auto newCut = [](size_t n) {
-        WireFault w;
-        w.cut_to = n;
-        return newMedia(frameOf(0, {}), w);
-    };
+    auto newCut = [](size_t n) { return newMedia(frameOf(0, {}), fake_drevik::cutTo(n)); };
     auto oldVideoAt = [](uint32_t offset, uint32_t declared, size_t data_at, size_t present) {
         return oldVideo(frameOf(0, pattern(present, 3)), oldLayout(offset, declared, data_at));
     };
@@ -516,9 +516,7 @@ TEST_F(DrevikDispatchAll, FramesReachingPastThePayloadAreDropped) {
         return oldAudio(frameOf(fake_drevik::kAudioFrame, pattern(present, 4)), oldLayout(offset, declared, data_at));
     };
     auto oldCut = [](Bytes (*encode)(const MediaFrame&, const WireFault&), uint8_t type) {
-        WireFault w;
-        w.cut_to = 31;
-        return encode(frameOf(type, {}), w);
+        return encode(frameOf(type, {}), fake_drevik::cutTo(31));
     };
     struct Case {
         const char* name;
@@ -556,14 +554,10 @@ TEST_F(DrevikDispatchAll, FramesReachingPastThePayloadAreDropped) {
 
 // The same frames, cut exactly at the declared end, are fine.
 TEST_F(DrevikDispatchAll, FramesEndingAtThePayloadEndAreDelivered) {
-    WireFault at36;
-    at36.padding = 4;
-    WireFault at40;
-    at40.padding = 8;
     const std::pair<uint32_t, Bytes> cases[] = {
         {0x11011002, newMedia(frameOf(0, pattern(10, 5)))},
-        {0x10061002, oldVideo(frameOf(0, pattern(10, 5)), at36)},
-        {0x10081002, oldAudio(frameOf(fake_drevik::kAudioFrame, pattern(10, 5)), at40)},
+        {0x10061002, oldVideo(frameOf(0, pattern(10, 5)), fake_drevik::padded(4))},
+        {0x10081002, oldAudio(frameOf(fake_drevik::kAudioFrame, pattern(10, 5)), fake_drevik::padded(8))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.first);
@@ -580,11 +574,9 @@ TEST_F(DrevikDispatchAll, PlaybackWithoutPayloadGivesNoFrame) {
     h.value = 4242;
     Call got;
     ASSERT_TRUE(dispatchOnce(8, appMessage(h, {}), got));
-    EXPECT_EQ(got.kind, Kind::VodData);
+    expectCall(got, Kind::VodData);
     EXPECT_EQ(got.playback_id, 4242u);
     EXPECT_FALSE(got.has_frame);
-    EXPECT_EQ(got.session, kSession);
-    EXPECT_EQ(got.userdata, kUser);
 }
 
 TEST_F(DrevikDispatchAll, LiveWithoutPayloadIsDroppedSilently) {
@@ -616,10 +608,8 @@ TEST_F(DrevikDispatchAll, DownloadAndAlarmCarryThePayload) {
         const Bytes msg = appMessage(c.command, payload);
         Call got;
         ASSERT_TRUE(dispatchOnce(c.stream, msg, got));
-        EXPECT_EQ(got.kind, c.kind);
+        expectCall(got, c.kind);
         EXPECT_EQ(got.channel, kChannel);
-        EXPECT_EQ(got.session, kSession);
-        EXPECT_EQ(got.userdata, kUser);
         EXPECT_EQ(got.bytes, payload);
         if (c.size > 0) {
             EXPECT_EQ(got.data, msg.data() + 64);
@@ -650,10 +640,8 @@ TEST_F(DrevikDispatchAll, ProgressAndEventNoticesCarryTheValue) {
         h.value = c.value;
         Call got;
         ASSERT_TRUE(dispatchOnce(16, appMessage(h, pattern(c.payload, 0)), got));
-        EXPECT_EQ(got.kind, c.kind);
+        expectCall(got, c.kind);
         EXPECT_EQ(got.value, static_cast<int>(c.value));
-        EXPECT_EQ(got.session, kSession);
-        EXPECT_EQ(got.userdata, kUser);
     }
 }
 
@@ -909,16 +897,11 @@ protected:
 };
 
 TEST_F(DrevikDispatchSession, BrokenFramesAreDroppedAndTheSessionGoesOn) {
-    WireFault too_long;
-    too_long.declared_length = 500;
-    WireFault video_too_long;
-    video_too_long.declared_length = 100;
-    WireFault audio_far;
-    audio_far.data_offset = 0x7000;
-    camera_.sendLiveFrame(0, 2, 1, frameOf(0, pattern(499, 1)), fake_drevik::MediaFormat::New, too_long);
-    camera_.sendLiveFrame(0, 2, 1, frameOf(0, pattern(99, 1)), fake_drevik::MediaFormat::Old, video_too_long);
-    camera_.sendLiveFrame(0, 2, 1, frameOf(fake_drevik::kAudioFrame, pattern(4, 1)), fake_drevik::MediaFormat::Old,
-                          audio_far);
+    using fake_drevik::MediaFormat;
+    camera_.sendLiveFrame(0, 2, 1, frameOf(0, pattern(499, 1)), MediaFormat::New, fake_drevik::declaredLength(500));
+    camera_.sendLiveFrame(0, 2, 1, frameOf(0, pattern(99, 1)), MediaFormat::Old, fake_drevik::declaredLength(100));
+    camera_.sendLiveFrame(0, 2, 1, frameOf(fake_drevik::kAudioFrame, pattern(4, 1)), MediaFormat::Old,
+                          fake_drevik::dataOffset(0x7000));
 
     MediaFrame good = frameOf(1, pattern(300, 0x40));
     good.codec = 96;

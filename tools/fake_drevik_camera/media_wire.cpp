@@ -20,7 +20,7 @@ uint32_t declared(const MediaFrame& frame, const WireFault& fault) {
     return fault.declared_length.value_or(static_cast<uint32_t>(frame.data.size()));
 }
 
-uint32_t dataOffset(const WireFault& fault) {
+uint32_t offsetField(const WireFault& fault) {
     return fault.data_offset.value_or(static_cast<uint32_t>(kOldMediaHeader + fault.padding));
 }
 
@@ -48,7 +48,7 @@ Bytes encodeNewMedia(const MediaFrame& f, const WireFault& fault) {
 
 Bytes encodeOldVideo(const MediaFrame& f, const WireFault& fault) {
     Bytes h(kOldMediaHeader, fault.fill);
-    put(h, 0, dataOffset(fault), 4);
+    put(h, 0, offsetField(fault), 4);
     put(h, 4, f.codec, 2);
     put(h, 6, f.width, 2);
     put(h, 8, f.height, 2);
@@ -63,7 +63,7 @@ Bytes encodeOldVideo(const MediaFrame& f, const WireFault& fault) {
 
 Bytes encodeOldAudio(const MediaFrame& f, const WireFault& fault) {
     Bytes h(kOldMediaHeader, fault.fill);
-    put(h, 0, dataOffset(fault) & 0xFFFF, 2);
+    put(h, 0, offsetField(fault) & 0xFFFF, 2);
     h[2] = static_cast<uint8_t>(f.channels);
     put(h, 4, f.codec, 2);  // of a 4-byte field whose upper half the receiver drops
     put(h, 8, f.sample_rate, 4);

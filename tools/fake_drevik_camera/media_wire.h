@@ -66,6 +66,28 @@ struct WireFault {
     uint8_t fill = 0;  // every header and padding byte the receiver does not read
 };
 
+// One fault alone.
+inline WireFault declaredLength(uint32_t length) {
+    WireFault f;
+    f.declared_length = length;
+    return f;
+}
+inline WireFault dataOffset(uint32_t offset) {
+    WireFault f;
+    f.data_offset = offset;
+    return f;
+}
+inline WireFault cutTo(size_t size) {
+    WireFault f;
+    f.cut_to = size;
+    return f;
+}
+inline WireFault padded(size_t padding) {
+    WireFault f;
+    f.padding = padding;
+    return f;
+}
+
 constexpr size_t kNewMediaHeader = 40;
 constexpr size_t kOldMediaHeader = 32;
 

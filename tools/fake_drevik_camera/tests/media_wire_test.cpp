@@ -117,9 +117,7 @@ TEST(MediaWire, FillAndPaddingLeaveTheFieldsAlone) {
         fields[0].value = 44;  // the offset field; bytes 32..43 are unread
         expectLayout(l.encode(l.frame, padded), 44, fields, l.frame.data, 0xEE);
     }
-    WireFault padded;
-    padded.padding = 12;
-    EXPECT_EQ(fake_drevik::encodeNewMedia(video(), padded), fake_drevik::encodeNewMedia(video()))
+    EXPECT_EQ(fake_drevik::encodeNewMedia(video(), fake_drevik::padded(12)), fake_drevik::encodeNewMedia(video()))
         << "the new format's data always follows its header";
 }
 
@@ -154,12 +152,9 @@ TEST(MediaWire, FaultsBreakOnlyWhatTheyName) {
     const MediaFrame v = video();
     MediaFrame odd = v;
     odd.type = 3;
-    WireFault longer;
-    longer.declared_length = 1000;
-    WireFault far;
-    far.data_offset = 70000;
-    WireFault cut;
-    cut.cut_to = 20;
+    const WireFault longer = fake_drevik::declaredLength(1000);
+    const WireFault far = fake_drevik::dataOffset(70000);
+    const WireFault cut = fake_drevik::cutTo(20);
     struct Case {
         const char* name;
         Bytes payload;
