@@ -63,3 +63,10 @@ drevik_add_discovered_test(NAME drevik_dispatch_tests SOURCES drevik_dispatch_te
                            LABELS tsan)
 ostrel_add_fuzz_target(NAME drevik_recv_dispatch_fuzz SOURCES fuzz/drevik_recv_dispatch_fuzz.cpp
                        LIBS drevik_core CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/drevik_recv_dispatch LABELS tsan)
+# Media, notices and concurrent requests end to end against the fake camera.
+drevik_add_discovered_test(NAME drevik_media_e2e_tests SOURCES drevik_media_e2e_test.cpp
+                           LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
+                           LABELS tsan)
+drevik_add_discovered_test(NAME drevik_concurrency_tests SOURCES drevik_concurrency_test.cpp
+                           LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera
+                           LABELS tsan)
