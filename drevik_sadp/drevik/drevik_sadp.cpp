@@ -36,9 +36,10 @@ bool refuseNotRunning() {
 
 bool validTransport(int transport) { return transport == DREVIK_SADP_TYPE_UDP || transport == DREVIK_SADP_TYPE_RAW; }
 
-// The checks every payload setter shares, then one plain request.
-int payloadRequest(const char* data, int len, const drevik_sadp_peer_s* peer, uint32_t command) {
-    if (refuseNotRunning()) return DREVIK_SADP_RET_NOT_RUNNING;
+// The peer and data checks of every call that sends the caller's bytes;
+// DREVIK_SADP_RET_SUCCESS when they pass. A negative length is as unusable as
+// one above the limit.
+int refusePeerData(const drevik_sadp_peer_s* peer, const void* data, int64_t len, uint32_t max) {
     if (!peer) {
         WYVSADP_LOG(UTL_LOG_ERROR, "sadp is null");
         return DREVIK_SADP_RET_NO_PEER;
@@ -51,11 +52,18 @@ int payloadRequest(const char* data, int len, const drevik_sadp_peer_s* peer, ui
         WYVSADP_LOG(UTL_LOG_ERROR, "data len is 0");
         return DREVIK_SADP_RET_BAD_LENGTH;
     }
-    // A negative length is as unusable as one above the limit.
-    if (len < 0 || static_cast<uint32_t>(len) > MIRV_SADP_MAX_PAYLOAD) {
+    if (len < 0 || len > static_cast<int64_t>(max)) {
         WYVSADP_LOG(UTL_LOG_ERROR, "data len over max");
         return DREVIK_SADP_RET_BAD_LENGTH;
     }
+    return DREVIK_SADP_RET_SUCCESS;
+}
+
+// The checks every payload setter shares, then one plain request.
+int payloadRequest(const char* data, int len, const drevik_sadp_peer_s* peer, uint32_t command) {
+    if (refuseNotRunning()) return DREVIK_SADP_RET_NOT_RUNNING;
+    const int refused = refusePeerData(peer, data, len, MIRV_SADP_MAX_PAYLOAD);
+    if (refused != DREVIK_SADP_RET_SUCCESS) return refused;
     return _drevik_sadp_send_req_recv_rsp(peer, command, 0, 0, reinterpret_cast<const uint8_t*>(data),
                                           static_cast<uint32_t>(len));
 }
@@ -172,22 +180,8 @@ int drevik_sadp_search(void) {
 
 int drevik_sadp_send_msg(const drevik_sadp_peer_s* peer, uint8_t* msg, uint32_t len) {
     if (!running()) return DREVIK_SADP_RET_NOT_RUNNING;
-    if (!peer) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "sadp is null");
-        return DREVIK_SADP_RET_NO_PEER;
-    }
-    if (!msg) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "data is null");
-        return DREVIK_SADP_RET_NULL_DATA;
-    }
-    if (len == 0) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "data len is 0");
-        return DREVIK_SADP_RET_BAD_LENGTH;
-    }
-    if (len > MIRV_SADP_MAX_MSG) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "data len over max");
-        return DREVIK_SADP_RET_BAD_LENGTH;
-    }
+    const int refused = refusePeerData(peer, msg, len, MIRV_SADP_MAX_MSG);
+    if (refused != DREVIK_SADP_RET_SUCCESS) return refused;
     if (!sadp_head_valid(msg, len)) return DREVIK_SADP_RET_INVALID_MSG;
     sadp_head_set_stamp(msg, sadp_state().stamp);
     switch (peer->sadp_type) {
@@ -244,21 +238,7 @@ int drevik_activate_device(const uint8_t* data, uint32_t len, const drevik_sadp_
         WYVSADP_LOG(UTL_LOG_ERROR, "service is not running");
         return DREVIK_SADP_RET_NOT_RUNNING;
     }
-    if (!peer) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "sadp is null");
-        return DREVIK_SADP_RET_NO_PEER;
-    }
-    if (!data) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "data is null");
-        return DREVIK_SADP_RET_NULL_DATA;
-    }
-    if (len == 0) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "data len is 0");
-        return DREVIK_SADP_RET_BAD_LENGTH;
-    }
-    if (len > MIRV_SADP_MAX_PAYLOAD) {
-        WYVSADP_LOG(UTL_LOG_ERROR, "data len over max");
-        return DREVIK_SADP_RET_BAD_LENGTH;
-    }
+    const int refused = refusePeerData(peer, data, len, MIRV_SADP_MAX_PAYLOAD);
+    if (refused != DREVIK_SADP_RET_SUCCESS) return refused;
     return _drevik_sadp_send_req_recv_rsp(peer, kActivateCommand, 1, 0, data, len);
 }

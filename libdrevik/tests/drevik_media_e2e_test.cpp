@@ -91,15 +91,7 @@ protected:
 
     // Logs in with the test's user context; null on failure.
     mirv_session_s* open(const Camera& camera, uint32_t version) {
-        drevik_connect_param_s p{};
-        p.version = version;
-        std::strcpy(p.ip, "127.0.0.1");
-        p.port = camera.port();
-        std::strcpy(p.username, "admin");
-        std::strcpy(p.password, "Secret-Pass-42");
-        p.timeout = 3;
-        p.heartbeat_interval = 60;
-        p.heartbeat_timeout_count = 3;
+        drevik_connect_param_s p = drevik_test::loginParam(camera, version);
         p.userdata = kUser;
         mirv_session_s* session = nullptr;
         EXPECT_EQ(drevik_connect(&p, &session), 100) << "connect with version " << std::hex << version;

@@ -75,3 +75,18 @@ int tree_node_check_delete_node(tree_node* node, tree_sweep_fn before, tree_swee
 uint32_t tree_peek_next_nodeid(void);
 // Moves the process-wide counter (tests of the wrap).
 void tree_set_next_nodeid(uint32_t next);
+
+// Holds the reference a lookup took for the length of one operation; the
+// node may be null (the lookup found none).
+class tree_node_ref {
+public:
+    explicit tree_node_ref(tree_node* node) : node_(node) {}
+    ~tree_node_ref() { tree_node_unref(node_); }
+    tree_node_ref(const tree_node_ref&) = delete;
+    tree_node_ref& operator=(const tree_node_ref&) = delete;
+    tree_node* get() const { return node_; }
+    bool closing() const { return node_->errtype.load() != 0; }
+
+private:
+    tree_node* node_;
+};

@@ -25,18 +25,10 @@ tree_node* find_node(uint32_t nodeid) {
     return tree_find_node_byid(svc->root, nodeid);
 }
 
-// Holds the reference a lookup took for the length of one operation.
-class NodeRef {
+// The node of an id, held for the length of one operation.
+class NodeRef : public tree_node_ref {
 public:
-    explicit NodeRef(uint32_t nodeid) : node_(find_node(nodeid)) {}
-    ~NodeRef() { tree_node_unref(node_); }
-    NodeRef(const NodeRef&) = delete;
-    NodeRef& operator=(const NodeRef&) = delete;
-    tree_node* get() const { return node_; }
-    bool closing() const { return node_->errtype.load() != 0; }
-
-private:
-    tree_node* node_;
+    explicit NodeRef(uint32_t nodeid) : tree_node_ref(find_node(nodeid)) {}
 };
 
 // Joins the parts that have a pointer and a positive length into one

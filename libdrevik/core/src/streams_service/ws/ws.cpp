@@ -17,18 +17,10 @@ namespace {
 
 std::atomic<ws_service_s*> g_service{nullptr};
 
-// A node found by id; the reference goes back when the holder ends.
-class NodeRef {
+// The node of an id, held for the length of one operation.
+class NodeRef : public tree_node_ref {
 public:
-    explicit NodeRef(uint32_t nodeid) : node_(ws_socket_find_node(nodeid)) {}
-    ~NodeRef() { tree_node_unref(node_); }
-    NodeRef(const NodeRef&) = delete;
-    NodeRef& operator=(const NodeRef&) = delete;
-    tree_node* get() const { return node_; }
-    bool closing() const { return node_->errtype.load() != 0; }
-
-private:
-    tree_node* node_;
+    explicit NodeRef(uint32_t nodeid) : tree_node_ref(ws_socket_find_node(nodeid)) {}
 };
 
 ss_wrap_callbacks_s callbacksOrNone(const ss_wrap_callbacks_s* callbacks) {
