@@ -11,6 +11,8 @@ packages=(
   libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  # codec registries (hash macros) and the VAAPI device behind hardware decoding
+  uthash-dev libva-dev
   # client-side libraries
   libqcustomplot-dev libcjson-dev libcurl4-openssl-dev libpcap-dev libsqlite3-dev sqlite3
   # agent libraries
