@@ -15,6 +15,7 @@ extern "C" {
 #include "core_codec/ffmpeg_handles.h"
 #include "core_codec/ffmpeg_log.h"
 #include "core_codec/ffmpeg_registry.h"
+#include "core_codec/ffmpeg_send.h"
 
 namespace {
 
@@ -139,21 +140,9 @@ adec_handle_s* ffmpeg_create_audio_decoder(const adec_param_s* param) {
 int ffmpeg_decoder_audio_frame(adec_handle_s* h, const uint8_t* data, int length, uint64_t pts, audio_frame_s* audio) {
     if (audio != nullptr) std::memset(audio, 0, sizeof *audio);
     if (h == nullptr || audio == nullptr || data == nullptr || length <= 0) return -1;
-    AVPacket* pkt = h->packet;
-    av_packet_unref(pkt);
-    pkt->data = const_cast<uint8_t*>(data);
-    pkt->size = length;
-    pkt->pts = pkt->dts = static_cast<int64_t>(pts);
-    pkt->stream_index = 1;
-    int r = avcodec_send_packet(h->ctx, pkt);
-    pkt->data = nullptr;
-    pkt->size = 0;
-    if (r < 0) {
-        ffpgLog(Logger::Error, "avcodec_send_packet failed with %d (%s)", r, ffpgErrorText(r));
-        return -1;
-    }
+    if (ffmpegSendBytes(h->ctx, h->packet, data, length, pts, 1, 0) < 0) return -1;
     for (;;) {
-        r = avcodec_receive_frame(h->ctx, h->frame);
+        const int r = avcodec_receive_frame(h->ctx, h->frame);
         if (r < 0) {
             const bool again = r == AVERROR(EAGAIN) || r == AVERROR_EOF;
             ffpgLog(again ? Logger::Info : Logger::Error, "avcodec_receive_frame failed with %d (%s)", r,

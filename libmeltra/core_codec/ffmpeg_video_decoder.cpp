@@ -14,6 +14,7 @@ extern "C" {
 #include "core_codec/ffmpeg_hwdevice.h"
 #include "core_codec/ffmpeg_log.h"
 #include "core_codec/ffmpeg_registry.h"
+#include "core_codec/ffmpeg_send.h"
 #include "core_codec/ffmpeg_video_decoder.h"
 
 namespace {
@@ -161,24 +162,10 @@ int ffmpeg_decoder_video_frame(vdec_handle_s* h, const uint8_t* data, int length
     // An empty packet would put the decoder into its draining state for good.
     if (h == nullptr || data == nullptr || length <= 0) return -1;
 
-    // Not reference-counted: FFmpeg copies the bytes into a padded buffer.
-    AVPacket* pkt = h->packet;
-    av_packet_unref(pkt);
-    pkt->data = const_cast<uint8_t*>(data);
-    pkt->size = length;
-    pkt->pts = pkt->dts = static_cast<int64_t>(pts);
-    pkt->stream_index = 0;
-    pkt->flags = key_frame != 0 ? AV_PKT_FLAG_KEY : 0;
-    int r = avcodec_send_packet(h->ctx, pkt);
-    pkt->data = nullptr;
-    pkt->size = 0;
-    if (r < 0) {
-        ffpgLog(Logger::Error, "avcodec_send_packet failed with %d (%s)", r, ffpgErrorText(r));
-        return -1;
-    }
+    if (ffmpegSendBytes(h->ctx, h->packet, data, length, pts, 0, key_frame != 0 ? AV_PKT_FLAG_KEY : 0) < 0) return -1;
 
     const bool device = h->hwFrame != nullptr;
-    r = avcodec_receive_frame(h->ctx, device ? h->hwFrame : h->frame);
+    int r = avcodec_receive_frame(h->ctx, device ? h->hwFrame : h->frame);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
         ffpgLog(Logger::Info, "avcodec_receive_frame failed with %d (%s)", r, ffpgErrorText(r));
         return -1;
