@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <openssl/err.h>
 
@@ -42,6 +43,10 @@ SSL_CTX* NewPeerContext(bool server, const TlsFiles& files, std::string& error) 
 
 Link::Link(int fd, SSL_CTX* ctx, bool server) : fd_(fd), server_(server) {
     if (ctx) {
+        // OpenSSL writes with write(2): a peer gone mid-write must not end
+        // the test process.
+        static const bool ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+        (void)ignored;
         ssl_ = SSL_new(ctx);
         SSL_set_fd(ssl_, fd_);
     }

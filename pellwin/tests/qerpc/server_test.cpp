@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/openssl_reference.h"
 #include "support/run_key.h"
+#include "wire.h"
 
 namespace pellwin::qerpc {
 namespace {
@@ -108,6 +109,31 @@ TEST(Server, UnregisteredRequestAndHeartbeat) {
     ASSERT_TRUE(c->SendCmd({77, 8, {}, packets::kRPCAnswer}, RunKey()));
     ASSERT_TRUE(c->SendHeartbeat());
     EXPECT_EQ(c->ReadFrame(5s), (Bytes{0x38, 0x00}));
+}
+
+TEST(Server, CommandDispatchWrapsItsErrorsWithTheRPCType) {
+    // RPC type 2 never passes the packet reader: the dispatcher is called
+    // with such a packet directly.
+    auto ctl = std::make_shared<EchoController>();
+    ServerRun run("tcp://127.0.0.1:0", nullptr, [&](RPCTCPServer& s) { s.Service = EchoService(kEcho, ctl); });
+    testing::Wire w;
+    auto odd = testing::Request(kEcho, 3);
+    odd.RPCType = 2;
+    auto st = run.srv->defcmdcb(odd, w.conn);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().text(), w.conn->RemoteAddr() + ", CmdId: 20, Name: Echo, RPCType: 2, call Handler error: CmdId: "
+                                                        "20, Name: Echo, pkg.RPCType: 2, not support");
+    EXPECT_EQ(ctl->reqs.load() + ctl->resps.load(), 0);
+    auto bad = testing::Request(kEcho, 4, Bytes{0x0a, 0x7f});
+    auto st2 = run.srv->defcmdcb(bad, w.conn);
+    ASSERT_FALSE(st2.ok());
+    EXPECT_NE(st2.error().text().find("RPCType: 0, call Handler error: code: 0, proto.Unmarshal error: "),
+              std::string::npos)
+        << st2.error().text();
+    EXPECT_EQ(ctl->reqs.load(), 0);
+    auto unknown = testing::Request(77, 5);
+    auto st3 = run.srv->defcmdcb(unknown, w.conn);
+    EXPECT_EQ(st3.error().text(), w.conn->RemoteAddr() + ", not find cmdid: 77 register");
 }
 
 TEST(Server, ModeLineAndRefusedSchemes) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qerpc/packets/defaultkey.h"
 #include "qerpc/packets/hbpacket.h"
 #include "qerpc/packets/readers.h"
 #include "qetcp/pair.h"

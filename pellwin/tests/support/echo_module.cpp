@@ -8,9 +8,10 @@
 namespace pellwin::testsupport {
 namespace {
 
+// Errors leave as "code: %d, %s, <hook>", decoding failures included.
 template <typename Msg, typename Call>
 Result<qerpc::MessagePtr> handle(const std::any& hanlder, const RPCConnPtr& conn, packets::CmdPacket& pkt,
-                                 bool dispatch, const qerpc::DecodeFunc& decode, Call call) {
+                                 bool dispatch, const qerpc::DecodeFunc& decode, const char* hook, Call call) {
     EchoControllerPtr ctl;
     if (auto p = std::any_cast<EchoControllerPtr>(&hanlder)) ctl = *p;
     struct Destruct {
@@ -21,10 +22,10 @@ Result<qerpc::MessagePtr> handle(const std::any& hanlder, const RPCConnPtr& conn
     } destruct{dispatch ? ctl.get() : nullptr};
     auto msg = std::make_shared<Msg>();
     auto st = decode(*msg);
-    if (!st) return st.error();
+    if (!st) return Error::Format("code: %d, %s, %s", pkt.Code, st.error(), hook);
     if (dispatch && ctl) {
         auto r = call(*ctl, conn, pkt, *msg);
-        if (!r) return Result<qerpc::MessagePtr>(msg, Error::Format("code: %d, %s, RequestHook", pkt.Code, r.error()));
+        if (!r) return Result<qerpc::MessagePtr>(msg, Error::Format("code: %d, %s, %s", pkt.Code, r.error(), hook));
     }
     return qerpc::MessagePtr(msg);
 }
@@ -51,7 +52,7 @@ qerpc::ServiceDesc& EchoDesc(uint64_t cmdID, const std::string& name) {
         d->CmdName = name;
         d->ReqHandler = [](const std::any& h, const RPCConnPtr& conn, packets::CmdPacket& pkt, bool dispatch,
                            const qerpc::DecodeFunc& decode) {
-            return handle<qerpctest::Req>(h, conn, pkt, dispatch, decode,
+            return handle<qerpctest::Req>(h, conn, pkt, dispatch, decode, "RequestHook",
                                           [](EchoController& c, const RPCConnPtr& cn, packets::CmdPacket& p,
                                              const qerpctest::Req& req) -> Status {
                                               c.reqs.fetch_add(1);
@@ -60,7 +61,7 @@ qerpc::ServiceDesc& EchoDesc(uint64_t cmdID, const std::string& name) {
         };
         d->RespHandler = [](const std::any& h, const RPCConnPtr& conn, packets::CmdPacket& pkt, bool dispatch,
                             const qerpc::DecodeFunc& decode) {
-            return handle<qerpctest::Resp>(h, conn, pkt, dispatch, decode,
+            return handle<qerpctest::Resp>(h, conn, pkt, dispatch, decode, "RespHandle",
                                            [](EchoController& c, const RPCConnPtr& cn, packets::CmdPacket& p,
                                               const qerpctest::Resp& resp) -> Status {
                                                {
