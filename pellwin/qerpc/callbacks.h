@@ -35,6 +35,17 @@ using customerCallBack = std::function<Status(packets::CustomerPacket&, const RP
 using fileCallBack = std::function<Status(packets::FilePacket&, const RPCConnPtr&)>;
 using WakeupCallBack = std::function<Status(packets::WakeupPacket&, const RPCConnPtr&)>;
 
+// The per-kind callbacks clients and servers both carry; empty means the
+// default handling.
+struct PacketCallbacks {
+    hbCallBack HBCB;
+    cmdCallBack CmdCB;
+    avCallBack AVCB;
+    customerCallBack CustomerCB;
+    fileCallBack FileCB;
+    WakeupCallBack WakeupCB;
+};
+
 // Servers: the first look at every packet; false means consumed.
 using prehookCallBack = std::function<bool(packets::QEPacket&, const RPCConnPtr&)>;
 // (code, command name, handler error, response value, RPC type).

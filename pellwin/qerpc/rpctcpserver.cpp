@@ -16,14 +16,6 @@ using std::chrono::seconds;
 
 bool isMQTT(const std::string& scheme) { return scheme == "mqtt" || scheme == "mqtts"; }
 
-// Runs fn when the scope ends, whatever the way out.
-template <typename Fn>
-struct AtExit {
-    Fn fn;
-    ~AtExit() { fn(); }
-};
-template <typename Fn>
-AtExit(Fn) -> AtExit<Fn>;
 
 }  // namespace
 
@@ -102,29 +94,38 @@ Status RPCTCPServer::Serve() {
             continue;
         }
         tasks_.Spawn([this, conn, mqtt] {
+            count.fetch_add(1);
             if (mqtt) {
                 handleMQTTConnect(conn);
             } else {
                 handleConnect(conn);
             }
+            count.fetch_sub(1);
             track(conn, false);
         });
     }
 }
 
-void RPCTCPServer::handleConnect(const qetcp::ConnectionPtr& conn) {
-    auto log = logs::DefaultLog();
-    log->Debugf("%s, handleConnect, new connect.", conn->String());
-    count.fetch_add(1);
-    AtExit done{[&] { count.fetch_sub(1); }};
-    const std::string name = conn->String();
-    RPCConnPtr rc = conn;
-    if (ConnectCB) RunGuarded([&] { ConnectCB(rc); }, [&] { return name; });
+void RPCTCPServer::opened(const qetcp::ConnectionPtr& conn, const std::string& name) {
+    if (ConnectCB) RunGuarded([&] { ConnectCB(conn); }, [&] { return name; });
     if (DisconnectCB) {
         (void)conn->SetCloseCB([cb = DisconnectCB, name](const RPCConnPtr& c) {
             RunGuarded([&] { cb(c); }, [&] { return name; });
         });
     }
+}
+
+qetcp::Deadline RPCTCPServer::nextDeadline() const {
+    // 0 or less means none: a time-out of 0 would end every connection at once.
+    return ReadTimeout > 0 ? qetcp::Clock::now() + seconds(ReadTimeout) : qetcp::kNoDeadline;
+}
+
+void RPCTCPServer::handleConnect(const qetcp::ConnectionPtr& conn) {
+    auto log = logs::DefaultLog();
+    log->Debugf("%s, handleConnect, new connect.", conn->String());
+    const std::string name = conn->String();
+    RPCConnPtr rc = conn;
+    opened(conn, name);
 
     qetcp::BufReader in(*conn);
     std::optional<Error> exit;
@@ -133,7 +134,7 @@ void RPCTCPServer::handleConnect(const qetcp::ConnectionPtr& conn) {
             exit = Error("conn.Ctx.Done()");
             break;
         }
-        (void)conn->SetReadDeadline(ReadTimeout > 0 ? qetcp::Clock::now() + seconds(ReadTimeout) : qetcp::kNoDeadline);
+        (void)conn->SetReadDeadline(nextDeadline());
         Bytes key = conn->FixAESKey();
         Result<packets::PacketPtr> r = Error("");
         if (conn->AutoCrypt() && !key.empty()) {
@@ -159,16 +160,9 @@ void RPCTCPServer::handleMQTTConnect(const qetcp::ConnectionPtr& conn) {
     auto log = logs::DefaultLog();
     (void)conn->SetCT("M");
     log->Debugf("%s, handleMQTTConnect, new connect.", conn->String());
-    count.fetch_add(1);
-    AtExit done{[&] { count.fetch_sub(1); }};
     const std::string name = conn->String();
     RPCConnPtr rc = conn;
-    if (ConnectCB) RunGuarded([&] { ConnectCB(rc); }, [&] { return name; });
-    if (DisconnectCB) {
-        (void)conn->SetCloseCB([cb = DisconnectCB, name](const RPCConnPtr& c) {
-            RunGuarded([&] { cb(c); }, [&] { return name; });
-        });
-    }
+    opened(conn, name);
 
     qetcp::BufReader in(*conn);
     Error exit("");
@@ -177,7 +171,7 @@ void RPCTCPServer::handleMQTTConnect(const qetcp::ConnectionPtr& conn) {
             exit = Error("conn.Ctx.Done()");
             break;
         }
-        (void)conn->SetReadDeadline(ReadTimeout > 0 ? qetcp::Clock::now() + seconds(ReadTimeout) : qetcp::kNoDeadline);
+        (void)conn->SetReadDeadline(nextDeadline());
         auto r = mqtt::ReadPacket(in);
         if (!r.ok()) {
             exit = Error::Format("mqtt.ReadPacket(), ts.ReadTimeout: %d, %s", ReadTimeout, r.error());

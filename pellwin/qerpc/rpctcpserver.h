@@ -40,6 +40,9 @@ private:
     void handleConnect(const qetcp::ConnectionPtr& conn);
     void handleMQTTConnect(const qetcp::ConnectionPtr& conn);
     bool track(const qetcp::ConnectionPtr& conn, bool add);
+    // ConnectCB now, DisconnectCB as the close callback; both guarded.
+    void opened(const qetcp::ConnectionPtr& conn, const std::string& name);
+    qetcp::Deadline nextDeadline() const;
 
     std::atomic<int32_t> count{0};
     qetcp::URL lisURL;

@@ -20,7 +20,7 @@ constexpr Mode kModeOrder = 0;
 constexpr Mode kModeGo = 1;
 constexpr Mode kModeWorker = 2;
 
-class ServerHandlers {
+class ServerHandlers : public PacketCallbacks {
 public:
     ServerHandlers();
     virtual ~ServerHandlers();
@@ -35,13 +35,7 @@ public:
     qetcp::CloseCallback ConnectCB;
     qetcp::CloseCallback DisconnectCB;
     pkgCallBack PkgCB;  // set: every packet goes here instead of handlePacket
-    prehookCallBack PreHookCB;
-    hbCallBack HBCB;
-    cmdCallBack CmdCB;
-    avCallBack AVCB;
-    customerCallBack CustomerCB;
-    fileCallBack FileCB;
-    WakeupCallBack WakeupCB;
+    prehookCallBack PreHookCB;  // HBCB, CmdCB, AVCB, CustomerCB, FileCB, WakeupCB: PacketCallbacks
     handleErrorCallBack RPCErrorCB;
     handleProfCallBack RPCProfCB;
     mqttCallBack MQTTCB;

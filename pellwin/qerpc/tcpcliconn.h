@@ -107,14 +107,8 @@ public:
     Status Start();
 
 private:
-    struct Callbacks {
+    struct Callbacks : PacketCallbacks {
         pkgCallBack PreHookCB;
-        hbCallBack HBCB;
-        cmdCallBack CmdCB;
-        avCallBack AVCB;
-        customerCallBack CustomerCB;
-        fileCallBack FileCB;
-        WakeupCallBack WakeupCB;
     };
     // The once-only close step of one transport connection.
     struct CloseStep {

@@ -11,6 +11,7 @@
 
 #include "qerpc/packets/defaultkey.h"
 #include "qerpc/qetcp/server.h"
+#include "callers.h"
 #include "qerpc_peer.h"
 #include "support/echo_module.h"
 #include "support/log_capture.h"
@@ -116,20 +117,12 @@ TEST_F(Client, InvokeRoundTripUnderAFixedKeyOnBothEnds) {
 TEST_F(Client, ManyCallersEachGetTheirOwnAnswer) {
     auto peer = startPeer({});
     auto c = dial(urlOf(*peer));
-    constexpr int kThreads = 64, kCalls = 100;
-    std::atomic<int> good{0};
-    std::vector<std::thread> callers;
-    for (int t = 0; t < kThreads; ++t) {
-        callers.emplace_back([&, t] {
-            for (int i = 0; i < kCalls; ++i) {
-                std::string text = std::to_string(t) + "/" + std::to_string(i);
-                auto a = c->Invoke(Context::Background(), kEcho, MakeReq(text));
-                if (a.ok() && textOf(a.value()) == text) good.fetch_add(1);
-            }
-        });
-    }
-    for (auto& t : callers) t.join();
-    EXPECT_EQ(good.load(), kThreads * kCalls);
+    int good = testing::ParallelCalls(64, 100, [&](int t, int i) {
+        std::string text = std::to_string(t) + "/" + std::to_string(i);
+        auto a = c->Invoke(Context::Background(), kEcho, MakeReq(text));
+        return a.ok() && textOf(a.value()) == text;
+    });
+    EXPECT_EQ(good, 64 * 100);
     EXPECT_EQ(peer->Accepted(), 1);
 }
 

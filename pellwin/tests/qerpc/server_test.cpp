@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "callers.h"
 #include "peer_client.h"
 #include "qerpc/tcpcliconn.h"
 #include "server_run.h"
@@ -76,19 +77,11 @@ TEST(Server, ManyCallersThroughOneClient) {
         s.RunTK = true;
     });
     auto c = Dail(run.URL(), {}, EchoService(kEcho, ctl), 3s, nullptr).value();
-    constexpr int kThreads = 64, kCalls = 100;
-    std::atomic<int> good{0};
-    std::vector<std::thread> callers;
-    for (int t = 0; t < kThreads; ++t) {
-        callers.emplace_back([&, t] {
-            for (int i = 0; i < kCalls; ++i) {
-                auto a = c->Invoke(Context::Background(), kEcho, MakeReq("", t * 1000 + i));
-                if (a.ok() && static_cast<const qerpctest::Resp&>(*a.value().Message).n() == t * 1000 + i) ++good;
-            }
-        });
-    }
-    for (auto& t : callers) t.join();
-    EXPECT_EQ(good.load(), kThreads * kCalls);
+    int good = testing::ParallelCalls(64, 100, [&](int t, int i) {
+        auto a = c->Invoke(Context::Background(), kEcho, MakeReq("", t * 1000 + i));
+        return a.ok() && static_cast<const qerpctest::Resp&>(*a.value().Message).n() == t * 1000 + i;
+    });
+    EXPECT_EQ(good, 64 * 100);
 }
 
 TEST(Server, UnregisteredRequestAndHeartbeat) {
