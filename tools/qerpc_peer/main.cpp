@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "qerpc/packets/defaultkey.h"
 #include "qerpc_peer.h"
 
 namespace {
@@ -40,8 +39,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // The peer's frames carry its own key; the default key is never its business.
-    if (!cfg.key.empty()) (void)pellwin::packets::SetDefaultKey(cfg.key);
     qerpc_peer::QerpcPeer peer(cfg);
     std::string error;
     if (!peer.Start(error)) {

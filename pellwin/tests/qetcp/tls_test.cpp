@@ -36,7 +36,8 @@ struct TlsServer {
         first = std::async(std::launch::async, [this] {
             auto c = listener->Accept();
             if (!c) return c.error().text();
-            (void)c.value()->SetReadDeadline(Clock::now() + 10s);
+            // Generous: the system CA store alone takes seconds to load under ASan.
+            (void)c.value()->SetReadDeadline(Clock::now() + 60s);
             uint8_t buf[64];
             auto r = c.value()->Read(buf, sizeof buf);
             return r.ok() ? std::string(reinterpret_cast<char*>(buf), r.value()) : r.error().text();
@@ -64,7 +65,7 @@ TEST(TLSClient, VerifiesTheServerUnlessToldNotTo) {
     for (const auto& row : rows) {
         testsupport::LogCapture logs;
         TlsServer server(serverContext(row.cert, row.key));
-        ClientConn c(server.url(), row.cfg, 3s);
+        ClientConn c(server.url(), row.cfg, 30s);
         auto st = c.Connect();
         EXPECT_EQ(st.ok(), row.ok) << row.name << ": " << (st.ok() ? "" : st.error().text());
         if (!row.ok) {
