@@ -100,7 +100,7 @@ double runCallers(int callers, int each, std::vector<double>& us, Fn one) {
 void BM_Invoke(benchmark::State& state) {
     const int callers = static_cast<int>(state.range(0));
     const auto cipher = static_cast<uint8_t>(state.range(1));
-    Server server(qerpc::kModeGo, true);
+    Server server(qerpc::kModeOrder);
     auto cli = qerpc::Dail("tcp://127.0.0.1:" + std::to_string(server.port()), {}, server.srv->Service, 3s, nullptr)
                    .value();
     cli->SetCrypt(cipher);

@@ -69,6 +69,8 @@ Result<tcp::socket> DialTCP(const std::string& address, std::chrono::millisecond
             continue;
         }
         s.set_option(boost::asio::socket_base::keep_alive(false), ec);
+        // Frames go out whole in one write: no reason to hold them back.
+        s.set_option(tcp::no_delay(true), ec);
         return s;
     }
     return Error(last);

@@ -106,6 +106,7 @@ Result<ConnectionPtr> TCPServer::Accept() {
         if (ec == boost::asio::error::would_block || ec == boost::asio::error::try_again) continue;
         if (ec) return acceptError("accept4: " + ErrnoText(ec.value()));
         if (!tls_) s.set_option(boost::asio::socket_base::keep_alive(keepAlive_), ec);
+        s.set_option(tcp::no_delay(true), ec);
         std::unique_ptr<NetStream> stream;
         if (tls_) {
             stream = std::make_unique<TlsStream>(std::move(s), tls_, TlsStream::Role::server);
