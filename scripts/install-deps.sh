@@ -18,6 +18,7 @@ packages=(
   # agent libraries
   libssl-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
   libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
+  libboost-stacktrace-dev
   rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev libre2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
