@@ -1,0 +1,120 @@
+#include "threadconnections.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+std::atomic<quint64> nextDatabaseId{1};
+std::atomic<quint64> nextThreadTag{1};
+
+// A clone that one thread made for one database.
+struct Clone {
+    quint64 databaseId;
+    quint64 generation;
+    QString name;
+    QSqlDatabase database;
+};
+
+void drop(Clone &clone)
+{
+    clone.database.close();
+    clone.database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(clone.name);
+}
+
+// The clones of the calling thread; whatever is left goes when the thread ends.
+struct ThreadClones {
+    std::vector<Clone> clones;
+    ~ThreadClones()
+    {
+        for (Clone &clone : clones) {
+            drop(clone);
+        }
+    }
+};
+
+thread_local ThreadClones threadClones;
+
+}  // namespace
+
+ThreadConnections::ThreadConnections(const QString &name) : name_(name), id_(nextDatabaseId++) {}
+
+ThreadConnections::~ThreadConnections()
+{
+    // Other threads drop theirs when they end; the id never comes back.
+    auto &clones = threadClones.clones;
+    for (auto it = clones.begin(); it != clones.end();) {
+        if (it->databaseId == id_) {
+            drop(*it);
+            it = clones.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+quint64 ThreadConnections::threadTag()
+{
+    thread_local const quint64 tag = nextThreadTag++;
+    return tag;
+}
+
+ThreadConnections::Lock ThreadConnections::lock()
+{
+    return Lock(statements_);
+}
+
+void ThreadConnections::configure(QSqlDatabase &database)
+{
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+}
+
+void ThreadConnections::adopt(const Lock &, const QSqlDatabase &opened)
+{
+    ++generation_;
+    openerTag_ = threadTag();
+    opened_ = opened;
+}
+
+void ThreadConnections::reset(const Lock &lock)
+{
+    ++generation_;
+    openerTag_ = 0;
+    connection(lock);  // drops the calling thread's stale clone
+    opened_.close();
+    opened_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlDatabase ThreadConnections::connection(const Lock &)
+{
+    const quint64 tag = threadTag();
+    if (openerTag_ != 0 && tag == openerTag_) {
+        return opened_;
+    }
+    auto &clones = threadClones.clones;
+    for (auto it = clones.begin(); it != clones.end(); ++it) {
+        if (it->databaseId != id_) {
+            continue;
+        }
+        if (it->generation == generation_) {
+            return it->database;
+        }
+        drop(*it);
+        clones.erase(it);
+        break;
+    }
+    if (openerTag_ == 0) {
+        return QSqlDatabase();
+    }
+    const QString cloneName = QStringLiteral("%1_t%2").arg(name_).arg(tag);
+    QSqlDatabase clone = QSqlDatabase::cloneDatabase(name_, cloneName);
+    if (!clone.open()) {
+        clone = QSqlDatabase();
+        QSqlDatabase::removeDatabase(cloneName);
+        return QSqlDatabase();
+    }
+    clones.push_back(Clone{id_, generation_, cloneName, clone});
+    return clone;
+}
