@@ -8,6 +8,12 @@ namespace {
 std::atomic<quint64> nextDatabaseId{1};
 std::atomic<quint64> nextThreadTag{1};
 
+std::mutex &registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // A clone that one thread made for one database.
 struct Clone {
     quint64 databaseId;
@@ -20,6 +26,7 @@ void drop(Clone &clone)
 {
     clone.database.close();
     clone.database = QSqlDatabase();
+    std::lock_guard<std::mutex> lock(registryMutex());
     QSqlDatabase::removeDatabase(clone.name);
 }
 
@@ -60,6 +67,11 @@ quint64 ThreadConnections::threadTag()
     return tag;
 }
 
+std::unique_lock<std::mutex> ThreadConnections::registryLock()
+{
+    return std::unique_lock<std::mutex>(registryMutex());
+}
+
 ThreadConnections::Lock ThreadConnections::lock()
 {
     return Lock(statements_);
@@ -84,6 +96,7 @@ void ThreadConnections::reset(const Lock &lock)
     connection(lock);  // drops the calling thread's stale clone
     opened_.close();
     opened_ = QSqlDatabase();
+    std::lock_guard<std::mutex> registry(registryMutex());
     QSqlDatabase::removeDatabase(name_);
 }
 
@@ -109,12 +122,15 @@ QSqlDatabase ThreadConnections::connection(const Lock &)
         return QSqlDatabase();
     }
     const QString cloneName = QStringLiteral("%1_t%2").arg(name_).arg(tag);
-    QSqlDatabase clone = QSqlDatabase::cloneDatabase(name_, cloneName);
-    if (!clone.open()) {
-        clone = QSqlDatabase();
-        QSqlDatabase::removeDatabase(cloneName);
+    Clone clone{id_, generation_, cloneName, QSqlDatabase()};
+    {
+        std::lock_guard<std::mutex> registry(registryMutex());
+        clone.database = QSqlDatabase::cloneDatabase(name_, cloneName);
+    }
+    if (!clone.database.open()) {
+        drop(clone);
         return QSqlDatabase();
     }
-    clones.push_back(Clone{id_, generation_, cloneName, clone});
-    return clone;
+    clones.push_back(clone);
+    return clone.database;
 }

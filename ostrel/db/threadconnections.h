@@ -51,6 +51,13 @@ public:
     // The tag that names the calling thread's clones.
     static quint64 threadTag();
 
+    // Serialises our calls into Qt's connection registry (adding, cloning,
+    // removing, listing) across every database and thread, thread ends
+    // included. Qt guards the registry with locks of its own that thread
+    // checkers cannot see; under this one they can. Never held while taking
+    // a statement lock.
+    static std::unique_lock<std::mutex> registryLock();
+
 private:
     const QString name_;
     const quint64 id_;

@@ -139,13 +139,23 @@ bool UserDBV2::open(const QString &path, int)
     }
     // A failed open before left nothing registered; anything under our name
     // now is stale and would only be replaced with a warning.
-    if (QSqlDatabase::contains(connections.name())) {
+    bool stale = false;
+    {
+        auto registry = ThreadConnections::registryLock();
+        stale = QSqlDatabase::contains(connections.name());
+    }
+    if (stale) {
         db = QSqlDatabase();
         connections.reset(lock);
     }
 
     dbInfo.dbName = path;
-    if (!DbHelper::initDatabase(false, QStringLiteral("SQLITE"), db, dbInfo)) {
+    bool initialised = false;
+    {
+        auto registry = ThreadConnections::registryLock();
+        initialised = DbHelper::initDatabase(false, QStringLiteral("SQLITE"), db, dbInfo);
+    }
+    if (!initialised) {
         logError(QStringLiteral("init db fail"));
         return false;
     }

@@ -42,13 +42,19 @@ Seen look(ThreadConnections &connections)
     return seen;
 }
 
+QStringList connectionNames()
+{
+    auto registry = ThreadConnections::registryLock();
+    return QSqlDatabase::connectionNames();
+}
+
 bool waitForNames(const QStringList &names)
 {
     QDeadlineTimer deadline(30000);
-    while (QSqlDatabase::connectionNames() != names && !deadline.hasExpired()) {
+    while (connectionNames() != names && !deadline.hasExpired()) {
         std::this_thread::yield();
     }
-    return QSqlDatabase::connectionNames() == names;
+    return connectionNames() == names;
 }
 
 class ThreadConnectionsTest : public ::testing::Test
@@ -57,8 +63,7 @@ protected:
     void SetUp() override
     {
         ThreadConnections::Lock lock = connections.lock();
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connections.name());
-        db.setDatabaseName(dir.filePath(QStringLiteral("conn.db")));
+        db = addConnection();
         ThreadConnections::configure(db);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
@@ -71,6 +76,14 @@ protected:
         db = QSqlDatabase();
         ThreadConnections::Lock lock = connections.lock();
         connections.reset(lock);
+    }
+
+    QSqlDatabase addConnection()
+    {
+        auto registry = ThreadConnections::registryLock();
+        QSqlDatabase added = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connections.name());
+        added.setDatabaseName(dir.filePath(QStringLiteral("conn.db")));
+        return added;
     }
 
     QTemporaryDir dir;
@@ -111,7 +124,7 @@ TEST_F(ThreadConnectionsTest, EveryThreadWorksOnItsOwnConnection)
 
     // Ended threads took their clones with them.
     EXPECT_TRUE(waitForNames({QStringLiteral("test_connection")})) 
-        << QSqlDatabase::connectionNames().join(QLatin1Char(' ')).toStdString();
+        << connectionNames().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ThreadConnectionsTest, ResetDropsClonesAtTheirNextUse)
@@ -148,16 +161,15 @@ TEST_F(ThreadConnectionsTest, ResetDropsClonesAtTheirNextUse)
         ThreadConnections::Lock lock = connections.lock();
         connections.reset(lock);
     }
-    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("test_connection")));
+    EXPECT_FALSE(connectionNames().contains(QStringLiteral("test_connection")));
     setStep(2);
     waitStep(3);
     // The worker's stale clone is gone, and nothing new was made.
-    EXPECT_EQ(QSqlDatabase::connectionNames(), QStringList());
+    EXPECT_EQ(connectionNames(), QStringList());
 
     {
         ThreadConnections::Lock lock = connections.lock();
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connections.name());
-        db.setDatabaseName(dir.filePath(QStringLiteral("conn.db")));
+        db = addConnection();
         ASSERT_TRUE(db.open());
         connections.adopt(lock, db);
     }

@@ -45,6 +45,15 @@ void watchWarnings(QtMsgType type, const QMessageLogContext &context, const QStr
 
 constexpr int kRounds = 15;
 
+// Under ThreadSanitizer the pool's own bookkeeping, guarded by a Qt mutex the
+// checker cannot see, shows as racing between pool threads; that run puts
+// std::threads in their place. The other builds run the whole mix.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kPoolThreads = false;
+#else
+constexpr bool kPoolThreads = true;
+#endif
+
 // One worker's share: add its devices, change their op state, read the lists
 // and the settings between the writes.
 void work(int worker, std::atomic<int> &failures)
@@ -116,7 +125,11 @@ TEST(UserDbThreads, MixedReadsAndWritesFromEightThreads)
         thread->start();
     }
     for (int w = 3; w < 6; ++w) {
-        pool->start([w, &failures] { work(w, failures); });
+        if (kPoolThreads) {
+            pool->start([w, &failures] { work(w, failures); });
+        } else {
+            threads.emplace_back([w, &failures] { work(w, failures); });
+        }
     }
     for (int w = 6; w < 8; ++w) {
         threads.emplace_back([w, &failures] { work(w, failures); });
@@ -135,11 +148,15 @@ TEST(UserDbThreads, MixedReadsAndWritesFromEightThreads)
     // left. (A QThread's wait() returns a moment before its thread-local
     // clean-up has run, hence the wait on the state.)
     const QStringList onlyOpener{QStringLiteral("qt_sql_connection_userdbv2")};
+    auto connectionNames = [] {
+        auto registry = ThreadConnections::registryLock();
+        return QSqlDatabase::connectionNames();
+    };
     QDeadlineTimer deadline(30000);
-    while (QSqlDatabase::connectionNames() != onlyOpener && !deadline.hasExpired()) {
+    while (connectionNames() != onlyOpener && !deadline.hasExpired()) {
         std::this_thread::yield();
     }
-    EXPECT_EQ(QSqlDatabase::connectionNames(), onlyOpener);
+    EXPECT_EQ(connectionNames(), onlyOpener);
 
     EXPECT_EQ(failures.load(), 0);
     QList<DbDevice> devices;
