@@ -11,6 +11,7 @@
 #include "dblog.h"
 #include "helper/quihelper.h"
 #include "helper/sharedinstance.h"
+#include "sqlbind.h"
 #include "storedsecret.h"
 #include "userdbv2_log.h"
 
@@ -116,9 +117,7 @@ bool UserDBV2::prepare(QSqlQuery &query, const QString &sql)
 
 bool UserDBV2::execute(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
-    for (const QVariant &value : values) {
-        query.addBindValue(value);
-    }
+    sqlbind::bindAll(query, values);
     if (!query.exec()) {
         logSqlFailure(query.lastError(), sql);
         return false;

@@ -154,6 +154,12 @@ TEST_F(UserDbTest, NewFileHasTheSixTablesAndFiveDefaultRows)
                                           R"("Saturday":%1,"Sunday":%1})")
                                .arg(day),
                            R"({"Started":false})"}));
+    // The columns written empty hold the empty text, not NULL.
+    for (const char *check : {"SELECT COUNT(*) FROM GroupTable WHERE OpState = '' AND Others = ''",
+                              "SELECT COUNT(*) FROM BackupRecoveryTable WHERE Others = ''",
+                              "SELECT COUNT(*) FROM PatrolTable WHERE Others = ''"}) {
+        EXPECT_EQ(file.value(QLatin1String(check)), QStringLiteral("1")) << check;
+    }
     EXPECT_EQ(errorLines(), 0);
 
     // The reads hand back the same defaults.
