@@ -1,7 +1,12 @@
 #include "threadconnections.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <atomic>
 #include <vector>
+
+#include "db/dbhelper.h"
 
 namespace {
 
@@ -80,6 +85,52 @@ ThreadConnections::Lock ThreadConnections::lock()
 void ThreadConnections::configure(QSqlDatabase &database)
 {
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+}
+
+ThreadConnections::Opened ThreadConnections::openFirst(const Lock &lock, QSqlDatabase &db, const QString &engine,
+                                                       const DbInfo &info, QString &detail)
+{
+    bool stale = false;
+    {
+        std::lock_guard<std::mutex> registry(registryMutex());
+        stale = QSqlDatabase::contains(name_);
+    }
+    if (stale) {
+        db = QSqlDatabase();
+        reset(lock);
+    }
+    bool setUp = false;
+    {
+        std::lock_guard<std::mutex> registry(registryMutex());
+        setUp = DbHelper::initDatabase(false, engine, db, info);
+    }
+    if (!setUp) {
+        return Opened::SetUpFailed;
+    }
+    configure(db);
+    if (!db.open()) {
+        detail = db.lastError().text();
+        return Opened::NotOpened;
+    }
+    // SQLite opens any file; the first read tells whether it is a database.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        detail = probe.lastError().text();
+        probe.finish();
+        db.close();
+        return Opened::NotOpened;
+    }
+    adopt(lock, db);
+    return Opened::Yes;
+}
+
+void ThreadConnections::closeAll(const Lock &lock, QSqlDatabase &db)
+{
+    if (db.isOpen()) {
+        db.close();
+    }
+    db = QSqlDatabase();
+    reset(lock);
 }
 
 void ThreadConnections::adopt(const Lock &, const QSqlDatabase &opened)

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <mutex>
 
+struct DbInfo;
+
 class ThreadConnections
 {
 public:
@@ -36,6 +38,16 @@ public:
     // Options every connection of this database carries (the busy time-out);
     // set them before the opening thread opens its connection.
     static void configure(QSqlDatabase &database);
+
+    enum class Opened { Yes, SetUpFailed, NotOpened };
+    // Sets up the opening thread's connection under name() with
+    // DbHelper::initDatabase (engine, info), opens it and adopts it. A stale
+    // registration under the name is dropped first. A file that SQLite opens
+    // but cannot read as a database counts as not opened; `detail` says why.
+    Opened openFirst(const Lock &lock, QSqlDatabase &db, const QString &engine, const DbInfo &info,
+                     QString &detail);
+    // Closes db, drops the caller's handle and resets.
+    void closeAll(const Lock &lock, QSqlDatabase &db);
 
     // The calling thread's connection becomes the opening one.
     void adopt(const Lock &lock, const QSqlDatabase &opened);

@@ -6,13 +6,14 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include "app/appdata.h"
 #include "db/dbhelper.h"
 #include "db/sqltext.h"
 #include "dblog.h"
 #include "helper/quihelper.h"
 #include "helper/sharedinstance.h"
-#include "sqlbind.h"
-#include "storedsecret.h"
+#include "secretcolumn.h"
+#include "sqlvalues.h"
 #include "userdbv2_log.h"
 
 namespace {
@@ -40,7 +41,7 @@ UserDBV2::~UserDBV2()
     close();
 }
 
-QList<UserDBV2::TableInfo> UserDBV2::catalogue()
+QList<SqlTable> UserDBV2::catalogue()
 {
     const QString text = QStringLiteral("TEXT");
     const QString key = QStringLiteral("TEXT PRIMARY KEY");
@@ -67,28 +68,6 @@ QList<UserDBV2::TableInfo> UserDBV2::catalogue()
 
 // ---- statement texts ----
 
-QString UserDBV2::createSql(TableId id) const
-{
-    QStringList items;
-    for (const auto &column : tables.at(id).columns) {
-        items << QStringLiteral(" %1 %2").arg(column.first, column.second);
-    }
-    return QStringLiteral("CREATE TABLE %1 (").arg(tables.at(id).name) + items.join(QLatin1Char(',')) +
-           QStringLiteral(");");
-}
-
-QString UserDBV2::insertSql(TableId id) const
-{
-    QStringList names;
-    QStringList marks;
-    for (const auto &column : tables.at(id).columns) {
-        names << column.first;
-        marks << QStringLiteral("?");
-    }
-    return QStringLiteral("INSERT INTO %1 ( %2 ) VALUES ( %3 );")
-        .arg(tables.at(id).name, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-}
-
 QString UserDBV2::updateRowSql(TableId id) const
 {
     QStringList items;
@@ -97,11 +76,6 @@ QString UserDBV2::updateRowSql(TableId id) const
     }
     return QStringLiteral("UPDATE %1 SET ").arg(tables.at(id).name) + items.join(QLatin1Char(',')) +
            QLatin1Char(';');
-}
-
-QString UserDBV2::selectSql(TableId id) const
-{
-    return QStringLiteral("SELECT * FROM %1").arg(tables.at(id).name);
 }
 
 // ---- statements ----
@@ -117,7 +91,7 @@ bool UserDBV2::prepare(QSqlQuery &query, const QString &sql)
 
 bool UserDBV2::execute(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
-    sqlbind::bindAll(query, values);
+    sqlvalues::bindAll(query, values);
     if (!query.exec()) {
         logSqlFailure(query.lastError(), sql);
         return false;
@@ -136,55 +110,26 @@ bool UserDBV2::open(const QString &path, int)
     if (isOpen) {
         return true;
     }
-    // A failed open before left nothing registered; anything under our name
-    // now is stale and would only be replaced with a warning.
-    bool stale = false;
-    {
-        auto registry = ThreadConnections::registryLock();
-        stale = QSqlDatabase::contains(connections.name());
-    }
-    if (stale) {
-        db = QSqlDatabase();
-        connections.reset(lock);
-    }
-
     dbInfo.dbName = path;
-    bool initialised = false;
-    {
-        auto registry = ThreadConnections::registryLock();
-        initialised = DbHelper::initDatabase(false, QStringLiteral("SQLITE"), db, dbInfo);
-    }
-    if (!initialised) {
+    QString detail;
+    int code = 0;
+    switch (connections.openFirst(lock, db, AppData::DbEngine, dbInfo, detail)) {
+    case ThreadConnections::Opened::SetUpFailed:
         logError(QStringLiteral("init db fail"));
         return false;
-    }
-    ThreadConnections::configure(db);
-
-    int code = 0;
-    QString detail;
-    isOpen = db.open();
-    if (!isOpen) {
+    case ThreadConnections::Opened::NotOpened:
         code = 1;
-        detail = db.lastError().text();
-    } else {
-        // SQLite opens any file; the first read tells whether it is a database.
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
-            code = 1;
-            detail = probe.lastError().text();
-        }
-    }
-    if (code == 0) {
-        connections.adopt(lock, db);
+        break;
+    case ThreadConnections::Opened::Yes:
+        isOpen = true;
         code = prepareTables(lock);
+        break;
     }
     if (code != 0) {
         isOpen = false;
         logError(QStringLiteral("throw err %1").arg(code) +
                  (detail.isEmpty() ? QString() : QStringLiteral(" ") + varnel::maskSqlLiterals(detail)));
-        db.close();
-        db = QSqlDatabase();
-        connections.reset(lock);
+        connections.closeAll(lock, db);
         return false;
     }
     protectStoredPasswords(lock);
@@ -195,11 +140,7 @@ void UserDBV2::close()
 {
     Lock lock = connections.lock();
     isOpen = false;
-    if (db.isOpen()) {
-        db.close();
-    }
-    db = QSqlDatabase();
-    connections.reset(lock);
+    connections.closeAll(lock, db);
 }
 
 int UserDBV2::prepareTables(const Lock &lock)
@@ -208,7 +149,7 @@ int UserDBV2::prepareTables(const Lock &lock)
     for (int i = TID_SYSTEM_CONFIG; i <= TID_RECORD_SCHEDULE; ++i) {
         const TableId id = static_cast<TableId>(i);
         if (!existing.contains(tables.at(id).name)) {
-            if (!DbHelper::execSql(createSql(id), db)) {
+            if (!DbHelper::execSql(tables.at(id).createSql(), db)) {
                 return 2;
             }
         } else if (!addMissingColumns(lock, id)) {
@@ -225,7 +166,7 @@ int UserDBV2::prepareTables(const Lock &lock)
 // write naming one would fail for good; each missing one is added as TEXT.
 bool UserDBV2::addMissingColumns(const Lock &, TableId id)
 {
-    const TableInfo &table = tables.at(id);
+    const SqlTable &table = tables.at(id);
     const QString pragma = QStringLiteral("PRAGMA table_info(%1)").arg(table.name);
     QSqlQuery query(db);
     if (!query.exec(pragma)) {
@@ -263,14 +204,14 @@ bool UserDBV2::insertDefaultRow(const Lock &lock, TableId id)
         SystemConfig config;
         config.path.SnapshotPath = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("snapshot"));
         config.path.RecordPath = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("record"));
-        return writeSystemConfig(lock, insertSql(id), config);
+        return writeSystemConfig(lock, tables.at(id).insertSql(), config);
     }
     case TID_BACKUP_RECOVERY:
-        return writeBackupRecovery(lock, insertSql(id), BackupRecovery(), "build glb video err", "build glb op err");
+        return writeBackupRecovery(lock, tables.at(id).insertSql(), BackupRecovery(), "build glb video err", "build glb op err");
     case TID_GROUP:
         return writeGroup(lock, GroupPara{QCoreApplication::translate("IPCHelper", "Default"), GroupOpState()});
     case TID_PATROL:
-        return writePatrolPara(lock, insertSql(id), PatrolPara());
+        return writePatrolPara(lock, tables.at(id).insertSql(), PatrolPara());
     case TID_RECORD_SCHEDULE: {
         RecordSchedule schedule;
         RecordTimeConfig &days = schedule.timeConfig;
@@ -278,7 +219,7 @@ bool UserDBV2::insertDefaultRow(const Lock &lock, TableId id)
                                            &days.Friday, &days.Saturday, &days.Sunday}) {
             day->append(RecordTimeSpan{0, 1440});
         }
-        return writeRecordSchedule(lock, insertSql(id), schedule, true);
+        return writeRecordSchedule(lock, tables.at(id).insertSql(), schedule, true);
     }
     case TID_DEVICE:
         break;
@@ -290,31 +231,5 @@ bool UserDBV2::insertDefaultRow(const Lock &lock, TableId id)
 // one pass rather than waiting for each row's next write.
 void UserDBV2::protectStoredPasswords(const Lock &)
 {
-    const QString select = QStringLiteral("SELECT rowid, Password FROM DeviceTable");
-    QSqlQuery rows(db);
-    if (!rows.exec(select)) {
-        logSqlFailure(rows.lastError(), select);
-        return;
-    }
-    QList<QPair<qlonglong, QString>> plain;
-    while (rows.next()) {
-        const QString stored = rows.value(1).toString();
-        if (!stored.isEmpty() && !storedsecret::isProtected(stored)) {
-            plain.append({rows.value(0).toLongLong(), stored});
-        }
-    }
-    rows.finish();
-    const QString update = QStringLiteral("UPDATE DeviceTable SET Password = ? WHERE rowid = ?");
-    for (const auto &row : plain) {
-        QString sealed;
-        QString error;
-        if (!storedsecret::protect(row.second, sealed, error)) {
-            logError(QStringLiteral("protect password fail: ") + error);
-            return;  // the same reason would stop every other row
-        }
-        QSqlQuery query(db);
-        if (prepare(query, update)) {
-            execute(query, update, {sealed, row.first});
-        }
-    }
+    secretcolumn::protectClearValues(db, tables.at(TID_DEVICE).name, QStringLiteral("Password"), "(usrdb2)");
 }

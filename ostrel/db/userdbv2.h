@@ -20,8 +20,11 @@
 
 #include <atomic>
 
+#include <functional>
+
 #include "configrecords.h"
 #include "db/dbinfo.h"
+#include "sqltable.h"
 #include "threadconnections.h"
 
 class QSqlQuery;
@@ -82,18 +85,11 @@ public:
 
 private:
     using Lock = ThreadConnections::Lock;
-    struct TableInfo {
-        QString name;
-        QList<QPair<QString, QString>> columns;  // name, type
-    };
 
-    static QList<TableInfo> catalogue();
+    static QList<SqlTable> catalogue();
 
-    // Statement texts, from the catalogue only.
-    QString createSql(TableId id) const;
-    QString insertSql(TableId id) const;
+    // The update of a one-row table, from the catalogue only.
     QString updateRowSql(TableId id) const;
-    QString selectSql(TableId id) const;
 
     // Steps of open, under the statement lock.
     int prepareTables(const Lock &lock);
@@ -104,6 +100,9 @@ private:
 
     // Rows, under the statement lock. The same writers serve the updates and
     // the default rows, which differ only in their statement and messages.
+    // writeRow prepares, then has `values` encode (false stops the write),
+    // then binds and runs.
+    bool writeRow(const Lock &lock, const QString &sql, const std::function<bool(QVariantList &)> &values);
     bool writeSystemConfig(const Lock &lock, const QString &sql, const SystemConfig &config);
     bool writeBackupRecovery(const Lock &lock, const QString &sql, const BackupRecovery &backup,
                              const char *videoMessage, const char *operationMessage);
@@ -122,7 +121,7 @@ private:
     std::atomic<bool> isOpen{false};
     DbInfo dbInfo;
     QSqlDatabase db;  // the opening thread's connection
-    const QList<TableInfo> tables;
+    const QList<SqlTable> tables;
     ThreadConnections connections;
 };
 

@@ -10,6 +10,7 @@
 
 #include "configcodec.h"
 #include "db/dbhelper.h"
+#include "sqlvalues.h"
 #include "storedsecret.h"
 #include "userdbv2.h"
 #include "userdbv2_log.h"
@@ -18,6 +19,7 @@ namespace {
 
 using usrdb2::logError;
 using usrdb2::logSqlFailure;
+using sqlvalues::columnText;
 
 // Encodes one part and appends its text; the first failure logs the part's
 // message and stops the write.
@@ -31,13 +33,6 @@ bool appendEncoded(QVariantList &values, const Part &part, const char *message)
     }
     values << text;
     return true;
-}
-
-// A column's text by name; a column the table lacks reads empty.
-QString columnText(const QSqlRecord &row, const char *column)
-{
-    const int index = row.indexOf(QLatin1String(column));
-    return index < 0 ? QString() : row.value(index).toString();
 }
 
 // DeviceTable columns SN .. ModelFixed in catalogue order, with the field of
@@ -90,7 +85,7 @@ bool appendBasicTexts(QVariantList &values, const DeviceBasic &basic, int first)
 
 bool UserDBV2::readFirstRow(const Lock &lock, TableId id, QSqlRecord &row)
 {
-    const QString sql = selectSql(id);
+    const QString sql = tables.at(id).selectSql();
     QSqlQuery query(connections.connection(lock));
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
@@ -104,22 +99,26 @@ bool UserDBV2::readFirstRow(const Lock &lock, TableId id, QSqlRecord &row)
     return true;
 }
 
-bool UserDBV2::writeSystemConfig(const Lock &lock, const QString &sql, const SystemConfig &config)
+bool UserDBV2::writeRow(const Lock &lock, const QString &sql, const std::function<bool(QVariantList &)> &values)
 {
     QSqlQuery query(connections.connection(lock));
     if (!prepare(query, sql)) {
         return false;
     }
-    QVariantList values;
-    if (!appendEncoded(values, config.basic, "build basic cfg err") ||
-        !appendEncoded(values, config.path, "build path cfg err") ||
-        !appendEncoded(values, config.time, "build time cfg err") ||
-        !appendEncoded(values, config.syncTime, "build sync time cfg err") ||
-        !appendEncoded(values, config.stateHint, "build st hint cfg err") ||
-        !appendEncoded(values, config.others, "build other cfg err")) {
-        return false;
-    }
-    return execute(query, sql, values);
+    QVariantList bound;
+    return values(bound) && execute(query, sql, bound);
+}
+
+bool UserDBV2::writeSystemConfig(const Lock &lock, const QString &sql, const SystemConfig &config)
+{
+    return writeRow(lock, sql, [&](QVariantList &values) {
+        return appendEncoded(values, config.basic, "build basic cfg err") &&
+               appendEncoded(values, config.path, "build path cfg err") &&
+               appendEncoded(values, config.time, "build time cfg err") &&
+               appendEncoded(values, config.syncTime, "build sync time cfg err") &&
+               appendEncoded(values, config.stateHint, "build st hint cfg err") &&
+               appendEncoded(values, config.others, "build other cfg err");
+    });
 }
 
 bool UserDBV2::getSystemConfig(SystemConfig &config)
@@ -147,17 +146,14 @@ bool UserDBV2::updateSystemConfig(const SystemConfig &config)
 bool UserDBV2::writeBackupRecovery(const Lock &lock, const QString &sql, const BackupRecovery &backup,
                                    const char *videoMessage, const char *operationMessage)
 {
-    QSqlQuery query(connections.connection(lock));
-    if (!prepare(query, sql)) {
-        return false;
-    }
-    QVariantList values;
-    if (!appendEncoded(values, backup.globalVideo, videoMessage) ||
-        !appendEncoded(values, backup.globalOperation, operationMessage)) {
-        return false;
-    }
-    values << QString();
-    return execute(query, sql, values);
+    return writeRow(lock, sql, [&](QVariantList &values) {
+        if (!appendEncoded(values, backup.globalVideo, videoMessage) ||
+            !appendEncoded(values, backup.globalOperation, operationMessage)) {
+            return false;
+        }
+        values << QString();
+        return true;
+    });
 }
 
 bool UserDBV2::getBackupRecovery(BackupRecovery &backup)
@@ -181,16 +177,13 @@ bool UserDBV2::updateBackupRecovery(const BackupRecovery &backup)
 
 bool UserDBV2::writePatrolPara(const Lock &lock, const QString &sql, const PatrolPara &patrol)
 {
-    QSqlQuery query(connections.connection(lock));
-    if (!prepare(query, sql)) {
-        return false;
-    }
-    QVariantList values;
-    if (!appendEncoded(values, patrol, "build patrol err")) {
-        return false;
-    }
-    values << QString();
-    return execute(query, sql, values);
+    return writeRow(lock, sql, [&](QVariantList &values) {
+        if (!appendEncoded(values, patrol, "build patrol err")) {
+            return false;
+        }
+        values << QString();
+        return true;
+    });
 }
 
 bool UserDBV2::getPatrolPara(PatrolPara &patrol)
@@ -213,20 +206,18 @@ bool UserDBV2::updatePatrolPara(const PatrolPara &patrol)
 bool UserDBV2::writeRecordSchedule(const Lock &lock, const QString &sql, const RecordSchedule &schedule,
                                    bool othersFirst)
 {
-    QSqlQuery query(connections.connection(lock));
-    if (!prepare(query, sql)) {
-        return false;
-    }
-    QVariantList others;
-    QVariantList values;
-    if ((othersFirst && !appendEncoded(others, schedule.others, "build record sche st err")) ||
-        !appendEncoded(values, schedule.diskConfig, "build record disk cfg err") ||
-        !appendEncoded(values, schedule.fileConfig, "build record file cfg err") ||
-        !appendEncoded(values, schedule.timeConfig, "build record time cfg err") ||
-        (!othersFirst && !appendEncoded(others, schedule.others, "build record sche st err"))) {
-        return false;
-    }
-    return execute(query, sql, values + others);
+    return writeRow(lock, sql, [&](QVariantList &values) {
+        QVariantList others;
+        if ((othersFirst && !appendEncoded(others, schedule.others, "build record sche st err")) ||
+            !appendEncoded(values, schedule.diskConfig, "build record disk cfg err") ||
+            !appendEncoded(values, schedule.fileConfig, "build record file cfg err") ||
+            !appendEncoded(values, schedule.timeConfig, "build record time cfg err") ||
+            (!othersFirst && !appendEncoded(others, schedule.others, "build record sche st err"))) {
+            return false;
+        }
+        values += others;
+        return true;
+    });
 }
 
 bool UserDBV2::getRecordSchedule(RecordSchedule &schedule)
@@ -253,7 +244,7 @@ bool UserDBV2::updateRecordSchedule(const RecordSchedule &schedule)
 
 bool UserDBV2::readRows(const Lock &lock, TableId id, QList<QSqlRecord> &rows)
 {
-    const QString sql = selectSql(id);
+    const QString sql = tables.at(id).selectSql();
     QSqlQuery query(connections.connection(lock));
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
@@ -268,7 +259,7 @@ bool UserDBV2::readRows(const Lock &lock, TableId id, QList<QSqlRecord> &rows)
 
 bool UserDBV2::deleteByKey(const Lock &lock, TableId id, const QString &key)
 {
-    const TableInfo &table = tables.at(id);
+    const SqlTable &table = tables.at(id);
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table.name, table.columns.first().first);
     return DbHelper::execSql(sql, {key}, connections.connection(lock));
 }
@@ -301,41 +292,34 @@ bool UserDBV2::getDevices(QList<DbDevice> &devices)
 bool UserDBV2::addDevice(const DbDevice &device)
 {
     Lock lock = connections.lock();
-    const QString sql = insertSql(TID_DEVICE);
-    QSqlQuery query(connections.connection(lock));
-    if (!prepare(query, sql)) {
-        return false;
-    }
-    QVariantList values;
-    if (!appendBasicTexts(values, device.basic, 0) ||
-        !appendEncoded(values, device.advanced, "build dev ad err") ||
-        !appendEncoded(values, device.opState, "build dev op st err")) {
-        return false;
-    }
-    values << QString();
-    return execute(query, sql, values);
+    return writeRow(lock, tables.at(TID_DEVICE).insertSql(), [&](QVariantList &values) {
+        if (!appendBasicTexts(values, device.basic, 0) ||
+            !appendEncoded(values, device.advanced, "build dev ad err") ||
+            !appendEncoded(values, device.opState, "build dev op st err")) {
+            return false;
+        }
+        values << QString();
+        return true;
+    });
 }
 
 bool UserDBV2::updateDevice(const DeviceBasic &basic, const DeviceAdvanced &advanced)
 {
     Lock lock = connections.lock();
-    const TableInfo &table = tables.at(TID_DEVICE);
+    const SqlTable &table = tables.at(TID_DEVICE);
     QStringList items;
     for (int i = 1; i <= 14; ++i) {
         items << QStringLiteral("%1 = ?").arg(table.columns.at(i).first);
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                             .arg(table.name, items.join(QLatin1String(", ")), table.columns.first().first);
-    QSqlQuery query(connections.connection(lock));
-    if (!prepare(query, sql)) {
-        return false;
-    }
-    QVariantList values;
-    if (!appendBasicTexts(values, basic, 1) || !appendEncoded(values, advanced, "build dev ad err")) {
-        return false;
-    }
-    values << basic.SN;
-    return execute(query, sql, values);
+    return writeRow(lock, sql, [&](QVariantList &values) {
+        if (!appendBasicTexts(values, basic, 1) || !appendEncoded(values, advanced, "build dev ad err")) {
+            return false;
+        }
+        values << basic.SN;
+        return true;
+    });
 }
 
 bool UserDBV2::updateDevice(const QString &serialNumber, const DeviceOpState &opState)
@@ -376,13 +360,11 @@ bool UserDBV2::getGroups(QList<GroupPara> &groups)
 
 bool UserDBV2::writeGroup(const Lock &lock, const GroupPara &group)
 {
-    const QString sql = insertSql(TID_GROUP);
-    QSqlQuery query(connections.connection(lock));
-    if (!prepare(query, sql)) {
-        return false;
-    }
     // The op-state text is always empty, so there is no encoder to fail.
-    return execute(query, sql, {group.name, QString(), QString()});
+    return writeRow(lock, tables.at(TID_GROUP).insertSql(), [&](QVariantList &values) {
+        values << group.name << QString() << QString();
+        return true;
+    });
 }
 
 bool UserDBV2::addGroup(const GroupPara &group)

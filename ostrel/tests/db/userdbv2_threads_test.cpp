@@ -23,25 +23,9 @@
 
 #include "db/userdbv2.h"
 #include "support/testapplication.h"
+#include "support/threadwarnings.h"
 
 namespace {
-
-std::mutex warningsMutex;
-QStringList threadWarnings;
-QtMessageHandler previousHandler = nullptr;
-
-// Qt's complaints about connections used or removed across threads.
-void watchWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.contains(QLatin1String("thread"), Qt::CaseInsensitive) ||
-        message.contains(QLatin1String("still in use"))) {
-        std::lock_guard<std::mutex> lock(warningsMutex);
-        threadWarnings << message;
-    }
-    if (previousHandler) {
-        previousHandler(type, context, message);
-    }
-}
 
 constexpr int kRounds = 15;
 
@@ -109,7 +93,7 @@ TEST(UserDbThreads, MixedReadsAndWritesFromEightThreads)
     ASSERT_TRUE(dir.isValid());
     UserDBV2 *db = UserDBV2::Instance();
     ASSERT_TRUE(db->open(dir.filePath(QStringLiteral("user_threads.db")), 1000));
-    previousHandler = qInstallMessageHandler(watchWarnings);
+    const ThreadWarnings warnings;
 
     std::atomic<int> failures{0};
     std::vector<std::unique_ptr<QThread>> qthreads;
@@ -208,7 +192,5 @@ TEST(UserDbThreads, MixedReadsAndWritesFromEightThreads)
     EXPECT_TRUE(readAfterReopen);
 
     db->close();
-    qInstallMessageHandler(previousHandler);
-    std::lock_guard<std::mutex> lock(warningsMutex);
-    EXPECT_TRUE(threadWarnings.isEmpty()) << threadWarnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join(QLatin1Char('\n')).toStdString();
 }
