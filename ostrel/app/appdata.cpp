@@ -1,6 +1,7 @@
 #include "appdata.h"
 
 #include <mutex>
+#include <utility>
 
 #include "ostrel/settings.h"
 #include "tarvlog/logger.h"
@@ -33,11 +34,15 @@ T readShared(T Shared::*member, std::shared_mutex &mutex)
     return shared().*member;
 }
 
+// The new value is copied outside the lock and swapped in; the old one is
+// dropped after it. Swapping moves, so the shared texts change hands through
+// reference counts kept in inline code, which a thread checker can follow.
 template <class T>
 void writeShared(T Shared::*member, const T &value, std::shared_mutex &mutex)
 {
+    T replacement(value);
     std::unique_lock<std::shared_mutex> guard(mutex);
-    shared().*member = value;
+    std::swap(shared().*member, replacement);
 }
 
 QString account(const char *key)
@@ -94,13 +99,9 @@ void AppData::setLocalUser(const LocalUser &user) { writeShared(&Shared::localUs
 
 void AppData::loadAccounts()
 {
-    const QString password = account("default_device_password");
-    const QString testUser = account("factory_test_user");
-    const QString testPassword = account("factory_test_password");
-    std::unique_lock<std::shared_mutex> guard(lock());
-    shared().defaultPassword = password;
-    shared().factoryTestUserName = testUser;
-    shared().factoryTestPassword = testPassword;
+    writeShared(&Shared::defaultPassword, account("default_device_password"), lock());
+    writeShared(&Shared::factoryTestUserName, account("factory_test_user"), lock());
+    writeShared(&Shared::factoryTestPassword, account("factory_test_password"), lock());
 }
 
 QString AppData::defaultPassword() { return readShared(&Shared::defaultPassword, lock()); }
