@@ -9,6 +9,7 @@
 
 #include "app/appdata.h"
 #include "db/dbhelper.h"
+#include "db/sqltext.h"
 #include "dblog.h"
 #include "helper/quihelper.h"
 #include "helper/sharedinstance.h"
@@ -183,7 +184,8 @@ bool OstrelDb::open()
     }
     if (code != 0) {
         opened = false;
-        logError(QStringLiteral("throw %1").arg(code) + (detail.isEmpty() ? QString() : QLatin1Char(' ') + detail));
+        logError(QStringLiteral("throw %1").arg(code) +
+                 (detail.isEmpty() ? QString() : QLatin1Char(' ') + varnel::maskSqlLiterals(detail)));
         connections.closeAll(lock, db);
         return false;
     }
