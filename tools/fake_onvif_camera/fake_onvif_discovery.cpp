@@ -37,6 +37,8 @@ std::string randomUuid() {
     return s.str();
 }
 
+}  // namespace
+
 SeenProbe readProbe(const std::string& bytes) {
     SeenProbe p;
     auto doc = parseXml(bytes);
@@ -60,8 +62,6 @@ SeenProbe readProbe(const std::string& bytes) {
     p.parsed = true;
     return p;
 }
-
-}  // namespace
 
 struct FakeOnvifDiscovery::Impl {
     Impl(std::string a, DiscoveryScript s) : address(std::move(a)), receiver(io), sender(io), script(std::move(s)) {}

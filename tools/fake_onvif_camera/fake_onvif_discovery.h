@@ -24,6 +24,10 @@ struct SeenProbe {
     std::vector<std::pair<std::string, std::string>> types;  // namespace, local name
 };
 
+// How the camera reads one datagram on the discovery port (parsed false when
+// it is not a probe).
+SeenProbe readProbe(const std::string& bytes);
+
 struct DiscoveryScript {
     enum class RelatesTo { Echo, None, Foreign };
     RelatesTo relatesTo = RelatesTo::Echo;
