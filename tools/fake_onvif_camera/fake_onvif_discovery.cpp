@@ -168,9 +168,11 @@ void FakeOnvifDiscovery::clearProbes() {
     impl_->probes.clear();
 }
 
-std::string FakeOnvifDiscovery::probeMatch(const std::string& relatesTo) const {
+std::string FakeOnvifDiscovery::probeMatch(const std::string& relatesTo, const std::vector<std::string>& xaddrs) const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->match(impl_->script, relatesTo);
+    DiscoveryScript script = impl_->script;
+    if (!xaddrs.empty()) script.xaddrs = xaddrs;
+    return impl_->match(script, relatesTo);
 }
 
 void FakeOnvifDiscovery::sendTo(const std::string& ip, uint16_t port, const std::string& bytes) {

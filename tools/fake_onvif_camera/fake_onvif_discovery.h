@@ -55,8 +55,9 @@ public:
     std::vector<SeenProbe> probes() const;
     void clearProbes();
 
-    // A probe match as the script would send it, with this RelatesTo text.
-    std::string probeMatch(const std::string& relatesTo) const;
+    // A probe match as the script would send it, with this RelatesTo text
+    // (and these XAddrs entries, when given).
+    std::string probeMatch(const std::string& relatesTo, const std::vector<std::string>& xaddrs = {}) const;
     void sendTo(const std::string& ip, uint16_t port, const std::string& bytes);
 
 private:
