@@ -118,14 +118,19 @@ void OnvifSearch::checkData() {
     if (datagrams_.isEmpty()) checkTimer_->stop();
 }
 
-void OnvifSearch::checkData(const QByteArray& data, const QString& ip) {
+bool OnvifSearch::readProbeMatch(const QByteArray& data, const QString& sender, const QSet<QString>& probeIds,
+                                 OnvifDeviceInfo& info) {
     OnvifQuery query;
-    if (!query.setData(data)) return;
+    if (!query.setData(data)) return false;
     // An answer to someone else's probe, or to a pass that is over, is not ours.
-    if (!probeIds_.contains(query.parseRelatesTo())) return;
+    if (!probeIds.contains(query.parseRelatesTo())) return false;
+    query.parseProbeMatch(info, sender);
+    return !info.onvifAddr.isEmpty();
+}
+
+void OnvifSearch::checkData(const QByteArray& data, const QString& ip) {
     OnvifDeviceInfo info;
-    query.parseProbeMatch(info, ip);
-    if (info.onvifAddr.isEmpty() || checkExist(info.onvifAddr)) return;
+    if (!readProbeMatch(data, ip, probeIds_, info) || checkExist(info.onvifAddr)) return;
     found_.append(info);
     emit receiveDevice(info);
     emit receiveInfo(QStringLiteral("发现设备 -> %1").arg(info.onvifAddr));

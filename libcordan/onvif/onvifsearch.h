@@ -33,6 +33,11 @@ public:
     // is not one or the socket cannot be bound there.
     bool search(const QString& localIp);
 
+    // The device of one datagram from `sender`: a probe match that relates
+    // to one of `probeIds` and names the sender; false for anything else.
+    static bool readProbeMatch(const QByteArray& data, const QString& sender, const QSet<QString>& probeIds,
+                               OnvifDeviceInfo& info);
+
 public slots:
     void writeData(const QString& ip);
     void sendData();
