@@ -27,6 +27,10 @@ packages=(
   iproute2 procps tzdata
   # real WebSocket peer of the Drevik transport tests
   python3-websockets
+  # fake ONVIF camera (its own XML reading); RTSP peer (GStreamer's RTSP server)
+  libexpat1-dev
+  python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly
 )
 
 missing=()
