@@ -81,6 +81,8 @@ public:
         if (!onLoopThread()) return;
         entry.timer = new QTimer;
         entry.timer->setSingleShot(true);
+        // A coarse timer may fire 5 % early: half a minute of ten.
+        entry.timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(entry.timer, &QTimer::timeout, [this, id] { expire(id); });
     }
 

@@ -19,7 +19,7 @@ using fake_drevik::Camera;
 using lantest::Clock;
 using lantest::waitUntil;
 
-constexpr int kIntervalMs = 400;
+constexpr int kIntervalMs = 1000;
 constexpr uint16_t kAlarmOperation = 0x1000;
 
 std::string alarmText(const std::string& type, int status) {
@@ -187,7 +187,7 @@ TEST_F(DrevikAlarms, ALostSessionEndsEachRunningAlarmOnce) {
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, alarmText("\"AlarmIn\"", 0)));
     ASSERT_TRUE(recorder_->waitCount(4));
     camera.setSilent(true);
-    ASSERT_TRUE(recorder_->waitCount(6, 8000));
+    ASSERT_TRUE(recorder_->waitCount(6, 15000));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto all = recorder_->pairs();
     ASSERT_EQ(all.size(), 6u);

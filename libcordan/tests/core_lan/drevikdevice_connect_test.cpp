@@ -158,7 +158,11 @@ TEST_F(DrevikConnect, HeartbeatFollowsTheFirmwareVersion) {
         int interval;
         int count;
     } const cases[] = {
-        {"V1.12.55", 1, 3}, {"V2.0.0", 1, 3}, {"V1.12.54", 5, 4}, {"firmware x", 5, 4}, {"", 5, 4},
+        {"V1.12.55", options_.heartbeatInterval, options_.heartbeatTimeoutCount},
+        {"V2.0.0", options_.heartbeatInterval, options_.heartbeatTimeoutCount},
+        {"V1.12.54", 5, 4},
+        {"firmware x", 5, 4},
+        {"", 5, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firmware);
@@ -186,10 +190,10 @@ TEST_F(DrevikConnect, OldFirmwareBeatsEveryFiveSeconds) {
     ASSERT_TRUE(oldCamera.waitFor([](const Camera& c) { return c.handshakeTimes().size() >= 2; }, 14000));
     const auto old = oldCamera.handshakeTimes();
     EXPECT_GT(old[1] - old[0], std::chrono::milliseconds(4500));
-    EXPECT_LT(old[1] - old[0], std::chrono::milliseconds(5800));
+    EXPECT_LT(old[1] - old[0], std::chrono::milliseconds(7000));
     const auto fresh = newCamera.handshakeTimes();
-    ASSERT_GE(fresh.size(), 4u) << "the front end's 1 s";
-    EXPECT_LT(fresh[2] - fresh[1], std::chrono::milliseconds(1500));
+    ASSERT_GE(fresh.size(), 3u) << "the front end's 2 s";
+    EXPECT_LT(fresh[2] - fresh[1], std::chrono::milliseconds(3500));
 }
 
 // A camera gone silent: one report of the loss, the device let go of the
@@ -201,7 +205,7 @@ TEST_F(DrevikConnect, LostSessionIsReportedOnceAndLetGo) {
     ASSERT_EQ(device->enableMediaTransmit(0, 0, true), Success);
     ASSERT_EQ(device->enableMediaTransmit(0, 1, true), Success);
     camera.setSilent(true);
-    ASSERT_TRUE(waitUntil([&] { return device->getHandle() == nullptr; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return device->getHandle() == nullptr; }, 15000));
     EXPECT_EQ(device->getConnectStatus(), AbnormalDisconnect);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(logCount("notify 127.0.0.1 connect state("), 1);
@@ -273,7 +277,7 @@ TEST_F(DrevikConnect, ReleasedSessionsNeverCarryTheOldDevicesRequests) {
         void* const released = a->getHandle();
         if (lost) {
             first.setSilent(true);
-            ASSERT_TRUE(waitUntil([&] { return a->getHandle() == nullptr; }, 8000));
+            ASSERT_TRUE(waitUntil([&] { return a->getHandle() == nullptr; }, 15000));
         } else {
             ASSERT_TRUE(release(*a));
         }

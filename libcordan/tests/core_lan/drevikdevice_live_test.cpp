@@ -104,6 +104,9 @@ TEST_F(DrevikLive, FramesReadBackByteIdentical) {
             ASSERT_TRUE(readFrame(*device, 0, 1, f)) << "after " << videoRead.size() << " video frames";
             (f.kind == WyvMediaKindAudio ? audioRead : videoRead).push_back(f);
         }
+        // The camera notes a frame as it hands it over: the last notes may
+        // come after the frames.
+        ASSERT_TRUE(waitUntil([&] { return camera.sentFrameCount() >= 24; }));
         std::vector<fake_drevik::SentFrame> sentVideo, sentAudio;
         for (const auto& s : camera.sentFrames())
             if (s.type != fake_drevik::kDataFrame) (s.type == fake_drevik::kAudioFrame ? sentAudio : sentVideo).push_back(s);
@@ -136,7 +139,7 @@ TEST_F(DrevikLive, RefusedStartLeavesTheSlotOffAndEmpty) {
         Camera camera;
         camera.script([&](CameraScript& s) {
             s.replies[kLiveStart].result = c.result;
-            s.replies[kLiveStart].delay_ms = 800;
+            s.replies[kLiveStart].delay_ms = 2000;
         });
         auto device = connectedDevice(camera);
         ASSERT_TRUE(device);

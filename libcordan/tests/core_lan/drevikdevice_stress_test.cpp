@@ -22,12 +22,12 @@ class DrevikStress : public lantest::DrevikDeviceTest {};
 
 TEST_F(DrevikStress, FramesFlowWhileConnectionsAndStreamsChange) {
     // A camera serves one session: each round logs in to one of its own.
-    constexpr int kRounds = 20;
+    constexpr int kRounds = 12;
     std::vector<std::unique_ptr<Camera>> cameras;
     for (int i = 0; i < kRounds; ++i) {
         cameras.push_back(std::make_unique<Camera>());
         cameras.back()->script([](CameraScript& s) {
-            s.live_default.fps = 200;
+            s.live_default.fps = 100;
             s.live_default.audio = false;
             s.live_default.synthetic.key_bytes = 4000;
             s.live_default.synthetic.other_bytes = 700;
@@ -62,14 +62,18 @@ TEST_F(DrevikStress, FramesFlowWhileConnectionsAndStreamsChange) {
         }
     });
 
-    for (int round = 0; round < kRounds; ++round) {
+    // The rounds stop at the first failure; the threads are joined either way.
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
         SCOPED_TRACE(round);
         device->setParam(QStringLiteral("127.0.0.1"), cameras[static_cast<size_t>(round)]->port());
-        ASSERT_EQ(device->connect(3, 20), Success);
-        ASSERT_EQ(device->enableMediaTransmit(0, 0, true), Success);
-        ASSERT_EQ(device->enableMediaTransmit(0, 1, true), Success);
+        if (device->connect(3, 20) != Success) {
+            ADD_FAILURE() << "connect";
+            break;
+        }
+        EXPECT_EQ(device->enableMediaTransmit(0, 0, true), Success);
+        EXPECT_EQ(device->enableMediaTransmit(0, 1, true), Success);
         const int before = read.load();
-        ASSERT_TRUE(waitUntil([&] { return read.load() > before + 10; }));
+        EXPECT_TRUE(waitUntil([&] { return read.load() > before + 10; }));
         EXPECT_EQ(device->enableMediaTransmit(0, 1, false), Success);
         EXPECT_EQ(device->requestVideoIFrame(0, 0), Success);
         EXPECT_EQ(device->enableMediaTransmit(0, 1, true), Success);

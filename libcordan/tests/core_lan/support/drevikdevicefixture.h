@@ -67,8 +67,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The front end's options for this case; change before SetUp runs.
-    WyvLanTestOptions options_;
+    // The front end's options for this case; change before SetUp runs. A
+    // lost camera shows after about 6 s, a busy machine's delays do not.
+    WyvLanTestOptions options_{false, 2, 3};
 
     // A device for `camera`, registered with the front end until the case ends.
     QSharedPointer<DrevikDeviceImpl> makeDevice(const fake_drevik::Camera& camera, int channels = 1,
