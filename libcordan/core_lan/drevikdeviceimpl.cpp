@@ -31,8 +31,8 @@ constexpr uint32_t kOldHeartbeatTimeoutCount = 4;
 }  // namespace
 
 DrevikDeviceImpl::DrevikDeviceImpl(int channelCount, int streamCount)
-    : LanDeviceAbstract(channelCount, streamCount, true), channelCount_(std::max(0, channelCount)) {
-    initAlarmTimers(channelCount_);
+    : LanDeviceAbstract(channelCount, streamCount, true) {
+    initAlarmTimers(channelCount);
 }
 
 DrevikDeviceImpl::~DrevikDeviceImpl() {

@@ -148,11 +148,9 @@ protected:
                              const std::function<int(char*, int)>& build, const QString& failText);
     WyvRetError readCommand(DrevikReadRequest request, uint8_t channel, const QString& failText, Message& reply);
 
-    // The channel count the device was made with (the search record's
-    // channelNum may differ): per-channel members are of this size.
-    int constructedChannelCount() const { return channelCount_; }
-
     // ---- alarm timers ----
+    // Per-channel members take the channel count the device was made with;
+    // the search record's channelNum may say otherwise.
     void initAlarmTimers(int channelCount);
     // At a connection's end: every running alarm ends, once each.
     void stopAlarmTimers();
@@ -171,7 +169,6 @@ private:
     // -1 outside the slots.
     int liveSlotOf(int channel, int stream);
 
-    const int channelCount_;
     std::mutex mutex_;
     std::vector<AlarmChannel> alarms_;
     uint64_t alarmTokens_ = 0;

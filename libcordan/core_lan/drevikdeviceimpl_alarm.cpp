@@ -142,28 +142,28 @@ WyvRetError DrevikDeviceImpl::ptzControl(int channel, WyvPtzCommand command, int
     }
     if (command == PtzCommand19) return Success;
 
-    Message payload;
-    const int built = WyvMessageParse::buildPtzPreset(command, preset, payload.text, kMessageSize);
-    const uint32_t length = built > 0 ? static_cast<uint32_t>(built) : 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(payload.text);
     const uint8_t ch = static_cast<uint8_t>(channel);
-    int code = MIRV_RET_SUCCESS;
+    const QString failText = QString("%1 --> ptz ctrl cmd(") + QString::number(int(command)) + ") err(%2)";
+    DrevikWriteRequest presetRequest = nullptr;
     switch (command) {
     case PtzAddPreset:
-        code = drevik_ptz_add_preset(session, ch, bytes, length);
+        presetRequest = drevik_ptz_add_preset;
         break;
     case PtzDeletePreset:
-        code = drevik_ptz_delete_preset(session, ch, bytes, length);
+        presetRequest = drevik_ptz_delete_preset;
         break;
     case PtzCallPreset:
-        code = drevik_ptz_call_preset(session, ch, bytes, length);
+        presetRequest = drevik_ptz_call_preset;
         break;
     default: {
-        uint32_t ptzCode = 0;
-        TypeHelper::toDrevikPtzCommand(command, ptzCode);
-        code = drevik_ptz_control(session, ch, ptzCode, static_cast<uint32_t>(speed));
-        break;
+        uint32_t code = 0;
+        TypeHelper::toDrevikPtzCommand(command, code);
+        return finishCommand(drevik_ptz_control(session, ch, code, static_cast<uint32_t>(speed)), failText);
     }
     }
-    return finishCommand(code, QString("%1 --> ptz ctrl cmd(") + QString::number(int(command)) + ") err(%2)");
+    return writeCommand(presetRequest, ch, "build ptz preset err",
+                        [&](char* text, int capacity) {
+                            return WyvMessageParse::buildPtzPreset(command, preset, text, capacity);
+                        },
+                        failText);
 }

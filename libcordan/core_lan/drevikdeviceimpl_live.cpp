@@ -107,11 +107,8 @@ WyvRetError DrevikDeviceImpl::startTalk(int channel) {
 }
 
 WyvRetError DrevikDeviceImpl::stopTalk(int channel) {
-    mirv_session_s* session = nullptr;
-    const WyvRetError open = openCommand(session);
-    if (open != Success) return open;
     CORDAN_DEBUG(kTag) << QString("talk stop %1").arg(getDebugTitle());
-    return finishCommand(drevik_talk_stop(session, static_cast<uint8_t>(channel)), "%1 --> talk stop err %2");
+    return plainCommand(drevik_talk_stop, static_cast<uint8_t>(channel), "%1 --> talk stop err %2");
 }
 
 WyvRetError DrevikDeviceImpl::sendTalkData(int channel, char* data, int length) {

@@ -3,6 +3,7 @@
 // does not offer yet.
 #include <QDateTime>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -30,6 +31,16 @@ fake_drevik::Bytes textWithTerminator(const std::string& text) {
 }
 
 class DrevikCommands : public lantest::DrevikDeviceTest {};
+
+// The command pattern the later command families are built on, opened up.
+class PatternDevice : public DrevikDeviceImpl {
+public:
+    using DrevikDeviceImpl::DrevikDeviceImpl;
+    using DrevikDeviceImpl::Message;
+    using DrevikDeviceImpl::plainCommand;
+    using DrevikDeviceImpl::readCommand;
+    using DrevikDeviceImpl::writeCommand;
+};
 
 TEST_F(DrevikCommands, KeyFrameRequest) {
     Camera camera;
@@ -149,6 +160,47 @@ TEST_F(DrevikCommands, CommandsNeedASessionInStatusOne) {
     EXPECT_TRUE(camera.requests().empty());
     // A stream may still be switched: only the session counts there.
     EXPECT_EQ(device->enableMediaTransmit(0, 0, true), Success);
+}
+
+TEST_F(DrevikCommands, ThePatternBuildsCallsAndMapsTheResult) {
+    Camera camera;
+    QSharedPointer<PatternDevice> device(new PatternDevice(1, 2));
+    device->setParam(QStringLiteral("127.0.0.1"), camera.port());
+    device->setUserName(lantest::kUser);
+    device->setPassword(lantest::kPassword);
+    device->setUserData(lantest::drevikRecord());
+    WyvLanNetSdkImpl::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())),
+                                                 device);
+    ASSERT_EQ(device->connect(3, 20), Success);
+
+    // A text that cannot be built: 9, its length logged, nothing sent.
+    auto refuse = [](char*, int) { return -1; };
+    EXPECT_EQ(device->writeCommand(drevik_set_video, 0, "build video text err", refuse, "%1 --> set video err %2"),
+              BuildFailed);
+    EXPECT_EQ(logCount("build video text err -1"), 1);
+    EXPECT_TRUE(camera.requests().empty());
+
+    // The text goes out with its terminator; 100 gives 0, another code 11.
+    auto build = [](char* text, int capacity) { return std::snprintf(text, capacity, "{\"Key\":1}") + 1; };
+    EXPECT_EQ(device->writeCommand(drevik_set_video, 1, "build video text err", build, "%1 --> set video err %2"),
+              Success);
+    ASSERT_EQ(requestsOf(camera, 0x10121008).size(), 1u);
+    EXPECT_EQ(requestsOf(camera, 0x10121008)[0].payload, textWithTerminator("{\"Key\":1}"));
+    EXPECT_EQ(requestsOf(camera, 0x10121008)[0].channel, 1);
+    camera.script([](CameraScript& s) { s.replies[0x10181000].result = 141; });
+    EXPECT_EQ(device->plainCommand(drevik_reboot, 2, "%1 --> reboot err %2"), DeviceError);
+    EXPECT_EQ(logCount("127.0.0.1 --> reboot err 141"), 1);
+    ASSERT_EQ(requestsOf(camera, 0x10181000).size(), 1u);
+    EXPECT_EQ(requestsOf(camera, 0x10181000)[0].channel, 2);
+
+    // A reply is read into the zeroed buffer with its length.
+    camera.script([](CameraScript& s) { s.replies[0x10101004].payload = {'a', 'b', 'c'}; });
+    PatternDevice::Message reply;
+    ASSERT_EQ(device->readCommand(drevik_get_datetime, 0, "%1 --> get time err %2", reply), Success);
+    EXPECT_EQ(reply.length, 3u);
+    EXPECT_EQ(std::string(reply.text), "abc");
+    WyvLanNetSdkImpl::instance()->unregisterDevice(
+        reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
 }
 
 // Until their families are built these answer 5 and send nothing.
