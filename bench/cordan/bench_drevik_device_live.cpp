@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
@@ -33,6 +34,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kStreamsPerCamera = 4;
 constexpr auto kWindow = std::chrono::seconds(4);
+// Each stream sends the frames of the window and falls quiet, so that what
+// was sent and what was read compare exactly. The held-back stream sends
+// twice as fast: more than its queue of 150 holds.
+constexpr int kFps = 25;
+constexpr int kFramesPerStream = kFps * 4;
 
 double cpuSeconds() {
     rusage usage{};
@@ -86,11 +92,18 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
     for (size_t i = 0; i < runs.size(); ++i) {
         CameraRun& run = runs[i];
         run.streams = std::min(kStreamsPerCamera, streams - static_cast<int>(i) * kStreamsPerCamera);
+        const bool holds = i == 0 && streams > 1;
         run.camera->script([&](fake_drevik::CameraScript& s) {
             s.live_default.audio = false;
-            s.live_default.fps = 25;
+            s.live_default.fps = kFps;
+            s.live_default.frame_limit = kFramesPerStream;
             s.live_default.synthetic.key_bytes = keyBytes;
             s.live_default.synthetic.other_bytes = otherBytes;
+            if (holds) {
+                s.live[0] = s.live_default;
+                s.live[0].fps = 2 * kFps;
+                s.live[0].frame_limit = 2 * kFramesPerStream;
+            }
         });
         run.device.reset(new DrevikDeviceImpl(1, kStreamsPerCamera));
         run.device->setParam("127.0.0.1", run.camera->port());
@@ -139,13 +152,8 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
         for (CameraRun& run : runs)
             for (int s = 0; s < run.streams; ++s) run.device->enableMediaTransmit(0, s, true);
         std::this_thread::sleep_for(kWindow);
-        for (CameraRun& run : runs)
-            for (int s = 0; s < run.streams; ++s) {
-                if (heldBack(static_cast<size_t>(&run - runs.data()), s)) continue;
-                run.device->enableMediaTransmit(0, s, false);
-            }
-        // Frames already on the way still count as delivered.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Frames still on the way count as delivered.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         stop.store(true);
         for (auto& t : readers) t.join();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -167,7 +175,8 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
             }
         }
         const int64_t heldQueued = holdBack ? runs[0].device->getLiveAVQueue(0)->size() : 0;
-        if (holdBack) runs[0].device->enableMediaTransmit(0, 0, false);
+        for (CameraRun& run : runs)
+            for (int s = 0; s < run.streams; ++s) run.device->enableMediaTransmit(0, s, false);
 
         state.SetIterationTime(wall);
         const double window = std::chrono::duration<double>(kWindow).count();
