@@ -221,6 +221,16 @@ void* DeviceAbstract::getHandle() { return copyUnder(deviceMutex_, handle_); }
 
 void DeviceAbstract::setHandle(void* handle) { storeUnder(deviceMutex_, handle_, handle); }
 
+void DeviceAbstract::storeConnection(void* handle, WyvChannelStatus status, bool disableStreams) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    handle_ = handle;
+    connectStatus_ = status;
+    if (disableStreams)
+        for (LiveStreamSlot& slot : liveSlots_) slot.enabled = false;
+}
+
+WyvChannelStatus DeviceAbstract::storedConnectStatus() { return copyUnder(deviceMutex_, connectStatus_); }
+
 QString DeviceAbstract::getHttpUrl() {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     return QString("http://%1:%2/view/login.html")
