@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +33,15 @@ QString appDir()
 class SetupIni : public ::testing::Test
 {
 protected:
+    // setup.ini with this content, or none for an empty one.
+    static void placeSetupIni(const QByteArray &ini)
+    {
+        QFile::remove(appDir() + QStringLiteral("/config/setup.ini"));
+        if (!ini.isEmpty()) {
+            ASSERT_TRUE(traytest::writeSetupIni(appDir(), ini));
+        }
+    }
+
     void TearDown() override
     {
         QDir(appDir() + QStringLiteral("/config")).removeRecursively();
@@ -66,13 +74,9 @@ TEST_F(SetupIni, TableOfValues)
         {"both", "[System]\nLanguage=en_us\nEnableTestCrash=3\n", true, 3},
         {"garbage", QByteArray("\x00\xff[Sys\ntem]=\n==\n[System\nLanguage", 33), false, 0},
     };
-    const QString file = appDir() + QStringLiteral("/config/setup.ini");
     for (const SettingsRow &row : rows) {
         SCOPED_TRACE(row.name);
-        QFile::remove(file);
-        if (!row.ini.isEmpty()) {
-            ASSERT_TRUE(traytest::writeSetupIni(appDir(), row.ini));
-        }
+        placeSetupIni(row.ini);
         const TraySettings settings = TraySettings::read(QStringLiteral("./config/setup.ini"));
         EXPECT_EQ(settings.english, row.english);
         EXPECT_EQ(settings.testCrash, row.testCrash);
@@ -111,13 +115,9 @@ TEST_F(SetupIni, LanguageDecidesAllThreeTranslations)
         {"missing", "", "退出", "%1 已经启动！", "取消", "确认"},
         {"english again", "[System]\nLanguage=en_us\n", "Quit", "%1 already started!", "Cancel", "OK"},
     };
-    const QString file = appDir() + QStringLiteral("/config/setup.ini");
     for (const LanguageRow &row : rows) {
         SCOPED_TRACE(row.name);
-        QFile::remove(file);
-        if (!row.ini.isEmpty()) {
-            ASSERT_TRUE(traytest::writeSetupIni(appDir(), row.ini));
-        }
+        placeSetupIni(row.ini);
         // By name, as the tray does it after the client asked for a switch.
         ASSERT_TRUE(QMetaObject::invokeMethod(AppInit::Instance(), "switchLanguage", Qt::AutoConnection));
         EXPECT_EQ(QCoreApplication::translate("OstrelTray", "Quit"), QString::fromUtf8(row.ownText));

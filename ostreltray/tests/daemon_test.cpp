@@ -171,11 +171,20 @@ int countIn(const QString &log, const QString &pattern)
     return log.count(QRegularExpression(pattern));
 }
 
-TEST(Daemon, StartsTheClientAndEndsWithIt)
+class Daemon : public ::testing::Test
 {
-    ensureCoreApp();
+protected:
+    void SetUp() override
+    {
+        ensureCoreApp();
+        ASSERT_TRUE(folder.isValid());
+    }
+
     DaemonFolder folder;
-    ASSERT_TRUE(folder.isValid());
+};
+
+TEST_F(Daemon, StartsTheClientAndEndsWithIt)
+{
     ASSERT_TRUE(folder.control({QStringLiteral("exit=0")}));
     const QProcessEnvironment env = daemonEnvironment(makeRuntimeDir(folder.root() + QStringLiteral("/runtime")));
 
@@ -199,11 +208,8 @@ TEST(Daemon, StartsTheClientAndEndsWithIt)
     EXPECT_EQ(countIn(log, QStringLiteral("\\(tray\\) NormalExit to exit\n")), 2);
 }
 
-TEST(Daemon, SecondCopyOfTheSameUserGivesUp)
+TEST_F(Daemon, SecondCopyOfTheSameUserGivesUp)
 {
-    ensureCoreApp();
-    DaemonFolder folder;
-    ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(folder.control({QStringLiteral("wait")}));
     const QString runtime = makeRuntimeDir(folder.root() + QStringLiteral("/runtime"));
     const QProcessEnvironment env = daemonEnvironment(runtime);
@@ -238,11 +244,8 @@ TEST(Daemon, SecondCopyOfTheSameUserGivesUp)
     EXPECT_TRUE(endedWith(*first, 0));
 }
 
-TEST(Daemon, KilledCopyLeavesTheLockToTheNext)
+TEST_F(Daemon, KilledCopyLeavesTheLockToTheNext)
 {
-    ensureCoreApp();
-    DaemonFolder folder;
-    ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(folder.control({QStringLiteral("wait")}));
     // No usable runtime folder: the lock goes to the temporary folder, with
     // the user in its name.
@@ -269,15 +272,13 @@ TEST(Daemon, KilledCopyLeavesTheLockToTheNext)
     EXPECT_TRUE(endedWith(*next, 0));
 }
 
-TEST(Daemon, AnotherUserIsNotBlocked)
+TEST_F(Daemon, AnotherUserIsNotBlocked)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a watchdog as another user";
     }
-    ensureCoreApp();
-    DaemonFolder mine;
+    const DaemonFolder &mine = folder;
     DaemonFolder theirs;
-    ASSERT_TRUE(mine.isValid());
     ASSERT_TRUE(theirs.isValid());
     ASSERT_TRUE(mine.control({QStringLiteral("wait")}));
     ASSERT_TRUE(theirs.control({QStringLiteral("wait")}));

@@ -2,7 +2,6 @@
 // folder: the exit table, the skip-login token, the socket, the tray's
 // commands, "Quit" and the failure paths.
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -13,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <poll.h>
+#include <memory>
+
 #include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -128,6 +127,24 @@ protected:
             texts.append(action->text());
         }
         return texts;
+    }
+
+    enum class QuitBy { MenuItem, Slot };
+    // Runs the event loop and chooses "Quit" once it runs; the loop's result.
+    int quitThroughTheLoop(QuitBy by) const
+    {
+        bool asked = false;
+        return traytest::execLoop([&] {
+            if (asked) {
+                return;
+            }
+            asked = true;
+            if (by == QuitBy::MenuItem) {
+                tray->findChild<QMenu *>()->actions().last()->trigger();
+            } else {
+                tray->onQuitClicked();
+            }
+        });
     }
 
     bool logHolds(const QByteArray &secret) const
@@ -447,14 +464,7 @@ TEST_F(Supervision, QuitWhileTheClientIgnoresTerm)
     const Start client = waitStart(0);
     waitCurrent(client.pid);
 
-    bool asked = false;
-    EXPECT_EQ(traytest::execLoop([&] {
-                  if (!asked) {
-                      asked = true;
-                      tray->findChild<QMenu *>()->actions().last()->trigger();  // "Quit"
-                  }
-              }),
-              0);
+    EXPECT_EQ(quitThroughTheLoop(QuitBy::MenuItem), 0);
     // The loop ended at once, with the client still there...
     EXPECT_TRUE(traytest::processAlive(static_cast<pid_t>(client.pid)));
     // ...which goes with the tray, and nothing starts it again.
@@ -471,14 +481,7 @@ TEST_F(Supervision, QuitEndsAClientThatHonoursTerm)
     const Start client = waitStart(0);
     waitCurrent(client.pid);
 
-    bool asked = false;
-    EXPECT_EQ(traytest::execLoop([&] {
-                  if (!asked) {
-                      asked = true;
-                      tray->onQuitClicked();
-                  }
-              }),
-              0);
+    EXPECT_EQ(quitThroughTheLoop(QuitBy::Slot), 0);
     EXPECT_TRUE(waitFor([&] { return capture->contains(QStringLiteral("NormalExit to exit")); }));
     EXPECT_TRUE(hasEvent(QStringLiteral("sigterm"), client.pid));
     EXPECT_FALSE(traytest::processAlive(static_cast<pid_t>(client.pid)));
@@ -502,14 +505,7 @@ TEST_F(Supervision, ListenFailureShowsTheBoxAndKeepsQuit)
     }
     EXPECT_EQ(closer.boxes(), QStringList{QStringLiteral("Alert|Start Local Server Fail!")});
 
-    bool asked = false;
-    EXPECT_EQ(traytest::execLoop([&] {
-                  if (!asked) {
-                      asked = true;
-                      tray->onQuitClicked();
-                  }
-              }),
-              0);
+    EXPECT_EQ(quitThroughTheLoop(QuitBy::Slot), 0);
     EXPECT_EQ(capture->count(QStringLiteral("start client")), 0);
 }
 
@@ -528,14 +524,7 @@ TEST_F(Supervision, MissingClientLeavesTheTrayOnly)
     EXPECT_TRUE(waitFor([&] { return capture->count(QStringLiteral("client did not start")) == 2; }));
     EXPECT_FALSE(restartTimer->isActive());
 
-    bool asked = false;
-    EXPECT_EQ(traytest::execLoop([&] {
-                  if (!asked) {
-                      asked = true;
-                      tray->onQuitClicked();
-                  }
-              }),
-              0);
+    EXPECT_EQ(quitThroughTheLoop(QuitBy::Slot), 0);
 }
 
 TEST_F(Supervision, MenuFollowsTheTestCrashValue)
