@@ -46,13 +46,13 @@ void ClientChannel::accept(QLocalSocket *socket)
 
     Peer peer;
     peer.pid = credentials.pid;
-    peer.previous = m_current;
+    peer.previous = m_current.data();
     m_peers.insert(socket, peer);
     m_current = socket;
 
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QObject::destroyed, this, [this, socket] { m_peers.remove(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
 
     // A control connection usually wrote its message before we got here; a
     // look without waiting hands it on before anything is sent to it.
@@ -65,7 +65,7 @@ void ClientChannel::readFrom(QLocalSocket *socket)
     if (it == m_peers.end()) {
         return;
     }
-    if (it->ignored) {
+    if (it->state != Peer::Undecided) {
         socket->readAll();  // nothing the client sends on its main connection means anything
         return;
     }
@@ -77,7 +77,7 @@ void ClientChannel::readFrom(QLocalSocket *socket)
     case ControlMessage::Incomplete:
         return;
     case ControlMessage::NotControl:
-        it->ignored = true;
+        it->state = Peer::Ignored;
         it->received.clear();
         socket->readAll();
         return;
@@ -90,9 +90,16 @@ void ClientChannel::readFrom(QLocalSocket *socket)
 
 void ClientChannel::handleControl(QLocalSocket *socket, const ControlMessage &message)
 {
-    const Peer peer = m_peers.take(socket);
+    Peer &peer = m_peers[socket];
+    peer.state = Peer::Control;
+    peer.received.clear();
     if (m_current == socket) {
-        m_current = peer.previous;
+        // Back to the latest connection before it that is no control one.
+        QLocalSocket *previous = peer.previous;
+        while (previous && m_peers.value(previous).state == Peer::Control) {
+            previous = m_peers.value(previous).previous;
+        }
+        m_current = previous;
     }
     const QByteArray answer = m_handler ? m_handler(message, peer.pid) : QByteArray();
     if (!answer.isEmpty()) {
@@ -103,5 +110,16 @@ void ClientChannel::handleControl(QLocalSocket *socket, const ControlMessage &me
     socket->disconnectFromServer();
     if (socket->state() == QLocalSocket::UnconnectedState) {
         socket->deleteLater();
+    }
+}
+
+void ClientChannel::forget(QLocalSocket *socket)
+{
+    // Whoever came after it now comes after the one it came after.
+    const Peer gone = m_peers.take(socket);
+    for (Peer &peer : m_peers) {
+        if (peer.previous == socket) {
+            peer.previous = gone.previous;
+        }
     }
 }

@@ -42,16 +42,19 @@ public:
 private:
     struct Peer
     {
+        enum State { Undecided, Ignored, Control };
         pid_t pid = 0;
         QByteArray received;
-        bool ignored = false;             // showed itself no control connection
-        QPointer<QLocalSocket> previous;  // current before this one arrived
+        State state = Undecided;            // Ignored: showed itself no control connection
+        QLocalSocket *previous = nullptr;   // current before this one arrived; kept
+                                            // valid as connections go (forget)
     };
 
     void acceptPending();
     void accept(QLocalSocket *socket);
     void readFrom(QLocalSocket *socket);
     void handleControl(QLocalSocket *socket, const ControlMessage &message);
+    void forget(QLocalSocket *socket);
 
     QLocalServer *m_server;
     ControlHandler m_handler;

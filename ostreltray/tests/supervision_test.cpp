@@ -365,6 +365,23 @@ TEST_F(Supervision, ControlConnectionsHandTheCurrentPlaceBack)
     activate(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(waitFor([&] { return received(client.pid) == kShow + kShow + kShow; }));
 
+    // Two at once, the older one done first: the place goes back past both.
+    QLocalSocket older;
+    older.connectToServer(server);
+    waitCurrent(::getpid());
+    QLocalSocket *olderOnOurSide = channel()->currentConnection();
+    QLocalSocket newer;
+    newer.connectToServer(server);
+    ASSERT_TRUE(waitFor([&] { return channel()->currentConnection() != olderOnOurSide; }));
+    for (QLocalSocket *socket : {&older, &newer}) {
+        socket->write(ClientContract::kLoggedIn);
+        socket->flush();
+        ASSERT_TRUE(waitFor([&] { return socket->state() == QLocalSocket::UnconnectedState; }));
+    }
+    waitCurrent(client.pid);
+    activate(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(waitFor([&] { return received(client.pid) == kShow + kShow + kShow + kShow; }));
+
     // Other bytes, even far too many, are ignored and change nothing: the
     // connection stays open and current.
     QLocalSocket chatty;
@@ -382,7 +399,7 @@ TEST_F(Supervision, ControlConnectionsHandTheCurrentPlaceBack)
     }));
     EXPECT_EQ(chatty.state(), QLocalSocket::ConnectedState);
     EXPECT_EQ(currentPeer(), ::getpid());
-    EXPECT_EQ(received(client.pid), kShow + kShow + kShow);
+    EXPECT_EQ(received(client.pid), kShow + kShow + kShow + kShow);
     EXPECT_EQ(capture->count(QStringLiteral("client logged in")), 0);
 }
 

@@ -45,7 +45,8 @@ QList<Event> events(const QString &appDir)
     if (!file.open(QIODevice::ReadOnly)) {
         return result;
     }
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> lines = file.readAll().split('\n');
+    lines.removeLast();  // empty, or a line still being written
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 2) {
@@ -73,16 +74,21 @@ QList<Event> eventsOf(const QString &appDir, const QString &kind, qint64 pid)
 
 QList<Start> starts(const QString &appDir)
 {
+    // A start counts once its token line follows, so a reader never sees a
+    // start whose token is still being written.
     QList<Start> result;
+    Start pending;
     for (const Event &event : events(appDir)) {
         if (event.kind == QLatin1String("start")) {
-            Start start;
-            start.pid = event.pid;
-            start.args = QString::fromUtf8(event.data).split(QLatin1Char('\n'));
-            result.append(start);
-        } else if (event.kind == QLatin1String("token") && !result.isEmpty() && result.last().pid == event.pid) {
-            result.last().hasToken = true;
-            result.last().token = event.data;
+            pending = Start();
+            pending.pid = event.pid;
+            pending.args = QString::fromUtf8(event.data).split(QLatin1Char('\n'));
+        } else if ((event.kind == QLatin1String("token") || event.kind == QLatin1String("no-token")) &&
+                   pending.pid == event.pid) {
+            pending.hasToken = event.kind == QLatin1String("token");
+            pending.token = event.data;
+            result.append(pending);
+            pending = Start();
         }
     }
     return result;

@@ -56,6 +56,7 @@ struct Start
 bool install(const QString &fakeProgram, const QString &appDir);
 bool writeControl(const QString &appDir, const QStringList &runs);
 QList<Event> events(const QString &appDir);
+// The starts whose token line is written too.
 QList<Start> starts(const QString &appDir);
 // The events of one kind, of one process or (pid 0) of all.
 QList<Event> eventsOf(const QString &appDir, const QString &kind, qint64 pid = 0);
