@@ -9,6 +9,8 @@ packages=(
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtchooser qt5-qmake libqt5sql5-sqlite libqt5websockets5-dev
   libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
+  # Qt's own texts in Chinese, embedded by the watchdog
+  qttranslations5-l10n
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # codec registries (hash macros) and the VAAPI device behind hardware decoding
