@@ -4,6 +4,7 @@
 # A crash input found here becomes a seed of the target's checked-in corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 target=${1:?usage: $0 TARGET [SECONDS]}
 seconds=${2:-60}
 bash scripts/install-deps.sh
@@ -20,5 +21,9 @@ if [ -s "build/fuzz/fuzz-corpora/$target" ]; then
   seeds=$(cat "build/fuzz/fuzz-corpora/$target")
   cp -r "$seeds"/. "$work"/ 2>/dev/null || true
 fi
+# The suite's suppressions: without them a Qt target stops at its first seed
+# on a leak inside the font library.
+source scripts/sanitizer-env.sh
+export QT_QPA_PLATFORM=offscreen
 echo "fuzz: $target for $seconds s, corpus in $work${seeds:+ (seeded from $seeds)}"
 exec "$bin" -max_total_time="$seconds" "$work"
