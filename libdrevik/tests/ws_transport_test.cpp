@@ -481,33 +481,32 @@ TEST(WsTransport, ListenerOnABusyPortIsRefused) {
     close(fd);
 }
 
-// Runs the standard client against a listener on `port` that echoes every
-// message; its exit status, with its output in *output.
-int runStandardClient(uint16_t port, uint64_t service, const std::string& mode, std::string* output) {
+// Runs the standard client in `mode` against a new listener of `service`
+// that echoes every message; the accepted connection's node id once the
+// client has exited cleanly, else 0 (with the client's output reported).
+uint32_t runStandardClient(uint64_t service, const std::string& mode) {
     WsRecorder& r = WsRecorder::get();
+    const uint16_t port = freePort();
+    if (createServer(port, service) == 0) return 0;
     r.setOnMessage([service](const WsRecorder::Event& e) {
         if (e.service == service) sendFrame(e.conn, 6, e.data);  // echoed as binary
     });
     const std::string command =
         std::string("/usr/bin/python3 ") + WS_PYTHON_PEER + " " + std::to_string(port) + " " + mode + " 2>&1";
     FILE* child = popen(command.c_str(), "r");
-    if (!child) return -1;
+    std::string output;
     char buf[256];
-    while (fgets(buf, sizeof buf, child)) *output += buf;
-    const int status = pclose(child);
+    while (child && fgets(buf, sizeof buf, child)) output += buf;
+    const int status = child ? pclose(child) : -1;
     r.setOnMessage(nullptr);
-    return status;
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("OK"), std::string::npos) << output;
+    return status == 0 ? r.waitPeerOpen(service) : 0;
 }
 
 TEST(WsTransport, StandardClientAgainstTheListener) {
     WsRecorder& r = WsRecorder::get();
-    const uint16_t port = freePort();
-    ASSERT_NE(createServer(port, 0xA000), 0u);
-    std::string output;
-    EXPECT_EQ(runStandardClient(port, 0xA000, "", &output), 0) << output;
-    EXPECT_NE(output.find("OK"), std::string::npos) << output;
-
-    const uint32_t peer = r.waitPeerOpen(0xA000);
+    const uint32_t peer = runStandardClient(0xA000, "");
     ASSERT_NE(peer, 0u);
     const auto got = r.of(WsRecorder::Message, peer);
     const std::vector<std::pair<uint32_t, size_t>> want = {{1, 3}, {2, 3}, {1, 126}, {2, 126}, {1, 71680}, {2, 71680}};
@@ -526,13 +525,7 @@ TEST(WsTransport, StandardClientAgainstTheListener) {
 // the pings between its fragments logged and dropped as any ping is.
 TEST(WsTransport, StandardClientsFragmentedMessagesArriveWhole) {
     WsRecorder& r = WsRecorder::get();
-    const uint16_t port = freePort();
-    ASSERT_NE(createServer(port, 0xA100), 0u);
-    std::string output;
-    EXPECT_EQ(runStandardClient(port, 0xA100, "fragments", &output), 0) << output;
-    EXPECT_NE(output.find("OK"), std::string::npos) << output;
-
-    const uint32_t peer = r.waitPeerOpen(0xA100);
+    const uint32_t peer = runStandardClient(0xA100, "fragments");
     ASSERT_NE(peer, 0u);
     const auto got = r.of(WsRecorder::Message, peer);
     ASSERT_EQ(got.size(), 2u);
