@@ -12,6 +12,17 @@ extern "C" {
 
 #include "core_base/spinlock.h"
 
+// Idle buffers and records are poisoned under AddressSanitizer, so a packet
+// used after its free is still caught although its memory is kept.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace packetpool {
 namespace {
 
@@ -53,6 +64,7 @@ public:
             if (!c.idle.empty()) {
                 uint8_t* block = c.idle.back();
                 c.idle.pop_back();
+                POOL_UNPOISON(block, c.bytes);
                 idleBytes_.fetch_sub(c.bytes, std::memory_order_relaxed);
                 reused_.fetch_add(1, std::memory_order_relaxed);
                 return block;
@@ -65,6 +77,7 @@ public:
         {
             std::lock_guard<SpinLock> hold(c.lock);
             if (c.idle.size() < c.maxIdle) {
+                POOL_POISON(block, c.bytes);
                 c.idle.push_back(block);  // the most recently used goes out first: its pages are warm
                 idleBytes_.fetch_add(c.bytes, std::memory_order_relaxed);
                 return;
@@ -79,6 +92,7 @@ public:
             if (!packets_.empty()) {
                 AVPacket* p = packets_.back();
                 packets_.pop_back();
+                POOL_UNPOISON(p, sizeof(AVPacket));
                 return p;
             }
         }
@@ -90,6 +104,7 @@ public:
         {
             std::lock_guard<SpinLock> hold(packetsLock_);
             if (packets_.size() < kIdlePackets) {
+                POOL_POISON(p, sizeof(AVPacket));
                 packets_.push_back(p);
                 return;
             }

@@ -137,6 +137,18 @@ TEST(WyvavPacketPool, IdleBuffersStayWithinOneQueuesWorth) {
     EXPECT_LE(held, packetpool::kIdleBuffersPerClass * 128 * 1024);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Kept memory is no hiding place for a use after free.
+TEST(WyvavPacketPoolDeathTest, UseOfAFreedPacketIsStillCaught) {
+    AVPacket* p = newPacket(4000);
+    volatile uint8_t* data = p->data;
+    AVPacket* record = p;
+    wyvav_packet_free(&p);
+    EXPECT_DEATH(data[10] = 1, "use-after-poison");
+    EXPECT_DEATH(static_cast<void>(*reinterpret_cast<volatile int64_t*>(&record->pts)), "use-after-poison");
+}
+#endif
+
 // One thread makes packets, another frees them, as a receive thread and a
 // reader do.
 TEST(WyvavPacketPool, MadeOnOneThreadFreedOnAnother) {
