@@ -13,7 +13,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DOSTREL_FUZZ=ON -DOSTREL_BUILD_TESTS=ON -DOSTREL_BUILD_BENCH=OFF
-cmake --build build/fuzz --target "$target" -j "$(nproc)"
+cmake --build build/fuzz --target "$target" -j "${OSTREL_JOBS:-$(nproc)}"
 bin=$(find build/fuzz -type f -name "$target" -perm -u+x | head -n 1)
 work=$(mktemp -d)
 seeds=""
