@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,8 +214,9 @@ TEST_F(CipherTest, PaddingVerdictsOfTheSharedTable) {
     uint8_t iv[16];
     ASSERT_EQ(mirv_sadp_build_iv(7, iv), 0);
     for (const auto& c : ostrel::pkcs7test::paddingCases()) {
-        std::vector<uint8_t> plain(16, 0x5a);
-        plain.insert(plain.end(), c.lastBlock.begin(), c.lastBlock.end());
+        ASSERT_EQ(c.lastBlock.size(), 16u) << c.name;
+        std::vector<uint8_t> plain(32, 0x5a);
+        std::copy(c.lastBlock.begin(), c.lastBlock.end(), plain.begin() + 16);
         const std::vector<uint8_t> cipher = encryptRaw(iv, plain);
         ASSERT_EQ(cipher.size(), 32u) << c.name;
         std::vector<uint8_t> out(32);
