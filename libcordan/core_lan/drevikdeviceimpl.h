@@ -15,7 +15,9 @@
 //
 // Sources: drevikdeviceimpl.cpp (object, connection, command pattern),
 // drevikdeviceimpl_live.cpp (streams, key frames, talk),
-// drevikdeviceimpl_alarm.cpp (alarms, PTZ), drevikdeviceimpl_notsupported.cpp
+// drevikdeviceimpl_alarm.cpp (alarms, PTZ), drevikdeviceimpl_config.cpp
+// (settings, clock, heartbeat), drevikdeviceimpl_maintenance.cpp (maintenance,
+// storage card, factory tests), drevikdeviceimpl_notsupported.cpp
 // (operations this device does not offer yet).
 #include <array>
 #include <cstdint>
@@ -78,35 +80,49 @@ public:
     // How long an alarm stays on after the camera's last report of it.
     void setAlarmIntervalMs(int intervalMs);
 
+    // ---- configuration, clock, heartbeat (drevikdeviceimpl_config.cpp) ----
+    // The set family: 0; 3; 9 text not built (nothing sent); 11; 13.
+    WyvRetError setVideoEncoder(const WyvVideoPara& para) override;               // 26
+    WyvRetError setVideoQualityHigh(const WyvVideoQualityHigh& para) override;    // 27
+    WyvRetError setAudioEncoder(const WyvAudioPara& para) override;               // 28
+    WyvRetError setVideoOSD(const WyvOSDPara& para) override;                     // 29
+    WyvRetError setQWT(const WyvQwtPara& para) override;                          // 32
+    WyvRetError setLamp(const WyvLampPara& para) override;                        // 33
+    WyvRetError setVideoColor(const WyvImagePara& para) override;                 // 34
+    WyvRetError setDefaultUser(const WyvAccountPara& para) override;              // 35
+    WyvRetError setSystem(const WyvSystemPara& para) override;                    // 36
+    WyvRetError setSystemMaintenance(const WyvSystemMaintenance& para) override;  // 37
+    WyvRetError setGB28181(const WyvGB28181Para& para) override;                  // 38
+    // 15 when the reply holds no readable clock (`time` untouched).
+    WyvRetError getDeviceTime(QDateTime& time) override;                          // 24
+    WyvRetError syncDeviceTime() override;                                        // 25
+    // The running session's heartbeat; 11 also for 0 in either value.
+    WyvRetError setHeartbeatParam(unsigned interval, unsigned count) override;    // 15
+
+    // ---- maintenance, storage, factory tests (drevikdeviceimpl_maintenance.cpp) ----
+    WyvRetError rebootDevice(int channel) override;                               // 21
+    // Kind 0 and any other kind are two commands; the kind is not sent.
+    WyvRetError resetDevice(int channel, int mode) override;                      // 22
+    WyvRetError clearCustomData() override;                                       // 23
+    // 10 for a reply that is no JSON object (record untouched); any JSON
+    // object gives 0 with the parser's status.
+    WyvRetError getStorageDiskInfo(WyvStorageDisk& disk) override;                // 40
+    // The callback replaces the stored one and gets the camera's notices on
+    // the library's thread, refused or not.
+    WyvRetError formatStorageDisk(const WyvFormatProgressCallback& progress) override;  // 41
+    WyvRetError factoryTestMic() override;                                        // 42
+    WyvRetError factoryTestSpeaker() override;                                    // 43
+    WyvRetError factoryTestIRCut(int on) override;                                // 44
+    WyvRetError factoryTestLamp(WyvLampType type) override;                       // 45
+    // Always 0; nothing sent.
+    WyvRetError factoryTestAlarmIn() override;                                    // 46
+    WyvRetError factoryTestAlarmOut() override;                                   // 47
+    // 10 for a reply that does not parse (record untouched).
+    WyvRetError getFactoryTestWifiSignal(WyvWifiData& data) override;             // 48
+    WyvRetError factoryTestMultiSensor() override;                                // 49
+    WyvRetError getFactoryTest4gSignal(Wyv4GSignal& signal) override;             // 50
+
     // ---- not offered yet: 5, nothing sent (drevikdeviceimpl_notsupported.cpp) ----
-    WyvRetError setHeartbeatParam(unsigned interval, unsigned count) override;
-    WyvRetError rebootDevice(int channel) override;
-    WyvRetError resetDevice(int channel, int mode) override;
-    WyvRetError clearCustomData() override;
-    WyvRetError getDeviceTime(QDateTime& time) override;
-    WyvRetError syncDeviceTime() override;
-    WyvRetError setVideoEncoder(const WyvVideoPara& para) override;
-    WyvRetError setVideoQualityHigh(const WyvVideoQualityHigh& para) override;
-    WyvRetError setAudioEncoder(const WyvAudioPara& para) override;
-    WyvRetError setVideoOSD(const WyvOSDPara& para) override;
-    WyvRetError setQWT(const WyvQwtPara& para) override;
-    WyvRetError setLamp(const WyvLampPara& para) override;
-    WyvRetError setVideoColor(const WyvImagePara& para) override;
-    WyvRetError setDefaultUser(const WyvAccountPara& para) override;
-    WyvRetError setSystem(const WyvSystemPara& para) override;
-    WyvRetError setSystemMaintenance(const WyvSystemMaintenance& para) override;
-    WyvRetError setGB28181(const WyvGB28181Para& para) override;
-    WyvRetError getStorageDiskInfo(WyvStorageDisk& disk) override;
-    WyvRetError formatStorageDisk(const WyvFormatProgressCallback& progress) override;
-    WyvRetError factoryTestMic() override;
-    WyvRetError factoryTestSpeaker() override;
-    WyvRetError factoryTestIRCut(int on) override;
-    WyvRetError factoryTestLamp(WyvLampType type) override;
-    WyvRetError factoryTestAlarmIn() override;
-    WyvRetError factoryTestAlarmOut() override;
-    WyvRetError getFactoryTestWifiSignal(WyvWifiData& data) override;
-    WyvRetError factoryTestMultiSensor() override;
-    WyvRetError getFactoryTest4gSignal(Wyv4GSignal& signal) override;
     WyvRetError importConfigFile(const WyvImportProgressCallback& progress) override;
     WyvRetError importCustomFile(const WyvImportProgressCallback& progress) override;
     WyvRetError upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress, int reset,
@@ -147,6 +163,9 @@ protected:
     WyvRetError writeCommand(DrevikWriteRequest request, uint8_t channel, const char* buildText,
                              const std::function<int(char*, int)>& build, const QString& failText);
     WyvRetError readCommand(DrevikReadRequest request, uint8_t channel, const QString& failText, Message& reply);
+    // A member of the set family, by its record's row (drevikdeviceimpl_config.cpp).
+    template <class Record>
+    WyvRetError setCommand(const Record& record);
 
     // ---- alarm timers ----
     // Per-channel members take the channel count the device was made with;
