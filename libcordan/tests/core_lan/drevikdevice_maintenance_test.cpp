@@ -140,6 +140,49 @@ TEST_F(DrevikMaintenance, GatesComeFirst) {
     EXPECT_TRUE(camera.operations().empty());
 }
 
+// ---- replies ----
+
+// One reply of the camera and what the caller's record holds afterwards.
+template <class Record>
+struct ReplyCase {
+    const char* name;
+    fake_drevik::Bytes reply;
+    WyvRetError result;
+    Record record;
+};
+
+// Each reply in turn, read into a record that starts as `sentinel`; then a
+// refusal, which is never parsed. `failedLine` is logged once per 10.
+template <class Record>
+void expectReplies(DrevikDeviceImpl& device, Camera& camera, uint32_t command,
+                   const std::vector<ReplyCase<Record>>& cases, const Record& sentinel,
+                   WyvRetError (DrevikDeviceImpl::*read)(Record&), bool (*same)(const Record&, const Record&),
+                   const std::function<int(const QString&)>& logCount, const QString& failedLine,
+                   const QString& refusedLine) {
+    int failures = 0;
+    for (const ReplyCase<Record>& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera.script([&](CameraScript& s) { s.replies[command].payload = c.reply; });
+        Record record = sentinel;
+        EXPECT_EQ((device.*read)(record), c.result);
+        EXPECT_TRUE(same(record, c.record));
+        if (c.result == ParseFailed) ++failures;
+    }
+    EXPECT_EQ(logCount(failedLine), failures);
+    const auto sent = requestsOf(camera, command);
+    ASSERT_EQ(sent.size(), cases.size());
+    EXPECT_EQ(sent[0].channel, 0);
+
+    camera.script([&](CameraScript& s) {
+        s.replies[command].result = 140;
+        s.replies[command].payload = cases.front().reply;
+    });
+    Record record = sentinel;
+    EXPECT_EQ((device.*read)(record), DeviceError);
+    EXPECT_TRUE(same(record, sentinel));
+    EXPECT_EQ(logCount(refusedLine), 1);
+}
+
 // ---- storage card ----
 
 WyvStorageDisk sentinelDisk() {
@@ -161,12 +204,7 @@ TEST_F(DrevikMaintenance, StorageReplies) {
     const WyvStorageDisk filled{1, 2, 30000, 1200};
     WyvStorageDisk noDisk = sentinelDisk();
     noDisk.status = 0;
-    struct Case {
-        const char* name;
-        fake_drevik::Bytes reply;
-        WyvRetError result;
-        WyvStorageDisk disk;
-    } const cases[] = {
+    const std::vector<ReplyCase<WyvStorageDisk>> cases = {
         {"a card", bytesOf("{" + card + "}"), Success, filled},
         {"fills the buffer", paddedObject(card, DrevikDeviceImpl::kMessageSize), Success, filled},
         {"huge numbers", bytesOf("{\"Disk\":[{\"PartitionNumber\":1e30,\"TotalSpace\":-1e30,\"FreeSpace\":"
@@ -185,28 +223,9 @@ TEST_F(DrevikMaintenance, StorageReplies) {
     Camera camera;
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
-    int notObject = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        camera.script([&](CameraScript& s) { s.replies[kStorageInfo].payload = c.reply; });
-        WyvStorageDisk disk = sentinelDisk();
-        EXPECT_EQ(device->getStorageDiskInfo(disk), c.result);
-        EXPECT_TRUE(sameDisk(disk, c.disk)) << disk.status << " " << disk.partitionNumber << " " << disk.totalSpace
-                                            << " " << disk.freeSpace;
-        if (c.result == ParseFailed) ++notObject;
-    }
-    EXPECT_EQ(logCount("127.0.0.1 --> sd card info is no json object"), notObject);
-    EXPECT_EQ(requestsOf(camera, kStorageInfo).size(), std::size(cases));
-    EXPECT_EQ(requestsOf(camera, kStorageInfo)[0].channel, 0);
-
-    camera.script([&](CameraScript& s) {
-        s.replies[kStorageInfo].result = 140;
-        s.replies[kStorageInfo].payload = bytesOf("{" + card + "}");
-    });
-    WyvStorageDisk disk = sentinelDisk();
-    EXPECT_EQ(device->getStorageDiskInfo(disk), DeviceError);
-    EXPECT_TRUE(sameDisk(disk, sentinelDisk()));
-    EXPECT_EQ(logCount("127.0.0.1 --> get sd card info err 140"), 1);
+    expectReplies(*device, camera, kStorageInfo, cases, sentinelDisk(), &DrevikDeviceImpl::getStorageDiskInfo,
+                  sameDisk, [this](const QString& line) { return logCount(line); },
+                  "127.0.0.1 --> sd card info is no json object", "127.0.0.1 --> get sd card info err 140");
 }
 
 // ---- format progress ----
@@ -316,15 +335,18 @@ TEST_F(DrevikMaintenance, ReplacingTheCallbackWhileNoticesArrive) {
 
 // ---- signal reads ----
 
+bool sameWifi(const WyvWifiData& a, const WyvWifiData& b) {
+    return a.quality == b.quality && a.signal == b.signal && a.noise == b.noise;
+}
+
+bool sameCellular(const Wyv4GSignal& a, const Wyv4GSignal& b) {
+    return a.reserved == b.reserved && a.signal == b.signal && a.noise == b.noise;
+}
+
 TEST_F(DrevikMaintenance, WifiSignalReplies) {
     const std::string good = "\"Quality\":80,\"Signal\":-40,\"Noise\":-90";
     const WyvWifiData sentinel{7, 7, 7};
-    struct Case {
-        const char* name;
-        fake_drevik::Bytes reply;
-        WyvRetError result;
-        WyvWifiData data;
-    } const cases[] = {
+    const std::vector<ReplyCase<WyvWifiData>> cases = {
         {"good", bytesOf("{" + good + "}"), Success, WyvWifiData{80, -40, -90}},
         {"fills the buffer", paddedObject(good, DrevikDeviceImpl::kMessageSize), Success, WyvWifiData{80, -40, -90}},
         {"huge numbers", bytesOf("{\"Quality\":1e300,\"Signal\":-1e300,\"Noise\":4294967296}"), Success,
@@ -338,35 +360,14 @@ TEST_F(DrevikMaintenance, WifiSignalReplies) {
     Camera camera;
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
-    int failures = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        camera.script([&](CameraScript& s) { s.replies[kWifi].payload = c.reply; });
-        WyvWifiData data = sentinel;
-        EXPECT_EQ(device->getFactoryTestWifiSignal(data), c.result);
-        EXPECT_EQ(data.quality, c.data.quality);
-        EXPECT_EQ(data.signal, c.data.signal);
-        EXPECT_EQ(data.noise, c.data.noise);
-        if (c.result == ParseFailed) ++failures;
-    }
-    EXPECT_EQ(logCount("127.0.0.1 --> parse wifi data err -1"), failures);
-    EXPECT_EQ(requestsOf(camera, kWifi)[0].channel, 0);
-
-    camera.script([](CameraScript& s) { s.replies[kWifi].result = 140; });
-    WyvWifiData data = sentinel;
-    EXPECT_EQ(device->getFactoryTestWifiSignal(data), DeviceError);
-    EXPECT_EQ(data.quality, 7);
-    EXPECT_EQ(logCount("127.0.0.1 --> get wifi strength err 140"), 1);
+    expectReplies(*device, camera, kWifi, cases, sentinel, &DrevikDeviceImpl::getFactoryTestWifiSignal, sameWifi,
+                  [this](const QString& line) { return logCount(line); }, "127.0.0.1 --> parse wifi data err -1",
+                  "127.0.0.1 --> get wifi strength err 140");
 }
 
 TEST_F(DrevikMaintenance, CellularSignalReplies) {
     const Wyv4GSignal sentinel{7, 7, 7};
-    struct Case {
-        const char* name;
-        fake_drevik::Bytes reply;
-        WyvRetError result;
-        Wyv4GSignal signal;
-    } const cases[] = {
+    const std::vector<ReplyCase<Wyv4GSignal>> cases = {
         {"grade 3", bytesOf("{\"Signal\":3,\"Noise\":-100}"), Success, Wyv4GSignal{7, -76, -100}},
         {"grade 0", bytesOf("{\"Signal\":0,\"Noise\":-1}"), Success, Wyv4GSignal{7, -10000, -1}},
         {"fills the buffer", paddedObject("\"Signal\":4,\"Noise\":-9", DrevikDeviceImpl::kMessageSize), Success,
@@ -382,25 +383,9 @@ TEST_F(DrevikMaintenance, CellularSignalReplies) {
     Camera camera;
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
-    int failures = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        camera.script([&](CameraScript& s) { s.replies[kCellular].payload = c.reply; });
-        Wyv4GSignal signal = sentinel;
-        EXPECT_EQ(device->getFactoryTest4gSignal(signal), c.result);
-        EXPECT_EQ(signal.reserved, c.signal.reserved);
-        EXPECT_EQ(signal.signal, c.signal.signal);
-        EXPECT_EQ(signal.noise, c.signal.noise);
-        if (c.result == ParseFailed) ++failures;
-    }
-    EXPECT_EQ(logCount("127.0.0.1 --> parse cellular signal err -1"), failures);
-    EXPECT_EQ(requestsOf(camera, kCellular)[0].channel, 0);
-
-    camera.script([](CameraScript& s) { s.replies[kCellular].result = 140; });
-    Wyv4GSignal signal = sentinel;
-    EXPECT_EQ(device->getFactoryTest4gSignal(signal), DeviceError);
-    EXPECT_EQ(signal.signal, 7);
-    EXPECT_EQ(logCount("127.0.0.1 --> get cellular err 140"), 1);
+    expectReplies(*device, camera, kCellular, cases, sentinel, &DrevikDeviceImpl::getFactoryTest4gSignal,
+                  sameCellular, [this](const QString& line) { return logCount(line); },
+                  "127.0.0.1 --> parse cellular signal err -1", "127.0.0.1 --> get cellular err 140");
 }
 
 // The Wi-Fi measurement may take the camera a while: the read waits 30 s.
