@@ -17,7 +17,8 @@
 // drevikdeviceimpl_live.cpp (streams, key frames, talk),
 // drevikdeviceimpl_alarm.cpp (alarms, PTZ), drevikdeviceimpl_config.cpp
 // (settings, clock, heartbeat), drevikdeviceimpl_maintenance.cpp (maintenance,
-// storage card, factory tests), drevikdeviceimpl_notsupported.cpp
+// storage card, factory tests), drevikdeviceimpl_transfer.cpp (firmware
+// upgrade, file imports), drevikdeviceimpl_notsupported.cpp
 // (operations this device does not offer yet).
 #include <array>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <drevik/drevik.h>
 
 #include "core_base/devicecallbacks.h"
+#include "core_lan/drevikdevicetransferclock.h"
 #include "core_lan/landeviceabstract.h"
 
 // The library's request shapes, as the command helpers take them.
@@ -122,11 +124,22 @@ public:
     WyvRetError factoryTestMultiSensor() override;                                // 49
     WyvRetError getFactoryTest4gSignal(Wyv4GSignal& signal) override;             // 50
 
-    // ---- not offered yet: 5, nothing sent (drevikdeviceimpl_notsupported.cpp) ----
-    WyvRetError importConfigFile(const WyvImportProgressCallback& progress) override;
-    WyvRetError importCustomFile(const WyvImportProgressCallback& progress) override;
+    // ---- file transfers (drevikdeviceimpl_transfer.cpp) ----
+    // They block the caller for the whole transfer and report on its thread;
+    // setting another work status from any thread ends them at their next
+    // step. 0; 1 a failure (reported); 3 no session; 13.
+    // The file of its kind that last passed its check; 1 without one.
+    WyvRetError importConfigFile(const WyvImportProgressCallback& progress) override;  // 51
+    WyvRetError importCustomFile(const WyvImportProgressCallback& progress) override;  // 52
+    // Only an image as checkFirmwareFile leaves it is sent (2 otherwise);
+    // 11 when older firmware refuses the upgrade's heartbeat.
     WyvRetError upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress, int reset,
-                                int reboot, int noCheckOdm, int channel) override;
+                                int reboot, int noCheckOdm, int channel) override;  // 53
+    // The transfers' pauses and tick; tests shorten them.
+    void setTransferClock(const DrevikTransferClock& clock);
+    DrevikTransferClock transferClock();
+
+    // ---- not offered yet: 5, nothing sent (drevikdeviceimpl_notsupported.cpp) ----
     WyvRetError vodQueryMonth(unsigned channel, const VodQueryMonth& query, int& result, int waitMs) override;
     WyvRetError vodQueryDay(unsigned channel, const VodQueryDay& query, QList<VodFragment>& fragments,
                             int waitMs) override;
@@ -182,6 +195,10 @@ private:
         std::array<uint64_t, kAlarmTypes> armedBy{};  // token of the start that runs it
     };
 
+    // The import of either kind (drevikdeviceimpl_transfer.cpp).
+    struct ImportKind;
+    WyvRetError importFile(const ImportKind& kind, const WyvImportProgressCallback& progress);
+
     void onAlarmTimerExpired(int channel, int type, uint64_t token);
     void releaseAlarmTimers();
     // Live slot of (channel, stream) with the record's streams per channel;
@@ -192,4 +209,5 @@ private:
     std::vector<AlarmChannel> alarms_;
     uint64_t alarmTokens_ = 0;
     int alarmIntervalMs_ = kAlarmIntervalMs;
+    DrevikTransferClock transferClock_ = DrevikTransferClock::system();  // under mutex_
 };

@@ -2,12 +2,6 @@
 // nothing. Each moves to the source of its own family once it is built.
 #include "core_lan/drevikdeviceimpl.h"
 
-WyvRetError DrevikDeviceImpl::importConfigFile(const WyvImportProgressCallback&) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::importCustomFile(const WyvImportProgressCallback&) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::upgradeFirmware(const QByteArray&, const WyvUpgradeProgressCallback&, int, int, int,
-                                              int) {
-    return NotSupported;
-}
 WyvRetError DrevikDeviceImpl::vodQueryMonth(unsigned, const VodQueryMonth&, int&, int) { return NotSupported; }
 WyvRetError DrevikDeviceImpl::vodQueryDay(unsigned, const VodQueryDay&, QList<VodFragment>&, int) {
     return NotSupported;

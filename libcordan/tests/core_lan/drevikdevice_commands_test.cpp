@@ -214,7 +214,6 @@ TEST_F(DrevikCommands, OperationsNotOfferedYetAnswerFive) {
     unsigned id = 0;
     const WyvRetError results[] = {
         d.lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}), d.lanSetFactoryTestMode(1),
-        d.importConfigFile({}), d.importCustomFile({}), d.upgradeFirmware(QByteArray(600, 'x'), {}, 0, 1, 0, 0),
         d.vodQueryMonth(0, VodQueryMonth{}, month, 100), d.vodQueryDay(0, VodQueryDay{}, fragments, 100),
         d.vodStart(0, VodStartPara{}, id), d.vodStop(0, 1), d.vodPause(0, 1), d.vodResume(0, 1),
         d.vodSeek(0, 1, QDateTime::currentDateTime()), d.vodSetSpeed(0, 1, 2),
