@@ -125,10 +125,10 @@ public:
     WyvRetError getFactoryTest4gSignal(Wyv4GSignal& signal) override;             // 50
 
     // ---- file transfers (drevikdeviceimpl_transfer.cpp) ----
-    // They block the caller for the whole transfer and report on its thread;
-    // setting another work status from any thread ends them at their next
-    // step. 0; 1 a failure (reported); 3 no session; 13.
-    // The file of its kind that last passed its check; 1 without one.
+    // Each blocks the caller for the whole transfer and reports on its
+    // thread; another work status, set from any thread, ends it at its next
+    // step. 0; 1 a failure (reported); 3 no session; 13. The imports send
+    // the file of their kind that last passed its check (1 without one).
     WyvRetError importConfigFile(const WyvImportProgressCallback& progress) override;  // 51
     WyvRetError importCustomFile(const WyvImportProgressCallback& progress) override;  // 52
     // Only an image as checkFirmwareFile leaves it is sent (2 otherwise);

@@ -37,10 +37,11 @@ const uint8_t* bytesOf(const QByteArray& a) { return reinterpret_cast<const uint
 
 QString pointerText(const void* p) { return QString::asprintf("%p", p); }
 
-// A zero-terminated text in a fixed field, terminator or not.
-QString fieldText(const uint8_t* field, size_t capacity) {
-    const char* text = reinterpret_cast<const char*>(field);
-    return QString::fromUtf8(text, static_cast<int>(strnlen(text, capacity)));
+// A zero-terminated text in a fixed field of the header, terminator or not.
+QString fieldText(const QByteArray& header, int offset, int capacity) {
+    const QByteArray field = header.mid(offset, capacity);
+    return QString::fromUtf8(field.constData(),
+                             static_cast<int>(strnlen(field.constData(), static_cast<size_t>(field.size()))));
 }
 
 // Runs a library request only while the device still holds the session: the
@@ -134,7 +135,7 @@ public:
         report(FirmUpRequest);
         const uint8_t* h = bytesOf(header);
         CORDAN_INFO(kTag) << QString("ready to request upgrade on device %1 %2:%3 handle %4")
-                                 .arg(ip_, fieldText(h + 36, 16))
+                                 .arg(ip_, fieldText(header, 36, 16))
                                  .arg(le32(h + 28))
                                  .arg(pointerText(session_));
         int code = call_([&](mirv_session_s* s) { return drevik_ota_start(s, channel_, h, kFirmwareHeaderSize); });
