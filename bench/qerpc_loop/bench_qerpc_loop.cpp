@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "logs/qelog.h"
+#include "bench_key.h"
 #include "peak_memory.h"
 #include "peer_client.h"
 #include "qerpc/packets/defaultkey.h"
@@ -26,16 +27,7 @@ namespace {
 
 constexpr uint64_t kEcho = 31;
 
-const Bytes& runKey() {
-    static const Bytes key = [] {
-        Bytes k(23);
-        RAND_bytes(k.data(), static_cast<int>(k.size()));
-        (void)packets::SetDefaultKey(k);
-        logs::DefaultLog()->SetLevel(logs::Level::Warn);
-        return k;
-    }();
-    return key;
-}
+const Bytes& runKey() { return ostrel::bench::QerpcRunKey(); }
 
 // One of the two servers, serving on its own thread.
 struct Server {

@@ -15,6 +15,7 @@
 #include "sockets.h"
 #include "support/echo_module.h"
 #include "support/log_capture.h"
+#include "support/overlap.h"
 #include "support/run_key.h"
 
 namespace pellwin::qerpc {
@@ -25,6 +26,7 @@ using qeloop::testing::Socket;
 using testing::LoopRun;
 using testsupport::EchoController;
 using testsupport::EchoService;
+using testsupport::Overlap;
 using testsupport::MakeReq;
 using testsupport::RunKey;
 
@@ -306,33 +308,6 @@ TEST(LoopServer, AFullTableClosesTheNewConnection) {
     }
 }
 
-// Handlers that take 30 ms and record how many run at once, per connection
-// and overall.
-struct Overlap {
-    std::mutex mu;
-    int now = 0, most = 0;
-    std::map<std::string, int> nowBy, mostBy;
-
-    cmdCallBack callback() {
-        return [this](packets::CmdPacket& p, const RPCConnPtr& c) -> Status {
-            std::string who = c->RemoteAddr();
-            {
-                std::lock_guard<std::mutex> l(mu);
-                most = std::max(most, ++now);
-                mostBy[who] = std::max(mostBy[who], ++nowBy[who]);
-            }
-            std::this_thread::sleep_for(30ms);
-            {
-                std::lock_guard<std::mutex> l(mu);
-                --now;
-                --nowBy[who];
-            }
-            (void)WriteResp(*c, p, nullptr);
-            return Ok();
-        };
-    }
-};
-
 TEST(LoopServer, DispatchModes) {
     struct Row {
         const char* name;
@@ -375,9 +350,8 @@ TEST(LoopServer, DispatchModes) {
         }
         for (auto& t : ts) t.join();
         EXPECT_EQ(answered.load(), 16);
+        int perConn = o.MostPerConnection();
         std::lock_guard<std::mutex> l(o.mu);
-        int perConn = 0;
-        for (auto& [who, m] : o.mostBy) perConn = std::max(perConn, m);
         if (row.mostPerConn > 0) {
             EXPECT_EQ(perConn, row.mostPerConn);
         } else {
