@@ -136,8 +136,8 @@ void Hub::finish(Later& later) {
 GroupStat Hub::statOf(const std::string& name, const Group& g) {
     GroupStat st;
     st.StreamName = name;
-    if (g.pub) st.Pub = g.pub->Stat();
-    for (const auto& s : g.subs) st.Subs.push_back(s.s->Stat());
+    if (g.pub) st.Pub = g.pub->PubStat();
+    for (const auto& s : g.subs) st.Subs.push_back(s.s->SubStat());
     return st;
 }
 

@@ -31,14 +31,14 @@ public:
     virtual bool Send(const PacketPtr& p, uint32_t timestamp) = 0;
     // The publisher left or the subscriber was dropped: end the session.
     virtual void Close() = 0;
-    virtual SubscriberStat Stat() const = 0;
+    virtual SubscriberStat SubStat() const = 0;
     virtual SessionEventInfo Event() const = 0;
 };
 
 class Publisher {
 public:
     virtual ~Publisher() = default;
-    virtual PublisherStat Stat() const = 0;
+    virtual PublisherStat PubStat() const = 0;
     virtual SessionEventInfo Event() const = 0;
 };
 

@@ -20,7 +20,7 @@ public:
     explicit FakeSub(std::string remote, size_t limit = kDefaultQueueBytes) : remote_(std::move(remote)), q(limit) {}
     bool Send(const PacketPtr& p, uint32_t ts) override { return q.Push(p, ts); }
     void Close() override { closed = true; }
-    SubscriberStat Stat() const override { return {"RTMP", remote_, 1, 0}; }
+    SubscriberStat SubStat() const override { return {"RTMP", remote_, 1, 0}; }
     SessionEventInfo Event() const override {
         SessionEventInfo e;
         e.Protocol = "RTMP";
@@ -42,7 +42,7 @@ public:
 class FakePub : public Publisher {
 public:
     explicit FakePub(std::string remote) : remote_(std::move(remote)) {}
-    PublisherStat Stat() const override { return {"RTMP", remote_, 1, 0, "h264", "aac", 320, 240}; }
+    PublisherStat PubStat() const override { return {"RTMP", remote_, 1, 0, "h264", "aac", 320, 240}; }
     SessionEventInfo Event() const override {
         SessionEventInfo e;
         e.Protocol = "RTMP";
