@@ -38,6 +38,7 @@ void Hub::StopPublish(const std::string& name, const Publisher* pub) {
         auto it = groups_.find(name);
         if (it == groups_.end() || it->second.pub.get() != pub) return;
         ev = pub->Event();
+        later.publisherLeft = true;
         // Players end with their publisher.
         for (auto& s : it->second.subs) {
             later.subStops.push_back(s.s->Event());
@@ -128,7 +129,7 @@ void Hub::Unsubscribe(const std::string& name, const Subscriber* sub) {
 }
 
 void Hub::finish(Later& later) {
-    for (auto& s : later.close) s->Close();
+    for (auto& s : later.close) s->Close(later.publisherLeft);
     if (hooks_.OnSubStop)
         for (auto& ev : later.subStops) CallHook(*log_, "OnSubStop", [&] { hooks_.OnSubStop(ev); });
 }

@@ -29,8 +29,9 @@ public:
     // Queues one packet with the timestamp this subscriber sees. false: the
     // queue would pass its bound, and the hub drops the subscriber.
     virtual bool Send(const PacketPtr& p, uint32_t timestamp) = 0;
-    // The publisher left or the subscriber was dropped: end the session.
-    virtual void Close() = 0;
+    // End the session: the publisher left (a player is told the stream
+    // ended), or the subscriber was dropped.
+    virtual void Close(bool publisherLeft) = 0;
     virtual SubscriberStat SubStat() const = 0;
     virtual SessionEventInfo Event() const = 0;
 };
@@ -85,6 +86,7 @@ private:
     };
     // What to tell after the lock is let go.
     struct Later {
+        bool publisherLeft = false;
         std::vector<SubscriberPtr> close;
         std::vector<SessionEventInfo> subStops;
     };

@@ -24,6 +24,7 @@ struct SubscriberStat {
     std::string RemoteAddr;
     int64_t StartMs = 0;
     uint64_t BytesOut = 0;
+    uint64_t QueuedBytes = 0;  // waiting in its send queue
 };
 
 struct GroupStat {

@@ -107,8 +107,27 @@ public:
         }
         return true;
     }
-    void Close() override { Shut(); }
-    hub::SubscriberStat SubStat() const override { return {"RTMP", remote_, startMs_, bytesOut_.load()}; }
+    void Close(bool publisherLeft) override {
+        if (!publisherLeft) {
+            Shut();
+            return;
+        }
+        // A player hears that the stream ended, then the connection closes.
+        asio::post(strand_, [self = shared_from_this()] {
+            if (self->closed_.load()) return;
+            self->playing_ = false;
+            self->control(UserControlMsg(kStreamEOF, kMediaStreamId));
+            self->control(OnStatusMsg("status", "NetStream.Play.UnpublishNotify", self->stream_ + " is unpublished.",
+                                      kMediaStreamId));
+            self->control(OnStatusMsg("status", "NetStream.Play.Stop", "Stopped playing " + self->stream_ + ".",
+                                      kMediaStreamId));
+            self->closeAfterFlush_ = true;
+            self->flush();
+        });
+    }
+    hub::SubscriberStat SubStat() const override {
+        return {"RTMP", remote_, startMs_, bytesOut_.load(), queue_.Bytes()};
+    }
     hub::SessionEventInfo Event() const override {
         std::lock_guard<std::mutex> l(infoMu_);
         hub::SessionEventInfo e;

@@ -19,8 +19,11 @@ class FakeSub : public Subscriber {
 public:
     explicit FakeSub(std::string remote, size_t limit = kDefaultQueueBytes) : remote_(std::move(remote)), q(limit) {}
     bool Send(const PacketPtr& p, uint32_t ts) override { return q.Push(p, ts); }
-    void Close() override { closed = true; }
-    SubscriberStat SubStat() const override { return {"RTMP", remote_, 1, 0}; }
+    void Close(bool publisherLeft) override {
+        closed = true;
+        ended = publisherLeft;
+    }
+    SubscriberStat SubStat() const override { return {"RTMP", remote_, 1, 0, q.Bytes()}; }
     SessionEventInfo Event() const override {
         SessionEventInfo e;
         e.Protocol = "RTMP";
@@ -37,6 +40,7 @@ public:
     std::string remote_;
     SendQueue q;
     bool closed = false;
+    bool ended = false;  // closed because the publisher left
 };
 
 class FakePub : public Publisher {
@@ -176,6 +180,7 @@ TEST(Hub, AFullQueueDropsThatViewerOnly) {
         EXPECT_LE(slow->q.Bytes(), slow->q.Limit());
     }
     EXPECT_TRUE(slow->closed);
+    EXPECT_FALSE(slow->ended);
     EXPECT_FALSE(fast->closed);
     EXPECT_EQ(delivered, 51) << "the header and every key frame";
     EXPECT_EQ(hub.Stat("x")->Subs.size(), 1u);
@@ -215,6 +220,7 @@ TEST(Hub, CountsFollowViewersAndThePublisherEndsThem) {
     hub.Unsubscribe("x", v1.get());  // twice: nothing
     hub.StopPublish("x", pub.get());
     EXPECT_TRUE(v2->closed);
+    EXPECT_TRUE(v2->ended);
     EXPECT_FALSE(hub.Stat("x").has_value());
     EXPECT_EQ(hub.Stats().size(), 0u);
     EXPECT_EQ(r.events, (std::vector<std::string>{"pub+cam", "sub+v1", "sub+v2", "sub-v1", "pub-cam", "sub-v2"}));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -381,6 +382,136 @@ TEST(RtmpServer, StopJoinsAndLeavesNoConnection) {
     EXPECT_TRUE(idle.WaitEnd(10s));
     RawPeer late(env.srv->Port());
     EXPECT_FALSE(late.ok()) << "the listener is closed";
+}
+
+}  // namespace
+}  // namespace pellwin::liveengine
+
+namespace pellwin::liveengine {
+namespace {
+
+TEST(RtmpServer, ASlowViewerIsDroppedWhileTheOthersGoOn) {
+    rtmp::ServerConfig cfg;
+    cfg.QueueBytes = 1u << 20;
+    Env env(cfg);
+    // Lossless 720p: some 2 MB/s, more than the kernel's socket buffers and
+    // the queue of a viewer that reads nothing can take in ten seconds.
+    Child pub({kFfmpeg, "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-t", "10",
+               "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-g", "25", "-f", "flv", env.url("x")},
+              env.dir.path, "pub");
+    ASSERT_TRUE(env.waitLive("x"));
+    RawPeer slow(env.srv->Port(), 4096);
+    ASSERT_TRUE(slow.Handshake());
+    ASSERT_TRUE(slow.Connect());
+    ASSERT_TRUE(slow.Play("x"));  // and never reads again
+    std::string progress = env.dir.path + "/progress";
+    Child viewer({kFfmpeg, "-v", "error", "-progress", progress, "-i", env.url("x"), "-f", "null", "-"}, env.dir.path,
+                 "viewer");
+    ASSERT_TRUE(env.hooks.waitCount("OnSubStart x", 2));
+    uint64_t most = 0;
+    bool dropped = false;
+    auto until = std::chrono::steady_clock::now() + 40s;
+    while (std::chrono::steady_clock::now() < until) {
+        auto st = env.srv->Hub().Stat("x");
+        if (!st || !st->Pub) break;
+        for (auto& s : st->Subs) most = std::max(most, s.QueuedBytes);
+        if (env.hooks.count("OnSubStop x") >= 1) dropped = true;
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(dropped) << "the slow viewer was dropped; most queued " << most;
+    EXPECT_TRUE(slow.WaitEnd(20s));
+    EXPECT_LE(most, cfg.QueueBytes) << "queued bytes stay within the limit";
+    EXPECT_EQ(pub.Wait(40s), 0) << "the publisher's sends complete: " << pub.Stderr();
+    EXPECT_EQ(viewer.Wait(40s), 0) << viewer.Stderr();
+    EXPECT_EQ(viewer.Stderr(), "") << "every frame decodes";
+    std::ifstream f(progress);
+    std::string line, frames;
+    while (std::getline(f, line))
+        if (line.rfind("frame=", 0) == 0) frames = line.substr(6);
+    EXPECT_GE(std::atoi(frames.c_str()), 200) << "the viewer decoded the stream to its end";
+}
+
+TEST(RtmpServer, ASilentPublisherIsClosed) {
+    testsupport::LogCapture logs;
+    rtmp::ServerConfig cfg;
+    cfg.PublishIdle = 300ms;
+    Env env(cfg);
+    RawPeer quiet(env.srv->Port());
+    ASSERT_TRUE(quiet.Handshake());
+    ASSERT_TRUE(quiet.Connect());
+    using amf0::Value;
+    ASSERT_TRUE(quiet.Send(rtmp::CommandMsg({Value::String("createStream"), Value::Number(2), Value::Null()}, 0,
+                                            rtmp::kDefaultChunkSize)));
+    ASSERT_TRUE(quiet.Send(rtmp::CommandMsg(
+        {Value::String("publish"), Value::Number(3), Value::Null(), Value::String("q"), Value::String("live")}, 1,
+        rtmp::kDefaultChunkSize)));
+    ASSERT_TRUE(env.hooks.waitCount("OnPubStart q", 1));
+    EXPECT_TRUE(quiet.WaitEnd(10s));
+    EXPECT_TRUE(env.hooks.waitCount("OnPubStop q", 1));
+    EXPECT_TRUE(logs.Has("publisher silent", "warn"));
+}
+
+TEST(RtmpServer, ServerStartAndPeriodicUpdates) {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::string> seen;
+    hub::Hooks h;
+    h.OnServerStart = [&](const hub::ServerStartInfo& i) {
+        std::lock_guard<std::mutex> l(mu);
+        seen.push_back("start " + i.ServerId);
+        cv.notify_all();
+    };
+    h.OnUpdate = [&](const hub::UpdateInfo& i) {
+        std::lock_guard<std::mutex> l(mu);
+        seen.push_back("update " + i.ServerId + " " + std::to_string(i.Groups.size()));
+        cv.notify_all();
+        throw std::runtime_error("a hook that throws");
+    };
+    rtmp::ServerConfig cfg;
+    cfg.UpdateEvery = 50ms;
+    rtmp::Server srv(cfg, logs::DefaultLog(), h);
+    ASSERT_TRUE(srv.Start().ok());
+    std::unique_lock<std::mutex> l(mu);
+    ASSERT_TRUE(cv.wait_for(l, 10s, [&] { return seen.size() >= 3; })) << "updates go on after a hook threw";
+    EXPECT_EQ(seen[0], "start 1");
+    EXPECT_EQ(seen[1], "update 1 0");
+}
+
+}  // namespace
+}  // namespace pellwin::liveengine
+
+namespace pellwin::liveengine {
+namespace {
+
+TEST(RtmpServer, TwoPublishersAndEightViewersOnFourThreads) {
+    rtmp::ServerConfig cfg;
+    cfg.Threads = 4;
+    Env env(cfg);
+    struct Viewer {
+        Pulled got;
+        std::unique_ptr<rtmp::PullSession> pull = std::make_unique<rtmp::PullSession>(logs::DefaultLog());
+        std::thread t;
+    };
+    std::vector<std::unique_ptr<Viewer>> viewers;
+    for (int i = 0; i < 8; ++i) {
+        auto v = std::make_unique<Viewer>();
+        v->pull->WithOnReadRtmp(v->got.handler());
+        std::string url = env.url(i % 2 ? "b" : "a");
+        v->t = std::thread([p = v->pull.get(), url] { (void)p->Pull(url); });
+        viewers.push_back(std::move(v));
+    }
+    ASSERT_TRUE(env.hooks.waitCount("OnSubStart", 8));
+    auto a = env.publish("a", "a");
+    auto b = env.publish("b", "b");
+    EXPECT_EQ(a->Wait(30s), 0) << a->Stderr();
+    EXPECT_EQ(b->Wait(30s), 0) << b->Stderr();
+    for (auto& v : viewers) {
+        v->t.join();  // each ends with its publisher
+        expectHeadersThenKeyFrame(v->got.all());
+        EXPECT_GT(v->got.videoCount(), 90u);
+    }
+    env.srv->Stop();
+    EXPECT_EQ(env.srv->Connections(), 0u);
 }
 
 }  // namespace
