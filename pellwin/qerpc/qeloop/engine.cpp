@@ -8,7 +8,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <set>
@@ -59,13 +61,18 @@ R guarded(const char* event, R onFailure, Fn&& fn) {
 }  // namespace
 
 struct LoopConn::Stream {
-    explicit Stream(tcp::socket s) : sock(std::move(s)) {}
+    explicit Stream(tcp::socket s) : sock(std::move(s)), fd(sock.native_handle()) {}
     tcp::socket sock;
-    Bytes out;      // waiting behind the send in flight
-    Bytes sending;  // the send in flight
-    bool writing = false;
-    bool reading = false;
-    bool paused = false;
+    const int fd;
+    // Writers of any thread meet here; the socket closes under it too, so a
+    // direct send never reaches a closed descriptor.
+    std::mutex wmu;
+    bool closed = false;
+    Bytes out;             // waiting behind the send in flight
+    bool writing = false;  // a send of the loop is in flight
+    Bytes sending;         // the loop's send in flight (loop only)
+    bool reading = false;  // loop only
+    bool paused = false;   // loop only: not read while too much waits
 };
 
 struct LoopConn::Peer {
@@ -81,8 +88,6 @@ struct Engine::Impl {
     std::atomic<bool> stopping{false};
 };
 
-thread_local Loop* tCurrentLoop = nullptr;
-
 struct Loop : std::enable_shared_from_this<Loop> {
     Loop(int i, Engine::Impl& e) : index(i), eng(e), guard(asio::make_work_guard(io)), rbuf(kReadChunk) {}
 
@@ -93,6 +98,8 @@ struct Loop : std::enable_shared_from_this<Loop> {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptPause;
     std::unique_ptr<udp::socket> dgram;
+    std::mutex dgramMu;  // sends of any thread, and the close
+    int dgramFd = -1;
     udp::endpoint from;
     std::vector<uint8_t> rbuf;  // one read at a time on a loop
     std::set<LoopConnPtr> conns;
@@ -112,16 +119,15 @@ struct Loop : std::enable_shared_from_this<Loop> {
     }
 
     void run() {
-        tCurrentLoop = this;
         io.run();
         {
             std::lock_guard<std::mutex> l(postMu);
             drained = true;
         }
-        // Writes handed over before the end still get their answer.
+        // Sends handed over before the end still run (and find the
+        // connections closed).
         io.restart();
         io.poll();
-        tCurrentLoop = nullptr;
     }
 
     void shutdown() {
@@ -130,7 +136,10 @@ struct Loop : std::enable_shared_from_this<Loop> {
         boost::system::error_code ec;
         if (acceptor) acceptor->close(ec);
         if (acceptPause) acceptPause->cancel();
-        if (dgram) dgram->close(ec);
+        if (dgram) {
+            std::lock_guard<std::mutex> l(dgramMu);
+            dgram->close(ec);
+        }
         auto all = conns;
         for (auto& c : all) closeConn(c, std::nullopt);
         guard.reset();
@@ -168,7 +177,7 @@ struct Loop : std::enable_shared_from_this<Loop> {
         c->stream_ = std::make_unique<LoopConn::Stream>(std::move(s));
         conns.insert(c);
         auto opened = guarded("OnOpen", std::make_pair(Bytes(), Action::Close), [&] { return eng.handler.OnOpen(c); });
-        if (!opened.first.empty()) (void)c->writeOnLoop(opened.first.data(), opened.first.size());
+        if (!opened.first.empty()) (void)c->Write(opened.first.data(), opened.first.size());
         if (apply(c, opened.second)) armRead(c);
     }
 
@@ -188,7 +197,12 @@ struct Loop : std::enable_shared_from_this<Loop> {
 
     void armRead(const LoopConnPtr& c) {
         auto& st = *c->stream_;
-        if (c->closed_ || st.reading || st.paused) return;
+        if (c->closed_ || st.reading) return;
+        {
+            std::lock_guard<std::mutex> l(st.wmu);
+            st.paused = st.out.size() + st.sending.size() > eng.opts.WriteHighWater;
+        }
+        if (st.paused) return;  // the send that drains it reads again
         st.reading = true;
         st.sock.async_wait(tcp::socket::wait_read, [self = shared_from_this(), c](const boost::system::error_code& ec) {
             c->stream_->reading = false;
@@ -217,23 +231,34 @@ struct Loop : std::enable_shared_from_this<Loop> {
         if (apply(c, a)) armRead(c);
     }
 
+    // Sends what waits, one write at a time, until nothing is left.
     void startSend(const LoopConnPtr& c) {
         auto& st = *c->stream_;
-        if (st.writing || st.out.empty() || c->closed_) return;
-        st.writing = true;
-        st.sending.swap(st.out);
-        st.out.clear();
+        {
+            std::lock_guard<std::mutex> l(st.wmu);
+            if (st.closed || st.out.empty()) {
+                st.writing = false;
+                return;
+            }
+            st.sending.swap(st.out);
+            st.out.clear();
+        }
         asio::async_write(st.sock, asio::buffer(st.sending),
                           [self = shared_from_this(), c](const boost::system::error_code& ec, size_t) {
                               auto& s = *c->stream_;
-                              s.writing = false;
                               s.sending.clear();
                               if (c->closed_) return;
                               if (ec) {
                                   self->closeConn(c, fromCode(ec));
                                   return;
                               }
-                              if (!s.out.empty()) {
+                              bool more;
+                              {
+                                  std::lock_guard<std::mutex> l(s.wmu);
+                                  more = !s.out.empty();
+                                  if (!more) s.writing = false;
+                              }
+                              if (more) {
                                   self->startSend(c);
                               } else if (s.paused) {
                                   s.paused = false;
@@ -248,10 +273,12 @@ struct Loop : std::enable_shared_from_this<Loop> {
         c->closedFlag_.store(true);
         if (c->stream_) {
             boost::system::error_code ec;
+            std::lock_guard<std::mutex> l(c->stream_->wmu);
+            c->stream_->closed = true;
             c->stream_->sock.shutdown(tcp::socket::shutdown_both, ec);
             c->stream_->sock.close(ec);
-            conns.erase(c);
         }
+        if (c->stream_) conns.erase(c);
         guarded("OnClose", Action::None, [&] { return eng.handler.OnClose(c, err); });
     }
 
@@ -293,54 +320,39 @@ LoopConn::~LoopConn() = default;
 
 int LoopConn::LoopIndex() const { return loop_->index; }
 
-Result<size_t> LoopConn::writeOnLoop(const uint8_t* buf, size_t n) {
-    if (closed_) return closedError();
+Result<size_t> LoopConn::Write(const uint8_t* buf, size_t n) {
     if (datagram_) {
-        boost::system::error_code ec;
+        std::lock_guard<std::mutex> l(loop_->dgramMu);
         if (!loop_->dgram || !loop_->dgram->is_open()) return closedError();
-        size_t k = loop_->dgram->send_to(asio::buffer(buf, n), peer_->ep, 0, ec);
-        if (ec) return fromCode(ec);
-        return k;
+        long k = ::sendto(loop_->dgramFd, buf, n, MSG_NOSIGNAL, peer_->ep.data(), static_cast<socklen_t>(peer_->ep.size()));
+        if (k < 0) return Error(std::strerror(errno));
+        return static_cast<size_t>(k);
     }
     auto& st = *stream_;
+    std::unique_lock<std::mutex> l(st.wmu);
+    if (st.closed) return closedError();
     size_t done = 0;
     if (!st.writing && st.out.empty()) {
-        boost::system::error_code ec;
-        done = st.sock.write_some(asio::buffer(buf, n), ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) {
-            done = 0;
-        } else if (ec) {
-            // The read side reports the end; the loop closes it there.
-            return fromCode(ec);
+        // Nothing waits: the socket takes what it can now, from this thread.
+        long k = ::send(st.fd, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (k < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Error(std::strerror(errno));
+            k = 0;
         }
+        done = static_cast<size_t>(k);
     }
-    if (done < n) {
-        st.out.insert(st.out.end(), buf + done, buf + n);
-        if (st.out.size() + st.sending.size() > loop_->eng.opts.WriteHighWater) st.paused = true;
-        loop_->startSend(shared_from_this());
+    if (done == n) return n;
+    st.out.insert(st.out.end(), buf + done, buf + n);
+    if (st.writing) return n;
+    st.writing = true;
+    l.unlock();
+    auto self = shared_from_this();
+    if (!loop_->post([self] { self->loop_->startSend(self); })) {
+        std::lock_guard<std::mutex> g(st.wmu);
+        st.writing = false;
+        return closedError();
     }
     return n;
-}
-
-Result<size_t> LoopConn::Write(const uint8_t* buf, size_t n) {
-    if (tCurrentLoop == loop_.get()) return writeOnLoop(buf, n);
-    if (closedFlag_.load()) return closedError();
-    std::mutex mu;
-    std::condition_variable cv;
-    bool done = false;
-    Result<size_t> r = closedError();
-    auto self = shared_from_this();
-    bool handed = loop_->post([&, self] {
-        auto w = self->writeOnLoop(buf, n);
-        std::lock_guard<std::mutex> l(mu);
-        r = std::move(w);
-        done = true;
-        cv.notify_one();
-    });
-    if (!handed) return closedError();
-    std::unique_lock<std::mutex> l(mu);
-    cv.wait(l, [&] { return done; });
-    return r;
 }
 
 Status LoopConn::Close() {
@@ -442,6 +454,7 @@ Status Run(EventHandler& handler, const std::string& protoAddr, const Options& o
         if (ec) return bindError<udp>(u.value().Host, ec);
         impl->addr = udpText(l.dgram->local_endpoint());
         l.dgramLocal = NetAddr{"udp", impl->addr};
+        l.dgramFd = l.dgram->native_handle();
     }
 
     Engine eng(std::move(impl));

@@ -46,10 +46,9 @@ public:
     size_t InboundBuffered() const override { return in_.InboundBuffered(); }
     Result<size_t> Read(uint8_t* buf, size_t n) { return in_.Read(buf, n); }
 
-    // On the loop's thread the bytes go out at once (what the socket does not
-    // take now is queued, in order); from any other thread the write is
-    // handed to the loop and waited for. A datagram connection answers its
-    // sender on the shared socket.
+    // From any thread. With nothing queued the bytes go to the socket at
+    // once; what it does not take now is queued in order and sent by the
+    // loop. A datagram connection answers its sender on the shared socket.
     Result<size_t> Write(const uint8_t* buf, size_t n);
     // Closes a stream on its loop, which then reports OnClose; returns at
     // once. A datagram connection never closes the shared socket: nothing.
@@ -63,8 +62,6 @@ public:
 private:
     friend struct Loop;
     LoopConn(std::shared_ptr<Loop> loop, bool datagram);
-
-    Result<size_t> writeOnLoop(const uint8_t* buf, size_t n);
 
     // Shared: a connection kept by its owner after the engine ended still
     // finds its loop (closed) and its sockets' io_context.
