@@ -1,7 +1,7 @@
 // PullSession: the RTMP pull client. Dials, shakes hands, connects,
 // creates a stream and plays it, handing every message read to a handler,
 // until the connection ends or Dispose. Set-up and media reads each wait at
-// most 10 s.
+// most 10 s; reads are not buffered beyond one socket read.
 #pragma once
 
 #include <atomic>
@@ -49,7 +49,6 @@ public:
 
     std::chrono::milliseconds PullTimeout{10000};
     std::chrono::milliseconds ReadAVTimeout{10000};
-    int ReadBufSize = 0;  // no read buffer beyond one socket read
 
 private:
     class Link;

@@ -67,6 +67,17 @@ PacketPtr audio(uint32_t ts) { return MakePacket(kTypeAudio, ts, Bytes{0xAF, 0x0
 
 struct HubRun {
     std::vector<std::string> events;
+    std::unique_ptr<Hub> hub;
+    std::shared_ptr<FakePub> pub;
+    // A hub with the stream "x" published by "cam".
+    HubRun() {
+        hub = std::make_unique<Hub>(logs::DefaultLog(), hooks());
+        pub = std::make_shared<FakePub>("cam");
+        EXPECT_TRUE(hub->StartPublish("x", pub).ok());
+    }
+    void write(std::initializer_list<PacketPtr> ps) {
+        for (auto& p : ps) hub->Write("x", pub.get(), p);
+    }
     Hooks hooks() {
         Hooks h;
         h.OnPubStart = [this](const SessionEventInfo& e) { events.push_back("pub+" + e.RemoteAddr); };
@@ -94,7 +105,7 @@ TEST(Hub, APlayerBeforeThePublisherStartsWithHeadersAndAKeyFrame) {
     HubRun r;
     Hub hub(logs::DefaultLog(), r.hooks());
     auto early = std::make_shared<FakeSub>("early");
-    hub.Subscribe("x", early);
+    hub.Subscribe("x", early);  // before its publisher
     auto pub = std::make_shared<FakePub>("cam");
     ASSERT_TRUE(hub.StartPublish("x", pub).ok());
     for (auto& p : {meta(), avcHeader(), aacHeader(), audio(5), key(40), audio(45), inter(80)}) hub.Write("x", pub.get(), p);
@@ -111,13 +122,10 @@ TEST(Hub, APlayerBeforeThePublisherStartsWithHeadersAndAKeyFrame) {
 
 TEST(Hub, AMidGopJoinerStartsAtTheNextKeyFrameFromZero) {
     HubRun r;
-    Hub hub(logs::DefaultLog(), r.hooks());
-    auto pub = std::make_shared<FakePub>("cam");
-    ASSERT_TRUE(hub.StartPublish("x", pub).ok());
-    for (auto& p : {meta(), avcHeader(), aacHeader(), key(0), inter(40)}) hub.Write("x", pub.get(), p);
+    r.write({meta(), avcHeader(), aacHeader(), key(0), inter(40)});
     auto late = std::make_shared<FakeSub>("late");
-    hub.Subscribe("x", late);
-    for (auto& p : {inter(80), audio(90), key(1000), inter(1040)}) hub.Write("x", pub.get(), p);
+    r.hub->Subscribe("x", late);
+    r.write({inter(80), audio(90), key(1000), inter(1040)});
     auto got = late->got();
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].p->typeId, kTypeData);
@@ -129,13 +137,10 @@ TEST(Hub, AMidGopJoinerStartsAtTheNextKeyFrameFromZero) {
 
 TEST(Hub, AudioOnlyStartsAtOnce) {
     HubRun r;
-    Hub hub(logs::DefaultLog(), r.hooks());
-    auto pub = std::make_shared<FakePub>("mic");
-    ASSERT_TRUE(hub.StartPublish("x", pub).ok());
-    hub.Write("x", pub.get(), aacHeader());
+    r.write({aacHeader()});
     auto s = std::make_shared<FakeSub>("ear");
-    hub.Subscribe("x", s);
-    hub.Write("x", pub.get(), audio(300));
+    r.hub->Subscribe("x", s);
+    r.write({audio(300)});
     auto got = s->got();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_TRUE(got[0].p->sequenceHeader);
@@ -144,17 +149,13 @@ TEST(Hub, AudioOnlyStartsAtOnce) {
 
 TEST(Hub, OneSharedPacketHoweverManyViewers) {
     HubRun r;
-    Hub hub(logs::DefaultLog(), r.hooks());
-    auto pub = std::make_shared<FakePub>("cam");
-    ASSERT_TRUE(hub.StartPublish("x", pub).ok());
     std::vector<std::shared_ptr<FakeSub>> subs;
     for (int i = 0; i < 50; ++i) {
         subs.push_back(std::make_shared<FakeSub>("v" + std::to_string(i)));
-        hub.Subscribe("x", subs.back());
+        r.hub->Subscribe("x", subs.back());
     }
-    hub.Write("x", pub.get(), avcHeader());
     auto k = key(0);
-    hub.Write("x", pub.get(), k);
+    r.write({avcHeader(), k});
     EXPECT_EQ(k.use_count(), 1 + 50) << "every queue holds the one record";
     for (auto& s : subs) {
         auto got = s->got();
@@ -165,17 +166,14 @@ TEST(Hub, OneSharedPacketHoweverManyViewers) {
 
 TEST(Hub, AFullQueueDropsThatViewerOnly) {
     HubRun r;
-    Hub hub(logs::DefaultLog(), r.hooks());
-    auto pub = std::make_shared<FakePub>("cam");
-    ASSERT_TRUE(hub.StartPublish("x", pub).ok());
     auto slow = std::make_shared<FakeSub>("slow", 1000);  // holds ten key frames
     auto fast = std::make_shared<FakeSub>("fast");
-    hub.Subscribe("x", slow);
-    hub.Subscribe("x", fast);
-    hub.Write("x", pub.get(), avcHeader());
+    r.hub->Subscribe("x", slow);
+    r.hub->Subscribe("x", fast);
+    r.write({avcHeader()});
     int delivered = 0;
     for (uint32_t i = 0; i < 50; ++i) {
-        hub.Write("x", pub.get(), key(i * 40));
+        r.write({key(i * 40)});
         delivered += static_cast<int>(fast->got().size());
         EXPECT_LE(slow->q.Bytes(), slow->q.Limit());
     }
@@ -183,7 +181,7 @@ TEST(Hub, AFullQueueDropsThatViewerOnly) {
     EXPECT_FALSE(slow->ended);
     EXPECT_FALSE(fast->closed);
     EXPECT_EQ(delivered, 51) << "the header and every key frame";
-    EXPECT_EQ(hub.Stat("x")->Subs.size(), 1u);
+    EXPECT_EQ(r.hub->Stat("x")->Subs.size(), 1u);
     EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "sub-slow"), 1);
 }
 
@@ -207,9 +205,8 @@ TEST(Hub, NamesAreNeverTakenOverAndAdmissionDecides) {
 
 TEST(Hub, CountsFollowViewersAndThePublisherEndsThem) {
     HubRun r;
-    Hub hub(logs::DefaultLog(), r.hooks());
-    auto pub = std::make_shared<FakePub>("cam");
-    ASSERT_TRUE(hub.StartPublish("x", pub).ok());
+    Hub& hub = *r.hub;
+    auto& pub = r.pub;
     EXPECT_EQ(hub.Stat("x")->Subs.size(), 0u);
     auto v1 = std::make_shared<FakeSub>("v1"), v2 = std::make_shared<FakeSub>("v2");
     hub.Subscribe("x", v1);

@@ -2,69 +2,25 @@
 // tests: it speaks as much of the protocol as a test scripts, byte by byte.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 
 #include "liveengine/rtmp/amf0.h"
 #include "liveengine/rtmp/control.h"
 #include "liveengine/rtmp/handshake.h"
+#include "support/loopback_socket.h"
 
 namespace pellwin::liveengine::testing {
 
-class RawPeer {
+class RawPeer : public testsupport::Socket {
 public:
-    explicit RawPeer(uint16_t port, int rcvbuf = 0) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        if (rcvbuf) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~RawPeer() { ::close(fd_); }
-    bool ok() const { return ok_; }
+    explicit RawPeer(uint16_t port, int rcvbuf = 0) : Socket(SOCK_STREAM, port, rcvbuf) {}
 
-    bool Send(const Bytes& b) {
-        size_t off = 0;
-        while (off < b.size()) {
-            long n = ::send(fd_, b.data() + off, b.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            off += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    // Reads and drops bytes until `n` came or the time-out passed.
-    size_t Drain(size_t n, std::chrono::milliseconds timeout) {
-        size_t got = 0;
-        auto until = std::chrono::steady_clock::now() + timeout;
-        uint8_t buf[16384];
-        while (got < n) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-            long k = ::recv(fd_, buf, sizeof buf, 0);
-            if (k <= 0) break;
-            got += static_cast<size_t>(k);
-        }
-        return got;
-    }
     // The whole handshake as a client.
     bool Handshake() {
-        Bytes c0c1 = rtmp::ClientHello();
-        if (!Send(c0c1)) return false;
-        Bytes s(1 + 2 * rtmp::kHandshakeSize);
-        size_t got = 0;
-        while (got < s.size()) {
-            long k = ::recv(fd_, s.data() + got, s.size() - got, 0);
-            if (k <= 0) return false;
-            got += static_cast<size_t>(k);
-        }
+        if (!Send(rtmp::ClientHello())) return false;
+        Bytes s = RecvExactly(1 + 2 * rtmp::kHandshakeSize, std::chrono::seconds(10));
+        if (s.size() != 1 + 2 * rtmp::kHandshakeSize) return false;
         return Send(rtmp::ClientAck(s.data(), s.size()).value());
     }
     bool Connect() {
@@ -81,24 +37,6 @@ public:
                Send(rtmp::CommandMsg({Value::String("play"), Value::Number(0), Value::Null(), Value::String(name)}, 1,
                                      rtmp::kDefaultChunkSize));
     }
-    // True once the server ended the stream within the time-out (what is
-    // still in flight is read and dropped).
-    bool WaitEnd(std::chrono::milliseconds timeout) {
-        auto until = std::chrono::steady_clock::now() + timeout;
-        uint8_t buf[16384];
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-            long k = ::recv(fd_, buf, sizeof buf, 0);
-            if (k <= 0) return true;
-        }
-    }
-    void ShutdownWrite() { ::shutdown(fd_, SHUT_WR); }
-
-private:
-    int fd_;
-    bool ok_ = false;
 };
 
 }  // namespace pellwin::liveengine::testing

@@ -6,14 +6,14 @@
 
 #include "baselib/common/address.h"
 #include "engine_run.h"
-#include "sockets.h"
+#include "support/loopback_socket.h"
 
 namespace pellwin::qeloop {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::EngineRun;
-using testing::Socket;
+using testsupport::Socket;
 
 LoopConnPtr firstOpened(EngineRun& run) {
     EXPECT_TRUE(run.h.Wait([&] { return !run.h.opened.empty(); }));

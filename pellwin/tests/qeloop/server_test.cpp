@@ -12,7 +12,7 @@
 #include "loop_run.h"
 #include "peer_client.h"
 #include "qerpc/packets/readers.h"
-#include "sockets.h"
+#include "support/loopback_socket.h"
 #include "support/echo_module.h"
 #include "support/log_capture.h"
 #include "support/overlap.h"
@@ -22,7 +22,7 @@ namespace pellwin::qerpc {
 namespace {
 
 using namespace std::chrono_literals;
-using qeloop::testing::Socket;
+using testsupport::Socket;
 using testing::LoopRun;
 using testsupport::EchoController;
 using testsupport::EchoService;

@@ -1,4 +1,4 @@
-// Plain client sockets on 127.0.0.1 for the engine and server tests.
+// Plain client sockets on 127.0.0.1 for the tests of the agent's servers.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,7 +15,7 @@
 
 #include "baselib/common/bytes.h"
 
-namespace pellwin::qeloop::testing {
+namespace pellwin::testsupport {
 
 inline sockaddr_in loopback(uint16_t port) {
     sockaddr_in a{};
@@ -28,7 +28,8 @@ inline sockaddr_in loopback(uint16_t port) {
 // A TCP or UDP socket connected to 127.0.0.1:port; closed with the object.
 class Socket {
 public:
-    Socket(int type, uint16_t port) : fd_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+    Socket(int type, uint16_t port, int rcvbuf = 0) : fd_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+        if (rcvbuf) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
         auto a = loopback(port);
         if (type == SOCK_STREAM) {
             int one = 1;
@@ -95,6 +96,7 @@ public:
             }
         }
     }
+    void ShutdownWrite() const { ::shutdown(fd_, SHUT_WR); }
     uint16_t LocalPort() const {
         sockaddr_in a{};
         socklen_t len = sizeof a;
@@ -107,4 +109,4 @@ private:
     bool ok_ = false;
 };
 
-}  // namespace pellwin::qeloop::testing
+}  // namespace pellwin::testsupport
