@@ -516,3 +516,42 @@ TEST(RtmpServer, TwoPublishersAndEightViewersOnFourThreads) {
 
 }  // namespace
 }  // namespace pellwin::liveengine
+
+namespace pellwin::liveengine {
+namespace {
+
+TEST(RtmpServer, ConnectIsAnsweredAndPingsAreReturned) {
+    Env env;
+    RawPeer peer(env.srv->Port());
+    ASSERT_TRUE(peer.Handshake());
+    ASSERT_TRUE(peer.Connect());
+    ASSERT_TRUE(peer.Send(rtmp::UserControlMsg(rtmp::kPingRequest, 4242, 0, false, rtmp::kDefaultChunkSize)));
+    rtmp::ChunkReader reader;
+    std::vector<rtmp::Message> got;
+    bool success = false, pong = false, window = false, chunkSize = false;
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (!(success && pong) && std::chrono::steady_clock::now() < until) {
+        Bytes b = peer.Recv(1s);
+        if (b.empty()) continue;
+        ASSERT_TRUE(reader.Feed(b.data(), b.size(), got).ok());
+        for (auto& m : got) {
+            if (m.typeId == rtmp::kWindowAckSize) window = true;
+            if (m.typeId == rtmp::kSetChunkSize) chunkSize = rtmp::ReadBe32(m.payload.data()) == rtmp::kOutChunkSize;
+            if (m.typeId == rtmp::kUserControl && m.payload.size() >= 6 && m.payload[1] == rtmp::kPingResponse)
+                pong = rtmp::ReadBe32(m.payload.data() + 2) == 4242;
+            if (m.typeId == rtmp::kCommandAmf0) {
+                auto v = amf0::DecodeAll(m.payload.data(), m.payload.size());
+                ASSERT_TRUE(v.ok());
+                if (v.value()[0].Text() == "_result" && v.value().size() > 3)
+                    success = v.value()[3].Get("code")->Text() == "NetConnection.Connect.Success";
+            }
+        }
+        got.clear();
+    }
+    EXPECT_TRUE(window && chunkSize) << "Window Acknowledgement Size and our chunk size 4096 come first";
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(pong) << "a Ping Request is answered with its own value";
+}
+
+}  // namespace
+}  // namespace pellwin::liveengine
