@@ -75,6 +75,15 @@ void ensureStopped(QTimer* timer) {
     if (timer && timer->isActive()) timer->stop();
 }
 
+// After a retry step: the timer stops once every adapter is served, else it
+// keeps ticking.
+void settle(QTimer* timer, bool allDone) {
+    if (allDone)
+        ensureStopped(timer);
+    else
+        ensureRunning(timer);
+}
+
 }  // namespace
 
 NetworkMonitorHandler* NetworkMonitorHandler::Instance() {
@@ -262,10 +271,7 @@ void NetworkMonitorHandler::onSadpStartBCTimeout() {
         }
         update(a.name, [&](NetAdapterState& s) { s.bcStarted = isStarted(result); });
     }
-    if (allDone)
-        ensureStopped(bcTimer_);
-    else
-        ensureRunning(bcTimer_);
+    settle(bcTimer_, allDone);
 }
 
 void NetworkMonitorHandler::onStartOnvif(bool immediately) {
@@ -293,10 +299,7 @@ void NetworkMonitorHandler::onStartOnvifTimeout() {
             });
         }
     }
-    if (allDone)
-        ensureStopped(onvifTimer_);
-    else
-        ensureRunning(onvifTimer_);
+    settle(onvifTimer_, allDone);
 }
 
 bool NetworkMonitorHandler::isIPAddressValid(const NetAdapter& adapter) {

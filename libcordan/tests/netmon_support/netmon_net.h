@@ -7,19 +7,13 @@
 
 #include <string>
 
+#include "support/namespaceenvironment.h"
 #include "testnet.h"
 
 namespace netmon_test {
 
-inline std::string& namespaceProblem() {
-    static std::string why;
-    return why;
-}
-
-class NamespaceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { testnet::isolate(&namespaceProblem()); }
-};
+using cordan_test::NamespaceEnvironment;
+using cordan_test::namespaceProblem;
 
 #define NETMON_NEED_NAMESPACE()                                                                              \
     do {                                                                                                     \
