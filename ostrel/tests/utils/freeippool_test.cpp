@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "support/settingsfile.h"
-#include "tarvlog/captureappender.h"
+#include "support/capturedlog.h"
 #include "testnet.h"
 #include "utils/arpscan.h"
 #include "utils/freeippool.h"
@@ -43,16 +43,6 @@ const auto *const g_env = ::testing::AddGlobalTestEnvironment(new NamespaceEnvir
     if (!testnet::isolated()) GTEST_SKIP() << "needs its own network namespace (run as root): " << g_why
 
 quint32 host(const char *text) { return ntohl(inet_addr(text)); }
-
-CaptureAppender *capture()
-{
-    static CaptureAppender *appender = [] {
-        auto *a = new CaptureAppender;
-        cuteLoggerInstance()->registerAppender(a);
-        return a;
-    }();
-    return appender;
-}
 
 // fip0 10.9.8.77/24 with the default route; its peer holds .1, .2, .3 and
 // .100. fip1 10.9.9.77/24; its peer holds 10.9.9.5 and ignores echo.
@@ -216,7 +206,7 @@ TEST_F(FreeIpNet, NetworkTextsThroughTheScan)
         {"300.1.1.1/24", false, nullptr, 0, "error : 300.1.1.1"},
     };
     for (const Case &c : cases) {
-        capture()->clear();
+        capturedLog()->clear();
         // A text that is refused leaves what out held.
         QList<unsigned long> out;
         if (c.line && !c.ok) out.append(42);
@@ -224,7 +214,7 @@ TEST_F(FreeIpNet, NetworkTextsThroughTheScan)
         const quint64 before = ArpScan::Instance()->scanCount();
         EXPECT_EQ(ArpScan::Instance()->getNotUsedIP(QString::fromLatin1(c.network), out, 150), c.ok) << c.network;
         if (c.line) {
-            EXPECT_EQ(capture()->count(QString::fromLatin1(c.line)), 1) << c.network;
+            EXPECT_EQ(capturedLog()->count(QString::fromLatin1(c.line)), 1) << c.network;
         }
         ASSERT_EQ(out.size(), kept + c.count) << c.network;
         if (kept) {
@@ -299,10 +289,10 @@ TEST_F(FreeIpNet, PingWithoutAnyEchoSocketFails)
 TEST(NoEchoChild, PingFails)
 {
     if (!std::getenv(kNoEchoChild)) GTEST_SKIP() << "runs as a child of PingWithoutAnyEchoSocketFails";
-    capture()->clear();
+    capturedLog()->clear();
     int used = -1;
     const bool ok = FreeIpPool::Instance()->ping(QStringLiteral("10.9.8.2"), &used, 150);
-    const int lines = capture()->count(QStringLiteral("Failed create socket"));
+    const int lines = capturedLog()->count(QStringLiteral("Failed create socket"));
     EXPECT_FALSE(ok);
     EXPECT_EQ(lines, 1);
     std::printf("no echo: ping %s, line %d\n", ok ? "true" : "false", lines);

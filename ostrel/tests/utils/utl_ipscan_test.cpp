@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tarvlog/captureappender.h"
+#include "support/capturedlog.h"
 #include "utils/arpscan.h"
 #include "utils/freeippool.h"
 #include "utils/utl_ipscan.h"
@@ -20,16 +20,6 @@
 namespace {
 
 uint32_t ip(const char *text) { return inet_addr(text); }
-
-CaptureAppender *capture()
-{
-    static CaptureAppender *appender = [] {
-        auto *a = new CaptureAppender;
-        cuteLoggerInstance()->registerAppender(a);
-        return a;
-    }();
-    return appender;
-}
 
 // An IPv4 header of ihl words (options zero) before an ICMP message.
 std::vector<uint8_t> withIpHeader(const std::vector<uint8_t> &icmp, int ihl, uint8_t protocol = IPPROTO_ICMP)
@@ -133,11 +123,11 @@ TEST(NetworkText, SplitAndProbeRange)
             EXPECT_EQ(prefix, c.prefix) << c.network;
         }
     }
-    capture()->clear();
+    capturedLog()->clear();
     QString ipText;
     unsigned prefix = 0;
     EXPECT_FALSE(ArpScan::parseIpMask(QString(), ipText, prefix));
-    EXPECT_EQ(capture()->count(QStringLiteral("network is empty")), 1);
+    EXPECT_EQ(capturedLog()->count(QStringLiteral("network is empty")), 1);
 
     struct Range {
         const char *addr;

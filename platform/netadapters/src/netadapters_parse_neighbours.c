@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/socket.h>
 
+#include "netadapters_walk.h"
 #include "ostrel/netadapters.h"
 
 static void on_neighbour(const struct nlmsghdr* nh, netadapter_neighbour_s* out, int max, int* count) {
@@ -32,21 +33,19 @@ static void on_neighbour(const struct nlmsghdr* nh, netadapter_neighbour_s* out,
     e->has_lladdr = haveLladdr;
 }
 
+struct neighbour_fold {
+    netadapter_neighbour_s* out;
+    int max;
+    int* count;
+};
+
+static void on_message(const struct nlmsghdr* nh, void* ctx) {
+    struct neighbour_fold* f = (struct neighbour_fold*)ctx;
+    if (nh->nlmsg_type == RTM_NEWNEIGH) on_neighbour(nh, f->out, f->max, f->count);
+}
+
 int netadapters_parse_neighbours(const void* buf, size_t len, netadapter_neighbour_s* out, int max, int* count) {
-    if (!buf || !out || !count || max < 0 || len > 0x7FFFFFFF) return -1;
-    int left = (int)len;
-    for (const struct nlmsghdr* nh = (const struct nlmsghdr*)buf; NLMSG_OK(nh, left); nh = NLMSG_NEXT(nh, left)) {
-        switch (nh->nlmsg_type) {
-        case NLMSG_DONE:
-            return 1;
-        case NLMSG_ERROR:
-            return -1;
-        case RTM_NEWNEIGH:
-            on_neighbour(nh, out, max, count);
-            break;
-        default:
-            break;
-        }
-    }
-    return 0;
+    if (!buf || !out || !count || max < 0) return -1;
+    struct neighbour_fold f = {out, max, count};
+    return netadapters_walk(buf, len, on_message, &f);
 }
