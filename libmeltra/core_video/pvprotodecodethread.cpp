@@ -44,6 +44,10 @@ void PvProtoDecodeThread::startDecode() {
     m_avQueue->reset();
     stop_ = false;
     snapRequest_ = false;
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        running_ = true;
+    }
     start(QThread::InheritPriority);
 }
 
@@ -54,6 +58,10 @@ bool PvProtoDecodeThread::stopDecode() {
     snapRequest_ = false;
     if (m_avQueue->isEmpty()) m_avQueue->push(nullptr);
     quit();
+    {
+        std::unique_lock<std::mutex> lock(runMutex_);
+        runEnded_.wait(lock, [this] { return !running_; });
+    }
     return wait();
 }
 
@@ -150,6 +158,9 @@ void PvProtoDecodeThread::run() {
     pcmPassThrough_ = false;
     m_avQueue->reset();
     MELTRA_INFO(tag) << QStringLiteral("%1 --> exit decode thread").arg(title());
+    std::lock_guard<std::mutex> lock(runMutex_);
+    running_ = false;
+    runEnded_.notify_all();
 }
 
 void PvProtoDecodeThread::handlePacket(const AVPacket* packet) {

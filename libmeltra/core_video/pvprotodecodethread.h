@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "core_base/wyvframeheader.h"
@@ -80,6 +81,12 @@ private:
     void announceRender();
     QString title() const;
     QString hardware() const;
+
+    // The end of run, handed to stopDecode through std primitives so that
+    // ThreadSanitizer sees what the loop wrote before it ended.
+    std::mutex runMutex_;
+    std::condition_variable runEnded_;
+    bool running_ = false;
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
