@@ -16,8 +16,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -29,12 +27,15 @@ extern "C" {
 #include "core_videosave/pvprotosavemp4.h"
 #include "core_videosave/savemp4ffmpeg.h"
 #include "fake_media/media_source.h"
+#include "bench_figures.h"
 #include "peak_memory.h"
 #include "support/recordings.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using meltra_bench::Clock;
+using meltra_bench::processCpuSeconds;
+using meltra_bench::seconds;
 using fake_media::Bytes;
 using meltra_test::AvStream;
 using meltra_test::AvStreamSpec;
@@ -56,14 +57,6 @@ AvStreamSpec spec1080() {
 const AvStream& stream1080() {
     static const AvStream stream = meltra_test::makeAvStream(spec1080());
     return stream;
-}
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // The same packets written by FFmpeg alone on this thread: video as it
@@ -295,6 +288,9 @@ void BM_AacLayer(benchmark::State& state) {
     av_frame_get_buffer(frame, 0);
     AVPacket* packet = av_packet_alloc();
     std::vector<uint8_t> out(EASY_AAC_OUTPUT_SIZE);
+    // The same sound as float samples, made outside the timed loop.
+    std::vector<float> tone(100 * 1024);
+    for (size_t k = 0; k < tone.size(); ++k) tone[k] = fake_media::toneSample(static_cast<long>(k)) / 32768.0f;
     long ours = 0, theirs = 0;
     double oursTime = 0, theirsTime = 0;
     for (auto _ : state) {
@@ -307,8 +303,7 @@ void BM_AacLayer(benchmark::State& state) {
         const auto t1 = Clock::now();
         for (int f = 0; f < 100; ++f) {
             av_frame_make_writable(frame);
-            auto* s = reinterpret_cast<float*>(frame->data[0]);
-            for (int k = 0; k < 1024; ++k) s[k] = fake_media::toneSample(f * 1024L + k) / 32768.0f;
+            std::memcpy(frame->data[0], tone.data() + f * 1024, 1024 * sizeof(float));
             frame->pts = f * 1024L;
             avcodec_send_frame(ctx, frame);
             while (avcodec_receive_packet(ctx, packet) == 0) {

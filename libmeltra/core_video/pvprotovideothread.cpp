@@ -7,6 +7,7 @@
 #include "core_base/wyvavpacket.h"
 #include "core_video/pvprotodecodethread.h"
 #include "core_videobase/meltraclock.h"
+#include "core_videosave/mp4output.h"
 #include "core_videosave/pvprotosavemp4.h"
 #include "meltralog.h"
 
@@ -256,14 +257,9 @@ PvProtoVideoThread::LatestCodec PvProtoVideoThread::fetchLatestCodec() {
     return latest;
 }
 
-bool PvProtoVideoThread::isVideoParaValid(const WyvVideoEncPara& v) {
-    return (v.codec == WyvCodecH264 || v.codec == WyvCodecH265) && v.width > 0 && v.height > 0;
-}
+bool PvProtoVideoThread::isVideoParaValid(const WyvVideoEncPara& v) { return Mp4Output::isVCodecUsable(v); }
 
-bool PvProtoVideoThread::isAudioParaValid(const WyvAudioEncPara& a) {
-    return (a.codec == WyvCodecG711A || a.codec == WyvCodecG711U || a.codec == WyvCodecPCM) && a.sampleRate > 0 &&
-           a.bitWidth > 0 && a.channelCount > 0;
-}
+bool PvProtoVideoThread::isAudioParaValid(const WyvAudioEncPara& a) { return Mp4Output::isACodecUsable(a); }
 
 WyvAudioEncPara PvProtoVideoThread::audioParaOf(const WyvFrameHeader& h) {
     WyvAudioEncPara a;

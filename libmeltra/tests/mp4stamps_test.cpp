@@ -3,6 +3,8 @@
 // the line each writer logs for a jump.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <tarvlog/captureappender.h>
 
 #include "core_videosave/pvprotosavemp4.h"
@@ -60,54 +62,50 @@ void expectFile(const std::string& path, const Row& row) {
     EXPECT_EQ(r.startTimeMs, 0);
 }
 
-TEST(Mp4Stamps, TheDeviceWriterFollowsTheRules) {
+// Runs every row through one writer: `write` records the row's packets into
+// the file; `line` is the writer's warning prefix for a jump.
+void runRows(const char* name, const QString& line, const std::function<QString(const Row&)>& rowLine,
+             const std::function<void(const QString&, const Row&, const std::vector<PacketPtr>&)>& write) {
     const std::vector<fake_media::Bytes> frames = fake_media::makeH264Frames(5, 160, 120, 100);
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
         RecordFolder folder;
         ScopedLogCapture log({"meltr"});
-        const std::vector<PacketPtr> packets = packetsOf(row, frames);
-        {
-            PvProtoSaveMp4 writer;
-            writer.setPara(video(), WyvAudioEncPara{});
-            writer.setTimebase(AVRational{1, 1000});
-            writer.setJoin(row.join);
-            writer.open(folder.file("d.mp4"));
-            meltra_test::feedAll(writer, packets);
-            writer.stop();
-        }
-        expectFile(folder.path("d.mp4"), row);
-        EXPECT_EQ(log->count("(pvprosmp4) " + folder.file("d.mp4") + " --> pts new:", Logger::Warning),
-                  row.deviceLine.isEmpty() ? 0 : 1);
-        if (!row.deviceLine.isEmpty()) {
-            EXPECT_EQ(log->count(row.deviceLine, Logger::Warning), 1);
+        const QString file = folder.file(name);
+        write(file, row, packetsOf(row, frames));
+        expectFile(file.toStdString(), row);
+        const QString wanted = rowLine(row);
+        EXPECT_EQ(log->count(line.arg(file), Logger::Warning), wanted.isEmpty() ? 0 : 1);
+        if (!wanted.isEmpty()) {
+            EXPECT_EQ(log->count(wanted, Logger::Warning), 1);
         }
     }
 }
 
+TEST(Mp4Stamps, TheDeviceWriterFollowsTheRules) {
+    runRows("d.mp4", "(pvprosmp4) %1 --> pts new:", [](const Row& row) { return row.deviceLine; },
+            [](const QString& file, const Row& row, const std::vector<PacketPtr>& packets) {
+                PvProtoSaveMp4 writer;
+                writer.setPara(video(), WyvAudioEncPara{});
+                writer.setTimebase(AVRational{1, 1000});
+                writer.setJoin(row.join);
+                writer.open(file);
+                meltra_test::feedAll(writer, packets);
+                writer.stop();
+            });
+}
+
 TEST(Mp4Stamps, TheFFmpegWriterFollowsTheRulesForHeaderRecords) {
-    const std::vector<fake_media::Bytes> frames = fake_media::makeH264Frames(5, 160, 120, 100);
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        RecordFolder folder;
-        ScopedLogCapture log({"meltr"});
-        const std::vector<PacketPtr> packets = packetsOf(row, frames);
-        {
-            SaveMp4FFmpeg writer;
-            writer.setPara(video(), WyvAudioEncPara{});
-            writer.setTimebase(AVRational{1, 1000});
-            writer.setJoin(row.join);
-            writer.open(folder.file("f.mp4"));
-            for (const PacketPtr& p : packets) writer.writeData(reinterpret_cast<WyvFrameHeader*>(p->data));
-            writer.stop();
-        }
-        expectFile(folder.path("f.mp4"), row);
-        EXPECT_EQ(log->count("(svmp4ff) " + folder.file("f.mp4") + " pts (", Logger::Warning),
-                  row.ffmpegLine.isEmpty() ? 0 : 1);
-        if (!row.ffmpegLine.isEmpty()) {
-            EXPECT_EQ(log->count(row.ffmpegLine, Logger::Warning), 1);
-        }
-    }
+    runRows("f.mp4", "(svmp4ff) %1 pts (", [](const Row& row) { return row.ffmpegLine; },
+            [](const QString& file, const Row& row, const std::vector<PacketPtr>& packets) {
+                SaveMp4FFmpeg writer;
+                writer.setPara(video(), WyvAudioEncPara{});
+                writer.setTimebase(AVRational{1, 1000});
+                writer.setJoin(row.join);
+                writer.open(file);
+                for (const PacketPtr& p : packets) writer.writeData(reinterpret_cast<WyvFrameHeader*>(p->data));
+                writer.stop();
+            });
 }
 
 }  // namespace

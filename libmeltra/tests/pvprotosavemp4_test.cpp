@@ -11,9 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 #include <tarvlog/captureappender.h>
 
@@ -50,31 +48,7 @@ Mp4Report record(const QString& file, const AvStream& stream, WyvAudioEncPara au
     return fake_media::checkMp4(file.toStdString(), true);
 }
 
-// A writer whose loop waits at a gate, so its queue fills up.
-class GatedWriter : public PvProtoSaveMp4 {
-public:
-    ~GatedWriter() override {
-        openGate();
-        stop();
-    }
-    void save() override {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return open_; });
-        }
-        PvProtoSaveMp4::save();
-    }
-    void openGate() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
+using GatedWriter = meltra_test::Gated<PvProtoSaveMp4>;
 
 TEST(PvProtoSaveMp4, VideoAndG711BecomeAFragmentedFileOfTheGivenStreams) {
     struct Row {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 #include <tarvlog/captureappender.h>
 
@@ -28,31 +26,7 @@ using meltra_test::RecordFolder;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// A writer whose loop waits at a gate, so its list fills up.
-class GatedWriter : public SaveMp4FFmpeg {
-public:
-    ~GatedWriter() override {
-        openGate();
-        stop();
-    }
-    void save() override {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return open_; });
-        }
-        SaveMp4FFmpeg::save();
-    }
-    void openGate() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
+using GatedWriter = meltra_test::Gated<SaveMp4FFmpeg>;
 
 struct InputCloser {
     void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }

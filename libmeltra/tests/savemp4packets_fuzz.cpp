@@ -24,6 +24,7 @@ extern "C" {
 #include "core_videosave/pvprotosavemp4.h"
 #include "fake_media/media_source.h"
 #include "support/framepackets.h"
+#include "support/fuzzrecords.h"
 
 namespace {
 
@@ -65,12 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (frames.empty()) return 0;
     writer.next();
     AVPacket* out = av_packet_alloc();
-    size_t at = 0;
-    while (at + 3 <= size) {
-        const uint8_t kind = data[at];
-        const size_t length = std::min<size_t>(data[at + 1] | data[at + 2] << 8, size - at - 3);
-        const uint8_t* bytes = data + at + 3;
-        at += 3 + length;
+    meltra_test::forEachRecord(data, size, [&](uint8_t kind, const uint8_t* bytes, size_t length) {
         meltra_test::PacketPtr packet;
         switch (kind % 4) {
         case 0:
@@ -103,14 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         }
-        if (!packet) continue;
+        if (!packet) return;
         if (kind % 4 == 1) {
             if (writer.toFFmpegAVPacket(packet.get(), out)) writer.writeToFile(out);
             av_packet_unref(out);
         } else if (!writer.writeData(packet.get())) {
             writer.drain();
         }
-    }
+    });
     writer.drain();
     av_packet_free(&out);
     return 0;

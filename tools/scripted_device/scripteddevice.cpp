@@ -135,8 +135,8 @@ WyvRetError ScriptedDevice::requestVideoIFrame(int channel, int stream) {
     return answer(Call{Slot::RequestVideoIFrame, channel, stream, false});
 }
 
-void ScriptedDevice::pushVideo(int channel, int stream, fake_media::VideoCodec codec, const fake_media::Bytes& frame,
-                               int width, int height, int64_t timestamp) {
+WyvVideoFrame ScriptedDevice::videoFrame(fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width,
+                                        int height, int64_t timestamp) {
     WyvVideoFrame f;
     f.data = frame.data();
     f.length = static_cast<uint32_t>(frame.size());
@@ -145,11 +145,11 @@ void ScriptedDevice::pushVideo(int channel, int stream, fake_media::VideoCodec c
     f.height = height;
     f.frameType = fake_media::isKeyFrame(codec, frame) ? 0 : 1;
     f.timestamp = timestamp;
-    onLiveVideoData(nullptr, channel, stream, &f);
+    return f;
 }
 
-void ScriptedDevice::pushAudio(int channel, int stream, int codec, const fake_media::Bytes& frame, int sampleRate,
-                               int widthCode, int channels, int64_t timestamp) {
+WyvAudioFrame ScriptedDevice::audioFrame(int codec, const fake_media::Bytes& frame, int sampleRate, int widthCode,
+                                        int channels, int64_t timestamp) {
     WyvAudioFrame f;
     f.data = frame.data();
     f.length = static_cast<uint32_t>(frame.size());
@@ -158,6 +158,18 @@ void ScriptedDevice::pushAudio(int channel, int stream, int codec, const fake_me
     f.sampleWidth = widthCode;
     f.channels = channels;
     f.timestamp = timestamp;
+    return f;
+}
+
+void ScriptedDevice::pushVideo(int channel, int stream, fake_media::VideoCodec codec, const fake_media::Bytes& frame,
+                               int width, int height, int64_t timestamp) {
+    WyvVideoFrame f = videoFrame(codec, frame, width, height, timestamp);
+    onLiveVideoData(nullptr, channel, stream, &f);
+}
+
+void ScriptedDevice::pushAudio(int channel, int stream, int codec, const fake_media::Bytes& frame, int sampleRate,
+                               int widthCode, int channels, int64_t timestamp) {
+    WyvAudioFrame f = audioFrame(codec, frame, sampleRate, widthCode, channels, timestamp);
     onLiveAudioData(nullptr, channel, stream, &f);
 }
 

@@ -73,8 +73,13 @@ public:
     void clearCalls();
 
     // ---- frames ----
-    // A video frame through onLiveVideoData: kind 0 for a key frame (found in
-    // the frame's own units), else 1.
+    // The records a protocol stack hands over for a fake_media frame; the
+    // video kind is 0 for a key frame (found in the frame's own units), else 1.
+    static WyvVideoFrame videoFrame(fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width, int height,
+                                    int64_t timestamp);
+    static WyvAudioFrame audioFrame(int codec, const fake_media::Bytes& frame, int sampleRate, int widthCode,
+                                    int channels, int64_t timestamp);
+    // A video frame through onLiveVideoData.
     void pushVideo(int channel, int stream, fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width,
                    int height, int64_t timestamp);
     // A sound frame through onLiveAudioData; header codec 3, 4 or 5; width

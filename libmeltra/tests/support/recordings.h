@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,33 @@ int aacFramesOf(const std::vector<fake_media::Bytes>& audio, int headerCodec, in
 
 // Hands every packet to the running writer, waiting while its queue is full.
 void feedAll(PvProtoSaveMp4& writer, const std::vector<PacketPtr>& packets);
+
+// A writer whose loop waits at a gate until it is opened, so its queue fills.
+template <class Writer>
+class Gated : public Writer {
+public:
+    ~Gated() override {
+        openGate();
+        Writer::stop();
+    }
+    void save() override {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return open_; });
+        }
+        Writer::save();
+    }
+    void openGate() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
 
 // "what" of a report for failure messages.
 std::string describe(const fake_media::Mp4Report& report);
