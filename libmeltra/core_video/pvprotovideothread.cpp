@@ -6,6 +6,7 @@
 
 #include "core_base/wyvavpacket.h"
 #include "core_video/pvprotodecodethread.h"
+#include "core_video/sharedpacket.h"
 #include "core_videobase/meltraclock.h"
 #include "core_videosave/mp4output.h"
 #include "core_videosave/pvprotosavemp4.h"
@@ -200,7 +201,7 @@ void PvProtoVideoThread::run() {
             readTimedOut = false;
             errorCount = 0;
             const bool goOn = handlePacket(packet);
-            wyvav_packet_free(&packet);
+            SharedPacket::release(packet);
             if (!goOn) break;
         } else if (r == 1) {
             readTimedOut = true;

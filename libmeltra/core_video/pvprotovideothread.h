@@ -45,16 +45,27 @@ public:
     void setReadTimeout(int readTimeout) override;
     void setVideoMode(const VideoMode& videoMode) override;
 
-    // ---- Virtual operations added here, in their order ----
+    // ---- Virtual operations added here, in their order; some are also
+    // slots, whose own order the sections below keep. ----
     // The prefix of every log line of this thread.
     virtual QString getDebugTitle();
+
+public slots:
+    void pause() override;
+    void next() override;
+    void snap(const QString& snapName = QString()) override;
     virtual bool openVideo();
     virtual void closeVideo();
     // Starts the decode thread and pauses it at once.
     virtual bool openDecoder();
     virtual bool closeDecoder();
     virtual void handlePreviewClose();
+    void onReceiveSizeChanged(int w, int h);
     virtual void onDecodeVideoOK(yuv_frame_s* yuv, rgb_frame_s* rgb, bool codecChanged);
+    void onDecodeAudioOK(audio_frame_s* audio);
+    void onSnap(rgb_frame_s* rgb);
+
+public:
     virtual void initOption();
     // Called at the open and after every read time-out (re-requests the stream).
     virtual bool initInput();
@@ -87,14 +98,6 @@ public:
     static WyvAudioEncPara audioParaOf(const WyvFrameHeader& header);
     static bool isVideoParaValid(const WyvVideoEncPara& video);
     static bool isAudioParaValid(const WyvAudioEncPara& audio);
-
-public slots:
-    void pause() override;
-    void next() override;
-    void snap(const QString& snapName = QString()) override;
-    void onReceiveSizeChanged(int w, int h);
-    void onDecodeAudioOK(audio_frame_s* audio);
-    void onSnap(rgb_frame_s* rgb);
 
 protected:
     void run() override;

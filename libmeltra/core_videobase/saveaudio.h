@@ -31,9 +31,10 @@ public:
     // The 44-byte header of a 16-bit PCM WAV file with `dataLength` bytes of sound.
     static QByteArray wavHeader(quint32 dataLength, int sampleRate, int channelCount);
 
-public slots:
     // Opens the file, truncating it.
     bool init() override;
+
+public slots:
     void save() override;
     void save(const QByteArray& buffer);
     void close() override;

@@ -22,9 +22,10 @@ public:
     explicit SaveVideo(QObject* parent = nullptr);
     ~SaveVideo() override;
 
-public slots:
     // Opens the file, truncating it.
     bool init() override;
+
+public slots:
     void save() override;
     void save(const QByteArray& dataY, const QByteArray& dataU, const QByteArray& dataV);
     void close() override;

@@ -205,6 +205,7 @@ int Mp4Output::createMp4(const QString& fileName) {
     ctx_ = ctx;
     bsf_ = bsf;
     videoPackets_ = 0;
+    videoSinceCut_ = 0;
     lastDts_[0] = lastDts_[1] = INT64_MIN;
     audioFrameTicks_ = 1;
     if (audioIndex_ >= 0 && audio_.sampleRate > 0)
@@ -342,8 +343,15 @@ void Mp4Output::writeVideo(AVPacket* packet) {
     const int r = av_write_frame(ctx_, packet);
     if (r < 0) logWriteError("video", packet->pts, r);
     ++videoPackets_;
-    // Fragments end at key frames, and at least every 50 video packets.
-    if (videoPackets_ % kFlushEveryVideoPackets == 0) av_write_frame(ctx_, nullptr);
+    // Fragments end at key frames ("frag_keyframe") and after 50 video
+    // packets without one. Counted from the fragment's start, so a flush
+    // never ends a fragment of one picture: the muxer cannot tell how long
+    // that picture lasts, and the next fragment would start on its stamp.
+    videoSinceCut_ = (packet->flags & AV_PKT_FLAG_KEY) ? 1 : videoSinceCut_ + 1;
+    if (videoSinceCut_ >= kFlushEveryVideoPackets) {
+        av_write_frame(ctx_, nullptr);
+        videoSinceCut_ = 0;
+    }
 }
 
 bool Mp4Output::audioG711ToAAC(const AVPacket* in, AVPacket* out) {

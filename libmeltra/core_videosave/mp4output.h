@@ -117,6 +117,7 @@ private:
     uint64_t gapTotal_ = 0;
     uint64_t backTotal_ = 0;  // steps back joined without join
     int64_t videoPackets_ = 0;
+    int videoSinceCut_ = 0;  // video packets in the current fragment
     int64_t lastDts_[2] = {INT64_MIN, INT64_MIN};  // video, audio; in stream time base
     int64_t audioFrameTicks_ = 1;                  // one AAC frame in the audio stream's time base
 };

@@ -8,6 +8,7 @@ extern "C" {
 
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
+#include "core_video/sharedpacket.h"
 #include "core_videosave/mp4output.h"
 #include "meltralog.h"
 
@@ -30,6 +31,7 @@ PvProtoSaveMp4::PvProtoSaveMp4(QObject* parent)
 PvProtoSaveMp4::~PvProtoSaveMp4() {
     // The loop must be gone before the queue and the output it uses.
     stop();
+    SharedPacket::drain(*m_pktQueue);
     av_packet_free(&converted_);
 }
 
@@ -71,7 +73,7 @@ bool PvProtoSaveMp4::writeData(WyvAVPacket* pkt) {
     AVPacket* entry = wyvav_packet_alloc();
     if (entry == nullptr) return false;
     if (wyvav_packet_ref(entry, pkt) < 0 || m_pktQueue->push(entry) != 0) {
-        wyvav_packet_free(&entry);
+        SharedPacket::release(entry);
         MELTRA_WARNING(tag) << QStringLiteral("%1 --> save mp4 queue is full").arg(fileName);
         return false;
     }
@@ -85,7 +87,7 @@ bool PvProtoSaveMp4::init() {
         qCritical();
         return false;
     }
-    m_pktQueue->reset();
+    SharedPacket::drain(*m_pktQueue);
     gate_.reset();
     output_->resetStamps();
     if (output_->createMp4(fileName) != 0) {
@@ -152,7 +154,7 @@ void PvProtoSaveMp4::consume(AVPacket*& packet) {
         else MELTRA_ERROR(tag) << QStringLiteral("%1 --> to av packet err").arg(fileName);
     }
     av_packet_unref(converted_);
-    wyvav_packet_free(&packet);
+    SharedPacket::release(packet);
 }
 
 void PvProtoSaveMp4::save() {

@@ -8,6 +8,7 @@ extern "C" {
 #include <cstring>
 
 #include "core_base/countingsemaphore.h"
+#include "core_video/sharedpacket.h"
 #include "core_videosave/mp4output.h"
 #include "meltralog.h"
 
@@ -82,7 +83,7 @@ int SaveMp4FFmpeg::queuedPackets() const {
 
 void SaveMp4FFmpeg::clearQueue() {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    for (AVPacket*& pkt : queue_) av_packet_free(&pkt);
+    for (AVPacket*& pkt : queue_) SharedPacket::release(pkt);
     queue_.clear();
 }
 
@@ -90,12 +91,12 @@ void SaveMp4FFmpeg::writePacket(AVPacket* pkt) {
     if (pkt == nullptr) return;
     if (isQueueFull()) {
         MELTRA_WARNING(tag) << QStringLiteral("%1 --> queue is full").arg(fileName);
-        av_packet_free(&pkt);
+        SharedPacket::release(pkt);
         return;
     }
     if (!enqueue(pkt)) {
         MELTRA_WARNING(tag) << QStringLiteral("%1 --> enqueue fail").arg(fileName);
-        av_packet_free(&pkt);
+        SharedPacket::release(pkt);
         return;
     }
     if (semaphore_) semaphore_->release();
@@ -123,7 +124,7 @@ void SaveMp4FFmpeg::writeData(WyvFrameHeader* frame) {
         return;
     }
     if (av_new_packet(pkt, static_cast<int>(header.length)) < 0) {
-        av_packet_free(&pkt);
+        SharedPacket::release(pkt);
         qCritical();
         return;
     }
@@ -199,13 +200,13 @@ void SaveMp4FFmpeg::save() {
     AVPacket* pkt = dequeue();
     if (pkt == nullptr) return;
     output_->writePacket(pkt);
-    av_packet_free(&pkt);
+    SharedPacket::release(pkt);
 }
 
 void SaveMp4FFmpeg::close() {
     while (AVPacket* pkt = dequeue()) {
         output_->writePacket(pkt);
-        av_packet_free(&pkt);
+        SharedPacket::release(pkt);
     }
     output_->closeMp4();
     output_->releaseEncoder();

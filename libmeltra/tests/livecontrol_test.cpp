@@ -17,6 +17,7 @@
 #include "core_video/pvprotodecodethread.h"
 #include "fake_media/mp4_check.h"
 #include "support/livethreads.h"
+#include "support/scopedclock.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ using meltra_test::HookedLive;
 using meltra_test::LiveRig;
 
 TEST(LiveControl, SwitchesFromAnotherThreadWhileStreaming) {
+    // File names from a UTC clock: local time would go through the C
+    // library's time-zone state, whose own lock ThreadSanitizer cannot see,
+    // while other threads log.
+    meltra_test::ScopedClock clock(QDateTime(QDate(2024, 3, 9), QTime(14, 25, 1), Qt::UTC));
     QTemporaryDir dir;
     LiveRig rig;
     WyvVideoEncPara v{WyvCodecH264, 96, 64, 25, 1, 0};

@@ -124,6 +124,18 @@ TEST(PvProtoSaveMp4, AFragmentEndsAfterEvery50VideoPackets) {
         EXPECT_EQ(r.moofBoxes, row.moofs);
         EXPECT_EQ(r.video()->packets, row.frames);
     }
+    // A key frame as the 50th packet starts the next fragment instead of
+    // ending one of its own, which would leave its picture no duration.
+    RecordFolder folder;
+    AvStreamSpec spec;
+    spec.frames = 120;
+    spec.gop = 49;
+    const AvStream stream = meltra_test::makeAvStream(spec);
+    const Mp4Report r = record(folder.file("k.mp4"), stream, meltra_test::audioParaOf(spec), meltra_test::videoParaOf(spec));
+    ASSERT_TRUE(r.opened) << r.error;
+    EXPECT_EQ(r.video()->packets, 120);
+    EXPECT_TRUE(r.video()->dtsIncreasing);
+    EXPECT_EQ(r.video()->decodedPictures, 120);
 }
 
 TEST(PvProtoSaveMp4, AnAllZeroAudioRecordGivesAVideoOnlyFileAndRefusesSound) {
