@@ -25,6 +25,7 @@
 #include "core_base/wyvavpacket.h"
 #include "core_live/dreviklivethread.h"
 #include "core_video/pvprotodecodethread.h"
+#include "fake_media/media_check.h"
 #include "fake_media/media_source.h"
 #include "bench_figures.h"
 #include "peak_memory.h"
@@ -92,7 +93,7 @@ void BM_LiveDecode(benchmark::State& state) {
     std::mutex mutex;
     std::vector<double> latencies;
     long decoded = 0;
-    double wall = 0, cpu = 0;
+    double wall = 0, feeding = 0, cpu = 0;
     for (auto _ : state) {
         LiveSet set(streams);
         for (auto& t : set.threads) {
@@ -116,16 +117,17 @@ void BM_LiveDecode(benchmark::State& state) {
             std::this_thread::sleep_until(due);
             for (int s = 0; s < streams; ++s)
                 set.rig.device->pushVideo(s / 2, s % 2, VideoCodec::H264, frames[static_cast<size_t>(i)], r.width,
-                                          r.height, nowUs());
+                                          r.height, nowUs(), i % 25 == 0 ? 0 : 1);
         }
-        // The last second's frames get their chance to decode.
+        feeding += seconds(Clock::now() - t0);
+        // The last frames get their chance to decode.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         wall += seconds(Clock::now() - t0);
         cpu += processCpuSeconds() - c0;
     }
-    const double perStream = static_cast<double>(decoded) / streams / std::max(wall, 1e-9);
-    state.counters["decoded_fps_per_stream"] = perStream;
-    state.counters["offered_fps_per_stream"] = 25;
+    const double offered = static_cast<double>(kFrames) * streams * static_cast<double>(state.iterations());
+    state.counters["decoded_pct"] = 100.0 * static_cast<double>(decoded) / offered;
+    state.counters["offered_fps_per_stream"] = kFrames / std::max(feeding, 1e-9);
     state.counters["cpu_cores"] = cpu / std::max(wall, 1e-9);
     state.counters["decode_queue_full"] = log->count("decode queue is full");
     state.counters["p50_ms"] = percentile(latencies, 0.5);
@@ -147,15 +149,22 @@ void BM_LivePath(benchmark::State& state) {
         state.SkipWithError("no encoder for the stream");
         return;
     }
-    constexpr int kRounds = 4;
+    constexpr int kRounds = 20;
     size_t bytesPerRound = 0;
-    for (const Bytes& f : frames) bytesPerRound += f.size();
+    std::vector<int> types;
+    for (const Bytes& f : frames) {
+        bytesPerRound += f.size();
+        types.push_back(fake_media::isKeyFrame(VideoCodec::H264, f) ? 0 : 1);
+    }
     std::vector<uint8_t> target(frames.front().size() * 4 + (1 << 20));
     double path = 0, copy = 0, allocation = 0;
     long read = 0;
     for (auto _ : state) {
         LiveSet set(streams);
         for (auto& t : set.threads) t->play();
+        // Timed from the moment every thread waits for its first frame.
+        for (auto& t : set.threads)
+            while (t->reads < 1) std::this_thread::yield();
         const auto t0 = Clock::now();
         for (int round = 0; round < kRounds; ++round)
             for (size_t i = 0; i < frames.size(); ++i)
@@ -163,7 +172,7 @@ void BM_LivePath(benchmark::State& state) {
                     const int index = (s / 2) * 2 + s % 2;
                     while (set.rig.device->queued(index) >= 140) std::this_thread::yield();
                     set.rig.device->pushVideo(s / 2, s % 2, VideoCodec::H264, frames[i], r.width, r.height,
-                                              1000 + 40 * static_cast<int64_t>(round * kFrames + i));
+                                              1000 + 40 * static_cast<int64_t>(round * kFrames + i), types[i]);
                 }
         for (auto& t : set.threads) t->waitForRecorded(kRounds * kFrames);
         path += seconds(Clock::now() - t0);

@@ -280,18 +280,25 @@ void BM_AacLayer(benchmark::State& state) {
     ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
     av_channel_layout_default(&ctx->ch_layout, 1);
     ctx->bit_rate = 32000;
+    ctx->profile = FF_PROFILE_AAC_LOW;
+    ctx->time_base = AVRational{1, 8000};
+    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     avcodec_open2(ctx, codec, nullptr);
     AVFrame* frame = av_frame_alloc();
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->nb_samples = 1024;
+    frame->sample_rate = 8000;
     av_channel_layout_default(&frame->ch_layout, 1);
     av_frame_get_buffer(frame, 0);
     AVPacket* packet = av_packet_alloc();
     std::vector<uint8_t> out(EASY_AAC_OUTPUT_SIZE);
     // The same sound as float samples, made outside the timed loop.
-    std::vector<float> tone(100 * 1024);
-    for (size_t k = 0; k < tone.size(); ++k) tone[k] = fake_media::toneSample(static_cast<long>(k)) / 32768.0f;
+    std::vector<float> tone;
+    for (const Bytes& block : blocks)
+        for (uint8_t code : block) tone.push_back(Easy_G711A_Decode(code) / 32768.0f);
+    tone.resize(100 * 1024);
     long ours = 0, theirs = 0;
+    int64_t pts = 0;  // on across iterations: the encoder takes no step back
     double oursTime = 0, theirsTime = 0;
     for (auto _ : state) {
         EasyAACEncoder_Handle encoder = Easy_AACEncoder_Init(p);
@@ -304,7 +311,8 @@ void BM_AacLayer(benchmark::State& state) {
         for (int f = 0; f < 100; ++f) {
             av_frame_make_writable(frame);
             std::memcpy(frame->data[0], tone.data() + f * 1024, 1024 * sizeof(float));
-            frame->pts = f * 1024L;
+            frame->pts = pts;
+            pts += 1024;
             avcodec_send_frame(ctx, frame);
             while (avcodec_receive_packet(ctx, packet) == 0) {
                 ++theirs;

@@ -136,14 +136,14 @@ WyvRetError ScriptedDevice::requestVideoIFrame(int channel, int stream) {
 }
 
 WyvVideoFrame ScriptedDevice::videoFrame(fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width,
-                                        int height, int64_t timestamp) {
+                                        int height, int64_t timestamp, int frameType) {
     WyvVideoFrame f;
     f.data = frame.data();
     f.length = static_cast<uint32_t>(frame.size());
     f.codec = codec == fake_media::VideoCodec::H265 ? 1 : 0;
     f.width = width;
     f.height = height;
-    f.frameType = fake_media::isKeyFrame(codec, frame) ? 0 : 1;
+    f.frameType = frameType >= 0 ? frameType : fake_media::isKeyFrame(codec, frame) ? 0 : 1;
     f.timestamp = timestamp;
     return f;
 }
@@ -162,8 +162,8 @@ WyvAudioFrame ScriptedDevice::audioFrame(int codec, const fake_media::Bytes& fra
 }
 
 void ScriptedDevice::pushVideo(int channel, int stream, fake_media::VideoCodec codec, const fake_media::Bytes& frame,
-                               int width, int height, int64_t timestamp) {
-    WyvVideoFrame f = videoFrame(codec, frame, width, height, timestamp);
+                               int width, int height, int64_t timestamp, int frameType) {
+    WyvVideoFrame f = videoFrame(codec, frame, width, height, timestamp, frameType);
     onLiveVideoData(nullptr, channel, stream, &f);
 }
 

@@ -74,14 +74,15 @@ public:
 
     // ---- frames ----
     // The records a protocol stack hands over for a fake_media frame; the
-    // video kind is 0 for a key frame (found in the frame's own units), else 1.
+    // video kind is 0 for a key frame, else 1; -1 finds it in the frame's own
+    // units.
     static WyvVideoFrame videoFrame(fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width, int height,
-                                    int64_t timestamp);
+                                    int64_t timestamp, int frameType = -1);
     static WyvAudioFrame audioFrame(int codec, const fake_media::Bytes& frame, int sampleRate, int widthCode,
                                     int channels, int64_t timestamp);
     // A video frame through onLiveVideoData.
     void pushVideo(int channel, int stream, fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width,
-                   int height, int64_t timestamp);
+                   int height, int64_t timestamp, int frameType = -1);
     // A sound frame through onLiveAudioData; header codec 3, 4 or 5; width
     // code 0 eight bits, 1 sixteen.
     void pushAudio(int channel, int stream, int codec, const fake_media::Bytes& frame, int sampleRate, int widthCode,
