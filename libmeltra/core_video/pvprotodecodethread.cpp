@@ -137,6 +137,7 @@ void PvProtoDecodeThread::run() {
         if (paused_) {
             renderUpdatePending_ = true;
             if (closeDecoderOnPause_ && !m_pCodec->isVideoDecoderNull()) m_pCodec->destroyVideoDecoder();
+            pausedTurn();
             QThread::msleep(50);
             continue;
         }

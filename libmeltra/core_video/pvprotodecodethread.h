@@ -74,6 +74,9 @@ protected:
     // The pause before a decoder is destroyed for re-creation, which lets the
     // render side drop what it holds of the old one (100 ms).
     void setRecreatePause(int ms);
+    // Each turn the loop spends paused, on the decode thread: lets a subclass
+    // see that a pause has taken hold.
+    virtual void pausedTurn() {}
 
 private:
     void decodeVideo(const WyvFrameHeader* header, const uint8_t* payload);

@@ -15,6 +15,7 @@
 #include "core_live/tolvanlivethread.h"
 #include "support/framepackets.h"
 #include "support/livethreads.h"
+#include "support/returnsintime.h"
 #include "support/testapplication.h"
 
 namespace {
@@ -25,6 +26,7 @@ using meltra_test::LiveRig;
 using Slot = ScriptedDevice::Slot;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
+using meltra_test::kHourMs;
 
 const std::vector<fake_media::Bytes>& frames() {
     static const std::vector<fake_media::Bytes> f = fake_media::makeH264Frames(10, 64, 48, 5);
@@ -92,16 +94,16 @@ TEST(LiveReads, ReadResultsEndTheThreadOnlyAtTheFourthErrorInARow) {
 TEST(LiveReads, StopReturnsABlockedReadAtOnceAndDoesNothingOnAStoppedThread) {
     LiveRig rig;
     HookedLive<DrevikLiveThread> thread;
-    meltra_test::setUp(thread, rig, 0, 1, 20000);
+    meltra_test::setUp(thread, rig, 0, 1, kHourMs);
     thread.stop();
     EXPECT_EQ(rig.device->queued(1), 0);  // no wake-up entry for a thread that never ran
     thread.play();
     while (thread.reads < 1) QThread::msleep(2);
-    QThread::msleep(20);  // inside the read's wait for 20 s
-    const auto start = Clock::now();
+    QThread::msleep(20);  // most likely inside the read's wait of an hour by now
     thread.stop();
-    ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(10)));
-    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 1000);
+    // Ending at all shows the read was woken; the wake-up entry is never
+    // missed, so a stop before the wait began ends it just as well.
+    ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
     EXPECT_EQ(thread.reads, 1);
     thread.wait();
     thread.stop();

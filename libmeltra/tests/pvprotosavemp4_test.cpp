@@ -23,6 +23,7 @@ extern "C" {
 #include "fake_media/mp4_check.h"
 #include "support/qtmessagecapture.h"
 #include "support/recordings.h"
+#include "support/returnsintime.h"
 #include "support/testapplication.h"
 
 namespace {
@@ -35,6 +36,7 @@ using meltra_test::PacketPtr;
 using meltra_test::RecordFolder;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
+using meltra_test::kHourMs;
 
 // Opens, feeds every packet and stops.
 Mp4Report record(const QString& file, const AvStream& stream, WyvAudioEncPara audio, WyvVideoEncPara video) {
@@ -298,14 +300,12 @@ TEST(PvProtoSaveMp4, StopWakesAWriterWaitingOnAnEmptyQueueAndTheFileIsCompleteAt
     spec.frames = 30;
     const AvStream stream = meltra_test::makeAvStream(spec);
     PvProtoSaveMp4 writer;
-    writer.setPara(meltra_test::videoParaOf(spec), meltra_test::audioParaOf(spec), 10000);
+    writer.setPara(meltra_test::videoParaOf(spec), meltra_test::audioParaOf(spec), kHourMs);
     writer.open(folder.file("s.mp4"));
     meltra_test::feedAll(writer, stream.packets);
     while (writer.queuedPackets() > 0) QThread::msleep(1);
-    // The loop now waits for the next packet, 10 s at most.
-    const auto start = Clock::now();
-    writer.stop();
-    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 2000);
+    // The loop now waits an hour for the next packet: stop must wake it.
+    ASSERT_TRUE(meltra_test::returnsInTime([&] { writer.stop(); }));
     EXPECT_FALSE(writer.isRunning());
     // Renamed at once, the file is whole.
     ASSERT_TRUE(QFile::rename(folder.file("s.mp4"), folder.file("renamed.mp4")));

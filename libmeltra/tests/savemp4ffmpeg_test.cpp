@@ -17,6 +17,7 @@ extern "C" {
 #include "fake_media/media_file.h"
 #include "fake_media/mp4_check.h"
 #include "support/recordings.h"
+#include "support/returnsintime.h"
 #include "support/testapplication.h"
 
 namespace {
@@ -25,6 +26,7 @@ using fake_media::Mp4Report;
 using meltra_test::RecordFolder;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
+using meltra_test::kHourMs;
 
 using GatedWriter = meltra_test::Gated<SaveMp4FFmpeg>;
 
@@ -183,12 +185,12 @@ TEST(SaveMp4FFmpeg, TheListFreesThe101stPacketAndCloseDrainsTheRest) {
 TEST(SaveMp4FFmpeg, StopWakesAWriterWaitingForData) {
     RecordFolder folder;
     SaveMp4FFmpeg writer;
-    writer.setPara(WyvVideoEncPara{WyvCodecH264, 96, 64, 25, 1, 0}, WyvAudioEncPara{WyvCodecG711U, 8000, 16, 1}, 10000);
+    // The loop waits an hour for data: stop must wake it.
+    writer.setPara(WyvVideoEncPara{WyvCodecH264, 96, 64, 25, 1, 0}, WyvAudioEncPara{WyvCodecG711U, 8000, 16, 1},
+                   kHourMs);
     writer.open(folder.file("wait.mp4"));
     ASSERT_TRUE(writer.isRunning());
-    const auto start = Clock::now();
-    writer.stop();
-    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 2000);
+    ASSERT_TRUE(meltra_test::returnsInTime([&] { writer.stop(); }));
     EXPECT_FALSE(writer.getIsOpen());
     EXPECT_TRUE(QFile::exists(folder.file("wait.mp4")));
 }
