@@ -26,8 +26,13 @@ TEST(Mp4WritersFromOtherThreads, FeedAndStopWhileTheWritersRun) {
     spec.gop = 15;
     const AvStream stream = meltra_test::makeAvStream(spec);
     ASSERT_EQ(stream.videoPackets, 60);
+    // Made here, used only from their owners' threads: a QObject made on a
+    // thread Qt did not start gives that thread Qt data of its own, which Qt
+    // may still be tearing down when the process ends.
+    PvProtoSaveMp4 deviceWriter;
+    SaveMp4FFmpeg ffmpegWriter;
     auto deviceOwner = [&](const QString& name) {
-        PvProtoSaveMp4 writer;
+        PvProtoSaveMp4& writer = deviceWriter;
         writer.setPara(meltra_test::videoParaOf(spec), meltra_test::audioParaOf(spec));
         for (int round = 0; round < 2; ++round) {
             writer.open(name + QString::number(round) + ".mp4");
@@ -36,7 +41,7 @@ TEST(Mp4WritersFromOtherThreads, FeedAndStopWhileTheWritersRun) {
         }
     };
     auto ffmpegOwner = [&](const QString& name) {
-        SaveMp4FFmpeg writer;
+        SaveMp4FFmpeg& writer = ffmpegWriter;
         writer.setPara(meltra_test::videoParaOf(spec), meltra_test::audioParaOf(spec));
         for (int round = 0; round < 2; ++round) {
             writer.open(name + QString::number(round) + ".mp4");
