@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <utility>
 
 #include "core_base/countingsemaphore.h"
 #include "core_video/sharedpacket.h"
@@ -99,7 +100,7 @@ void SaveMp4FFmpeg::writePacket(AVPacket* pkt) {
         SharedPacket::release(pkt);
         return;
     }
-    if (semaphore_) semaphore_->release();
+    if (const auto s = semaphore()) s->release();
 }
 
 void SaveMp4FFmpeg::writeData(WyvFrameHeader* frame) {
@@ -166,8 +167,8 @@ bool SaveMp4FFmpeg::init() {
         return false;
     }
     clearQueue();
-    semaphore_.reset(new CountingSemaphore(0, kSemaphoreMaximum));
-    if (!semaphore_) {
+    setSemaphore(std::make_shared<CountingSemaphore>(0, kSemaphoreMaximum));
+    if (!semaphore()) {
         MELTRA_ERROR(tag) << QStringLiteral("%1 --> creat sem null").arg(fileName);
         return false;
     }
@@ -177,21 +178,21 @@ bool SaveMp4FFmpeg::init() {
     if (output_->createMp4(fileName) != 0) {
         MELTRA_ERROR(tag) << QStringLiteral("%1 --> creat mp4 err").arg(fileName);
         output_->closeMp4();
-        semaphore_.reset();
+        setSemaphore(nullptr);
         return false;
     }
     if (isACodecUsable() && !output_->createEncoder()) {
         MELTRA_ERROR(tag) << QStringLiteral("%1 --> creat easy aac null").arg(fileName);
         output_->closeMp4();
-        semaphore_.reset();
+        setSemaphore(nullptr);
         return false;
     }
     return true;
 }
 
 void SaveMp4FFmpeg::save() {
-    if (semaphore_) {
-        const CountingSemaphore::WaitResult r = semaphore_->acquire(readTimeout_);
+    if (const auto s = semaphore()) {
+        const CountingSemaphore::WaitResult r = s->acquire(readTimeout_);
         if (r == CountingSemaphore::TimedOut)
             MELTRA_INFO(tag) << QStringLiteral("%1 --> wait data timeout").arg(fileName);
         else if (r != CountingSemaphore::Acquired)
@@ -211,12 +212,22 @@ void SaveMp4FFmpeg::close() {
     output_->closeMp4();
     output_->releaseEncoder();
     clearQueue();
-    if (semaphore_) semaphore_->close();
-    semaphore_.reset();
+    if (const auto s = semaphore()) s->close();
+    setSemaphore(nullptr);
 }
 
 void SaveMp4FFmpeg::wakeSave() {
-    if (semaphore_) semaphore_->release();
+    if (const auto s = semaphore()) s->release();
+}
+
+std::shared_ptr<CountingSemaphore> SaveMp4FFmpeg::semaphore() const {
+    std::lock_guard<std::mutex> lock(semaphoreMutex_);
+    return semaphore_;
+}
+
+void SaveMp4FFmpeg::setSemaphore(std::shared_ptr<CountingSemaphore> semaphore) {
+    std::lock_guard<std::mutex> lock(semaphoreMutex_);
+    semaphore_ = std::move(semaphore);
 }
 
 void SaveMp4FFmpeg::stop() { stopAndWait(); }

@@ -72,7 +72,13 @@ private:
     std::unique_ptr<Mp4Output> output_;
     mutable std::mutex queueMutex_;
     std::deque<AVPacket*> queue_;
-    std::unique_ptr<CountingSemaphore> semaphore_;
+    // Made by init and dropped by close on the writer's thread while
+    // producers and stop may still signal it: handed out as shared copies
+    // under its own lock, so a late signal lands on a live object.
+    std::shared_ptr<CountingSemaphore> semaphore() const;
+    void setSemaphore(std::shared_ptr<CountingSemaphore> semaphore);
+    mutable std::mutex semaphoreMutex_;
+    std::shared_ptr<CountingSemaphore> semaphore_;
     int64_t lastPts_;  // of the last video packet handed in; none yet: AV_NOPTS_VALUE
     FrameHeaderGate gate_;
 };
