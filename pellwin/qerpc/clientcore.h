@@ -110,6 +110,9 @@ private:
 // wait and the decoded answer. Each client says where the packet goes and
 // what closes and what a time-out reads.
 struct CallSite {
+    CallSite(SafeChannel& p, const Service& s, RPCConnPtr c, Writer& w)
+        : pending(p), svc(s), conn(std::move(c)), out(w) {}
+
     SafeChannel& pending;
     const Service& svc;
     RPCConnPtr conn;  // handed to the decoding
