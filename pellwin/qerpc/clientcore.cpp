@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "logs/qelog.h"
+#include "pbjson/wire.h"
 #include "qerpc/packets/defaultkey.h"
 
 namespace pellwin::qerpc {
@@ -23,7 +24,8 @@ Result<CmdPacketPtr> NewRequest(uint64_t seq, uint64_t cmdID, const google::prot
     pkt->EncType = form.cipher;
     pkt->RPCType = packets::kRPCRequest;
     std::string body;
-    if (!req.SerializeToString(&body)) return Error("proto: cannot encode message");
+    auto st = pbjson::EncodeWire(req, body);
+    if (!st) return st.error();
     pkt->Payload = ToBytes(body);
     return pkt;
 }
