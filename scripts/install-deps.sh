@@ -9,6 +9,8 @@ packages=(
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtchooser qt5-qmake libqt5sql5-sqlite libqt5websockets5-dev
   libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
+  # Qt's own texts in Chinese, embedded by the watchdog
+  qttranslations5-l10n
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # codec registries (hash macros) and the VAAPI device behind hardware decoding
@@ -27,6 +29,10 @@ packages=(
   iproute2 procps tzdata
   # real WebSocket peer of the Drevik transport tests
   python3-websockets
+  # fake ONVIF camera (its own XML reading); RTSP peer (GStreamer's RTSP server)
+  libexpat1-dev
+  python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly
 )
 
 missing=()

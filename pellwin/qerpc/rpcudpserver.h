@@ -51,7 +51,7 @@ public:
 
     // The built-in dispatcher of this server: no special case for raw
     // packets; a handler's error is logged here.
-    Status handlePacket(packets::QEPacket& pkt, const RPCConnPtr& conn);
+    Status handlePacket(packets::QEPacket& pkt, const RPCConnPtr& conn) override;
 
 private:
     struct ConnCell;

@@ -28,8 +28,10 @@ TEST(UdpClientHeartbeat, EveryTenSecondsWhateverSetHBBelowTenAsks) {
     auto first = std::chrono::steady_clock::now();
     ASSERT_TRUE(peer->WaitFrames([&](const auto& f) { return beats(f) >= 2; }, 15s));
     auto second = std::chrono::steady_clock::now();
+    // Waking late only lengthens the first span; the second can shrink by
+    // how late the first wake-up was, so it is held against the 5 s asked.
     EXPECT_GE(first - start, 9500ms);
-    EXPECT_GE(second - first, 9500ms);
+    EXPECT_GE(second - first, 7500ms);
     EXPECT_EQ(AsText(peer->Frames().front().raw), std::string("Qp\x38\x00", 4));
 }
 
