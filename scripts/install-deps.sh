@@ -18,7 +18,7 @@ packages=(
   # client-side libraries
   libqcustomplot-dev libcjson-dev libcurl4-openssl-dev libpcap-dev libsqlite3-dev sqlite3
   # agent libraries
-  libssl-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
+  libssl-dev libprotobuf-dev libprotoc-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
   libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
   libboost-stacktrace-dev
   rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev libre2-dev
