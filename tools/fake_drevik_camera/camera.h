@@ -28,6 +28,10 @@
 //   0x11021008: frames 0x11031006 on stream 8 with the request's value
 //   (playback id) in the value field;
 //   download 0x11041000 / 0x11041001: blocks 0x11051002 on stream 9.
+// Recordings (recordings(), recording_store.h): once it serves, the store
+// answers playback queries (acknowledgement, then results with token 0) and
+// plays its spans for playback and playback download starts; pause
+// 0x11021003, resume 0x11021004 and speed 0x11021009 steer any playback.
 // sentFrames() records each message sent (sequence, type, timestamp, length,
 // CRC-32, send time) for order, integrity and latency checks.
 #include <chrono>
@@ -44,6 +48,7 @@
 #include "fake_drevik_camera/media_streamer.h"
 #include "fake_drevik_camera/media_wire.h"
 #include "fake_drevik_camera/peer_link.h"
+#include "fake_drevik_camera/recording_store.h"
 #include "fake_drevik_camera/service_codec.h"
 
 namespace fake_drevik {
@@ -84,6 +89,8 @@ public:
     uint16_t port() const { return link_.port(); }
 
     void script(const std::function<void(CameraScript&)>& change);
+    // The recordings on the camera's card.
+    RecordingStore& recordings() { return recordings_; }
     // Stops answering and sending anything; received datagrams are dropped.
     void setSilent(bool silent);
 
@@ -183,6 +190,7 @@ private:
     std::vector<Pending> pending_;
     bool stop_ = false;
     std::thread thread_;
+    RecordingStore recordings_{streamer_};  // plays through the streamer below
     MediaStreamer streamer_;  // last: it goes first, while the link still runs
 };
 
