@@ -36,13 +36,3 @@ WyvRetError DrevikDeviceImpl::upgradeFirmware(const QByteArray&, const WyvUpgrad
                                               int) {
     return NotSupported;
 }
-WyvRetError DrevikDeviceImpl::vodQueryMonth(unsigned, const VodQueryMonth&, int&, int) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::vodQueryDay(unsigned, const VodQueryDay&, QList<VodFragment>&, int) {
-    return NotSupported;
-}
-WyvRetError DrevikDeviceImpl::vodStart(unsigned, const VodStartPara&, unsigned&) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::vodStop(unsigned, unsigned) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::vodPause(unsigned, unsigned) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::vodResume(unsigned, unsigned) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::vodSeek(unsigned, unsigned, const QDateTime&) { return NotSupported; }
-WyvRetError DrevikDeviceImpl::vodSetSpeed(unsigned, unsigned, int) { return NotSupported; }

@@ -79,6 +79,8 @@ drevik_init_param_s WyvLanNetSdkImpl::drevikInitParam() {
     param.reserved = 0;
     param.connect_status_cb = drevik_connect_status_callback;
     param.live_data_cb = drevik_live_data_callback;
+    param.vod_query_cb = drevik_vod_query_callback;
+    param.vod_data_cb = drevik_vod_data_callback;
     param.download_data_cb = nullptr;
     param.alarm_cb = drevik_alarm_callback;
     param.disk_format_cb = drevik_disk_format_callback;
@@ -141,6 +143,60 @@ void WyvLanNetSdkImpl::drevik_alarm_callback(mirv_session_s*, uint8_t channel, u
         return;
     }
     drevik->handleAlarm(channel, reinterpret_cast<const char*>(payload), len);
+}
+
+void WyvLanNetSdkImpl::drevik_vod_query_callback(mirv_session_s*, uint8_t channel, uint32_t playback_id,
+                                                 uint8_t* reply, uint32_t len, void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
+    if (!device) return;
+    auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
+    if (!drevik) {
+        CORDAN_ERROR(kTag) << QString::asprintf("userdata=%p, dev=%p", userdata, static_cast<void*>(drevik));
+        return;
+    }
+    drevik->handleVodQuery(channel, playback_id, reply, len);
+}
+
+void WyvLanNetSdkImpl::drevik_vod_data_callback(mirv_session_s*, uint8_t channel, uint32_t playback_id,
+                                                mirv_frame_s* frame, void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
+    if (!device) return;
+    auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
+    if (!drevik) {
+        CORDAN_ERROR(kTag) << QString::asprintf("frame=%p, userdata=%p, dev=%p", static_cast<void*>(frame), userdata,
+                                                static_cast<void*>(drevik));
+        return;
+    }
+    if (!frame) {
+        // The end of a recording: a header-only packet in the reader's queue.
+        WyvVideoFrame end;
+        drevik->handleVodVideoData(channel, playback_id, &end);
+        return;
+    }
+    switch (frame->frame_type) {
+    case 5:
+        drevik->handleVodSdp(channel, playback_id, frame->data, frame->data_len);
+        break;
+    case 4: {
+        WyvAudioFrame audio;
+        TypeHelper::toAudioFrame(*frame, audio);
+        drevik->handleVodAudioData(channel, playback_id, &audio);
+        break;
+    }
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+        WyvVideoFrame video;
+        TypeHelper::toVideoFrame(*frame, video);
+        drevik->handleVodVideoData(channel, playback_id, &video);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void WyvLanNetSdkImpl::drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata) {
