@@ -4,8 +4,6 @@
 // and G.711 audio), sent as fast as the link takes it. Prints frames/s, MB/s,
 // frames lost on the way, the process CPU, a memcpy of the same bytes as the
 // in-run baseline (MB/s) and the peak memory.
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
 
 #include <QSharedPointer>
@@ -20,6 +18,7 @@
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "fake_drevik_camera/camera.h"
+#include "device_bench_figures.h"
 #include "peak_memory.h"
 
 namespace {
@@ -30,26 +29,6 @@ constexpr int kFps = 25;
 // (40000 + 24 x 8750) bytes a second of 25 frames: 2 Mbit/s.
 constexpr size_t kKeyBytes = 40000;
 constexpr size_t kOtherBytes = 8750;
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double memcpyMBps(int64_t bytes, size_t frameBytes) {
-    frameBytes = frameBytes > 0 ? frameBytes : 1;
-    std::vector<uint8_t> from(frameBytes, 0x5a), to(frameBytes);
-    const auto start = Clock::now();
-    for (int64_t done = 0; done < bytes; done += static_cast<int64_t>(frameBytes)) {
-        std::memcpy(to.data(), from.data(), frameBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0;
-}
 
 void BM_DeviceRecordDownload(benchmark::State& state) {
     WyvLanTestOptions options;
@@ -84,7 +63,7 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
 
     for (auto _ : state) {
         const size_t sentBefore = camera.sentFrameCount();
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = devicebench::cpuSeconds();
         const auto start = Clock::now();
         unsigned id = 0;
         const VodDownloadPara span{QDateTime::fromSecsSinceEpoch(begin),
@@ -107,7 +86,7 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
             wyvav_packet_free(&packet);
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = devicebench::cpuSeconds() - cpuBefore;
         device->vodDownloadStop(0, id);
         // Sent media frames of this download: all but its description and end.
         const int64_t sent = static_cast<int64_t>(camera.sentFrameCount() - sentBefore) - 2;
@@ -120,7 +99,7 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
         state.counters["ended"] = benchmark::Counter(ended ? 1 : 0);
         state.counters["cpu_pct"] = benchmark::Counter(100.0 * cpu / wall);
         const size_t frameBytes = frames > 0 ? static_cast<size_t>(bytes / frames) : kOtherBytes;
-        state.counters["memcpy_MB/s"] = benchmark::Counter(memcpyMBps(bytes, frameBytes));
+        state.counters["memcpy_MB/s"] = benchmark::Counter(devicebench::memcpyMBps(bytes, frameBytes));
     }
     reportPeakMemory(state);
     device->disconnect();

@@ -217,6 +217,19 @@ protected:
     void releaseVodQryMonthReqLog(unsigned channel, unsigned queryId);
     void releaseVodQryDayReqLog(unsigned channel, unsigned queryId);
 
+    // What a month or a day query does of its own; the steps they share are
+    // in runVodQuery.
+    struct VodQueryKind {
+        const char* buildText;
+        std::function<int(char*, int)> build;
+        std::function<WyvRetError()> create;
+        std::function<bool()> wait;      // the result into the caller's output
+        std::function<void()> release;
+        std::function<void()> none;      // code 137: the empty answer
+        const char* failText;
+    };
+    WyvRetError runVodQuery(unsigned channel, uint32_t queryId, const VodQueryKind& kind);
+
 private:
     struct AlarmChannel {
         WyvAlarmCallback callback;

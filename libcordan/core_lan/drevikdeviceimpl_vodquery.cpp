@@ -169,65 +169,67 @@ void DrevikDeviceImpl::releaseVodQryDayReqLog(unsigned channel, unsigned queryId
 
 // ---- the queries ----
 
-WyvRetError DrevikDeviceImpl::vodQueryMonth(unsigned channel, const VodQueryMonth& query, int& days, int waitMs) {
+WyvRetError DrevikDeviceImpl::runVodQuery(unsigned channel, uint32_t queryId, const VodQueryKind& kind) {
     mirv_session_s* session = nullptr;
     const WyvRetError open = openCommand(session);
     if (open != Success) return open;
     Message request;
-    if (!buildPayload("build vod query month err",
-                      [&](char* out, int capacity) { return WyvMessageParse::buildVodQueryMonth(query, out, capacity); },
-                      request))
-        return BuildFailed;
+    if (!buildPayload(kind.buildText, kind.build, request)) return BuildFailed;
     // Before the request leaves: a result that comes at once finds its record.
-    const WyvRetError created = createVodQryMonthReqLog(channel, query);
+    const WyvRetError created = kind.create();
     if (created != Success) return created;
 
-    const int code = drevik_vod_query(session, static_cast<uint8_t>(channel), query.queryId,
+    const int code = drevik_vod_query(session, static_cast<uint8_t>(channel), queryId,
                                       reinterpret_cast<const uint8_t*>(request.text), request.length);
     if (code == MIRV_RET_SUCCESS) {
-        int result = 0;
-        const bool done = waitVodQryMonthResult(channel, query.queryId, waitMs, result);
-        releaseVodQryMonthReqLog(channel, query.queryId);
-        days = result;
+        const bool done = kind.wait();
+        kind.release();
         return done ? Success : Failed;
     }
-    releaseVodQryMonthReqLog(channel, query.queryId);
+    kind.release();
     if (code == kNoRecordings) {
-        days = 0;
+        kind.none();
         return Success;
     }
-    return finishCommand(code, "%1 --> vod query month err %2");
+    return finishCommand(code, kind.failText);
+}
+
+WyvRetError DrevikDeviceImpl::vodQueryMonth(unsigned channel, const VodQueryMonth& query, int& days, int waitMs) {
+    const uint32_t id = query.queryId;
+    return runVodQuery(
+        channel, id,
+        {"build vod query month err",
+         [&](char* out, int capacity) { return WyvMessageParse::buildVodQueryMonth(query, out, capacity); },
+         [&] { return createVodQryMonthReqLog(channel, query); },
+         [&] {
+             int result = 0;
+             const bool done = waitVodQryMonthResult(channel, id, waitMs, result);
+             days = result;
+             return done;
+         },
+         [&] { releaseVodQryMonthReqLog(channel, id); }, [&] { days = 0; }, "%1 --> vod query month err %2"});
 }
 
 WyvRetError DrevikDeviceImpl::vodQueryDay(unsigned channel, const VodQueryDay& query, QList<VodFragment>& fragments,
                                           int waitMs) {
-    mirv_session_s* session = nullptr;
-    const WyvRetError open = openCommand(session);
-    if (open != Success) return open;
-    Message request;
-    if (!buildPayload("build vod query day err",
-                      [&](char* out, int capacity) { return WyvMessageParse::buildVodQueryDay(query, out, capacity); },
-                      request))
-        return BuildFailed;
-    const WyvRetError created = createVodQryDayReqLog(channel, query);
-    if (created != Success) return created;
-
-    const int code = drevik_vod_query(session, static_cast<uint8_t>(channel), query.queryId,
-                                      reinterpret_cast<const uint8_t*>(request.text), request.length);
-    if (code == MIRV_RET_SUCCESS) {
-        QList<VodFragment> gathered;
-        const bool done = waitVodQryDayResult(channel, query.queryId, waitMs, gathered);
-        releaseVodQryDayReqLog(channel, query.queryId);
-        fragments = gathered;
-        return done ? Success : Failed;
-    }
-    releaseVodQryDayReqLog(channel, query.queryId);
-    if (code == kNoRecordings) {
-        CORDAN_INFO(kTag) << QString("%1 --> vod query day none").arg(getDebugTitle());
-        fragments.clear();
-        return Success;
-    }
-    return finishCommand(code, "%1 --> vod query day err %2");
+    const uint32_t id = query.queryId;
+    return runVodQuery(
+        channel, id,
+        {"build vod query day err",
+         [&](char* out, int capacity) { return WyvMessageParse::buildVodQueryDay(query, out, capacity); },
+         [&] { return createVodQryDayReqLog(channel, query); },
+         [&] {
+             QList<VodFragment> gathered;
+             const bool done = waitVodQryDayResult(channel, id, waitMs, gathered);
+             fragments = gathered;
+             return done;
+         },
+         [&] { releaseVodQryDayReqLog(channel, id); },
+         [&] {
+             CORDAN_INFO(kTag) << QString("%1 --> vod query day none").arg(getDebugTitle());
+             fragments.clear();
+         },
+         "%1 --> vod query day err %2"});
 }
 
 // ---- results (library thread) ----

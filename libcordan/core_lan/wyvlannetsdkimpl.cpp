@@ -12,6 +12,34 @@ namespace {
 
 const char* const kTag = "(tltsdkipl)";
 
+// A library frame by its kind: 5 a stream description, 4 audio, 0 to 3
+// video (converted); any other kind is dropped.
+template <class Sdp, class Audio, class Video>
+void dispatchFrame(const mirv_frame_s& frame, Sdp&& sdp, Audio&& audio, Video&& video) {
+    switch (frame.frame_type) {
+    case 5:
+        sdp();
+        break;
+    case 4: {
+        WyvAudioFrame converted;
+        TypeHelper::toAudioFrame(frame, converted);
+        audio(&converted);
+        break;
+    }
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+        WyvVideoFrame converted;
+        TypeHelper::toVideoFrame(frame, converted);
+        video(&converted);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 WyvLanNetSdkImpl::WyvLanNetSdkImpl() = default;
@@ -107,28 +135,10 @@ void WyvLanNetSdkImpl::drevik_live_data_callback(mirv_session_s* session, uint8_
                                                 static_cast<void*>(drevik));
         return;
     }
-    switch (frame->frame_type) {
-    case 5:
-        drevik->handleLiveSdp(channel, stream, frame->data, frame->data_len);
-        break;
-    case 4: {
-        WyvAudioFrame audio;
-        TypeHelper::toAudioFrame(*frame, audio);
-        drevik->onLiveAudioData(session, channel, stream, &audio);
-        break;
-    }
-    case 0:
-    case 1:
-    case 2:
-    case 3: {
-        WyvVideoFrame video;
-        TypeHelper::toVideoFrame(*frame, video);
-        drevik->onLiveVideoData(session, channel, stream, &video);
-        break;
-    }
-    default:
-        break;
-    }
+    dispatchFrame(
+        *frame, [&] { drevik->handleLiveSdp(channel, stream, frame->data, frame->data_len); },
+        [&](WyvAudioFrame* audio) { drevik->onLiveAudioData(session, channel, stream, audio); },
+        [&](WyvVideoFrame* video) { drevik->onLiveVideoData(session, channel, stream, video); });
 }
 
 void WyvLanNetSdkImpl::drevik_alarm_callback(mirv_session_s*, uint8_t channel, uint8_t* payload, uint32_t len,
@@ -175,28 +185,10 @@ void WyvLanNetSdkImpl::drevik_vod_data_callback(mirv_session_s*, uint8_t channel
         drevik->handleVodVideoData(channel, playback_id, &end);
         return;
     }
-    switch (frame->frame_type) {
-    case 5:
-        drevik->handleVodSdp(channel, playback_id, frame->data, frame->data_len);
-        break;
-    case 4: {
-        WyvAudioFrame audio;
-        TypeHelper::toAudioFrame(*frame, audio);
-        drevik->handleVodAudioData(channel, playback_id, &audio);
-        break;
-    }
-    case 0:
-    case 1:
-    case 2:
-    case 3: {
-        WyvVideoFrame video;
-        TypeHelper::toVideoFrame(*frame, video);
-        drevik->handleVodVideoData(channel, playback_id, &video);
-        break;
-    }
-    default:
-        break;
-    }
+    dispatchFrame(
+        *frame, [&] { drevik->handleVodSdp(channel, playback_id, frame->data, frame->data_len); },
+        [&](WyvAudioFrame* audio) { drevik->handleVodAudioData(channel, playback_id, audio); },
+        [&](WyvVideoFrame* video) { drevik->handleVodVideoData(channel, playback_id, video); });
 }
 
 void WyvLanNetSdkImpl::drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata) {

@@ -71,7 +71,9 @@ public:
 
     std::vector<SentFrame> sent() const;
     size_t sentCount() const;
-    size_t running() const;  // streams not stopped (quiet ones included)
+    // Streams not stopped (quiet ones included), and one more while messages
+    // picked before a stop are still on their way: at 0, sent() is complete.
+    size_t running() const;
 
 private:
     using Key = std::tuple<StreamKind, uint8_t, uint32_t>;
@@ -114,6 +116,7 @@ private:
     std::map<Key, Stream> streams_;
     std::map<Key, uint64_t> sequences_;
     std::vector<SentFrame> sent_;
+    bool in_flight_ = false;  // a batch is being handed to the sink
     bool stop_ = false;
     std::thread thread_;
 };

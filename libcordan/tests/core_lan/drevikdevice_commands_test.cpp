@@ -213,9 +213,6 @@ TEST_F(DrevikCommands, OperationsNotOfferedYetAnswerFive) {
     WyvStorageDisk disk;
     WyvWifiData wifi;
     Wyv4GSignal signal;
-    int month = 0;
-    QList<VodFragment> fragments;
-    unsigned id = 0;
     const WyvRetError results[] = {
         d.setHeartbeatParam(2, 3), d.rebootDevice(0), d.resetDevice(0, 1), d.clearCustomData(),
         d.getDeviceTime(time), d.syncDeviceTime(), d.setVideoEncoder(WyvVideoPara{}),
@@ -227,9 +224,6 @@ TEST_F(DrevikCommands, OperationsNotOfferedYetAnswerFive) {
         d.factoryTestIRCut(1), d.factoryTestLamp(1), d.factoryTestAlarmIn(), d.factoryTestAlarmOut(),
         d.getFactoryTestWifiSignal(wifi), d.factoryTestMultiSensor(), d.getFactoryTest4gSignal(signal),
         d.importConfigFile({}), d.importCustomFile({}), d.upgradeFirmware(QByteArray(600, 'x'), {}, 0, 1, 0, 0),
-        d.vodQueryMonth(0, VodQueryMonth{}, month, 100), d.vodQueryDay(0, VodQueryDay{}, fragments, 100),
-        d.vodStart(0, VodStartPara{}, id), d.vodStop(0, 1), d.vodPause(0, 1), d.vodResume(0, 1),
-        d.vodSeek(0, 1, QDateTime::currentDateTime()), d.vodSetSpeed(0, 1, 2),
     };
     for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], NotSupported) << "operation " << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

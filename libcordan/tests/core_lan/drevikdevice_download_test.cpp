@@ -4,14 +4,13 @@
 // in the download's own record, reads that time out, wake up or find the
 // device disconnected, and refused starts, resumes and stops. The threads
 // meet only through std and pthread primitives.
-#include <zlib.h>
-
 #include <thread>
 #include <vector>
 
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "drevikdevicefixture.h"
+#include "drevikvodsupport.h"
 
 namespace {
 
@@ -65,27 +64,11 @@ TEST_F(DrevikDownload, FramesComeInOrderWithTheEndLast) {
     ASSERT_EQ(requestsOf(camera, kResume).size(), 1u);
     EXPECT_EQ(requestsOf(camera, kResume)[0].head.value, id);
 
-    std::vector<QueuedFrame> read;
-    for (;;) {
-        QueuedFrame f;
-        ASSERT_TRUE(lantest::readDownloadFrame(*device, 0, f)) << "after " << read.size();
-        read.push_back(f);
-        if (f.length == 0) break;
-    }
-    std::vector<fake_drevik::SentFrame> sent;
-    for (const auto& f : camera.sentFrames())
-        if (f.kind == fake_drevik::StreamKind::Playback && f.id == id && !f.empty && f.type != fake_drevik::kDataFrame)
-            sent.push_back(f);
+    const std::vector<QueuedFrame> read =
+        lantest::readToEnd([&](QueuedFrame& f) { return lantest::readDownloadFrame(*device, 0, f); });
+    const std::vector<fake_drevik::SentFrame> sent = lantest::sentMedia(camera, 0, id);
     ASSERT_EQ(sent.size(), 100u) << "2 s of 25 video and 25 audio frames";
-    ASSERT_EQ(read.size(), sent.size() + 1);
-    for (size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(read[i].length, sent[i].length);
-        EXPECT_EQ(static_cast<uint32_t>(crc32(0L, read[i].bytes.data(), static_cast<uInt>(read[i].bytes.size()))),
-                  sent[i].crc);
-        EXPECT_EQ(read[i].timestamp, static_cast<int64_t>(sent[i].timestamp));
-    }
-    EXPECT_EQ(read.back().length, 0u);
+    lantest::expectSameFrames(read, sent);
 
     // The description went to the download's record, not to the playback's.
     ASSERT_EQ(device->vodGetDownloadSdp(0, sdp), Success);

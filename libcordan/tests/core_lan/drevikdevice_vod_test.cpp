@@ -4,11 +4,6 @@
 // and the end last, refused starts and resumes, the controls, frames the
 // device must drop, and channels that play and download at once, each into
 // its own queue. The threads meet only through std and pthread primitives.
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <zlib.h>
-
 #include <map>
 #include <memory>
 #include <thread>
@@ -16,6 +11,7 @@
 
 #include "core_base/avpacketqueue.h"
 #include "drevikdevicefixture.h"
+#include "drevikvodsupport.h"
 
 namespace {
 
@@ -25,8 +21,12 @@ using fake_drevik::localSeconds;
 using fake_drevik::recording;
 using fake_drevik::SentFrame;
 using fake_drevik::StreamKind;
+using lantest::expectSameFrames;
 using lantest::QueuedFrame;
+using lantest::readToEnd;
+using lantest::requestJson;
 using lantest::requestsOf;
+using lantest::sentMedia;
 using lantest::waitUntil;
 
 constexpr uint32_t kStart = 0x11021001;
@@ -38,56 +38,9 @@ constexpr uint32_t kSpeed = 0x11021009;
 
 const int64_t kBegin = localSeconds(2024, 5, 5, 10);
 
-QJsonObject jsonOf(const fake_drevik::Request& request) {
-    QByteArray text(reinterpret_cast<const char*>(request.payload.data()), static_cast<int>(request.payload.size()));
-    while (text.endsWith('\0')) text.chop(1);
-    return QJsonDocument::fromJson(text).object();
-}
-
 QDateTime at(int64_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds); }
 
 VodStartPara playFrom(int64_t begin, int64_t end, int64_t seek) { return VodStartPara{at(begin), at(end), at(seek)}; }
-
-uint32_t crcOf(const std::vector<uint8_t>& bytes) {
-    return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-// The media frames the camera sent for (channel, id): no description, no end.
-std::vector<SentFrame> sentMedia(const Camera& camera, uint8_t channel, uint32_t id) {
-    std::vector<SentFrame> out;
-    for (const SentFrame& f : camera.sentFrames())
-        if (f.kind == StreamKind::Playback && f.channel == channel && f.id == id && !f.empty &&
-            f.type != fake_drevik::kDataFrame)
-            out.push_back(f);
-    return out;
-}
-
-// Reads until the end of the recording (a packet of length 0, kept last).
-template <class Read>
-std::vector<QueuedFrame> readToEnd(Read read) {
-    std::vector<QueuedFrame> frames;
-    for (;;) {
-        QueuedFrame f;
-        if (!read(f)) break;
-        frames.push_back(f);
-        if (f.length == 0) break;
-    }
-    return frames;
-}
-
-// Each read frame is the sent one: same bytes, kind and time stamp, in order.
-void expectSameFrames(const std::vector<QueuedFrame>& read, const std::vector<SentFrame>& sent) {
-    ASSERT_FALSE(read.empty());
-    EXPECT_EQ(read.back().length, 0u) << "the end comes last";
-    ASSERT_EQ(read.size(), sent.size() + 1);
-    for (size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(read[i].length, sent[i].length);
-        EXPECT_EQ(crcOf(read[i].bytes), sent[i].crc);
-        EXPECT_EQ(read[i].timestamp, static_cast<int64_t>(sent[i].timestamp));
-        EXPECT_EQ(read[i].kind, sent[i].type == fake_drevik::kAudioFrame ? WyvMediaKindAudio : sent[i].type);
-    }
-}
 
 class DrevikVod : public lantest::DrevikDeviceTest {};
 
@@ -123,7 +76,7 @@ TEST_F(DrevikVod, StartPlaysTheRecordingFromItsDescriptionToItsEnd) {
     const auto starts = requestsOf(camera, kStart);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].head.value, id);
-    const QJsonObject json = jsonOf(starts[0]);
+    const QJsonObject json = requestJson(starts[0]);
     EXPECT_EQ(json.value("SeekTime").toString(), at(kBegin).toString("yyyyMMdd'T'HHmmss"));
     EXPECT_EQ(json.value("Stream").toInt(-1), 0);
     ASSERT_EQ(requestsOf(camera, kResume).size(), 1u);
@@ -207,11 +160,11 @@ TEST_F(DrevikVod, ControlsReachTheCameraWithTheIdAndSeekKeepsQueuedFrames) {
     const auto seeks = requestsOf(camera, kSeek);
     ASSERT_EQ(seeks.size(), 1u);
     EXPECT_EQ(seeks[0].head.value, id);
-    EXPECT_EQ(jsonOf(seeks[0]).value("SeekTime").toString(), at(kBegin + 40).toString("yyyyMMdd'T'HHmmss"));
+    EXPECT_EQ(requestJson(seeks[0]).value("SeekTime").toString(), at(kBegin + 40).toString("yyyyMMdd'T'HHmmss"));
     const auto speeds = requestsOf(camera, kSpeed);
     ASSERT_EQ(speeds.size(), 1u);
     EXPECT_EQ(speeds[0].head.value, id);
-    EXPECT_EQ(jsonOf(speeds[0]).value("Speed").toInt(), 2);
+    EXPECT_EQ(requestJson(speeds[0]).value("Speed").toInt(), 2);
 
     // The frames of before the seek come first, then those from its key frame.
     std::vector<int64_t> stamps;

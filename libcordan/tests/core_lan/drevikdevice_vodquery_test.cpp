@@ -4,9 +4,6 @@
 // empty answers, answers cut short or never given, results that must change
 // nothing, and queries that run at once. The threads meet only through std
 // and pthread primitives.
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "drevikdevicefixture.h"
+#include "drevikvodsupport.h"
 
 namespace {
 
@@ -22,17 +20,12 @@ using fake_drevik::localSeconds;
 using fake_drevik::localText;
 using fake_drevik::recording;
 using lantest::Clock;
+using lantest::requestJson;
 using lantest::requestsOf;
 using lantest::waitUntil;
 
 constexpr uint32_t kQuery = 0x11021000;
 constexpr uint32_t kQueryReply = 0x11031000;
-
-QJsonObject jsonOf(const fake_drevik::Request& request) {
-    QByteArray text(reinterpret_cast<const char*>(request.payload.data()), static_cast<int>(request.payload.size()));
-    while (text.endsWith('\0')) text.chop(1);
-    return QJsonDocument::fromJson(text).object();
-}
 
 VodQueryMonth month(uint32_t id, int year, int m) {
     VodQueryMonth q;
@@ -104,7 +97,7 @@ TEST_F(DrevikVodQuery, MonthSendsItsNumberAndReturnsTheDays) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].head.value, 7u);
     EXPECT_EQ(sent[0].channel, 0);
-    const QJsonObject json = jsonOf(sent[0]);
+    const QJsonObject json = requestJson(sent[0]);
     EXPECT_EQ(json.value("QueryType").toInt(), 1);
     EXPECT_EQ(json.value("Month").toInt(), 202405);
     EXPECT_EQ(device->getVodRequestKind(0, 7), -1) << "released";
@@ -155,7 +148,7 @@ TEST_F(DrevikVodQuery, DaySpansComeInOrderAsSoonAsTheLastMessageIsIn) {
         EXPECT_EQ(spansOf(fragments), stored);
         const auto sent = requestsOf(camera, kQuery);
         ASSERT_EQ(sent.size(), 1u);
-        const QJsonObject json = jsonOf(sent[0]);
+        const QJsonObject json = requestJson(sent[0]);
         EXPECT_EQ(json.value("QueryType").toInt(), 0);
         EXPECT_EQ(json.value("BeginTime").toString(), QString("20240505T000000"));
         EXPECT_EQ(json.value("EndTime").toString(), QString("20240505T235959"));
