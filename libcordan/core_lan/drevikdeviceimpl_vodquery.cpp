@@ -19,6 +19,9 @@ namespace {
 
 // The camera has no recordings for the query: an empty answer.
 constexpr int kNoRecordings = 137;
+// A span every nine seconds of a whole day: a camera that sends more is not
+// answering, and its messages must not grow the record without end.
+constexpr int kMaxDaySpans = 10000;
 
 }  // namespace
 
@@ -267,6 +270,10 @@ void DrevikDeviceImpl::handleVodQuery(unsigned channel, unsigned queryId, const 
     auto found = vodRequestLogs_[channel].day.find(queryId);
     if (found == vodRequestLogs_[channel].day.end()) return;
     VodQryDayReqLog& record = found->second;
+    if (record.fragments.size() + converted.size() > kMaxDaySpans) {
+        CORDAN_ERROR(kTag) << QString("vod query day %1 spans over %2").arg(queryId).arg(kMaxDaySpans);
+        return;
+    }
     record.total = result.sumNum;
     record.fragments.append(converted);
     record.done = record.fragments.size() == record.total;

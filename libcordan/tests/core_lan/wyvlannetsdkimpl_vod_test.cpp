@@ -4,6 +4,7 @@
 // recording, results to the query's record, and user data that is unknown,
 // of another kind of device or arrives before the start.
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,8 +36,11 @@ std::vector<std::pair<uint32_t, uint32_t>> drain(AVPacketQueue* queue) {
 class PendingQueryDevice : public DrevikDeviceImpl {
 public:
     using DrevikDeviceImpl::DrevikDeviceImpl;
+    using DrevikDeviceImpl::createVodQryDayReqLog;
     using DrevikDeviceImpl::createVodQryMonthReqLog;
+    using DrevikDeviceImpl::releaseVodQryDayReqLog;
     using DrevikDeviceImpl::releaseVodQryMonthReqLog;
+    using DrevikDeviceImpl::waitVodQryDayResult;
     using DrevikDeviceImpl::waitVodQryMonthResult;
 };
 
@@ -115,6 +119,35 @@ TEST_F(WyvLanNetSdkImplVod, ResultsReachTheQueryRecord) {
     EXPECT_EQ(days, 9);
     device->releaseVodQryMonthReqLog(1, 12);
     EXPECT_EQ(device->getVodRequestKind(1, 12), -1);
+    Sdk::instance()->unregisterDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
+}
+
+// A camera that sends span after span grows a day's record only so far.
+TEST_F(WyvLanNetSdkImplVod, ADayRecordHoldsABoundedNumberOfSpans) {
+    Camera camera;
+    QSharedPointer<PendingQueryDevice> device(new PendingQueryDevice(1, 2));
+    Sdk::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
+    VodQueryDay query;
+    query.queryId = 5;
+    ASSERT_EQ(device->createVodQryDayReqLog(0, query), Success);
+    auto message = [](int spans) {
+        std::string text = "{\"SumNum\":20000,\"VodList\":[";
+        for (int i = 0; i < spans; ++i)
+            text += std::string(i ? "," : "") + "{\"BeginTime\":\"20240505T100000\",\"EndTime\":\"20240505T100001\"}";
+        return text + "]}";
+    };
+    std::string full = message(2500);
+    for (int i = 0; i < 4; ++i)
+        Sdk::drevik_vod_query_callback(nullptr, 0, 5, reinterpret_cast<uint8_t*>(full.data()),
+                                       static_cast<uint32_t>(full.size()), userdataOf(device.data()));
+    std::string one = message(1);
+    Sdk::drevik_vod_query_callback(nullptr, 0, 5, reinterpret_cast<uint8_t*>(one.data()),
+                                   static_cast<uint32_t>(one.size()), userdataOf(device.data()));
+    EXPECT_EQ(logCount("vod query day 5 spans over 10000"), 1);
+    QList<VodFragment> fragments;
+    EXPECT_FALSE(device->waitVodQryDayResult(0, 5, 0, fragments));
+    EXPECT_EQ(fragments.size(), 10000);
+    device->releaseVodQryDayReqLog(0, 5);
     Sdk::instance()->unregisterDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
 }
 
