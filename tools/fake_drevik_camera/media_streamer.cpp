@@ -163,7 +163,7 @@ size_t MediaStreamer::running() const {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = 0;
     for (const auto& entry : streams_) n += entry.second.video ? 1 : 0;
-    return n + (in_flight_ ? 1 : 0);
+    return n + (sending_ ? 1 : 0);
 }
 
 void MediaStreamer::run() {
@@ -190,7 +190,7 @@ void MediaStreamer::run() {
             }
             batch = step(next->first, next->second);
             for (Message& m : batch) m.record.sequence = sequences_[next->first]++;
-            in_flight_ = !batch.empty();
+            sending_ = !batch.empty();
         }
         for (Message& m : batch) {
             for (;;) {
@@ -207,7 +207,7 @@ void MediaStreamer::run() {
             sent_.push_back(m.record);
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        in_flight_ = false;
+        sending_ = false;
     }
 }
 

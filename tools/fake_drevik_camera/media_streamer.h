@@ -71,8 +71,8 @@ public:
 
     std::vector<SentFrame> sent() const;
     size_t sentCount() const;
-    // Streams not stopped (quiet ones included), and one more while messages
-    // picked before a stop are still on their way: at 0, sent() is complete.
+    // Streams not stopped (quiet ones included), and a stream's last batch
+    // still on its way out after it was stopped: 0 means nothing more goes.
     size_t running() const;
 
 private:
@@ -116,7 +116,7 @@ private:
     std::map<Key, Stream> streams_;
     std::map<Key, uint64_t> sequences_;
     std::vector<SentFrame> sent_;
-    bool in_flight_ = false;  // a batch is being handed to the sink
+    bool sending_ = false;  // a batch taken under the lock is being sent
     bool stop_ = false;
     std::thread thread_;
 };

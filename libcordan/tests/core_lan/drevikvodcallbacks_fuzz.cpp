@@ -16,6 +16,7 @@
 
 #include "core_base/avpacketqueue.h"
 #include "core_lan/drevikdeviceimpl.h"
+#include "core_lan/support/drevikquerylogdevice.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "fake_drevik_camera/camera.h"
@@ -27,20 +28,10 @@ namespace {
 constexpr unsigned kChannels = 2;
 constexpr uint32_t kPendingIds[] = {1, 2, 3, 7};
 
-// Opens the request logs, so queries can be pending without waiting threads.
-class FuzzDevice : public DrevikDeviceImpl {
-public:
-    using DrevikDeviceImpl::DrevikDeviceImpl;
-    using DrevikDeviceImpl::createVodQryDayReqLog;
-    using DrevikDeviceImpl::createVodQryMonthReqLog;
-    using DrevikDeviceImpl::releaseVodQryDayReqLog;
-    using DrevikDeviceImpl::releaseVodQryMonthReqLog;
-};
-
 struct Setup {
     std::unique_ptr<fake_drevik::GeneratedKeys> keys = std::make_unique<fake_drevik::GeneratedKeys>();
     std::unique_ptr<fake_drevik::Camera> camera;
-    QSharedPointer<FuzzDevice> drevik{new FuzzDevice(kChannels, 2)};
+    QSharedPointer<QueryLogDevice> drevik{new QueryLogDevice(kChannels, 2)};
     QSharedPointer<DeviceAbstract> other{new StubDevice(1, 2, true)};
 
     Setup() {

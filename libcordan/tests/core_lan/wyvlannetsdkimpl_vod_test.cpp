@@ -11,6 +11,7 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "drevikdevicefixture.h"
+#include "drevikquerylogdevice.h"
 #include "support/stubdevice.h"
 
 namespace {
@@ -30,19 +31,6 @@ std::vector<std::pair<uint32_t, uint32_t>> drain(AVPacketQueue* queue) {
     }
     return out;
 }
-
-// A query record without a session: the request-log functions are the
-// device's own.
-class PendingQueryDevice : public DrevikDeviceImpl {
-public:
-    using DrevikDeviceImpl::DrevikDeviceImpl;
-    using DrevikDeviceImpl::createVodQryDayReqLog;
-    using DrevikDeviceImpl::createVodQryMonthReqLog;
-    using DrevikDeviceImpl::releaseVodQryDayReqLog;
-    using DrevikDeviceImpl::releaseVodQryMonthReqLog;
-    using DrevikDeviceImpl::waitVodQryDayResult;
-    using DrevikDeviceImpl::waitVodQryMonthResult;
-};
 
 class WyvLanNetSdkImplVod : public lantest::DrevikDeviceTest {};
 
@@ -96,7 +84,7 @@ TEST_F(WyvLanNetSdkImplVod, DataKindsReachTheirHandlersAndNoFrameIsTheEnd) {
 
 TEST_F(WyvLanNetSdkImplVod, ResultsReachTheQueryRecord) {
     Camera camera;
-    QSharedPointer<PendingQueryDevice> device(new PendingQueryDevice(2, 2));
+    QSharedPointer<QueryLogDevice> device(new QueryLogDevice(2, 2));
     device->setParam(QStringLiteral("127.0.0.1"), camera.port());
     Sdk::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
     VodQueryMonth query;
@@ -125,7 +113,7 @@ TEST_F(WyvLanNetSdkImplVod, ResultsReachTheQueryRecord) {
 // A camera that sends span after span grows a day's record only so far.
 TEST_F(WyvLanNetSdkImplVod, ADayRecordHoldsABoundedNumberOfSpans) {
     Camera camera;
-    QSharedPointer<PendingQueryDevice> device(new PendingQueryDevice(1, 2));
+    QSharedPointer<QueryLogDevice> device(new QueryLogDevice(1, 2));
     Sdk::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
     VodQueryDay query;
     query.queryId = 5;

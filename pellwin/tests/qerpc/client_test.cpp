@@ -232,7 +232,7 @@ TEST_F(Client, SilentPeerTimesOutClosesAndReconnects) {
     EXPECT_EQ(a.error().text(),
               "write cmdid: 11 timeout(3000ms), seq: " + std::to_string(seq) + ", conn: " + name);
     ASSERT_TRUE(connects.WaitFor(2, 10s));
-    EXPECT_EQ(peer->Accepted(), 2);
+    EXPECT_TRUE(peer->WaitAccepted(2, 10s));
 }
 
 TEST_F(Client, LateAnswerReachesTheControllerWhenAutoCloseIsOff) {
