@@ -32,12 +32,14 @@ constexpr uint32_t kOldHeartbeatTimeoutCount = 4;
 
 DrevikDeviceImpl::DrevikDeviceImpl(int channelCount, int streamCount)
     : LanDeviceAbstract(channelCount, streamCount, true) {
+    initVodMembers(channelCount);
     initAlarmTimers(channelCount);
 }
 
 DrevikDeviceImpl::~DrevikDeviceImpl() {
     // First: once this returns no timer of this device calls back.
     releaseAlarmTimers();
+    releaseVodMembers();
 }
 
 // ---- command pattern ----

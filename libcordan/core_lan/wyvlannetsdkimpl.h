@@ -49,6 +49,12 @@ public:
                                           mirv_frame_s* frame, void* userdata);
     static void drevik_alarm_callback(mirv_session_s* session, uint8_t channel, uint8_t* payload, uint32_t len,
                                       void* userdata);
+    // Result messages of playback queries, and the media of playbacks and
+    // downloads (a message without a frame is the end of a recording).
+    static void drevik_vod_query_callback(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                          uint8_t* reply, uint32_t len, void* userdata);
+    static void drevik_vod_data_callback(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                         mirv_frame_s* frame, void* userdata);
     static void drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata);
     static void drevik_event_callback(mirv_session_s* session, int value, void* userdata);
     // Library log lines of levels 0 to 2 (fatal, error, warning), trailing

@@ -417,9 +417,14 @@ void Camera::dealData(const DataMessage& m) {
     const Clock::time_point at = Clock::now() + std::chrono::milliseconds(s.delay_ms);
     steerStreams(r, s.answer && s.result == 100, at);
     if (!s.answer) return;
+    // A query the recordings answer: their code unless another is scripted.
+    const bool stored = head->command == cmd::kPlaybackQuery && recordings_.serving();
+    const RecordingStore::QueryAnswer answer =
+        stored ? recordings_.answerQuery(m.channel, std::string(r.payload.begin(), r.payload.end()))
+               : RecordingStore::QueryAnswer{};
     AppHead reply;
     reply.command = s.command.value_or(head->command == cmd::kPlaybackQuery ? cmd::kPlaybackQueryReply : head->command);
-    reply.result = s.result;
+    reply.result = stored && s.result == 100 ? answer.code : s.result;
     reply.value = head->value;
     reply.token = s.forged_token ? s.token : head->token;
     reply.length = static_cast<uint32_t>(s.payload.size());
@@ -428,6 +433,18 @@ void Camera::dealData(const DataMessage& m) {
     const Bytes message = encodeData(out, cipherLocked());
     for (int i = 0; i <= s.duplicates; ++i) pending_.push_back({at, message});
     if (s.late_ms >= 0) pending_.push_back({at + std::chrono::milliseconds(s.late_ms), message});
+    if (reply.result == 100) {
+        for (const auto& [delay_ms, text] : answer.results) {
+            AppHead result;
+            result.command = cmd::kPlaybackQueryReply;
+            result.result = 100;
+            result.value = head->value;
+            result.length = static_cast<uint32_t>(text.size());
+            DataMessage notice{m.channel, 16, 6, 0, result.encode()};
+            notice.body.insert(notice.body.end(), text.begin(), text.end());
+            pending_.push_back({at + std::chrono::milliseconds(delay_ms), encodeData(notice, cipherLocked())});
+        }
+    }
     flushPending();
     if (silent_after_reply_) {
         silent_ = true;
@@ -489,11 +506,21 @@ void Camera::steerStreams(const Request& r, bool accepted, Clock::time_point at)
         break;
     case 0x11021001:  // playback start
     case 0x11021007:  // playback download start
-        if (accepted) streamer_.startPlayback(r.channel, r.head.value, script_.playback, at);
+        if (accepted && !recordings_.startPlayback(r.channel, r.head.value, std::string(r.payload.begin(), r.payload.end()),
+                                                   r.head.command == 0x11021007, at))
+            streamer_.startPlayback(r.channel, r.head.value, script_.playback, at);
         break;
     case 0x11021002:  // playback stop
     case 0x11021008:  // playback download stop
-        streamer_.stopPlayback(r.channel, r.head.value);
+        recordings_.stopPlayback(r.channel, r.head.value);
+        break;
+    case 0x11021003:  // playback pause
+    case 0x11021004:  // playback resume
+    case 0x11021005:  // playback seek
+    case 0x11021009:  // playback speed
+        if (accepted)
+            recordings_.controlPlayback(r.channel, r.head.value, r.head.command,
+                                        std::string(r.payload.begin(), r.payload.end()));
         break;
     case 0x11041000:  // download start
         if (accepted) streamer_.startDownload(r.channel, script_.download, at);
