@@ -176,12 +176,20 @@ void FakeAconvert::acceptLoop() {
         }
         servers_.emplace_back([this, fd, connection] { serve(fd, connection); });
     }
-    // Past its lifetime the fake breaks every link, so nothing waits on it.
+    // Past its lifetime the fake refuses new links and breaks every open one,
+    // so nothing waits on it.
+    ::shutdown(listenFd_, SHUT_RDWR);
     std::lock_guard<std::mutex> l(mu_);
     for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
 }
 
 void FakeAconvert::serve(int fd, int connection) {
+    // A broken frame ends the link at once; the descriptor is closed by Stop
+    // only, so ReleaseLate never writes to a reused number.
+    struct Hangup {
+        int fd;
+        ~Hangup() { ::shutdown(fd, SHUT_RDWR); }
+    } hangup{fd};
     while (!stop_) {
         Bytes head(4);
         if (!readAll(fd, head.data(), 4)) return;
