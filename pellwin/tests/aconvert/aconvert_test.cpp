@@ -111,6 +111,35 @@ TEST_F(AConvertTest, SilentServiceTimesOutAndTheNextRequestRedials) {
     EXPECT_EQ(fake_.Requests().back().seq, 2u);
 }
 
+TEST_F(AConvertTest, InvokeAndWriteFailures) {
+    auto pkg = NewRequest(kCidOpen, {0, 8000, 16000, 1});
+    EXPECT_EQ(client_->Write(pkg).error().text(), "ac.state: 0, not ok");  // not connected yet
+
+    qorvpp::Qorvpp bare;
+    bare.CmdType = qorvpp::kCmdTypeIotpb;
+    EXPECT_EQ(client_->Invoke(Context::Background(), 2000, bare).error().text(), "pkg.QorvIotpb is nil");
+
+    auto tooNew = NewRequest(kCidOpen, {0});
+    tooNew.QorvIotpb->Ver = 16;
+    EXPECT_EQ(client_->Invoke(Context::Background(), 2000, tooNew).error().text(),
+              "pkg.Pack(), iotpb: Ver 16 above 15");
+
+    // A cancelled context ends the wait before the time-out.
+    fake_.Script(Action::Silent);
+    auto ctx = Context::WithCancel(Context::Background());
+    std::thread cancel([&] {
+        ASSERT_TRUE(fake_.WaitRequests(1, kPatience));
+        ctx->Cancel();
+    });
+    auto silent = NewRequest(kCidOpen, {0, 8000, 16000, 1});
+    auto got = client_->Invoke(ctx, 60000, silent);
+    cancel.join();
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().text(), "ctx.Done()");
+    EXPECT_EQ(client_->Waiting(), 0u);
+    EXPECT_TRUE(client_->Ping().ok());
+}
+
 TEST(AConvertNoService, DialFailsAndEachRequestTriesAgain) {
     char tmpl[] = "/tmp/aconvert_test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
