@@ -190,7 +190,9 @@ TEST_F(LocalConnectionTest, DecodeFailures) {
     for (const Row& row : rows) {
         auto got = lc.Decode(row.packet);
         ASSERT_FALSE(got.ok()) << row.name;
-        if (row.error) EXPECT_EQ(got.error().text(), row.error) << row.name;
+        if (row.error) {
+            EXPECT_EQ(got.error().text(), row.error) << row.name;
+        }
     }
 }
 
