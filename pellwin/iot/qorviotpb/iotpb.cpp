@@ -64,6 +64,14 @@ public:
         return out;
     }
 
+    // A big-endian 32-bit word, read in place (floats come in hundreds).
+    Result<uint32_t> word(const char* field) {
+        uint8_t b[4];
+        if (r_.remaining() < 4) return Error::Format("iotpb %s: 4 bytes declared, %d left", field, r_.remaining());
+        (void)ReadFull(r_, b, 4);
+        return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    }
+
     // A string with its length byte, promised by a count: the length byte
     // itself must be there.
     Result<std::string> countedString(const char* field) {
@@ -108,10 +116,9 @@ Status readCommand(FieldReader& in, BaseCmd& c) {
 
     c.Float32Count = in.byteOrZero();
     for (int i = 0; i < c.Float32Count; ++i) {
-        auto b = in.promised("float", 4);
-        if (!b) return b.error();
-        const Bytes& f = b.value();
-        uint32_t u = uint32_t{f[0]} << 24 | uint32_t{f[1]} << 16 | uint32_t{f[2]} << 8 | f[3];
+        auto w = in.word("float");
+        if (!w) return w.error();
+        uint32_t u = w.value();
         float v;
         std::memcpy(&v, &u, sizeof v);
         c.Floats.push_back(v);
