@@ -1,0 +1,159 @@
+// QorvNetSDK's life, its two request wrappers, the device registry and the
+// stored members the session hands the agent.
+#include "core_cloud/qorv/qorvnetsdk.h"
+
+#include <QJsonDocument>
+#include <QMetaType>
+
+#include <algorithm>
+
+#include "core_base/cordanlog.h"
+#include "core_cloud/qorv/qorvdeviceimpl.h"
+#include "core_cloud/qorv/qorvreply.h"
+#include "core_cloud/qorv/qorvwebsocket.h"
+#include "core_cloud/web/httphelper.h"
+
+namespace {
+const char* const kTag = "(qorvsdk)";
+std::mutex g_creation;
+std::atomic<QorvNetSDK*> g_instance{nullptr};
+}  // namespace
+
+QScopedPointer<QorvNetSDK> QorvNetSDK::self;
+
+QorvNetSDK* QorvNetSDK::Instance() {
+    QorvNetSDK* sdk = g_instance.load(std::memory_order_acquire);
+    if (!sdk) {
+        std::lock_guard<std::mutex> lock(g_creation);
+        sdk = g_instance.load(std::memory_order_relaxed);
+        if (!sdk) {
+            self.reset(new QorvNetSDK);
+            sdk = self.data();
+            g_instance.store(sdk, std::memory_order_release);
+        }
+    }
+    return sdk;
+}
+
+QorvNetSDK::QorvNetSDK() {
+    qRegisterMetaType<QorvDeviceParam>("QorvDeviceParam");
+    initSignalSlots();
+}
+
+QorvNetSDK::~QorvNetSDK() {
+    g_instance.store(nullptr, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(mutex_);
+    registry_.clear();
+}
+
+void QorvNetSDK::initSignalSlots() {
+    const auto unique = Qt::UniqueConnection;
+    connect(HttpHelper::Instance(), &HttpHelper::sig_asyncReply, this, &QorvNetSDK::onAsyncReply, unique);
+    connect(QorvWebSocket::Instance(), &QorvWebSocket::binaryMessageReceived, this,
+            &QorvNetSDK::onWebSocketBinMsgReceived, unique);
+    connect(QorvWebSocket::Instance(), &QorvWebSocket::disconnected, this, &QorvNetSDK::sig_wsDisconnected, unique);
+    connect(QorvWebSocket::Instance(), &QorvWebSocket::disconnected, this, &QorvNetSDK::onWsDisconnected, unique);
+}
+
+void QorvNetSDK::start() {
+    HttpHelper::Instance()->start();
+    QorvWebSocket::Instance()->start();
+}
+
+void QorvNetSDK::stop() {
+    HttpHelper::Instance()->stop();
+    QorvWebSocket::Instance()->stop();
+}
+
+void QorvNetSDK::setAgentToken(const QByteArray& token) {
+    HttpHelper::Instance()->setAgentToken(token);
+    QorvWebSocket::Instance()->setAgentToken(token);
+}
+
+// ---- requests ----
+
+int QorvNetSDK::httpRequestPost(const QString& url, const QVariantMap& request, int timeout, QVariantMap& reply) {
+    const QByteArray body = QJsonDocument::fromVariant(request).toJson(QJsonDocument::Compact);
+    QByteArray bytes;
+    // Blocks this caller only (see HttpHelper).
+    const int rc = HttpHelper::Instance()->requestPost(url, body, &bytes, timeout);
+    if (rc != 0) {
+        CORDAN_ERROR(kTag) << QStringLiteral("reply err: %1").arg(rc);
+        return rc;
+    }
+    reply = QorvReply::parseObject(bytes);
+    return 0;
+}
+
+int QorvNetSDK::httpRequestPostAsync(const QString& url, const QVariantMap& request) {
+    const QByteArray body = QJsonDocument::fromVariant(request).toJson(QJsonDocument::Compact);
+    return HttpHelper::Instance()->requestPostAsync(url, body);
+}
+
+// ---- registry ----
+
+void QorvNetSDK::markDevicePointer(const QSharedPointer<DeviceAbstract>& device) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registry_.append(device);
+}
+
+void QorvNetSDK::unmarkDevicePointer(const QSharedPointer<DeviceAbstract>& device) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registry_.erase(std::remove_if(registry_.begin(), registry_.end(),
+                                   [&](const QSharedPointer<DeviceAbstract>& entry) { return entry == device; }),
+                    registry_.end());
+}
+
+QSharedPointer<QorvDeviceImpl> QorvNetSDK::getQorvDevice(const QString& did) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : registry_) {
+        auto device = qSharedPointerDynamicCast<QorvDeviceImpl>(entry);
+        if (device && device->getCloudID() == did) return device;
+    }
+    return {};
+}
+
+// ---- stored members ----
+
+QorvLoginReq QorvNetSDK::getLoginReq() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loginReq_;
+}
+
+void QorvNetSDK::setLoginReq(const QorvLoginReq& req) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loginReq_ = req;
+}
+
+QorvLoginRsp QorvNetSDK::getLoginRsp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loginRsp_;
+}
+
+void QorvNetSDK::setLoginRsp(const QorvLoginRsp& rsp) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loginRsp_ = rsp;
+    }
+    loggedIn_ = true;
+}
+
+void QorvNetSDK::setIotGwUrl(const QString& url) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    iotGwUrl_ = url;
+}
+
+void QorvNetSDK::setGlbsUrl(const QString& url) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    glbsUrl_ = url;
+}
+
+QString QorvNetSDK::getIotGwUrl() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return iotGwUrl_;
+}
+
+QString QorvNetSDK::getGlbsUrl() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return glbsUrl_;
+}

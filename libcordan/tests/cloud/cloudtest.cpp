@@ -1,0 +1,109 @@
+#include "cloudtest.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <ostrel/settings.h>
+
+#include "core_cloud/qorv/qorvnetsdk.h"
+
+namespace cloudtest {
+
+namespace {
+
+std::map<std::string, std::string>& settingsValues() {
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
+QTemporaryDir& settingsDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+bool g_started = false;
+
+// Stops the cloud threads before the program ends.
+class CloudEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (g_started) QorvNetSDK::Instance()->stop();
+    }
+};
+const auto* g_environment = ::testing::AddGlobalTestEnvironment(new CloudEnvironment);
+
+}  // namespace
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "cordan_cloud_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    app();
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void startCloud() {
+    app();
+    if (g_started) return;
+    QorvNetSDK::Instance()->start();
+    g_started = true;
+}
+
+int closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();  // closed again when the server goes
+}
+
+void setSettings(const std::map<std::string, std::string>& values) {
+    for (const auto& [k, v] : values) settingsValues()[k] = v;
+    const QString path = settingsDir().filePath(QStringLiteral("ostrel-settings.conf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const auto& [k, v] : settingsValues()) file.write((k + " = " + v + "\n").c_str());
+    file.close();
+    qputenv("OSTREL_SETTINGS_FILE", path.toLocal8Bit());
+    ostrel::settings::reloadGlobal();
+}
+
+void useAgentPort(int port) { setSettings({{"agent_port", std::to_string(port)}}); }
+
+AgentUnderTest::AgentUnderTest(const std::string& token) : agent(fake_agent::FakeAgent::Config{"127.0.0.1", 0, token}) {
+    if (!agent.start()) ADD_FAILURE() << "fake agent did not start";
+    useAgentPort(agent.port());
+}
+
+QStringList CloudLog::tagged(const QString& tag) {
+    QStringList out;
+    for (const QString& m : capture_->messages())
+        if (m.startsWith(tag)) out << m;
+    return out;
+}
+
+QString CloudLog::leaking(const QStringList& secrets) {
+    for (const QString& m : capture_->messages())
+        for (const QString& s : secrets)
+            if (!s.isEmpty() && m.contains(s)) return m;
+    return {};
+}
+
+QByteArray toQt(const std::string& s) { return QByteArray(s.data(), static_cast<int>(s.size())); }
+
+}  // namespace cloudtest

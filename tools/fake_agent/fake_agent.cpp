@@ -1,0 +1,216 @@
+// The fake agent's life (listener, I/O thread, stop) and its test-facing
+// calls.
+#include "fake_agent.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "agent_core.h"
+#include "agent_http.h"
+#include "agent_json.h"
+#include "agent_media.h"
+#include "agent_ws.h"
+
+namespace fake_agent {
+
+FakeAgent::Config FakeAgent::Config::fromEnvironment() {
+    Config c;
+    if (const char* token = std::getenv("PELLWIN_API_TOKEN")) c.token = token;
+    return c;
+}
+
+FakeAgent::FakeAgent() : FakeAgent(Config{}) {}
+
+FakeAgent::FakeAgent(Config cfg) : core_(std::make_unique<Core>(std::move(cfg))) {}
+
+FakeAgent::~FakeAgent() { stop(); }
+
+void FakeAgent::Core::acceptNext() {
+    acceptor->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+        if (ec) return;  // closed by stop()
+        auto conn = std::make_shared<HttpConn>(*this, std::move(socket), nextConnection++);
+        httpConns.erase(std::remove_if(httpConns.begin(), httpConns.end(), [](const auto& w) { return w.expired(); }),
+                        httpConns.end());
+        httpConns.push_back(conn);
+        conn->start();
+        acceptNext();
+    });
+}
+
+bool FakeAgent::start() {
+    if (core_->io) return true;
+    auto& c = *core_;
+    c.io = std::make_unique<asio::io_context>(1);
+    try {
+        tcp::endpoint ep(asio::ip::make_address(c.cfg.address), static_cast<unsigned short>(c.cfg.port));
+        c.acceptor = std::make_unique<tcp::acceptor>(*c.io);
+        c.acceptor->open(ep.protocol());
+        c.acceptor->set_option(asio::socket_base::reuse_address(true));
+        c.acceptor->bind(ep);
+        c.acceptor->listen();
+        c.port = c.acceptor->local_endpoint().port();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fake_agent: cannot listen on %s:%d: %s\n", c.cfg.address.c_str(), c.cfg.port, e.what());
+        c.acceptor.reset();
+        c.io.reset();
+        return false;
+    }
+    if (c.cfg.token.empty())
+        std::fprintf(stderr, "fake_agent: no API token configured; serving without a token check\n");
+    c.acceptNext();
+    c.thread = std::thread([&c] { c.io->run(); });
+    return true;
+}
+
+void FakeAgent::stop() {
+    auto& c = *core_;
+    if (!c.io) return;
+    asio::post(*c.io, [&c] {
+        boost::system::error_code ec;
+        c.acceptor->close(ec);
+        for (auto& w : c.wsConns)
+            if (auto ws = w.lock()) ws->drop();
+        for (auto& w : c.httpConns)
+            if (auto h = w.lock()) h->close();
+        for (auto& p : c.pendingIot) p.timer->cancel();
+    });
+    // Let the closes run, then end the loop whatever is left.
+    asio::post(*c.io, [&c] { c.io->stop(); });
+    c.thread.join();
+    // Pending handlers (and the connections they hold) go with the loop.
+    c.acceptor.reset();
+    c.io.reset();
+    c.wsConns.clear();
+    c.httpConns.clear();
+    c.pendingIot.clear();
+}
+
+int FakeAgent::port() const { return core_->port; }
+
+void FakeAgent::script(const std::string& route, RouteScript s) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->scripts[route] = std::move(s);
+}
+
+void FakeAgent::scriptOnce(const std::string& route, RouteScript s) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->onceScripts[route].push_back(std::move(s));
+}
+
+void FakeAgent::clearScripts() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->scripts.clear();
+    core_->onceScripts.clear();
+}
+
+std::string FakeAgent::openSession(const std::string& user) {
+    static std::atomic<int> counter{0};
+    const std::string id = "direct-session-" + std::to_string(++counter);
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->sessions[id].user = user;
+    return id;
+}
+
+std::vector<std::string> FakeAgent::sessions() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    std::vector<std::string> out;
+    for (const auto& [id, s] : core_->sessions) out.push_back(id);
+    return out;
+}
+
+bool FakeAgent::hasSession(const std::string& id) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->sessions.count(id) > 0;
+}
+
+int FakeAgent::pushBinary(const std::string& sessionId, const std::string& bytes) {
+    return core_->onIo([&] { return core_->push(sessionId, bytes, true); });
+}
+
+int FakeAgent::pushText(const std::string& sessionId, const std::string& text) {
+    return core_->onIo([&] { return core_->push(sessionId, text, false); });
+}
+
+int FakeAgent::pushAudioVideo(const std::string& sessionId, const AvRecord& av) {
+    return pushBinary(sessionId, audioVideoMessage(sessionId, av));
+}
+
+int FakeAgent::pushCloseConn(const std::string& sessionId, const std::string& did) {
+    rapidjson::Document msg(rapidjson::kObjectType);
+    auto& a = msg.GetAllocator();
+    msg.AddMember("method", "CloseconnCallback", a);
+    msg.AddMember("did", rapidjson::Value(did.c_str(), static_cast<rapidjson::SizeType>(did.size()), a), a);
+    return pushBinary(sessionId, writeCompact(msg));
+}
+
+int FakeAgent::pushIotCommand(const std::string& sessionId, uint64_t callid, const std::string& bodyJson) {
+    return core_->onIo([&] { return core_->pushIot(sessionId, callid, bodyJson); });
+}
+
+int FakeAgent::dropWebSocket(const std::string& sessionId) {
+    return core_->onIo([&] { return core_->drop(sessionId); });
+}
+
+int FakeAgent::webSocketCount() {
+    return core_->onIo([&] { return static_cast<int>(core_->targets("").size()); });
+}
+
+std::vector<HttpRecord> FakeAgent::requests() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->httpRecords;
+}
+
+std::vector<HttpRecord> FakeAgent::requests(const std::string& route) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    std::vector<HttpRecord> out;
+    for (const auto& r : core_->httpRecords)
+        if (r.route == route) out.push_back(r);
+    return out;
+}
+
+std::vector<UpgradeRecord> FakeAgent::upgrades() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->upgradeRecords;
+}
+
+std::vector<WsMessageRecord> FakeAgent::wsMessages() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->wsRecords;
+}
+
+std::vector<PingRecord> FakeAgent::pings() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->pingRecords;
+}
+
+std::vector<IotCommandRecord> FakeAgent::iotCommands() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->iotRecords;
+}
+
+void FakeAgent::clearRecords() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->httpRecords.clear();
+    core_->upgradeRecords.clear();
+    core_->wsRecords.clear();
+    core_->pingRecords.clear();
+    // IoT records are indexed by pending waits; only finished ones may go.
+    if (core_->pendingIot.empty()) core_->iotRecords.clear();
+}
+
+bool FakeAgent::waitFor(const std::function<bool()>& pred, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(core_->mutex);
+    for (;;) {
+        const uint64_t seen = core_->generation;
+        lock.unlock();
+        if (pred()) return true;
+        lock.lock();
+        if (!core_->changed.wait_until(lock, deadline, [&] { return core_->generation != seen; })) {
+            lock.unlock();
+            return pred();
+        }
+    }
+}
+
+}  // namespace fake_agent
