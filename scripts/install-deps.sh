@@ -24,6 +24,8 @@ packages=(
   iproute2 procps tzdata
   # real WebSocket peer of the Drevik transport tests
   python3-websockets
+  # locale sources: the cloud tests compile a locale of their own with localedef
+  locales
 )
 
 missing=()

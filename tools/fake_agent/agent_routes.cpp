@@ -170,7 +170,7 @@ HttpAnswer FakeAgent::Core::answerHttp(int connection, const Request& req) {
             auto doc = parseJson(a.body);
             if (auto r = doc ? intMember(*doc, "result") : std::nullopt) rec.result = static_cast<int>(*r);
         }
-        httpRecords.push_back(std::move(rec));
+        if (cfg.keepRecords) httpRecords.push_back(std::move(rec));
         notifyLocked();
         return a;
     };

@@ -130,7 +130,7 @@ void FakeAgent::Core::onWsMessage(const std::shared_ptr<WsConn>& ws, std::string
     JsonDoc json = rec.json;
 
     std::lock_guard<std::mutex> lock(mutex);
-    wsRecords.push_back(std::move(rec));
+    if (cfg.keepRecords) wsRecords.push_back(rec);
     notifyLocked();
     if (!json || !json->IsObject()) return;
 
@@ -148,7 +148,7 @@ void FakeAgent::Core::onWsMessage(const std::shared_ptr<WsConn>& ws, std::string
         return;
     }
     if (method == "Ping") {
-        pingRecords.push_back({ws->id(), sessionId, Clock::now()});
+        if (cfg.keepRecords) pingRecords.push_back({ws->id(), sessionId, Clock::now()});
         notifyLocked();
         ws->send(R"({"method":"Ping","result":0})", true);
         return;
@@ -162,7 +162,7 @@ void FakeAgent::Core::onWsMessage(const std::shared_ptr<WsConn>& ws, std::string
             IotCommandRecord& r = iotRecords[it->record];
             r.finished = true;
             r.answered = true;
-            r.answer = wsRecords.back().data;
+            r.answer = rec.data;
             r.answerJson = json;
             r.answeredAt = Clock::now();
             it->timer->cancel();

@@ -25,6 +25,7 @@ public:
         std::string address = "127.0.0.1";
         int port = 0;       // 0: a free port, see port()
         std::string token;  // empty: no token check (a warning at start)
+        bool keepRecords = true;  // off for long runs (benchmarks)
         // Token from PELLWIN_API_TOKEN, as the agent takes it.
         static Config fromEnvironment();
     };

@@ -84,9 +84,9 @@ private:
 
     QorvNetSDK();
     void initSignalSlots();
-    // Each handler gets the message parsed once by the dispatch.
+    // Each handler gets the message parsed once by the dispatch, and its bytes.
     template <QorvWsMsgKind kind>
-    void handleWebSocketBinaryMsg(const QJsonObject& message);
+    void handleWebSocketBinaryMsg(const QJsonObject& message, const QByteArray& raw);
 
     int httpRequestPost(const QString& url, const QVariantMap& request, int timeout, QVariantMap& reply);
     int httpRequestPostAsync(const QString& url, const QVariantMap& request);

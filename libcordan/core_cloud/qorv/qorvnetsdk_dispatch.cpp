@@ -10,6 +10,7 @@
 
 #include "core_base/cordanlog.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
+#include "core_cloud/qorv/qorvjsontext.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "core_cloud/qorv/qorvreply.h"
 #include "core_cloud/qorv/qorvwebsocket.h"
@@ -28,7 +29,8 @@ int intOf(const QJsonValue& v) { return QorvReply::toInt(v.toVariant()); }
 }  // namespace
 
 template <>
-void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_AV_CALLBACK>(const QJsonObject& message) {
+void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_AV_CALLBACK>(const QJsonObject& message,
+                                                                          const QByteArray&) {
     const QJsonObject body = message.value(QLatin1String("body")).toObject();
     const QString did = body.value(QLatin1String("did")).toString();
     const int source = intOf(body.value(QLatin1String("source")));
@@ -43,18 +45,19 @@ void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_AV_CALLBACK>(const
 }
 
 template <>
-void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_CONNQEIOTCMDCB>(const QJsonObject& message) {
+void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_CONNQEIOTCMDCB>(const QJsonObject& message,
+                                                                             const QByteArray& raw) {
     const QJsonObject body = message.value(QLatin1String("body")).toObject();
     const QString did = body.value(QLatin1String("did")).toString();
     const QJsonArray cmds = body.value(QLatin1String("cmds")).toArray();
     const int t = intOf(body.value(QLatin1String("t")));
 
     if (t == 0) {
-        // The answer is the command itself under our session id; it leaves
-        // after the command has been applied below. The agent waits 2 s.
-        QJsonObject answer = message;
-        answer.insert(QStringLiteral("session_id"), getSessionID());
-        const QByteArray bytes = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        // The answer is the command itself under our session id, every other
+        // byte as received (a 64-bit "callid" must come back exact); it
+        // leaves after the command has been applied below. The agent waits 2 s.
+        const QByteArray bytes =
+            QorvJsonText::withTopLevelMember(raw, "session_id", QorvJsonText::jsonString(getSessionID()));
         QTimer::singleShot(0, this, [bytes] {
             QMetaObject::invokeMethod(QorvWebSocket::Instance(), "sendBinaryMessage", Qt::QueuedConnection,
                                       Q_ARG(QByteArray, bytes));
@@ -89,7 +92,8 @@ void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_CONNQEIOTCMDCB>(co
 }
 
 template <>
-void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_CLOSECONNCALLBACK>(const QJsonObject& message) {
+void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_CLOSECONNCALLBACK>(const QJsonObject& message,
+                                                                                const QByteArray&) {
     // The device id of a close notice sits at the top level.
     const QString did = message.value(QLatin1String("did")).toString();
     const QSharedPointer<QorvDeviceImpl> device = did.isEmpty() ? nullptr : getQorvDevice(did);
@@ -106,9 +110,12 @@ void QorvNetSDK::onWebSocketBinMsgReceived(const QByteArray& message) {
     if (!doc.isObject()) return;
     const QJsonObject object = doc.object();
     const QString method = object.value(QLatin1String("method")).toString();
-    if (method == QLatin1String("AudioVideoCallback")) handleWebSocketBinaryMsg<QORV_WS_AV_CALLBACK>(object);
-    else if (method == QLatin1String("ConnQeiotCmdCB")) handleWebSocketBinaryMsg<QORV_WS_CONNQEIOTCMDCB>(object);
-    else if (method == QLatin1String("CloseconnCallback")) handleWebSocketBinaryMsg<QORV_WS_CLOSECONNCALLBACK>(object);
+    if (method == QLatin1String("AudioVideoCallback"))
+        handleWebSocketBinaryMsg<QORV_WS_AV_CALLBACK>(object, message);
+    else if (method == QLatin1String("ConnQeiotCmdCB"))
+        handleWebSocketBinaryMsg<QORV_WS_CONNQEIOTCMDCB>(object, message);
+    else if (method == QLatin1String("CloseconnCallback"))
+        handleWebSocketBinaryMsg<QORV_WS_CLOSECONNCALLBACK>(object, message);
 }
 
 void QorvNetSDK::onWsDisconnected() {
