@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
-#include "agent_base64.h"
+#include "http/http_base64.h"
 #include "agent_media.h"
 #include "cloud/cloudtest.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
@@ -30,7 +30,7 @@ QSharedPointer<QorvDeviceImpl> cloudDevice(const QString& did) {
 
 QJsonObject parsed(const std::string& s) { return QJsonDocument::fromJson(cloudtest::toQt(s)).object(); }
 
-std::string pbs(const std::string& json) { return fake_agent::base64Encode(json); }
+std::string pbs(const std::string& json) { return fake_http::base64Encode(json); }
 
 class DispatchTest : public ::testing::Test {
 protected:

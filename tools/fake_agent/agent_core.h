@@ -14,19 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio.hpp>
-#include <boost/beast/http.hpp>
-
 #include "fake_agent.h"
+#include "http/http_server.h"
 
 namespace fake_agent {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
+using fake_http::Answer;
+using fake_http::Request;
 using tcp = asio::ip::tcp;
-using Request = http::request<http::string_body>;
 
-class HttpConn;
 class WsConn;
 
 inline constexpr const char* kTokenHeader = "x-pellwin-token";
@@ -40,29 +38,18 @@ struct SessionState {
     std::weak_ptr<WsConn> ws;
 };
 
-// The answer decided for one HTTP request.
-struct HttpAnswer {
-    bool silent = false;
-    int status = 200;
-    std::string body;
-    int delayMs = 0;
-};
-
 struct FakeAgent::Core {
     explicit Core(Config c) : cfg(std::move(c)) {}
 
     Config cfg;
-    std::unique_ptr<asio::io_context> io;
-    std::unique_ptr<tcp::acceptor> acceptor;
-    std::thread thread;
-    int port = 0;
+    fake_http::Server server;
+    asio::io_context& io() { return server.io(); }
 
     // ---- under mutex ----
     std::mutex mutex;
     std::condition_variable changed;
     uint64_t generation = 0;
-    std::map<std::string, std::deque<RouteScript>> onceScripts;
-    std::map<std::string, RouteScript> scripts;
+    fake_http::ScriptBook scripts;
     std::map<std::string, SessionState> sessions;
     std::vector<HttpRecord> httpRecords;
     std::vector<UpgradeRecord> upgradeRecords;
@@ -72,8 +59,6 @@ struct FakeAgent::Core {
 
     // ---- I/O thread only ----
     std::vector<std::weak_ptr<WsConn>> wsConns;
-    std::vector<std::weak_ptr<HttpConn>> httpConns;
-    int nextConnection = 1;
     struct PendingIot {
         size_t record = 0;
         uint64_t callid = 0;
@@ -89,14 +74,13 @@ struct FakeAgent::Core {
         changed.notify_all();
     }
 
-    void acceptNext();
-
     // agent_routes.cpp: the whole decision for one request, recorded.
-    HttpAnswer answerHttp(int connection, const Request& req);
+    Answer answerHttp(int connection, const Request& req);
     // A refusal of a WebSocket upgrade, or nullopt to accept it (recorded).
-    std::optional<HttpAnswer> checkUpgrade(int connection, const Request& req);
+    std::optional<Answer> checkUpgrade(int connection, const Request& req);
 
     // agent_ws.cpp
+    void upgrade(int connection, tcp::socket socket, Request req);
     void onWsOpen(const std::shared_ptr<WsConn>& ws);
     void onWsMessage(const std::shared_ptr<WsConn>& ws, std::string data, bool binary);
     void onWsClosed(WsConn* ws);
@@ -115,7 +99,7 @@ auto FakeAgent::Core::onIo(Fn fn) -> decltype(fn()) {
     using R = decltype(fn());
     std::promise<R> done;
     auto result = done.get_future();
-    asio::post(*io, [&] {
+    asio::post(io(), [&] {
         if constexpr (std::is_void_v<R>) {
             fn();
             done.set_value();

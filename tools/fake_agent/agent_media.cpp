@@ -3,7 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "agent_base64.h"
+#include "http/http_base64.h"
 #include "fake_media/media_source.h"
 
 namespace fake_agent {
@@ -76,7 +76,7 @@ std::string audioVideoMessage(const std::string& sessionId, const AvRecord& av) 
     w.Key("file_id");
     w.String(av.fileId);
     w.Key("payload");
-    w.String(base64Encode(av.payload));
+    w.String(fake_http::base64Encode(av.payload));
     w.Key("ext_data");
     w.String("");
     w.Key("ext_json");

@@ -1,62 +1,20 @@
 #pragma once
-// What the fake agent can be told to answer, and what it records of every
-// request, upgrade and WebSocket message.
-#include <chrono>
-#include <climits>
+// What the fake agent records of every upgrade and WebSocket message, and
+// the A/V records it pushes.
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include <rapidjson/document.h>
+#include "http/http_records.h"
 
 namespace fake_agent {
 
-using Clock = std::chrono::steady_clock;
-// A parsed JSON text; null when the text was not JSON.
-using JsonDoc = std::shared_ptr<const rapidjson::Document>;
-// Header names in lower case; a repeated header keeps its first value.
-using Headers = std::map<std::string, std::string>;
-
-// How a route answers.
-enum class ReplyMode {
-    Envelope,        // pre-checks, then the route's logic or the scripted result
-    NonJson,         // HTTP 200 with `raw` as the body
-    NoResult,        // an envelope without "result"
-    ResultAsString,  // "result" as a JSON string
-    HttpStatus,      // `httpStatus` with an envelope of `result`
-    Silent,          // reads the request and never answers
-};
-
-struct RouteScript {
-    ReplyMode mode = ReplyMode::Envelope;
-    // Envelope: a result given here replaces the route's logic (createsession
-    // still makes its session on 0). Also the envelope of HttpStatus.
-    std::optional<int> result;
-    // JSON text of "body" on success; empty: the route's own body.
-    std::optional<std::string> body;
-    std::string errorMsg;
-    int delayMs = 0;
-    int httpStatus = 500;
-    std::string raw = "not json";
-};
-
-// One HTTP request as it arrived, with what was answered.
-struct HttpRecord {
-    int connection = 0;
-    std::string method;
-    std::string target;
-    std::string route;  // the command after /v3/useragent/, else empty
-    Headers headers;
-    std::string body;   // the raw body bytes
-    JsonDoc json;       // the body parsed, null when it is not JSON
-    std::string reply;  // the body answered
-    int status = 0;     // HTTP status answered; 0 while silent
-    int result = INT_MIN;  // "result" answered; INT_MIN when none
-    bool routeRan = false; // the route's own logic ran
-    Clock::time_point at;
-};
+// The scripts and request records shared with the other fake services.
+using fake_http::Clock;
+using fake_http::Headers;
+using fake_http::HttpRecord;
+using fake_http::JsonDoc;
+using fake_http::ReplyMode;
+using fake_http::RouteScript;
 
 // One WebSocket upgrade request and whether it was accepted.
 struct UpgradeRecord {

@@ -1,16 +1,13 @@
 // The HTTP side of the fake agent: token, Origin and content checks, the
 // route table with each route's pre-check, the scripted answers and the
 // little route logic the client relies on (sessions, device connections).
-#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 
 #include "agent_core.h"
-#include "agent_json.h"
 #include "agent_ws.h"
+#include "http/http_json.h"
 
 namespace fake_agent {
 
@@ -62,27 +59,6 @@ const Route* findRoute(const std::string& name) {
     return nullptr;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-Headers headersOf(const Request& req) {
-    Headers h;
-    for (const auto& field : req) {
-        std::string name = lower(std::string(field.name_string()));
-        h.emplace(name, std::string(field.value()));  // emplace keeps the first of repeated headers
-    }
-    return h;
-}
-
-// Equal tokens, compared in time that does not depend on where they differ.
-bool tokenMatches(const std::string& expected, const Headers& headers) {
-    auto it = headers.find(kTokenHeader);
-    if (it == headers.end() || it->second.size() != expected.size()) return false;
-    return CRYPTO_memcmp(it->second.data(), expected.data(), expected.size()) == 0;
-}
-
 std::string randomId() {
     unsigned char raw[16];
     if (RAND_bytes(raw, sizeof raw) != 1) {
@@ -98,8 +74,20 @@ std::string randomId() {
     return id;
 }
 
-HttpAnswer envelopeAnswer(int status, int result, const std::string& errorMsg, const std::string& body = {}) {
-    HttpAnswer a;
+using fake_http::envelope;
+using fake_http::headersOf;
+using fake_http::intMember;
+using fake_http::lower;
+using fake_http::parseJson;
+using fake_http::ResultForm;
+using fake_http::stringMember;
+
+bool tokenMatches(const std::string& expected, const Headers& headers) {
+    return fake_http::headerEquals(headers, kTokenHeader, expected);
+}
+
+Answer envelopeAnswer(int status, int result, const std::string& errorMsg, const std::string& body = {}) {
+    Answer a;
     a.status = status;
     a.body = envelope(result, errorMsg, body);
     return a;
@@ -121,13 +109,13 @@ const std::vector<std::string>& routeNames() {
     return names;
 }
 
-std::optional<HttpAnswer> FakeAgent::Core::checkUpgrade(int connection, const Request& req) {
+std::optional<Answer> FakeAgent::Core::checkUpgrade(int connection, const Request& req) {
     UpgradeRecord rec;
     rec.connection = connection;
     rec.target = std::string(req.target());
     rec.headers = headersOf(req);
     rec.at = Clock::now();
-    std::optional<HttpAnswer> refusal;
+    std::optional<Answer> refusal;
     auto origin = rec.headers.find("origin");
     if (!cfg.token.empty() && !tokenMatches(cfg.token, rec.headers))
         refusal = envelopeAnswer(401, 201, "token check failed");
@@ -143,7 +131,7 @@ std::optional<HttpAnswer> FakeAgent::Core::checkUpgrade(int connection, const Re
     return refusal;
 }
 
-HttpAnswer FakeAgent::Core::answerHttp(int connection, const Request& req) {
+Answer FakeAgent::Core::answerHttp(int connection, const Request& req) {
     HttpRecord rec;
     rec.connection = connection;
     rec.method = std::string(req.method_string());
@@ -161,7 +149,7 @@ HttpAnswer FakeAgent::Core::answerHttp(int connection, const Request& req) {
     }
 
     std::unique_lock<std::mutex> lock(mutex);
-    auto finish = [&](HttpAnswer a) {
+    auto finish = [&](Answer a) {
         if (!a.silent) {
             rec.status = a.status;
             rec.reply = a.body;
@@ -182,7 +170,7 @@ HttpAnswer FakeAgent::Core::answerHttp(int connection, const Request& req) {
     if (origin != rec.headers.end() && origin->second != kAllowedOrigin)
         return finish(envelopeAnswer(403, 102, "origin not allowed"));
     if (!route) {
-        HttpAnswer a;
+        Answer a;
         a.status = 404;
         a.body = "404 page not found";
         return finish(a);
@@ -192,38 +180,11 @@ HttpAnswer FakeAgent::Core::answerHttp(int connection, const Request& req) {
     const std::string mediaType = type == rec.headers.end() ? "" : lower(type->second.substr(0, type->second.find(';')));
     if (mediaType != "application/json") return finish(envelopeAnswer(415, 32, "body must be application/json"));
 
-    RouteScript script;
-    if (auto once = onceScripts.find(rec.route); once != onceScripts.end() && !once->second.empty()) {
-        script = once->second.front();
-        once->second.pop_front();
-    } else if (auto standing = scripts.find(rec.route); standing != scripts.end()) {
-        script = standing->second;
-    }
-
-    HttpAnswer answer;
+    const RouteScript script = scripts.take(rec.route);
+    if (auto transport = fake_http::scriptedTransportAnswer(script, rec)) return finish(*transport);
+    Answer answer;
     answer.delayMs = script.delayMs;
     const int scriptedResult = script.result.value_or(0);
-    switch (script.mode) {
-    case ReplyMode::Silent:
-        answer.silent = true;
-        return finish(answer);
-    case ReplyMode::NonJson:
-        answer.body = script.raw;
-        return finish(answer);
-    case ReplyMode::NoResult:
-        answer.body = envelope(0, script.errorMsg, script.body.value_or("{}"), ResultForm::Missing);
-        return finish(answer);
-    case ReplyMode::ResultAsString:
-        answer.body = envelope(scriptedResult, script.errorMsg, script.body.value_or("{}"), ResultForm::String);
-        return finish(answer);
-    case ReplyMode::HttpStatus:
-        answer.status = script.httpStatus;
-        answer.body = envelope(scriptedResult, script.errorMsg, script.body.value_or(""));
-        rec.result = scriptedResult;
-        return finish(answer);
-    case ReplyMode::Envelope:
-        break;
-    }
 
     auto reply = [&](int result, const std::string& errorMsg, const std::string& body) {
         rec.result = result;
@@ -286,7 +247,7 @@ HttpAnswer FakeAgent::Core::answerHttp(int connection, const Request& req) {
         // The agent replaces a session the same user already has.
         for (auto it = sessions.begin(); it != sessions.end();) {
             if (it->second.user == user) {
-                if (auto ws = it->second.ws.lock()) asio::post(*io, [ws] { ws->close(); });
+                if (auto ws = it->second.ws.lock()) asio::post(io(), [ws] { ws->close(); });
                 it = sessions.erase(it);
             } else {
                 ++it;
@@ -300,7 +261,7 @@ HttpAnswer FakeAgent::Core::answerHttp(int connection, const Request& req) {
         return reply(*script.result, script.errorMsg, script.body.value_or(*script.result == 0 ? route->body : ""));
     rec.routeRan = true;
     if (name == "destroyedsession") {
-        if (auto ws = session->ws.lock()) asio::post(*io, [ws] { ws->unbind(); });
+        if (auto ws = session->ws.lock()) asio::post(io(), [ws] { ws->unbind(); });
         sessions.erase(sessionId);
         return reply(0, "", script.body.value_or(route->body));
     }

@@ -9,12 +9,16 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "agent_json.h"
+#include "http/http_json.h"
 
 namespace fake_agent {
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+using fake_http::intMember;
+using fake_http::parseJson;
+using fake_http::stringMember;
+using fake_http::uintMember;
 
 namespace {
 constexpr size_t kMessageLimit = 64u << 20;
@@ -100,6 +104,11 @@ void WsConn::finish() {
 }
 
 // ---- what the agent does with them ----
+
+void FakeAgent::Core::upgrade(int connection, tcp::socket socket, Request req) {
+    auto ws = std::make_shared<WsConn>(*this, std::move(socket), connection);
+    ws->accept(std::move(req));
+}
 
 void FakeAgent::Core::onWsOpen(const std::shared_ptr<WsConn>& ws) {
     wsConns.erase(std::remove_if(wsConns.begin(), wsConns.end(), [](const auto& w) { return w.expired(); }),
@@ -228,7 +237,7 @@ int FakeAgent::Core::pushIot(const std::string& sessionId, uint64_t callid, cons
         p.callid = callid;
         p.sessionId = sessionId;
         p.did = rec.did;
-        p.timer = std::make_shared<asio::steady_timer>(*io, std::chrono::milliseconds(kIotAnswerWaitMs));
+        p.timer = std::make_shared<asio::steady_timer>(io(), std::chrono::milliseconds(kIotAnswerWaitMs));
         const size_t index = p.record;
         p.timer->async_wait([this, index](beast::error_code ec) {
             if (ec) return;  // answered

@@ -6,10 +6,9 @@
 #include <cstdlib>
 
 #include "agent_core.h"
-#include "agent_http.h"
-#include "agent_json.h"
 #include "agent_media.h"
 #include "agent_ws.h"
+#include "http/http_json.h"
 
 namespace fake_agent {
 
@@ -25,82 +24,49 @@ FakeAgent::FakeAgent(Config cfg) : core_(std::make_unique<Core>(std::move(cfg)))
 
 FakeAgent::~FakeAgent() { stop(); }
 
-void FakeAgent::Core::acceptNext() {
-    acceptor->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-        if (ec) return;  // closed by stop()
-        auto conn = std::make_shared<HttpConn>(*this, std::move(socket), nextConnection++);
-        httpConns.erase(std::remove_if(httpConns.begin(), httpConns.end(), [](const auto& w) { return w.expired(); }),
-                        httpConns.end());
-        httpConns.push_back(conn);
-        conn->start();
-        acceptNext();
-    });
-}
-
 bool FakeAgent::start() {
-    if (core_->io) return true;
     auto& c = *core_;
-    c.io = std::make_unique<asio::io_context>(1);
-    try {
-        tcp::endpoint ep(asio::ip::make_address(c.cfg.address), static_cast<unsigned short>(c.cfg.port));
-        c.acceptor = std::make_unique<tcp::acceptor>(*c.io);
-        c.acceptor->open(ep.protocol());
-        c.acceptor->set_option(asio::socket_base::reuse_address(true));
-        c.acceptor->bind(ep);
-        c.acceptor->listen();
-        c.port = c.acceptor->local_endpoint().port();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "fake_agent: cannot listen on %s:%d: %s\n", c.cfg.address.c_str(), c.cfg.port, e.what());
-        c.acceptor.reset();
-        c.io.reset();
-        return false;
-    }
+    if (c.server.running()) return true;
+    fake_http::Server::Options o;
+    o.address = c.cfg.address;
+    o.port = c.cfg.port;
+    o.answer = [&c](int connection, const Request& req) { return c.answerHttp(connection, req); };
+    o.upgradeCheck = [&c](int connection, const Request& req) { return c.checkUpgrade(connection, req); };
+    o.upgrade = [&c](int connection, tcp::socket socket, Request req) {
+        c.upgrade(connection, std::move(socket), std::move(req));
+    };
+    if (!c.server.start(std::move(o))) return false;
     if (c.cfg.token.empty())
         std::fprintf(stderr, "fake_agent: no API token configured; serving without a token check\n");
-    c.acceptNext();
-    c.thread = std::thread([&c] { c.io->run(); });
     return true;
 }
 
 void FakeAgent::stop() {
     auto& c = *core_;
-    if (!c.io) return;
-    asio::post(*c.io, [&c] {
-        boost::system::error_code ec;
-        c.acceptor->close(ec);
+    c.server.stop([&c] {
         for (auto& w : c.wsConns)
             if (auto ws = w.lock()) ws->drop();
-        for (auto& w : c.httpConns)
-            if (auto h = w.lock()) h->close();
         for (auto& p : c.pendingIot) p.timer->cancel();
     });
-    // Let the closes run, then end the loop whatever is left.
-    asio::post(*c.io, [&c] { c.io->stop(); });
-    c.thread.join();
-    // Pending handlers (and the connections they hold) go with the loop.
-    c.acceptor.reset();
-    c.io.reset();
     c.wsConns.clear();
-    c.httpConns.clear();
     c.pendingIot.clear();
 }
 
-int FakeAgent::port() const { return core_->port; }
+int FakeAgent::port() const { return core_->server.port(); }
 
 void FakeAgent::script(const std::string& route, RouteScript s) {
     std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->scripts[route] = std::move(s);
+    core_->scripts.script(route, std::move(s));
 }
 
 void FakeAgent::scriptOnce(const std::string& route, RouteScript s) {
     std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->onceScripts[route].push_back(std::move(s));
+    core_->scripts.scriptOnce(route, std::move(s));
 }
 
 void FakeAgent::clearScripts() {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->scripts.clear();
-    core_->onceScripts.clear();
 }
 
 std::string FakeAgent::openSession(const std::string& user) {
@@ -140,7 +106,7 @@ int FakeAgent::pushCloseConn(const std::string& sessionId, const std::string& di
     auto& a = msg.GetAllocator();
     msg.AddMember("method", "CloseconnCallback", a);
     msg.AddMember("did", rapidjson::Value(did.c_str(), static_cast<rapidjson::SizeType>(did.size()), a), a);
-    return pushBinary(sessionId, writeCompact(msg));
+    return pushBinary(sessionId, fake_http::writeCompact(msg));
 }
 
 int FakeAgent::pushIotCommand(const std::string& sessionId, uint64_t callid, const std::string& bodyJson) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agent_records.h"
+#include "http/http_json.h"
 
 namespace fake_agent {
 
@@ -85,10 +86,8 @@ private:
 // The route names of the API (without the /v3/useragent/ prefix).
 const std::vector<std::string>& routeNames();
 
-// Helpers for tests: string member of a parsed object ("" when absent or
-// not a string), and whether every member of an object is a string.
-std::string jsonString(const JsonDoc& doc, const char* key);
-bool allMembersAreStrings(const JsonDoc& doc);
-std::vector<std::string> memberNames(const JsonDoc& doc);
+using fake_http::allMembersAreStrings;
+using fake_http::jsonString;
+using fake_http::memberNames;
 
 }  // namespace fake_agent

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "agent_json.h"
+#include "http/http_json.h"
 #include "fake_agent.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct Reply {
     std::string body;
     fake_agent::JsonDoc json;
     int result() const {
-        auto r = json ? fake_agent::intMember(*json, "result") : std::nullopt;
+        auto r = json ? fake_http::intMember(*json, "result") : std::nullopt;
         return r ? static_cast<int>(*r) : -1;
     }
 };
@@ -58,7 +58,7 @@ Reply post(int port, const std::string& target, const std::string& body, const P
     Reply r;
     r.status = res.result_int();
     r.body = res.body();
-    r.json = fake_agent::parseJson(r.body);
+    r.json = fake_http::parseJson(r.body);
     return r;
 }
 
@@ -71,7 +71,7 @@ std::string createSession(int port, const PostOptions& o = {}) {
     Reply r = post(port, api("createsession"), kSessionBody, o);
     if (!r.json || r.result() != 0) return {};
     auto body = r.json->FindMember("body");
-    return body == r.json->MemberEnd() ? std::string() : fake_agent::stringMember(body->value, "session_id");
+    return body == r.json->MemberEnd() ? std::string() : fake_http::stringMember(body->value, "session_id");
 }
 
 TEST(FakeAgentChecks, TokenOriginAndContentTypeComeBeforeAnyRoute) {
@@ -187,7 +187,7 @@ TEST(FakeAgentScripts, OneShotBeforeStandingAndEveryMode) {
     agent.scriptOnce("opendevice", body);
     Reply r = post(agent.port(), api("opendevice"), open);
     EXPECT_EQ(r.result(), 0);
-    EXPECT_EQ(fake_agent::stringMember((*r.json)["body"], "localip"), "10.0.0.9");
+    EXPECT_EQ(fake_http::stringMember((*r.json)["body"], "localip"), "10.0.0.9");
 }
 
 TEST(FakeAgentSessions, SameUserReplacesTheSession) {
@@ -259,13 +259,13 @@ TEST(FakeAgentWebSocket, BindPingAndIotAnswer) {
     EXPECT_EQ(agent.pushCloseConn(sid, "d1"), 0);
     c.send(R"({"session_id":")" + sid + R"("})");
     c.send(R"({"method":"Ping","session_id":")" + sid + R"("})");
-    EXPECT_EQ(fake_agent::stringMember(*fake_agent::parseJson(c.read()), "method"), "Ping");
+    EXPECT_EQ(fake_http::stringMember(*fake_http::parseJson(c.read()), "method"), "Ping");
     ASSERT_TRUE(agent.waitFor([&] { return agent.pings().size() == 1; }, 5000));
     EXPECT_EQ(agent.pings()[0].sessionId, sid);
 
     EXPECT_EQ(agent.pushIotCommand(sid, 77, R"({"t":0,"did":"d1","cmds":[]})"), 1);
     const std::string pushed = c.read();
-    auto msg = fake_agent::parseJson(pushed);
+    auto msg = fake_http::parseJson(pushed);
     ASSERT_TRUE(msg);
     EXPECT_EQ((*msg)["callid"].GetUint64(), 77u);
     // A wrong callid is no answer; the right one is.

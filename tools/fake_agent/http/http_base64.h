@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-namespace fake_agent {
+namespace fake_http {
 
 std::string base64Encode(const std::string& bytes);
 // nullopt when the text is not valid Base64.
 std::optional<std::string> base64Decode(const std::string& text);
 
-}  // namespace fake_agent
+}  // namespace fake_http

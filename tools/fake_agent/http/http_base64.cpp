@@ -1,8 +1,8 @@
-#include "agent_base64.h"
+#include "http_base64.h"
 
 #include <openssl/evp.h>
 
-namespace fake_agent {
+namespace fake_http {
 
 std::string base64Encode(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
@@ -26,4 +26,4 @@ std::optional<std::string> base64Decode(const std::string& text) {
     return out;
 }
 
-}  // namespace fake_agent
+}  // namespace fake_http

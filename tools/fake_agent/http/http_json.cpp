@@ -1,11 +1,10 @@
-#include "agent_json.h"
+#include "http_json.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "fake_agent.h"
 
-namespace fake_agent {
+namespace fake_http {
 
 JsonDoc parseJson(const std::string& text) {
     auto doc = std::make_shared<rapidjson::Document>();
@@ -71,8 +70,6 @@ std::string envelope(int result, const std::string& errorMsg, const std::string&
     return std::string(out.GetString(), out.GetSize());
 }
 
-// ---- public helpers ----
-
 std::string jsonString(const JsonDoc& doc, const char* key) { return doc ? stringMember(*doc, key) : std::string(); }
 
 bool allMembersAreStrings(const JsonDoc& doc) {
@@ -90,4 +87,4 @@ std::vector<std::string> memberNames(const JsonDoc& doc) {
     return names;
 }
 
-}  // namespace fake_agent
+}  // namespace fake_http

@@ -1,15 +1,16 @@
 #pragma once
-// JSON pieces of the fake agent: parsing what arrives, writing the reply
-// envelope and the messages it pushes.
+// JSON pieces of the fake HTTP services: parsing what arrives, writing the
+// reply envelope, and checks for tests.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
-#include "agent_records.h"
+#include "http_records.h"
 
-namespace fake_agent {
+namespace fake_http {
 
 // Null when the text is not JSON.
 JsonDoc parseJson(const std::string& text);
@@ -25,4 +26,10 @@ enum class ResultForm { Number, Missing, String };
 std::string envelope(int result, const std::string& errorMsg, const std::string& bodyJson,
                      ResultForm form = ResultForm::Number);
 
-}  // namespace fake_agent
+// For tests: string member of a parsed object ("" when absent or not a
+// string), whether every member of an object is a string, member names.
+std::string jsonString(const JsonDoc& doc, const char* key);
+bool allMembersAreStrings(const JsonDoc& doc);
+std::vector<std::string> memberNames(const JsonDoc& doc);
+
+}  // namespace fake_http
