@@ -9,6 +9,7 @@
 #include "agent_media.h"
 #include "agent_ws.h"
 #include "http/http_json.h"
+#include "http/http_wait.h"
 
 namespace fake_agent {
 
@@ -165,18 +166,7 @@ void FakeAgent::clearRecords() {
 }
 
 bool FakeAgent::waitFor(const std::function<bool()>& pred, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock<std::mutex> lock(core_->mutex);
-    for (;;) {
-        const uint64_t seen = core_->generation;
-        lock.unlock();
-        if (pred()) return true;
-        lock.lock();
-        if (!core_->changed.wait_until(lock, deadline, [&] { return core_->generation != seen; })) {
-            lock.unlock();
-            return pred();
-        }
-    }
+    return fake_http::waitForChange(core_->mutex, core_->changed, core_->generation, pred, timeoutMs);
 }
 
 }  // namespace fake_agent

@@ -1,11 +1,12 @@
-// QorvNetSDK's life, its two request wrappers, the device registry and the
-// stored members the session hands the agent.
+// QorvNetSDK's life, its two request wrappers and the device registry.
 #include "core_cloud/qorv/qorvnetsdk.h"
 
 #include <QJsonDocument>
 #include <QMetaType>
 
 #include <algorithm>
+
+#include <ostrel/settings.h>
 
 #include "core_base/cordanlog.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
@@ -35,7 +36,7 @@ QorvNetSDK* QorvNetSDK::Instance() {
     return sdk;
 }
 
-QorvNetSDK::QorvNetSDK() {
+QorvNetSDK::QorvNetSDK() : baseUrl_(QString::fromStdString(ostrel::settings::text("cloud_default_url"))) {
     qRegisterMetaType<QorvDeviceParam>("QorvDeviceParam");
     initSignalSlots();
 }
@@ -111,49 +112,4 @@ QSharedPointer<QorvDeviceImpl> QorvNetSDK::getQorvDevice(const QString& did) {
         if (device && device->getCloudID() == did) return device;
     }
     return {};
-}
-
-// ---- stored members ----
-
-QorvLoginReq QorvNetSDK::getLoginReq() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return loginReq_;
-}
-
-void QorvNetSDK::setLoginReq(const QorvLoginReq& req) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    loginReq_ = req;
-}
-
-QorvLoginRsp QorvNetSDK::getLoginRsp() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return loginRsp_;
-}
-
-void QorvNetSDK::setLoginRsp(const QorvLoginRsp& rsp) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        loginRsp_ = rsp;
-    }
-    loggedIn_ = true;
-}
-
-void QorvNetSDK::setIotGwUrl(const QString& url) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    iotGwUrl_ = url;
-}
-
-void QorvNetSDK::setGlbsUrl(const QString& url) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    glbsUrl_ = url;
-}
-
-QString QorvNetSDK::getIotGwUrl() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return iotGwUrl_;
-}
-
-QString QorvNetSDK::getGlbsUrl() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return glbsUrl_;
 }

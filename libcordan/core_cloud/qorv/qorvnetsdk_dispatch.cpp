@@ -124,10 +124,3 @@ void QorvNetSDK::onWsDisconnected() {
     for (const auto& entry : registry_)
         if (auto device = qSharedPointerDynamicCast<QorvDeviceImpl>(entry)) device->setConnectStatus(AbnormalDisconnect);
 }
-
-void QorvNetSDK::onAsyncReply(const QString& url, const QByteArray& ba) {
-    // Only the asynchronous device list posts without waiting; its replies
-    // are handled with the device lists.
-    Q_UNUSED(url);
-    Q_UNUSED(ba);
-}

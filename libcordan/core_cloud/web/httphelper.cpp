@@ -14,6 +14,7 @@
 
 #include "core_base/cordanlog.h"
 #include "core_cloud/web/agentendpoint.h"
+#include "core_cloud/web/cloudtrust.h"
 
 namespace {
 const char* const kTag = "(htphp)";
@@ -108,6 +109,7 @@ QNetworkRequest HttpHelper::buildRequest(const QString& url) {
         std::lock_guard<std::mutex> lock(tokenMutex_);
         if (!agentToken_.isEmpty()) request.setRawHeader(AgentEndpoint::kTokenHeader, agentToken_);
     }
+    if (request.url().scheme() == QLatin1String("https")) request.setSslConfiguration(cloudTlsConfiguration());
     return request;
 }
 

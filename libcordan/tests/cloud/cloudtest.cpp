@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
 
@@ -88,6 +89,25 @@ void useAgentPort(int port) { setSettings({{"agent_port", std::to_string(port)}}
 AgentUnderTest::AgentUnderTest(const std::string& token) : agent(fake_agent::FakeAgent::Config{"127.0.0.1", 0, token}) {
     if (!agent.start()) ADD_FAILURE() << "fake agent did not start";
     useAgentPort(agent.port());
+}
+
+std::string randomHex(int bytes) {
+    QByteArray raw(bytes, 0);
+    for (auto& b : raw) b = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return raw.toHex().toStdString();
+}
+
+CloudUnderTest::CloudUnderTest() : clientId(randomHex(16)), signKey(randomHex(16)) {
+    fake_cloud::FakeCloud::Config cfg;
+    cfg.clientId = clientId;
+    cfg.signKey = signKey;
+    cloud = std::make_unique<fake_cloud::FakeCloud>(cfg);
+    if (!cloud->start()) ADD_FAILURE() << "fake cloud did not start";
+    setSettings({{"cloud_default_url", cloud->baseUrl()},
+                 {"cloud_port", std::to_string(cloud->port())},
+                 {"cloud_ca_file", cloud->caFile()},
+                 {"cloud_client_id", clientId},
+                 {"cloud_sign_key", signKey}});
 }
 
 QStringList CloudLog::tagged(const QString& tag) {

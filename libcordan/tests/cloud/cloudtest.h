@@ -14,6 +14,7 @@
 #include <tarvlog/captureappender.h>
 
 #include "fake_agent.h"
+#include "fake_cloud.h"
 
 namespace cloudtest {
 
@@ -40,6 +41,19 @@ struct AgentUnderTest {
     explicit AgentUnderTest(const std::string& token = {});
     fake_agent::FakeAgent agent;
 };
+
+// A fake cloud on a free port that the cloud settings point at: the default
+// URL, the port of setHttpUrl hosts, the CA file, and a fresh client id and
+// signing secret (cloud_client_id, cloud_sign_key) the fake checks.
+struct CloudUnderTest {
+    CloudUnderTest();
+    std::string clientId;
+    std::string signKey;
+    std::unique_ptr<fake_cloud::FakeCloud> cloud;
+};
+
+// Random lower-case hex of `bytes` bytes.
+std::string randomHex(int bytes);
 
 // Every line of the "cordan" category, all levels, while the object lives.
 class CloudLog {
