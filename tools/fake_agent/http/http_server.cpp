@@ -229,6 +229,9 @@ bool Server::start(Options options) {
 void Server::acceptNext() {
     acceptor_->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
         if (ec) return;  // closed by stop()
+        // Answers go out at once, not after the peer's delayed ACK.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         std::shared_ptr<Conn> conn;
         if (options_.tls) conn = std::make_shared<ConnT<TlsStream>>(options_, std::move(socket), nextConnection_++);
         else conn = std::make_shared<ConnT<PlainStream>>(options_, std::move(socket), nextConnection_++);
