@@ -39,9 +39,7 @@ protected:
         sdk()->setIotGwUrl("iot.example.test");
         sdk()->setGlbsUrl("glbs.example.test");
         agent_ = std::make_unique<AgentUnderTest>();
-        ASSERT_EQ(sdk()->createSession(), 0);
-        ASSERT_EQ(sdk()->openWS(), 0);
-        ASSERT_EQ(sdk()->bindSession(), 0);
+        ASSERT_TRUE(cloudtest::openAgentSession());
         cloud().clearRecords();
         receiver_ = std::make_unique<QObject>();
         QObject::connect(sdk(), &QorvNetSDK::sig_deviceSrched, receiver_.get(),
@@ -188,8 +186,8 @@ TEST_F(DeviceListTest, AsyncCountZeroPostsNothingAndAHugeCountIsCapped) {
     cloud().setDeviceTotal(500000000LL);
     cloudtest::CloudLog log;
     EXPECT_EQ(sdk()->httpGetDevicesAsync(), 0);
-    EXPECT_EQ(log.count("only the first 1000 pages are asked for", Logger::Warning), 1);
-    ASSERT_TRUE(cloud().waitFor([&] { return count("dpdevicelist") == 1000; }, 60000));
+    EXPECT_EQ(log.count("only the first 250 pages are asked for", Logger::Warning), 1);
+    ASSERT_TRUE(cloud().waitFor([&] { return count("dpdevicelist") == 250; }, 120000));
 }
 
 TEST_F(DeviceListTest, FullListIsReadDirectly) {

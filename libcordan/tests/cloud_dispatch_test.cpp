@@ -20,13 +20,7 @@ namespace {
 
 using cloudtest::AgentUnderTest;
 
-QSharedPointer<QorvDeviceImpl> cloudDevice(const QString& did) {
-    auto device = QSharedPointer<QorvDeviceImpl>::create(1, 1);
-    QorvDeviceParam p;
-    p.did = did;
-    device->setParam(p);
-    return device;
-}
+using cloudtest::cloudDevice;
 
 QJsonObject parsed(const std::string& s) { return QJsonDocument::fromJson(cloudtest::toQt(s)).object(); }
 
@@ -37,19 +31,9 @@ protected:
     void SetUp() override {
         cloudtest::startCloud();
         sdk()->setAgentToken({});
-        QorvLoginReq req;
-        req.md5Pwd = "0123456789abcdef0123456789abcdef";
-        req.countryCode = "86";
-        sdk()->setLoginReq(req);
-        QorvLoginRsp rsp;
-        rsp.userId = "dispatch-user";
-        sdk()->setLoginRsp(rsp);
-        sdk()->setIotGwUrl("iotgw.example.test");
-        sdk()->setGlbsUrl("glbs.example.test");
+        cloudtest::storeSessionInputs("dispatch-user");
         agent_ = std::make_unique<AgentUnderTest>();
-        ASSERT_EQ(sdk()->createSession(), 0);
-        ASSERT_EQ(sdk()->openWS(), 0);
-        ASSERT_EQ(sdk()->bindSession(), 0);
+        ASSERT_TRUE(cloudtest::openAgentSession());
         sid_ = sdk()->getSessionID().toStdString();
         ASSERT_TRUE(a().waitFor([&] { return !a().wsMessages().empty(); }, 5000));
         device_ = cloudDevice("dev-1");

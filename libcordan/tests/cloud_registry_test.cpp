@@ -11,19 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/cloudtest.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "support/stubdevice.h"
 
 namespace {
 
-QSharedPointer<QorvDeviceImpl> cloudDevice(const QString& did) {
-    auto device = QSharedPointer<QorvDeviceImpl>::create(1, 1);
-    QorvDeviceParam p;
-    p.did = did;
-    device->setParam(p);
-    return device;
-}
+using cloudtest::cloudDevice;
 
 QorvNetSDK* sdk() { return QorvNetSDK::Instance(); }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <set>
@@ -21,11 +20,7 @@ using cloudtest::AgentUnderTest;
 using fake_agent::ReplyMode;
 using fake_agent::RouteScript;
 
-QString randomHex(int bytes) {
-    QByteArray raw(bytes, 0);
-    for (auto& b : raw) b = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    return QString::fromLatin1(raw.toHex());
-}
+QString randomHex(int bytes) { return QString::fromStdString(cloudtest::randomHex(bytes)); }
 
 class SessionTest : public ::testing::Test {
 protected:

@@ -129,10 +129,7 @@ std::vector<HttpRecord> FakeAgent::requests() {
 
 std::vector<HttpRecord> FakeAgent::requests(const std::string& route) {
     std::lock_guard<std::mutex> lock(core_->mutex);
-    std::vector<HttpRecord> out;
-    for (const auto& r : core_->httpRecords)
-        if (r.route == route) out.push_back(r);
-    return out;
+    return fake_http::recordsOf(core_->httpRecords, route);
 }
 
 std::vector<UpgradeRecord> FakeAgent::upgrades() {

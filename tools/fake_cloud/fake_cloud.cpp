@@ -141,10 +141,7 @@ std::vector<HttpRecord> FakeCloud::requests() {
 
 std::vector<HttpRecord> FakeCloud::requests(const std::string& route) {
     std::lock_guard<std::mutex> lock(core_->mutex);
-    std::vector<HttpRecord> out;
-    for (const auto& r : core_->records)
-        if (r.route == route) out.push_back(r);
-    return out;
+    return fake_http::recordsOf(core_->records, route);
 }
 
 void FakeCloud::clearRecords() {

@@ -1,5 +1,7 @@
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 
+#include <utility>
+
 #include "core_base/cordanlog.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
 
@@ -15,8 +17,10 @@ QorvDeviceImpl::~QorvDeviceImpl() = default;
 // ---- the device record ----
 
 void QorvDeviceImpl::setParam(const QorvDeviceParam& param) {
+    // Copied before and swapped under the lock; the old record goes after it.
+    QorvDeviceParam incoming = param;
     std::lock_guard<std::mutex> lock(paramMutex_);
-    param_ = param;
+    std::swap(param_, incoming);
 }
 
 QorvDeviceParam QorvDeviceImpl::getParam() {

@@ -12,6 +12,7 @@
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "core_cloud/qorv/qorvreply.h"
 #include "core_cloud/qorv/qorvwebsocket.h"
+#include "core_cloud/web/cloudworker.h"
 #include "core_cloud/web/httphelper.h"
 
 namespace {
@@ -23,17 +24,10 @@ std::atomic<QorvNetSDK*> g_instance{nullptr};
 QScopedPointer<QorvNetSDK> QorvNetSDK::self;
 
 QorvNetSDK* QorvNetSDK::Instance() {
-    QorvNetSDK* sdk = g_instance.load(std::memory_order_acquire);
-    if (!sdk) {
-        std::lock_guard<std::mutex> lock(g_creation);
-        sdk = g_instance.load(std::memory_order_relaxed);
-        if (!sdk) {
-            self.reset(new QorvNetSDK);
-            sdk = self.data();
-            g_instance.store(sdk, std::memory_order_release);
-        }
-    }
-    return sdk;
+    return onceInstance(g_instance, g_creation, [] {
+        self.reset(new QorvNetSDK);
+        return self.data();
+    });
 }
 
 QorvNetSDK::QorvNetSDK() : baseUrl_(QString::fromStdString(ostrel::settings::text("cloud_default_url"))) {
@@ -89,6 +83,21 @@ int QorvNetSDK::httpRequestPost(const QString& url, const QVariantMap& request, 
 int QorvNetSDK::httpRequestPostAsync(const QString& url, const QVariantMap& request) {
     const QByteArray body = QJsonDocument::fromVariant(request).toJson(QJsonDocument::Compact);
     return HttpHelper::Instance()->requestPostAsync(url, body);
+}
+
+int QorvNetSDK::postForResult(const QString& url, const QVariantMap& body, const char* transportText,
+                              const char* replyText, QVariantMap& reply, int timeout, const QStringList& secrets) {
+    if (const int rc = httpRequestPost(url, body, timeout, reply); rc != 0) {
+        CORDAN_ERROR(kTag) << transportText;
+        return rc;
+    }
+    const int result = QorvReply::resultOf(reply);
+    if (result != 0) {
+        const QorvLoginRsp rsp = getLoginRsp();
+        CORDAN_ERROR(kTag) << QLatin1String(replyText) +
+                                  QorvReply::logText(reply, QStringList{rsp.accessToken, rsp.refreshToken} + secrets);
+    }
+    return result;
 }
 
 // ---- registry ----

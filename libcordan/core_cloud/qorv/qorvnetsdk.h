@@ -28,6 +28,7 @@
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -131,8 +132,15 @@ private:
     // the names given) added to `body`; -97 without the settings.
     int signRequest(QVariantMap& body, const QString& idKey = QStringLiteral("client_id"),
                     const QString& signKey = QStringLiteral("client_signkey"));
-    // The failure path of a cloud reply: logged with `text` in front.
-    int replyFailure(const QString& text, const QVariantMap& reply, int result);
+    // One request with the common handling: a transport failure logs
+    // `transportText` and returns its code; a "result" other than 0 logs
+    // `replyText` and the reply (tokens and `secrets` masked) and returns
+    // it (-98 for an unusable reply); else 0, with `reply` filled.
+    int postForResult(const QString& url, const QVariantMap& body, const char* transportText, const char* replyText,
+                      QVariantMap& reply, int timeout, const QStringList& secrets = {});
+    // The country list's request, page `page` of `pageSize`, with "lang"
+    // when it is not empty.
+    int postCountryList(int page, int pageSize, const QString& lang, int timeout, QVariantMap& reply);
 
     int getCountryListOnePage(int pageSize, int& total, QByteArray& text, int timeout);
     int getCountryListImpl(WyvLanguage language, int page, int pageSize, int& total, QList<QorvCountry>& entries,

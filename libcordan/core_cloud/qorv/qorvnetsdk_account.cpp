@@ -54,11 +54,6 @@ int QorvNetSDK::signRequest(QVariantMap& body, const QString& idKey, const QStri
     return 0;
 }
 
-int QorvNetSDK::replyFailure(const QString& text, const QVariantMap& reply, int result) {
-    CORDAN_ERROR(kTag) << text + QorvReply::logText(reply, {getAccessToken(), getLoginRsp().refreshToken});
-    return result;
-}
-
 int QorvNetSDK::login(const QString& mobile, const QString& email, const QString& password, int country,
                       const QString& lang) {
     CORDAN_INFO(kTag) << "login ...";
@@ -82,12 +77,8 @@ int QorvNetSDK::login(const QString& mobile, const QString& email, const QString
     body.insert(QStringLiteral("login_os"), 8);
 
     QVariantMap reply;
-    if (const int rc = httpRequestPost(getLoginUrl(), body, kTimeoutMs, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "login fail";
+    if (const int rc = postForResult(getLoginUrl(), body, "login fail", "login reply: ", reply, kTimeoutMs); rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("login reply: "), reply, result);
     const QVariantMap rsp = reply.value(QStringLiteral("body")).toMap();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -110,12 +101,9 @@ int QorvNetSDK::logout() {
     QVariantMap body;
     body.insert(QStringLiteral("access_token"), getAccessToken());
     QVariantMap reply;
-    if (const int rc = httpRequestPost(getLogoutUrl(), body, kTimeoutMs, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "request post fail";
+    if (const int rc = postForResult(getLogoutUrl(), body, "request post fail", "logout reply : ", reply, kTimeoutMs);
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("logout reply : "), reply, result);
     CORDAN_INFO(kTag) << "logout ok";
     return 0;
 }
@@ -128,12 +116,10 @@ int QorvNetSDK::refreshToken() {
     body.insert(QStringLiteral("refresh_token"), current.refreshToken);
     body.insert(QStringLiteral("user_id"), current.userId);
     QVariantMap reply;
-    if (const int rc = httpRequestPost(getRefreshTokenUrl(), body, kTimeoutMs, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "refresh token fail";
+    if (const int rc =
+            postForResult(getRefreshTokenUrl(), body, "refresh token fail", "refresh reply: ", reply, kTimeoutMs);
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("refresh reply: "), reply, result);
     const QVariantMap rsp = reply.value(QStringLiteral("body")).toMap();
     int32_t expiresAt = 0;
     {

@@ -39,18 +39,19 @@ int QorvNetSDK::getCountryList(QByteArray& text) {
     return rc;
 }
 
-int QorvNetSDK::getCountryListOnePage(int pageSize, int& total, QByteArray& text, int timeout) {
+int QorvNetSDK::postCountryList(int page, int pageSize, const QString& lang, int timeout, QVariantMap& reply) {
     QVariantMap body;
     if (const int rc = signRequest(body); rc != 0) return rc;
-    body.insert(QStringLiteral("page"), 1);
+    body.insert(QStringLiteral("page"), page);
     body.insert(QStringLiteral("page_size"), pageSize);
+    if (!lang.isEmpty()) body.insert(QStringLiteral("lang"), lang);
+    return postForResult(defaultUrl("/v3/user/countrylist"), body, "get country list post fail",
+                         "get country list reply: ", reply, timeout);
+}
+
+int QorvNetSDK::getCountryListOnePage(int pageSize, int& total, QByteArray& text, int timeout) {
     QVariantMap reply;
-    if (const int rc = httpRequestPost(defaultUrl("/v3/user/countrylist"), body, timeout, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "get country list post fail";
-        return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("get country list reply: "), reply, result);
+    if (const int rc = postCountryList(1, pageSize, {}, timeout, reply); rc != 0) return rc;
     total = QorvReply::toInt(reply.value(QStringLiteral("body")).toMap().value(QStringLiteral("total")));
     text = QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Indented);
     return 0;
@@ -58,27 +59,20 @@ int QorvNetSDK::getCountryListOnePage(int pageSize, int& total, QByteArray& text
 
 int QorvNetSDK::getCountryListImpl(WyvLanguage language, int page, int pageSize, int& total,
                                    QList<QorvCountry>& entries, int timeout) {
-    QVariantMap body;
-    if (const int rc = signRequest(body); rc != 0) return rc;
-    body.insert(QStringLiteral("page"), page);
-    body.insert(QStringLiteral("page_size"), pageSize);
-    body.insert(QStringLiteral("lang"), language == WyvLanguageChinese ? QStringLiteral("cn") : QStringLiteral("en"));
+    const bool chinese = language == WyvLanguageChinese;
     QVariantMap reply;
-    if (const int rc = httpRequestPost(defaultUrl("/v3/user/countrylist"), body, timeout, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "get country list post fail";
+    if (const int rc =
+            postCountryList(page, pageSize, chinese ? QStringLiteral("cn") : QStringLiteral("en"), timeout, reply);
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("get country list reply: "), reply, result);
     const QVariantMap rsp = reply.value(QStringLiteral("body")).toMap();
     total = QorvReply::toInt(rsp.value(QStringLiteral("total")));
-    const char* nameKey = language == WyvLanguageChinese ? "cn_name" : "en_name";
     for (const QVariant& element : rsp.value(QStringLiteral("ci")).toList()) {
         const QVariantMap c = element.toMap();
         QorvCountry entry;
         entry.countryNum = QorvReply::toInt(c.value(QStringLiteral("country_num")));
         entry.countryCode = ::text(c, "country_code");
-        entry.name = ::text(c.value(QStringLiteral("lange")).toMap(), nameKey);
+        entry.name = ::text(c.value(QStringLiteral("lange")).toMap(), chinese ? "cn_name" : "en_name");
         entries.append(entry);
     }
     return 0;
@@ -105,12 +99,10 @@ int QorvNetSDK::getCountryDomain(QList<QorvCountryDomain>& records) {
     if (const int rc = signRequest(body, QStringLiteral("access_key"), QStringLiteral("access_signkey")); rc != 0)
         return rc;
     QVariantMap reply;
-    if (const int rc = httpRequestPost(defaultUrl("/v3/glbs/getcountrydomain"), body, kTimeoutMs, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "get country domain fail";
+    if (const int rc = postForResult(defaultUrl("/v3/glbs/getcountrydomain"), body, "get country domain fail",
+                                     "get country domain reply: ", reply, kTimeoutMs);
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("get country domain reply: "), reply, result);
     const QVariantMap rsp = reply.value(QStringLiteral("body")).toMap();
     for (const QVariant& element : rsp.value(QStringLiteral("countrys")).toList()) {
         const QVariantMap d = element.toMap();

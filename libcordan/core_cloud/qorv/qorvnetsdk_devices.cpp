@@ -14,9 +14,9 @@ const char* const kTag = "(qorvsdk)";
 constexpr int kTimeoutMs = 5000;
 constexpr int kPageSize = 50;
 constexpr int kAsyncPageSize = 20;
-// Pages an asynchronous list posts at most (20,000 devices): a reported
+// Pages an asynchronous list posts at most (5,000 devices): a reported
 // count beyond any account must not turn into millions of requests.
-constexpr qint64 kMaxAsyncPages = 1000;
+constexpr qint64 kMaxAsyncPages = 250;
 
 QVariantMap pageRequest(const QString& token, int page, int pageSize) {
     QVariantMap body;
@@ -80,12 +80,9 @@ int QorvNetSDK::getDevOnline(const QString& did, int& online) {
     body.insert(QStringLiteral("dpid"), QVariantList{19});
     body.insert(QStringLiteral("real_time"), false);
     QVariantMap reply;
-    if (const int rc = httpRequestPost(getDPGetUrl(), body, kTimeoutMs, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "request post fail";
+    if (const int rc = postForResult(getDPGetUrl(), body, "request post fail", "dp get reply : ", reply, kTimeoutMs);
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("dp get reply : "), reply, result);
     return QorvDeviceLists::onlineFromDpGet(reply.value(QStringLiteral("body")).toMap(), online) ? 0 : -1;
 }
 
@@ -93,12 +90,10 @@ int QorvNetSDK::deviceStatistics(qint64& count, int timeout) {
     QVariantMap body;
     body.insert(QStringLiteral("access_token"), getAccessToken());
     QVariantMap reply;
-    if (const int rc = httpRequestPost(getDevStaticsticUrl(), body, timeout, reply); rc != 0) {
-        CORDAN_ERROR(kTag) << "devicestatistics post fail";
+    if (const int rc = postForResult(getDevStaticsticUrl(), body, "devicestatistics post fail", "devicestatistics reply: ",
+                                     reply, timeout);
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) return replyFailure(QStringLiteral("devicestatistics reply: "), reply, result);
     count = QorvReply::toInt64(reply.value(QStringLiteral("body")).toMap().value(QStringLiteral("total")));
     return 0;
 }

@@ -34,18 +34,12 @@ int QorvNetSDK::createSession() {
     request.insert(QStringLiteral("client_seckey"), setting("cloud_sign_key"));
 
     QVariantMap reply;
-    const int rc =
-        httpRequestPost(AgentEndpoint::commandUrl(QStringLiteral("createsession")), request, kSessionTimeoutMs, reply);
-    if (rc != 0) {
-        CORDAN_ERROR(kTag) << "request post fail";
+    const QStringList secrets = {getSessionID(), request.value(QStringLiteral("pass")).toString(),
+                                 request.value(QStringLiteral("client_seckey")).toString()};
+    if (const int rc = postForResult(AgentEndpoint::commandUrl(QStringLiteral("createsession")), request,
+                                     "request post fail", "create session reply : ", reply, kSessionTimeoutMs, secrets);
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) {
-        CORDAN_ERROR(kTag) << QStringLiteral("create session reply : %1").arg(QorvReply::logText(reply, {getSessionID(), request.value(QStringLiteral("pass")).toString(),
-                                                      request.value(QStringLiteral("client_seckey")).toString()}));
-        return result;
-    }
     const QVariantMap body = reply.value(QStringLiteral("body")).toMap();
     const QString id = body.value(QStringLiteral("session_id")).toString();
     const qint64 expiry = QorvReply::toInt64(body.value(QStringLiteral("expired_time")));
@@ -65,17 +59,10 @@ int QorvNetSDK::destroyedSession() {
     QVariantMap request;
     request.insert(QStringLiteral("session_id"), id);
     QVariantMap reply;
-    const int rc = httpRequestPost(AgentEndpoint::commandUrl(QStringLiteral("destroyedsession")), request,
-                                   kSessionTimeoutMs, reply);
-    if (rc != 0) {
-        CORDAN_ERROR(kTag) << "request post fail";
+    if (const int rc = postForResult(AgentEndpoint::commandUrl(QStringLiteral("destroyedsession")), request,
+                                     "request post fail", "destroyedSession reply : ", reply, kSessionTimeoutMs, {id});
+        rc != 0)
         return rc;
-    }
-    const int result = QorvReply::resultOf(reply);
-    if (result != 0) {
-        CORDAN_ERROR(kTag) << QStringLiteral("destroyedSession reply : %1").arg(QorvReply::logText(reply, {id}));
-        return result;
-    }
     CORDAN_INFO(kTag) << QStringLiteral("destroy session %1 ok").arg(QorvReply::maskedId(id));
     return 0;
 }

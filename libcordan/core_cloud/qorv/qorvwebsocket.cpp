@@ -22,34 +22,9 @@ QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJ
 QorvWebSocket* QorvWebSocket::Instance() {
     static std::atomic<QorvWebSocket*> instance{nullptr};
     static std::mutex creation;
-    QorvWebSocket* socket = instance.load(std::memory_order_acquire);
-    if (!socket) {
-        std::lock_guard<std::mutex> lock(creation);
-        socket = instance.load(std::memory_order_relaxed);
-        if (!socket) {
-            // Lives until the process ends.
-            socket = new QorvWebSocket;
-            instance.store(socket, std::memory_order_release);
-        }
-    }
-    return socket;
+    // Lives until the process ends.
+    return onceInstance(instance, creation, [] { return new QorvWebSocket; });
 }
-
-void QorvWebSocket::start() {
-    if (thread_.isRunning()) return;
-    moveToThread(&thread_);
-    connect(&thread_, &QThread::started, this, &QorvWebSocket::onStarted, Qt::UniqueConnection);
-    connect(&thread_, &QThread::finished, this, &QorvWebSocket::onFinished, Qt::UniqueConnection);
-    thread_.start(QThread::InheritPriority);
-}
-
-void QorvWebSocket::stop() {
-    if (!thread_.isRunning()) return;
-    thread_.quit();
-    thread_.wait();
-}
-
-bool QorvWebSocket::isRunning() const { return thread_.isRunning(); }
 
 void QorvWebSocket::setAgentToken(const QByteArray& token) {
     std::lock_guard<std::mutex> lock(tokenMutex_);

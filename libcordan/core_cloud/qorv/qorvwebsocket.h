@@ -7,26 +7,21 @@
 // (blocking for openWS and bindSession). It never reconnects by itself.
 // Log lines carry the tag "(qorvwbsk)".
 #include <QByteArray>
-#include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <mutex>
 
 #include "core_base/cordan_global.h"
+#include "core_cloud/web/cloudworker.h"
 
 class QTimer;
 class QWebSocket;
 
-class CORDAN_EXPORT QorvWebSocket : public QObject {
+class CORDAN_EXPORT QorvWebSocket : public CloudWorker {
     Q_OBJECT
 public:
     static QorvWebSocket* Instance();
-
-    void start();
-    void stop();
-    bool isRunning() const;
 
     // The agent's per-launch token for the upgrade request; empty: none.
     void setAgentToken(const QByteArray& token);
@@ -46,8 +41,8 @@ signals:
     void disconnected();
 
 private slots:
-    void onStarted();
-    void onFinished();
+    void onStarted() override;
+    void onFinished() override;
     void onDisconnected();
     void onHeartbeatTimeout();
 
@@ -57,7 +52,6 @@ private:
     QWebSocket* m_pWebSocket = nullptr;
     QTimer* m_pTimer = nullptr;
     QString sessionId_;
-    QThread thread_;
     std::atomic<bool> open_{false};
     std::mutex tokenMutex_;
     QByteArray agentToken_;

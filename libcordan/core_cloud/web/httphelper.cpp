@@ -52,34 +52,9 @@ HttpHelper::HttpHelper() = default;
 HttpHelper* HttpHelper::Instance() {
     static std::atomic<HttpHelper*> instance{nullptr};
     static std::mutex creation;
-    HttpHelper* helper = instance.load(std::memory_order_acquire);
-    if (!helper) {
-        std::lock_guard<std::mutex> lock(creation);
-        helper = instance.load(std::memory_order_relaxed);
-        if (!helper) {
-            // Lives until the process ends.
-            helper = new HttpHelper;
-            instance.store(helper, std::memory_order_release);
-        }
-    }
-    return helper;
+    // Lives until the process ends.
+    return onceInstance(instance, creation, [] { return new HttpHelper; });
 }
-
-void HttpHelper::start() {
-    if (thread_.isRunning()) return;
-    moveToThread(&thread_);
-    connect(&thread_, &QThread::started, this, &HttpHelper::onStarted, Qt::UniqueConnection);
-    connect(&thread_, &QThread::finished, this, &HttpHelper::onFinished, Qt::UniqueConnection);
-    thread_.start(QThread::InheritPriority);
-}
-
-void HttpHelper::stop() {
-    if (!thread_.isRunning()) return;
-    thread_.quit();
-    thread_.wait();
-}
-
-bool HttpHelper::isRunning() const { return thread_.isRunning(); }
 
 void HttpHelper::setAgentToken(const QByteArray& token) {
     std::lock_guard<std::mutex> lock(tokenMutex_);
@@ -114,12 +89,12 @@ QNetworkRequest HttpHelper::buildRequest(const QString& url) {
 }
 
 int HttpHelper::requestPost(const QString& url, const QByteArray& data, QByteArray* reply, int timeout) {
-    if (QThread::currentThread() == &thread_) {
+    if (onOwnThread()) {
         // Waiting here would stop every other request of the helper.
         CORDAN_ERROR(kTag) << QStringLiteral("%1 reply error: %2").arg(url, QStringLiteral("called on the helper's thread"));
         return -99;
     }
-    if (!thread_.isRunning()) {
+    if (!isRunning()) {
         CORDAN_ERROR(kTag) << QStringLiteral("%1 reply error: %2").arg(url, QStringLiteral("helper not started"));
         return -99;
     }
@@ -180,8 +155,8 @@ void HttpHelper::finishPost(const std::shared_ptr<PendingPost>& pending, QNetwor
 }
 
 int HttpHelper::requestPostAsync(const QString& url, const QByteArray& data) {
-    if (QThread::currentThread() == &thread_) return postAsyncHere(url, data);
-    if (!thread_.isRunning()) {
+    if (onOwnThread()) return postAsyncHere(url, data);
+    if (!isRunning()) {
         CORDAN_ERROR(kTag) << QStringLiteral("%1 reply is null").arg(url);
         return -1;
     }

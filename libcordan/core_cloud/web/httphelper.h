@@ -14,31 +14,26 @@
 // HTTP error; -1 an asynchronous request that was not sent. Log lines carry
 // the tag "(htphp)".
 #include <QByteArray>
-#include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <memory>
 #include <mutex>
 #include <set>
 
 #include "core_base/cordan_global.h"
+#include "core_cloud/web/cloudworker.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
-class CORDAN_EXPORT HttpHelper : public QObject {
+class CORDAN_EXPORT HttpHelper : public CloudWorker {
     Q_OBJECT
 public:
     static HttpHelper* Instance();
 
-    // Moves the instance to its thread and starts it; once, before any request.
-    void start();
-    // Quits the thread and waits for its end; requests still waiting fail
-    // with -100.
-    void stop();
-    bool isRunning() const;
+    // start() once before any request; after stop() requests still waiting
+    // fail with -100.
 
     // The local agent's per-launch token, sent as X-Pellwin-Token on every
     // request to the agent's base and on no other URL. Empty: none is sent.
@@ -52,8 +47,8 @@ signals:
     void sig_asyncReply(const QString& url, const QByteArray& ba);
 
 private slots:
-    void onStarted();
-    void onFinished();
+    void onStarted() override;
+    void onFinished() override;
 
 private:
     struct PendingPost;
@@ -66,7 +61,6 @@ private:
     int postAsyncHere(const QString& url, const QByteArray& data);
 
     QNetworkAccessManager* manager_ = nullptr;
-    QThread thread_;
     // Requests under way; helper's thread only.
     std::set<std::shared_ptr<PendingPost>> inFlight_;
     std::mutex tokenMutex_;

@@ -110,6 +110,32 @@ CloudUnderTest::CloudUnderTest() : clientId(randomHex(16)), signKey(randomHex(16
                  {"cloud_sign_key", signKey}});
 }
 
+QSharedPointer<QorvDeviceImpl> cloudDevice(const QString& did) {
+    auto device = QSharedPointer<QorvDeviceImpl>::create(1, 1);
+    QorvDeviceParam p;
+    p.did = did;
+    device->setParam(p);
+    return device;
+}
+
+void storeSessionInputs(const QString& userId) {
+    QorvNetSDK* sdk = QorvNetSDK::Instance();
+    QorvLoginReq req;
+    req.md5Pwd = QStringLiteral("0123456789abcdef0123456789abcdef");
+    req.countryCode = QStringLiteral("86");
+    sdk->setLoginReq(req);
+    QorvLoginRsp rsp;
+    rsp.userId = userId;
+    sdk->setLoginRsp(rsp);
+    sdk->setIotGwUrl(QStringLiteral("iotgw.example.test"));
+    sdk->setGlbsUrl(QStringLiteral("glbs.example.test"));
+}
+
+bool openAgentSession() {
+    QorvNetSDK* sdk = QorvNetSDK::Instance();
+    return sdk->createSession() == 0 && sdk->openWS() == 0 && sdk->bindSession() == 0;
+}
+
 QStringList CloudLog::tagged(const QString& tag) {
     QStringList out;
     for (const QString& m : capture_->messages())

@@ -4,6 +4,7 @@
 // OSTREL_SETTINGS_FILE, the cloud threads started once per program, a free
 // port nobody listens on, and the captured "cordan" log.
 #include <QCoreApplication>
+#include <QSharedPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -13,6 +14,7 @@
 
 #include <tarvlog/captureappender.h>
 
+#include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "fake_agent.h"
 #include "fake_cloud.h"
 
@@ -54,6 +56,15 @@ struct CloudUnderTest {
 
 // Random lower-case hex of `bytes` bytes.
 std::string randomHex(int bytes);
+
+// A cloud device whose record names `did`.
+QSharedPointer<QorvDeviceImpl> cloudDevice(const QString& did);
+
+// The stored login records and addresses createsession hands the agent.
+void storeSessionInputs(const QString& userId);
+// createSession, openWS and bindSession in that order; false at the first
+// that fails.
+bool openAgentSession();
 
 // Every line of the "cordan" category, all levels, while the object lives.
 class CloudLog {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -57,6 +58,14 @@ struct HttpRecord {
     bool routeRan = false; // the route's own logic ran
     Clock::time_point at;
 };
+
+// The records of one route, in order.
+inline std::vector<HttpRecord> recordsOf(const std::vector<HttpRecord>& all, const std::string& route) {
+    std::vector<HttpRecord> out;
+    for (const HttpRecord& r : all)
+        if (r.route == route) out.push_back(r);
+    return out;
+}
 
 // Scripts by route: one-shot scripts are used, in order, before the
 // standing one. Not locked: the owner guards it.
