@@ -75,6 +75,29 @@ function(ostrel_add_test)
   endif()
 endfunction()
 
+# drevik_add_discovered_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# Like ostrel_add_test, but every test case runs in a process of its own: for
+# cases that depend on process-wide state (a protocol library started once,
+# node ids, memory settings).
+include(GoogleTest)
+function(drevik_add_discovered_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT OSTREL_BUILD_TESTS)
+    return()
+  endif()
+  if(OSTREL_SANITIZE STREQUAL "tsan" AND NOT "tsan" IN_LIST T_LABELS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  ostrel_warnings(${T_NAME})
+  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
+
 # ostrel_add_fuzz_target(NAME name SOURCES ... [LIBS ...] [CORPUS dir] [RUNS n] [MAXLEN n] [LABELS ...])
 # The sources define LLVMFuzzerTestOneInput. In the normal build the target is
 # linked with our replay driver (seed corpus + seeded random/mutated inputs) and

@@ -9,13 +9,18 @@ packages=(
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtchooser qt5-qmake libqt5sql5-sqlite libqt5websockets5-dev
   libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
+  # Qt's own texts in Chinese, embedded by the watchdog
+  qttranslations5-l10n
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  # codec registries (hash macros) and the VAAPI device behind hardware decoding
+  uthash-dev libva-dev
   # client-side libraries
   libqcustomplot-dev libcjson-dev libcurl4-openssl-dev libpcap-dev libsqlite3-dev sqlite3
   # agent libraries
   libssl-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
   libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
+  libboost-stacktrace-dev
   rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev libre2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
@@ -24,6 +29,10 @@ packages=(
   iproute2 procps tzdata
   # real WebSocket peer of the Drevik transport tests
   python3-websockets
+  # fake ONVIF camera (its own XML reading); RTSP peer (GStreamer's RTSP server)
+  libexpat1-dev
+  python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly
   # locale sources: the cloud tests compile a locale of their own with localedef
   locales
 )

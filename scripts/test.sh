@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds under sanitizers and runs every test.
-#   scripts/test.sh          ASan + UBSan in build/ci
+# Installs what is missing, builds and runs every test.
+#   scripts/test.sh          ASan + UBSan in build/ci, the whole suite
+#   scripts/test.sh --plain  no sanitizers, as users build it, in build/plain,
+#                            benchmarks compiled too; the whole suite
 #   scripts/test.sh --tsan   ThreadSanitizer in build/tsan (tests labelled tsan)
+# OSTREL_JOBS overrides the parallelism of the build and of ctest (default:
+# every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,7 +14,8 @@ mode=asan
 for arg in "$@"; do
   case "$arg" in
     --tsan) mode=tsan ;;
-    *) echo "usage: $0 [--tsan]" >&2; exit 2 ;;
+    --plain) mode=plain ;;
+    *) echo "usage: $0 [--plain | --tsan]" >&2; exit 2 ;;
   esac
 done
 
@@ -19,24 +24,25 @@ t0=$(now)
 bash scripts/install-deps.sh
 t1=$(now)
 
-if [ "$mode" = tsan ]; then build=build/tsan; else build=build/ci; fi
-jobs=$(nproc)
+case "$mode" in
+  asan) build=build/ci; sanitize=asan; bench=OFF ;;
+  tsan) build=build/tsan; sanitize=tsan; bench=OFF ;;
+  plain) build=build/plain; sanitize=""; bench=ON ;;
+esac
+jobs=${OSTREL_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOSTREL_SANITIZE="$mode" \
-  -DOSTREL_BUILD_BENCH=OFF
+  -DOSTREL_SANITIZE="$sanitize" \
+  -DOSTREL_BUILD_BENCH="$bench"
 t2=$(now)
 cmake --build "$build" -j "$jobs"
 t3=$(now)
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_leaks=1:abort_on_error=0"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+source scripts/sanitizer-env.sh
 
 status=0
 if [ "$mode" = tsan ]; then
@@ -46,5 +52,6 @@ else
 fi
 t4=$(now)
 
-echo "timings: deps $((t1 - t0)) s, configure $((t2 - t1)) s, build $((t3 - t2)) s, test $((t4 - t3)) s"
+echo "timings ($mode, $build, $jobs jobs): deps $((t1 - t0)) s, configure $((t2 - t1)) s," \
+     "build $((t3 - t2)) s, test $((t4 - t3)) s, total $((t4 - t0)) s"
 exit $status

@@ -1,11 +1,14 @@
 // The live frame path of a device: a receive thread calls onLiveVideoData,
-// a reader thread calls readLiveFrame and frees the packet, for 1 KB and
-// 200 KB frames; beside it a plain memcpy of the same frames and the bare
-// queue push/pop. Figures: time per frame, frames and bytes per second, and
-// the process's peak memory.
+// a reader thread calls readLiveFrame and frees the packet, for 1 KiB and
+// 200 KiB frames. Beside each run, in the same run, a plain memcpy of the
+// same frames is the baseline. Figures: frames/s, GB/s, the ratio to the
+// memcpy rate, minor page faults per frame and the process's peak memory.
+// The aim for 200 KiB frames is 0.8x the memcpy rate (not a pass mark).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -17,7 +20,27 @@
 
 namespace {
 
-void peakMemory(benchmark::State& state) { state.counters["peak_MiB"] = ostrel::bench::peakRssMiB(); }
+using Clock = std::chrono::steady_clock;
+
+long minorFaults() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Bytes per second of a plain memcpy of `frames` frames of n bytes into one
+// buffer kept between copies (with the packet's header room before it).
+double memcpyRate(const std::vector<uint8_t>& bytes, int frames) {
+    std::vector<uint8_t> target(bytes.size() + WyvFramePacketOverhead);
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        std::memcpy(target.data() + WyvFrameHeaderSize, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(bytes.size()) * frames / s;
+}
 
 void BM_LiveFramePath(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
@@ -29,7 +52,15 @@ void BM_LiveFramePath(benchmark::State& state) {
     frame.data = bytes.data();
     frame.length = n;
 
+    double baseline = 0;  // the best memcpy rate seen in this run
+    double pathSeconds = 0;
+    long faults = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        baseline = std::max(baseline, memcpyRate(bytes, kBatch));
+        const long faultsBefore = minorFaults();
+        const auto start = Clock::now();
+        state.ResumeTiming();
         std::thread receiver([&] {
             for (int i = 0; i < kBatch; ++i) {
                 // Wait for room instead of dropping, to measure what the path carries.
@@ -51,28 +82,23 @@ void BM_LiveFramePath(benchmark::State& state) {
             }
         }
         receiver.join();
+        state.PauseTiming();
+        pathSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        faults += minorFaults() - faultsBefore;
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    state.SetBytesProcessed(state.iterations() * kBatch * static_cast<int64_t>(n));
-    peakMemory(state);
+    const double frames = static_cast<double>(state.iterations()) * kBatch;
+    const double rate = frames * n / pathSeconds;
+    state.SetItemsProcessed(static_cast<int64_t>(frames));
+    state.SetBytesProcessed(static_cast<int64_t>(frames) * n);
+    state.counters["frames_per_s"] = frames / pathSeconds;
+    state.counters["GB_per_s"] = rate / 1e9;
+    state.counters["memcpy_GB_per_s"] = baseline / 1e9;
+    state.counters["vs_memcpy"] = rate / baseline;
+    state.counters["faults_per_frame"] = static_cast<double>(faults) / frames;
+    state.counters["peak_MiB"] = ostrel::bench::peakRssMiB();
 }
-BENCHMARK(BM_LiveFramePath)->Arg(1024)->Arg(200 * 1024)->UseRealTime();
-
-// Baseline: the same frames copied with a plain memcpy.
-void BM_MemcpyFrames(benchmark::State& state) {
-    const auto n = static_cast<size_t>(state.range(0));
-    std::vector<uint8_t> bytes(n, 0x5a);
-    std::vector<uint8_t> target(n + WyvFramePacketOverhead);
-    for (auto _ : state) {
-        std::memcpy(target.data() + WyvFrameHeaderSize, bytes.data(), n);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n));
-    peakMemory(state);
-}
-BENCHMARK(BM_MemcpyFrames)->Arg(1024)->Arg(200 * 1024);
+BENCHMARK(BM_LiveFramePath)->Arg(1024)->Arg(200 * 1024)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The queue alone: one push and one pop on one thread.
 void BM_QueuePushPop(benchmark::State& state) {
@@ -86,7 +112,7 @@ void BM_QueuePushPop(benchmark::State& state) {
     }
     wyvav_packet_free(&packet);
     state.SetItemsProcessed(state.iterations());
-    peakMemory(state);
+    state.counters["peak_MiB"] = ostrel::bench::peakRssMiB();
 }
 BENCHMARK(BM_QueuePushPop);
 

@@ -6,6 +6,10 @@
 // bytes and mutations (bit flips, byte edits, splices, truncations) of corpus
 // entries. A crash or sanitizer report fails the run; the input that caused it
 // is written to ./fuzz-crash-<target>.bin first so it can become a seed.
+//
+// A target needs seeds: without a corpus, or with a corpus folder that is
+// missing or holds no file, the run fails before anything is replayed, so a
+// misnamed seed folder cannot pass as a replay of nothing.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -136,13 +140,17 @@ int main(int argc, char** argv) {
         else if (arg == "--corpus") inputs.emplace_back(next("--corpus"));
         else inputs.emplace_back(arg);
     }
+    const std::string name = std::filesystem::path(argv[0]).filename().string();
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
 
-    std::string name = std::filesystem::path(argv[0]).filename().string();
     g_crashPath = "fuzz-crash-" + name + ".bin";
     std::signal(SIGABRT, dumpCurrent);
     std::signal(SIGSEGV, dumpCurrent);
 
+    if (inputs.empty()) {
+        std::fprintf(stderr, "%s: no seed corpus given (--corpus DIR)\n", name.c_str());
+        return 2;
+    }
     std::vector<Bytes> corpus;
     for (const auto& p : inputs) {
         std::error_code ec;
@@ -150,12 +158,16 @@ int main(int argc, char** argv) {
             std::vector<std::filesystem::path> files;
             for (const auto& entry : std::filesystem::directory_iterator(p))
                 if (entry.is_regular_file()) files.push_back(entry.path());
+            if (files.empty()) {
+                std::fprintf(stderr, "%s: seed corpus %s holds no file\n", name.c_str(), p.c_str());
+                return 2;
+            }
             std::sort(files.begin(), files.end());
             for (const auto& f : files) corpus.push_back(readFile(f));
         } else if (std::filesystem::is_regular_file(p, ec)) {
             corpus.push_back(readFile(p));
         } else {
-            std::fprintf(stderr, "no such corpus: %s\n", p.c_str());
+            std::fprintf(stderr, "%s: no such seed corpus: %s\n", name.c_str(), p.c_str());
             return 2;
         }
     }

@@ -37,17 +37,9 @@ int mirv_sadp_encrypt_data(const uint8_t iv[MIRV_SADP_IV_LEN], const uint8_t* in
     return mirv_aes_cbc_encrypt_data(kAes128, nullptr, iv, in, in_len, out, out_len);
 }
 
+// The shared routine checks the whole padding, as the other CBC decryptors do.
 int mirv_aes_cbc_decrypt_data(const uint8_t* iv, const uint8_t* in, uint32_t in_len, uint8_t* out, uint32_t* out_cap) {
-    const uint32_t room = out_cap ? *out_cap : 0;
-    int rc = mirv_aes_cbc_decrypt_data(kAes128, nullptr, iv, in, in_len, out, out_cap);
-    if (rc != MIRV_COM_OK) return rc;
-    // The shared routine checks the last byte only; the whole pad must match.
-    const uint32_t pad = in_len - *out_cap;
-    for (uint32_t i = *out_cap; i < in_len && i < room; ++i) {
-        if (out[i] != pad) {
-            *out_cap = 0;
-            return MIRV_COM_CIPHER_FAILED;
-        }
-    }
-    return MIRV_COM_OK;
+    const int rc = mirv_aes_cbc_decrypt_data(kAes128, nullptr, iv, in, in_len, out, out_cap);
+    if (rc == MIRV_COM_CIPHER_FAILED && out_cap) *out_cap = 0;
+    return rc;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "mirv_sadp_cipher.h"
+#include "pkcs7_cases.h"
 #include "ostrel/settings.h"
 #include "sadp_wire.h"
 
@@ -203,6 +205,32 @@ TEST_F(CipherTest, DecryptionRefusals) {
         EXPECT_EQ(mirv_aes_cbc_decrypt_data(iv, c.data(), 16, out.data(), &cap), row.rc);
         if (row.rc == 100) {
             EXPECT_EQ(cap, 15u);
+        }
+    }
+}
+
+// The verdicts every CBC decryptor of the tree agrees on.
+TEST_F(CipherTest, PaddingVerdictsOfTheSharedTable) {
+    uint8_t iv[16];
+    ASSERT_EQ(mirv_sadp_build_iv(7, iv), 0);
+    for (const auto& c : ostrel::pkcs7test::paddingCases()) {
+        ASSERT_EQ(c.lastBlock.size(), 16u) << c.name;
+        std::vector<uint8_t> plain(32, 0x5a);
+        std::copy(c.lastBlock.begin(), c.lastBlock.end(), plain.begin() + 16);
+        const std::vector<uint8_t> cipher = encryptRaw(iv, plain);
+        ASSERT_EQ(cipher.size(), 32u) << c.name;
+        std::vector<uint8_t> out(32);
+        uint32_t cap = 32;
+        const int rc = mirv_aes_cbc_decrypt_data(iv, cipher.data(), 32, out.data(), &cap);
+        if (c.padding == 0) {
+            EXPECT_EQ(rc, 255) << c.name;
+            EXPECT_EQ(cap, 0u) << c.name;
+        } else {
+            ASSERT_EQ(rc, 100) << c.name;
+            EXPECT_EQ(cap, 32 - c.padding) << c.name;
+            EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + cap),
+                      std::vector<uint8_t>(plain.begin(), plain.begin() + cap))
+                << c.name;
         }
     }
 }

@@ -14,7 +14,7 @@ AVPacketQueue::~AVPacketQueue() {
 }
 
 int AVPacketQueue::push(AVPacket* packet) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     if (static_cast<int>(list_.size()) >= capacity_) return -3;
     list_.push_back(packet);
     semaphore_.release();
@@ -28,7 +28,7 @@ int AVPacketQueue::pop(AVPacket*& packet, int timeoutMs) {
         CORDAN_ERROR("(avpktque)") << "wait sem object err" << static_cast<int>(waited);
         return -1;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     if (list_.empty()) {
         packet = nullptr;
     } else {
@@ -39,7 +39,7 @@ int AVPacketQueue::pop(AVPacket*& packet, int timeoutMs) {
 }
 
 void AVPacketQueue::reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     while (!list_.empty()) {
         AVPacket* packet = list_.front();
         list_.pop_front();
@@ -50,16 +50,16 @@ void AVPacketQueue::reset() {
 }
 
 int AVPacketQueue::size() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return static_cast<int>(list_.size());
 }
 
 bool AVPacketQueue::isEmpty() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return list_.empty();
 }
 
 bool AVPacketQueue::isFull() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return static_cast<int>(list_.size()) >= capacity_;
 }

@@ -2,14 +2,16 @@
 // Bounded first-in first-out queue of A/V packets, one per stream: filled by
 // a protocol receive thread, emptied by a reader of the audio/video library.
 // A push never waits (a full queue refuses it); a pop waits on a counting
-// semaphore outside the queue's mutex. Queued null entries are wake-up
+// semaphore outside the queue's lock. Queued null entries are wake-up
 // markers. The queue owns what it holds and frees it on reset and
-// destruction.
+// destruction. The lock is a spin lock: its sections move a pointer, and the
+// writer and the reader of a stream meet on it for every frame.
 #include <deque>
 #include <mutex>
 
 #include "core_base/cordan_global.h"
 #include "core_base/countingsemaphore.h"
+#include "core_base/spinlock.h"
 
 struct AVPacket;
 
@@ -40,7 +42,7 @@ public:
     int capacity() const { return capacity_; }
 
 private:
-    mutable std::mutex mutex_;
+    mutable SpinLock mutex_;
     const int capacity_;
     std::deque<AVPacket*> list_;
     CountingSemaphore semaphore_;

@@ -1,6 +1,13 @@
 #pragma once
 // Counting semaphore with a maximum count and timed waits, on std primitives
 // (which ThreadSanitizer can follow).
+//
+// It sits on the frame path (one release per frame, one acquire per read),
+// so the count is an atomic that a release and an acquire change without a
+// lock or a system call; the mutex and the condition variable are only for
+// a waiter that has to sleep. Before sleeping, a waiter spins briefly: the
+// next frame of a busy stream comes sooner than a wake-up would.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,10 +29,12 @@ public:
     int count() const;
 
 private:
+    bool tryTake();
+
     mutable std::mutex mutex_;
     std::condition_variable available_;
-    int count_;
+    std::atomic<int> count_;
     const int maximum_;
-    bool closed_ = false;
-    int waiters_ = 0;  // a release wakes only when someone waits
+    std::atomic<bool> closed_{false};
+    std::atomic<int> sleepers_{0};  // a release takes the mutex only when someone sleeps
 };

@@ -1,5 +1,7 @@
 #include "core_base/deviceabstract.h"
 
+#include <QUrl>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -63,6 +65,7 @@ bool versionAtLeast(const WyvDevSrchUserData& record, const QVersionNumber& leas
 
 DeviceAbstract::DeviceAbstract(int channelCount, int streamCount, bool withPlayback)
     : channelCount_(channelCount), streamCount_(streamCount) {
+    registerDeviceRecordMetaTypes();
     if (channelCount < 1 || streamCount < channelCount) {
         CORDAN_ERROR(kTag) << QString("channelCount:%1, streamCount:%2").arg(channelCount).arg(streamCount);
         return;
@@ -119,6 +122,7 @@ int DeviceAbstract::getStreamCountPerChannel() { return copyUnder(deviceMutex_, 
 QStringList DeviceAbstract::getRtspUrls() {
     QString user, password, ip;
     int streams = 0, lenses = 0, port = 0;
+    size_t slotCount = 0;
     {
         std::lock_guard<std::mutex> lock(deviceMutex_);
         user = userName_;
@@ -127,17 +131,28 @@ QStringList DeviceAbstract::getRtspUrls() {
         streams = userData_.streamCount;
         lenses = userData_.lensCount;
         port = userData_.rtspPort;
+        slotCount = liveSlots_.size();
     }
     QStringList urls;
     // A search answer may give no lens at all; there is nothing to divide then.
     if (lenses < 1) return urls;
+    // The count comes from the network: no more streams than this device has slots.
+    if (streams < 0) streams = 0;
+    if (static_cast<size_t>(streams) > slotCount) streams = static_cast<int>(slotCount);
+    // User info is percent-encoded (RFC 3986), so that "@", ":", "/" or "%"
+    // in a password cannot name another host or user.
+    const QString userInfo = QString::fromLatin1(QUrl::toPercentEncoding(user)) + QLatin1Char(':') +
+                             QString::fromLatin1(QUrl::toPercentEncoding(password));
+    // Joined, not filled in with arg(): the encoded texts hold "%2F" and the like.
+    const QString base = QStringLiteral("rtsp://") + userInfo + QLatin1Char('@') + ip + QLatin1Char(':') +
+                         QString::number(port) + QStringLiteral("/stream");
     const int perLens = streams / lenses;
     for (int i = 0; i < perLens; ++i) {
         for (int j = 1; j <= 2; ++j) {
             if (i == 0)
-                urls << QString("rtsp://%1:%2@%3:%4/stream%5").arg(user, password, ip).arg(port).arg(j);
+                urls << base + QString::number(j);
             else
-                urls << QString("rtsp://%1:%2@%3:%4/stream%5%6").arg(user, password, ip).arg(port).arg(i).arg(j);
+                urls << base + QString::number(i) + QString::number(j);
         }
     }
     return urls;
@@ -220,6 +235,16 @@ void DeviceAbstract::setDevStatus(WyvDevStatus status) { storeUnder(deviceMutex_
 void* DeviceAbstract::getHandle() { return copyUnder(deviceMutex_, handle_); }
 
 void DeviceAbstract::setHandle(void* handle) { storeUnder(deviceMutex_, handle_, handle); }
+
+void DeviceAbstract::storeConnection(void* handle, WyvChannelStatus status, bool disableStreams) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    handle_ = handle;
+    connectStatus_ = status;
+    if (disableStreams)
+        for (LiveStreamSlot& slot : liveSlots_) slot.enabled = false;
+}
+
+WyvChannelStatus DeviceAbstract::storedConnectStatus() { return copyUnder(deviceMutex_, connectStatus_); }
 
 QString DeviceAbstract::getHttpUrl() {
     std::lock_guard<std::mutex> lock(deviceMutex_);

@@ -76,7 +76,8 @@ public:
     virtual int getChannelCount();                                                          // 7
     virtual int getStreamCountPerChannel();                                                 // 8
     virtual QStringList getRtspUrls();                                                      // 9
-    virtual WyvRetError connect(int retries, int timeoutSeconds) = 0;                       // 10
+    // The client's device worker passes 3 and 20 for LAN devices.
+    virtual WyvRetError connect(int timeoutSeconds, int reserved) = 0;                      // 10
     virtual void disconnect() = 0;                                                          // 11
     virtual bool isConnectParaUsable();                                                     // 12
     virtual bool isConnectable() = 0;                                                       // 13
@@ -233,6 +234,11 @@ public:
 protected:
     // For the implementations.
     void setHandle(void* handle);
+    // Handle and status in one step under the device mutex; with
+    // disableStreams every live slot is switched off in the same step.
+    void storeConnection(void* handle, WyvChannelStatus status, bool disableStreams = false);
+    // The status as stored, without getConnectStatus's upgrade adjustment.
+    WyvChannelStatus storedConnectStatus();
     void setStreamHandle(int index, void* handle);
     // The slot's stream status; StreamInvalid for an index outside the slots.
     WyvChannelStatus getSlotStreamStatus(int index);

@@ -20,9 +20,3 @@ void registerDeviceRecordMetaTypes() {
         qRegisterMetaType<WyvStorageDisk>("WyvStorageDisk");
     });
 }
-
-namespace {
-// Queued signals look records up by name; have them known as soon as the
-// library is loaded, before any connection is made.
-const bool registeredAtLoad = (registerDeviceRecordMetaTypes(), true);
-}  // namespace

@@ -154,8 +154,11 @@ struct WyvStorageDisk {
 };
 
 // Registers every record above with the meta type system (by name, so that
-// queued connections find them). Runs once when the library is loaded;
-// calling it again is harmless.
+// queued connections find them). Every user of the records calls it before
+// the first connection (the device base's constructor and the facade's
+// start-up do); a load-time initialiser would not run in a program that only
+// uses the records' headers, since the linker then drops the library. Safe
+// from any thread, any number of times.
 CORDAN_EXPORT void registerDeviceRecordMetaTypes();
 
 Q_DECLARE_METATYPE(WyvDevSrchUserData)

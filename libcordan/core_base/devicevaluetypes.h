@@ -21,6 +21,7 @@ enum WyvRetError : int32_t {
     NotInited = 13,          // LAN front end not initialised
     AlreadyDone = 14,        // requested state already holds
     VersionUnsupported = 15, // firmware too old, or reply lacks the field
+    DeviceBusy = 16,         // the camera's talk channel is in use
     ConnLimitReached = 17,   // device refuses another stream connection
 };
 

@@ -3,7 +3,10 @@
 // packets, so that packets made here and freed elsewhere (the audio/video
 // library) go through one allocator. Each forwards to the FFmpeg function of
 // the same role and returns its result; null arguments, which FFmpeg would
-// dereference, are refused with AVERROR(EINVAL) or ignored.
+// dereference, are refused with AVERROR(EINVAL) or ignored. Packet data
+// comes from a pool of reused buffers (core_base/packetbufferpool.h); its
+// buffers go back there whenever the last reference is dropped, through
+// these functions or FFmpeg's own.
 extern "C" {
 #include <libavcodec/packet.h>
 }
@@ -14,7 +17,8 @@ extern "C" {
 
 // A new empty packet, or null.
 CORDAN_EXPORT AVPacket* wyvav_packet_alloc(void);
-// Gives the packet a data buffer of `size` bytes: 0 or a negative FFmpeg error.
+// Gives the packet a data buffer of `size` bytes (plus FFmpeg's zeroed input
+// padding), its other fields at their defaults: 0 or a negative FFmpeg error.
 CORDAN_EXPORT int wyvav_new_packet(AVPacket* packet, int size);
 // Makes dst a new reference to src's data: 0 or a negative FFmpeg error.
 CORDAN_EXPORT int wyvav_packet_ref(AVPacket* dst, const AVPacket* src);

@@ -5,15 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QSharedPointer>
+#include <QUrl>
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include <tarvlog/captureappender.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/macros.h>
+}
 
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
@@ -412,10 +421,10 @@ TEST(DeviceAbstract, RtspUrls) {
     r.rtspPort = 8554;
     r.lensCount = 1;
     d.setUserData(r);
-    EXPECT_EQ(d.getRtspUrls(), QStringList({"rtsp://admin:pa:ss@10.1.2.3:8554/stream1",
-                                            "rtsp://admin:pa:ss@10.1.2.3:8554/stream2",
-                                            "rtsp://admin:pa:ss@10.1.2.3:8554/stream11",
-                                            "rtsp://admin:pa:ss@10.1.2.3:8554/stream12"}));
+    EXPECT_EQ(d.getRtspUrls(), QStringList({"rtsp://admin:pa%3Ass@10.1.2.3:8554/stream1",
+                                            "rtsp://admin:pa%3Ass@10.1.2.3:8554/stream2",
+                                            "rtsp://admin:pa%3Ass@10.1.2.3:8554/stream11",
+                                            "rtsp://admin:pa%3Ass@10.1.2.3:8554/stream12"}));
     r.lensCount = 2;  // one stream pair per lens
     d.setUserData(r);
     EXPECT_EQ(d.getRtspUrls().size(), 2);
@@ -423,6 +432,83 @@ TEST(DeviceAbstract, RtspUrls) {
         r.lensCount = lenses;
         d.setUserData(r);
         EXPECT_TRUE(d.getRtspUrls().isEmpty()) << lenses;
+    }
+}
+
+// A search answer's stream count is the device's word, not a size: it is
+// bounded by the slots this device object has.
+TEST(DeviceAbstract, RtspUrlsOfAHostileStreamCountAreBounded) {
+    StubDevice d(1, 2, false);
+    d.setParam("10.1.2.3", 80);
+    WyvDevSrchUserData r;
+    r.lensCount = 1;
+    for (int count : {std::numeric_limits<int>::max(), 1000, 3}) {
+        r.streamCount = count;
+        d.setUserData(r);
+        EXPECT_EQ(d.getRtspUrls().size(), 4) << count;  // two slots, stream1 .. stream12
+    }
+    for (int count : {-1, std::numeric_limits<int>::min(), 0}) {
+        r.streamCount = count;
+        d.setUserData(r);
+        EXPECT_TRUE(d.getRtspUrls().isEmpty()) << count;
+    }
+    StubDevice none(2, 1, false);  // refused counts: no slots at all
+    r.streamCount = 8;
+    none.setUserData(r);
+    EXPECT_TRUE(none.getRtspUrls().isEmpty());
+}
+
+// FFmpeg's own URL parser, loaded at run time so that this program links
+// only what every test of the library links.
+using UrlSplit = decltype(&av_url_split);
+UrlSplit ffmpegUrlSplit() {
+    static void* lib = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    return lib ? reinterpret_cast<UrlSplit>(dlsym(lib, "av_url_split")) : nullptr;
+}
+
+TEST(DeviceAbstract, RtspUrlsKeepEveryAccountApartFromTheHost) {
+    const UrlSplit split = ffmpegUrlSplit();
+    ASSERT_NE(split, nullptr) << dlerror();
+    const struct {
+        const char* user;
+        const char* password;
+    } rows[] = {
+        {"admin", "pa:ss"},
+        {"us@r", "p@ss:w/rd%"},
+        {"evil@10.9.9.9:554/", "x"},
+        {"a b", "#?& =+"},
+        {"%41%", "%%2F%"},
+        {"J\xc3\xbcrgen", "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c\xe5\xaf\x86"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        StubDevice d(1, 2, false);
+        d.setParam("10.1.2.3", 80);
+        d.setUserName(QString::fromUtf8(row.user));
+        d.setPassword(QString::fromUtf8(row.password));
+        WyvDevSrchUserData r;
+        r.lensCount = 1;
+        r.rtspPort = 8554;
+        d.setUserData(r);
+        const QStringList urls = d.getRtspUrls();
+        ASSERT_EQ(urls.size(), 4) << row.user;
+        for (const QString& url : urls) {
+            char proto[16], auth[512], host[256], path[256];
+            int port = -1;
+            const QByteArray text = url.toUtf8();
+            split(proto, sizeof proto, auth, sizeof auth, host, sizeof host, &port, path, sizeof path,
+                  text.constData());
+            EXPECT_STREQ(proto, "rtsp") << text.constData();
+            EXPECT_STREQ(host, "10.1.2.3") << text.constData();
+            EXPECT_EQ(port, 8554) << text.constData();
+            EXPECT_EQ(std::string(path).rfind("/stream", 0), 0u) << text.constData();
+            const QByteArray userInfo(auth);
+            const int colon = userInfo.indexOf(':');
+            ASSERT_GE(colon, 0) << text.constData();
+            EXPECT_EQ(QUrl::fromPercentEncoding(userInfo.left(colon)), QString::fromUtf8(row.user)) << text.constData();
+            EXPECT_EQ(QUrl::fromPercentEncoding(userInfo.mid(colon + 1)), QString::fromUtf8(row.password))
+                << text.constData();
+        }
     }
 }
 

@@ -1,14 +1,20 @@
-// Device records: defaults, and delivery by value through a queued signal
-// between two threads (Qt's event queue, so no tsan label).
+// Device records: defaults, registration, and delivery by value through
+// queued signals between two threads (Qt's event queue, so no tsan label).
+// This program uses the records and nothing else of the library, as a
+// program that only passes records around does.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "core_base/devicerecords.h"
 
@@ -84,6 +90,7 @@ TEST(DeviceRecords, CodecRecordDefaults) {
 
 TEST(DeviceRecords, MetaTypesKnownByName) {
     app();
+    registerDeviceRecordMetaTypes();
     for (const char* name : {"WyvDevSrchUserData", "WyvVideoEncPara", "WyvAudioEncPara", "VodSdp",
                              "VodQueryDayResult", "VodFragment", "QList<VodFragment>", "VodQueryMonthResult",
                              "WyvIPCAlarm", "WyvWifiData", "Wyv4GSignal", "WyvStorageDisk"}) {
@@ -96,6 +103,143 @@ TEST(DeviceRecords, MetaTypesKnownByName) {
     const WyvDevSrchUserData fresh;
     EXPECT_EQ(std::memcmp(made, &fresh, sizeof fresh), 0);
     QMetaType::destroy(id, made);
+}
+
+TEST(DeviceRecords, RegistrationFromManyThreadsAtOnceGivesOneIdPerName) {
+    app();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([] { registerDeviceRecordMetaTypes(); });
+    for (auto& t : threads) t.join();
+    const int id = QMetaType::type("WyvDevSrchUserData");
+    EXPECT_EQ(id, qMetaTypeId<WyvDevSrchUserData>());
+    registerDeviceRecordMetaTypes();  // again: nothing changes
+    EXPECT_EQ(QMetaType::type("WyvDevSrchUserData"), id);
+    EXPECT_EQ(QMetaType::type("QList<VodFragment>"), qMetaTypeId<QList<VodFragment>>());
+}
+
+// Takes every record by name through queued calls, as string-based
+// connections and invokeMethod do: the receiving side looks each argument
+// type up by its name.
+class RecordSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariant> got;
+public slots:
+    void take(const WyvDevSrchUserData& v) { got << QVariant::fromValue(v); }
+    void take(const WyvVideoEncPara& v) { got << QVariant::fromValue(v); }
+    void take(const WyvAudioEncPara& v) { got << QVariant::fromValue(v); }
+    void take(const VodSdp& v) { got << QVariant::fromValue(v); }
+    void take(const VodDaySpan& v) { got << QVariant::fromValue(v); }
+    void take(const VodQueryDayResult& v) { got << QVariant::fromValue(v); }
+    void take(const VodFragment& v) { got << QVariant::fromValue(v); }
+    void take(const QList<VodFragment>& v) { got << QVariant::fromValue(v); }
+    void take(const VodQueryMonthResult& v) { got << QVariant::fromValue(v); }
+    void take(const WyvIPCAlarm& v) { got << QVariant::fromValue(v); }
+    void take(const WyvWifiData& v) { got << QVariant::fromValue(v); }
+    void take(const Wyv4GSignal& v) { got << QVariant::fromValue(v); }
+    void take(const WyvStorageDisk& v) { got << QVariant::fromValue(v); }
+};
+
+template <typename T>
+bool sameRecord(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool sameRecord(const VodQueryDayResult& a, const VodQueryDayResult& b) {
+    if (a.sumNum != b.sumNum || a.spans.size() != b.spans.size()) return false;
+    for (int i = 0; i < a.spans.size(); ++i)
+        if (!sameRecord(a.spans[i], b.spans[i])) return false;
+    return true;
+}
+bool sameRecord(const VodFragment& a, const VodFragment& b) { return a.begin == b.begin && a.end == b.end; }
+bool sameRecord(const QList<VodFragment>& a, const QList<VodFragment>& b) {
+    if (a.size() != b.size()) return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (!sameRecord(a[i], b[i])) return false;
+    return true;
+}
+
+// One queued call per record type, from a worker thread to this one.
+struct QueuedRecord {
+    const char* name;
+    std::function<bool(RecordSink*)> send;  // invokes take(name) queued
+    std::function<bool(const QVariant&)> arrivedIntact;
+};
+
+template <typename T>
+QueuedRecord queuedRecord(const char* name, T value) {
+    return {name,
+            [name, value](RecordSink* sink) {
+                return QMetaObject::invokeMethod(sink, "take", Qt::QueuedConnection, QGenericArgument(name, &value));
+            },
+            [value](const QVariant& v) { return v.canConvert<T>() && sameRecord(v.value<T>(), value); }};
+}
+
+std::vector<QueuedRecord> everyRecord() {
+    WyvDevSrchUserData search;
+    std::strcpy(search.deviceModel, "IPC-X1");
+    search.streamCount = 4;
+    search.peer[0] = 0xA5;
+    WyvVideoEncPara video;
+    video.codec = WyvCodecH265;
+    video.width = 2560;
+    WyvAudioEncPara audio;
+    audio.sampleRate = 16000;
+    VodSdp sdp;
+    sdp.fileId = 77;
+    sdp.videoEnable = true;
+    VodQueryDayResult day;
+    day.sumNum = 3;
+    day.spans << VodDaySpan{10, 20} << VodDaySpan{-5, 4102444800LL};
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    VodFragment fragment{t0, t0.addSecs(600)};
+    QList<VodFragment> fragments{fragment, VodFragment{t0.addDays(1), t0.addDays(2)}};
+    VodQueryMonthResult month;
+    month.days = 0x40000001;
+    WyvIPCAlarm alarm;
+    alarm.type = 2;
+    alarm.status = 1;
+    WyvWifiData wifi;
+    wifi.signal = -61;
+    Wyv4GSignal cell;
+    cell.noise = -95;
+    WyvStorageDisk disk;
+    disk.freeSpace = 1234;
+    return {queuedRecord("WyvDevSrchUserData", search), queuedRecord("WyvVideoEncPara", video),
+            queuedRecord("WyvAudioEncPara", audio),     queuedRecord("VodSdp", sdp),
+            queuedRecord("VodDaySpan", VodDaySpan{1, 2}), queuedRecord("VodQueryDayResult", day),
+            queuedRecord("VodFragment", fragment),      queuedRecord("QList<VodFragment>", fragments),
+            queuedRecord("VodQueryMonthResult", month), queuedRecord("WyvIPCAlarm", alarm),
+            queuedRecord("WyvWifiData", wifi),          queuedRecord("Wyv4GSignal", cell),
+            queuedRecord("WyvStorageDisk", disk)};
+}
+
+TEST(DeviceRecords, EveryRecordCrossesAQueuedCallByName) {
+    app();
+    registerDeviceRecordMetaTypes();
+    RecordSink sink;  // on this (the main) thread
+    const std::vector<QueuedRecord> records = everyRecord();
+    // Queued from another thread, so the arguments are copied through the
+    // meta type system and delivered by this thread's event loop.
+    std::vector<bool> queued(records.size(), false);
+    std::thread worker([&] {
+        for (size_t i = 0; i < records.size(); ++i) queued[i] = records[i].send(&sink);
+    });
+    worker.join();
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(queued[i]) << records[i].name;
+
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (sink.got.size() >= static_cast<int>(records.size())) loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    ASSERT_EQ(sink.got.size(), static_cast<int>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_TRUE(records[i].arrivedIntact(sink.got[static_cast<int>(i)])) << records[i].name;
 }
 
 class Sender : public QObject {

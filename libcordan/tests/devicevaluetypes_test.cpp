@@ -24,7 +24,7 @@ TEST(DeviceValueTypes, RetErrorNumbers) {
     expectTable({ROW(Success, 0), ROW(Failed, 1), ROW(InvalidParam, 2), ROW(NotConnected, 3),
                  ROW(StatusInvalid, 4), ROW(NotSupported, 5), ROW(ReadTimeout, 8), ROW(BuildFailed, 9),
                  ROW(ParseFailed, 10), ROW(DeviceError, 11), ROW(AlreadyInited, 12), ROW(NotInited, 13),
-                 ROW(AlreadyDone, 14), ROW(VersionUnsupported, 15), ROW(ConnLimitReached, 17)});
+                 ROW(AlreadyDone, 14), ROW(VersionUnsupported, 15), ROW(DeviceBusy, 16), ROW(ConnLimitReached, 17)});
 }
 
 TEST(DeviceValueTypes, ChannelStatusNumbers) {

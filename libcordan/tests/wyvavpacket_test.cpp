@@ -3,12 +3,18 @@
 // would crash on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
+#include "core_base/packetbufferpool.h"
 #include "core_base/wyvavpacket.h"
 
+#include <thread>
+#include <vector>
+
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/buffer.h>
 #include <libavutil/error.h>
 }
@@ -60,6 +66,108 @@ TEST(WyvavPacket, RefOfAnEmptyPacket) {
     EXPECT_EQ(copy->size, 0);
     wyvav_packet_free(&empty);
     wyvav_packet_free(&copy);
+}
+
+// ---- reused buffers ----
+
+AVPacket* newPacket(int size) {
+    AVPacket* p = wyvav_packet_alloc();
+    EXPECT_EQ(wyvav_new_packet(p, size), 0);
+    return p;
+}
+
+TEST(WyvavPacketPool, AFreedBufferIsTheNextOneOfItsSizeAndLooksNew) {
+    const int size = 200 * 1024 + 56;
+    AVPacket* p = newPacket(size);
+    uint8_t* const data = p->data;
+    // Dirty everything, the padding behind the data included.
+    std::memset(p->data, 0xab, static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE);
+    p->pts = 1234;
+    p->flags = AV_PKT_FLAG_KEY;
+    wyvav_packet_free(&p);
+
+    const uint64_t reused = packetpool::reusedBuffers();
+    p = newPacket(size - 1000);  // another size of the same class
+    EXPECT_EQ(p->data, data) << "the warm buffer went out again";
+    EXPECT_EQ(packetpool::reusedBuffers(), reused + 1);
+    EXPECT_EQ(p->size, size - 1000);
+    EXPECT_EQ(p->pts, AV_NOPTS_VALUE);
+    EXPECT_EQ(p->flags, 0);
+    for (int i = 0; i < AV_INPUT_BUFFER_PADDING_SIZE; ++i) ASSERT_EQ(p->data[p->size + i], 0) << i;
+    wyvav_packet_free(&p);
+}
+
+TEST(WyvavPacketPool, NewDataReleasesWhatThePacketHeld) {
+    AVPacket* p = newPacket(5000);
+    AVPacket* q = wyvav_packet_alloc();
+    ASSERT_EQ(wyvav_packet_ref(q, p), 0);
+    EXPECT_EQ(av_buffer_get_ref_count(q->buf), 2);
+    ASSERT_EQ(wyvav_new_packet(p, 100), 0);
+    EXPECT_EQ(av_buffer_get_ref_count(q->buf), 1) << "the old data is not leaked";
+    EXPECT_NE(p->data, q->data);
+    wyvav_packet_free(&p);
+    wyvav_packet_free(&q);
+}
+
+TEST(WyvavPacketPool, FFmpegsOwnFunctionsWorkOnPooledPackets) {
+    AVPacket* p = newPacket(1000);
+    for (int i = 0; i < 1000; ++i) p->data[i] = static_cast<uint8_t>(i);
+    ASSERT_EQ(av_grow_packet(p, 300000), 0);  // beyond the buffer: FFmpeg copies into one of its own
+    ASSERT_EQ(p->size, 301000);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(p->data[i], static_cast<uint8_t>(i));
+    AVPacket* c = av_packet_clone(p);
+    ASSERT_NE(c, nullptr);
+    av_packet_free(&c);
+    wyvav_packet_free(&p);
+    // Above the largest class: not pooled, still whole.
+    p = newPacket(static_cast<int>(packetpool::kLargestClass) + 1);
+    EXPECT_EQ(p->size, static_cast<int>(packetpool::kLargestClass) + 1);
+    wyvav_packet_free(&p);
+}
+
+// However many packets were out at once, the pool keeps no more idle
+// buffers of a class than one queue holds.
+TEST(WyvavPacketPool, IdleBuffersStayWithinOneQueuesWorth) {
+    const size_t before = packetpool::idleBytes();
+    std::vector<AVPacket*> out;
+    for (int i = 0; i < 400; ++i) out.push_back(newPacket(100 * 1024));  // the 128 KiB class
+    for (auto& p : out) wyvav_packet_free(&p);
+    const size_t held = packetpool::idleBytes() - before;
+    EXPECT_GT(held, 0u);
+    EXPECT_LE(held, packetpool::kIdleBuffersPerClass * 128 * 1024);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Kept memory is no hiding place for a use after free.
+TEST(WyvavPacketPoolDeathTest, UseOfAFreedPacketIsStillCaught) {
+    AVPacket* p = newPacket(4000);
+    volatile uint8_t* data = p->data;
+    AVPacket* record = p;
+    wyvav_packet_free(&p);
+    EXPECT_DEATH(data[10] = 1, "use-after-poison");
+    EXPECT_DEATH(static_cast<void>(*reinterpret_cast<volatile int64_t*>(&record->pts)), "use-after-poison");
+}
+#endif
+
+// One thread makes packets, another frees them, as a receive thread and a
+// reader do.
+TEST(WyvavPacketPool, MadeOnOneThreadFreedOnAnother) {
+    constexpr int kPackets = 5000;
+    std::vector<AVPacket*> made(kPackets, nullptr);
+    std::atomic<int> ready{0};
+    std::thread maker([&] {
+        for (int i = 0; i < kPackets; ++i) {
+            made[i] = newPacket(1000 + (i % 7) * 20000);
+            made[i]->data[0] = static_cast<uint8_t>(i);
+            ready.store(i + 1, std::memory_order_release);
+        }
+    });
+    for (int i = 0; i < kPackets; ++i) {
+        while (ready.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+        EXPECT_EQ(made[i]->data[0], static_cast<uint8_t>(i));
+        wyvav_packet_free(&made[i]);
+    }
+    maker.join();
 }
 
 }  // namespace

@@ -62,6 +62,11 @@ void mirv_msg_userdata_init(int count) {
 }
 
 mirv_msg_userdata_s* mirv_msg_userdata_new(mirv_msg_head_s* head_out, uint8_t* buf, uint32_t* buf_len) {
+    return mirv_msg_userdata_new_session(0, head_out, buf, buf_len);
+}
+
+mirv_msg_userdata_s* mirv_msg_userdata_new_session(uint64_t session, mirv_msg_head_s* head_out, uint8_t* buf,
+                                                   uint32_t* buf_len) {
     utl_mutex_lock(&g_free.mutex);
     mirv_msg_userdata_s* waiter = mirv_msg_list_pop(&g_free);
     utl_mutex_unlock(&g_free.mutex);
@@ -76,6 +81,7 @@ mirv_msg_userdata_s* mirv_msg_userdata_new(mirv_msg_head_s* head_out, uint8_t* b
         utl_mutex_unlock(&g_free.mutex);
         return nullptr;
     }
+    waiter->session = session;
     waiter->head_out = head_out;
     waiter->buf = buf;
     waiter->buf_len = buf_len;
@@ -94,9 +100,21 @@ uint64_t mirv_msg_userdata_token(const mirv_msg_userdata_s* waiter) { return wai
 
 int mirv_msg_userdata_signal(uint64_t token, const mirv_msg_head_s* head, const uint8_t* payload,
                              uint32_t payload_len) {
+    return mirv_msg_userdata_signal_session(0, token, head, payload, payload_len);
+}
+
+int mirv_msg_userdata_signal_session(uint64_t session, uint64_t token, const mirv_msg_head_s* head,
+                                     const uint8_t* payload, uint32_t payload_len) {
     if (!head) return -1;
     utl_mutex_lock(&g_busy.mutex);
     mirv_msg_userdata_s* waiter = mirv_msg_list_find_token(&g_busy, token);
+    if (waiter && waiter->session != session) {
+        utl_mutex_unlock(&g_busy.mutex);
+        UTL_LOG(UTL_LOG_WARN, "MIRV_COM", "userdata %p is not of session %p",
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(token)),
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(session)));
+        return -1;
+    }
     // A duplicate reply would change what the woken requester reads; the first one counts.
     if (!waiter || waiter->answered) {
         utl_mutex_unlock(&g_busy.mutex);

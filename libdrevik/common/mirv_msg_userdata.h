@@ -10,6 +10,11 @@
 // never taken for an address, and a late reply to a record that was handed
 // out again does not match the new request. 0 means "no waiter".
 //
+// A waiter also belongs to the session its request went out on, and only a
+// reply from that session completes it: tokens are process-wide, so one
+// camera could otherwise answer (by guess or by replay) another camera's
+// outstanding request. Callers without sessions use session 0.
+//
 // Records form one process-wide pool and are never freed: a free list and a
 // busy list with a mutex each. Whoever needs both takes the busy-list mutex
 // first, then the free-list mutex.
@@ -41,6 +46,7 @@ struct mirv_msg_userdata_s {
     pthread_cond_t cond;  // the requester waits here, under the busy-list mutex
     uint8_t answered;  // set by the first reply, under the busy-list mutex
     uint64_t token;
+    uint64_t session;  // the session whose reply completes it
     mirv_msg_head_s head;  // copy of the reply header; its result is the request's
     mirv_msg_head_s* head_out;  // caller's copy of the reply header, may be null
     uint8_t* buf;  // caller's reply buffer, may be null
@@ -59,6 +65,9 @@ void mirv_msg_userdata_init(int count);
 // destinations, zero-fills buf up to *buf_len when both are given, gives it a
 // fresh token and enters it into the busy list. Null when no record can be had.
 mirv_msg_userdata_s* mirv_msg_userdata_new(mirv_msg_head_s* head_out, uint8_t* buf, uint32_t* buf_len);
+// The same for a request sent on `session`.
+mirv_msg_userdata_s* mirv_msg_userdata_new_session(uint64_t session, mirv_msg_head_s* head_out, uint8_t* buf,
+                                                   uint32_t* buf_len);
 
 // The token to write into the request header; 0 for a null waiter.
 uint64_t mirv_msg_userdata_token(const mirv_msg_userdata_s* waiter);
@@ -70,6 +79,11 @@ uint64_t mirv_msg_userdata_token(const mirv_msg_userdata_s* waiter);
 // dropped with the warning "found no userdata %p". 0 when delivered, else -1.
 int mirv_msg_userdata_signal(uint64_t token, const mirv_msg_head_s* head, const uint8_t* payload,
                              uint32_t payload_len);
+// The same for a reply received on `session`: a token held by a waiter of
+// another session is dropped with the warning "userdata %p is not of session
+// %p" and completes nothing.
+int mirv_msg_userdata_signal_session(uint64_t session, uint64_t token, const mirv_msg_head_s* head,
+                                     const uint8_t* payload, uint32_t payload_len);
 
 // Waits up to `timeout_ms` for the reply and returns the waiter to the free
 // list. Result: the reply header's result field; 114 on time-out; 111 (with

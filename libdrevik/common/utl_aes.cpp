@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ostrel/pkcs7.h"
 #include "utl_aes_tables.h"
 
 namespace {
@@ -236,11 +237,11 @@ int utl_aes_cbc_decrypt(utl_aes_ctx* ctx, const uint8_t* in, uint32_t len, uint8
     }
     std::memmove(out, in, len);
     utl_aes_cbc_decrypt_inplace(ctx, out, len);
-    const uint8_t pad = out[len - 1];
-    if (pad == 0 || pad > UTL_AES_BLOCK || pad > len) {
+    const size_t pad = ostrel::pkcs7PaddingLength(out, len, UTL_AES_BLOCK);
+    if (pad == 0) {
         std::printf("padding is invalid\n");
         return -1;
     }
-    *out_len = len - pad;
+    *out_len = len - static_cast<uint32_t>(pad);
     return 0;
 }

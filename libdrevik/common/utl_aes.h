@@ -28,8 +28,9 @@ int utl_aes_init(utl_aes_ctx* ctx, const uint8_t* key, const uint8_t* iv, int ke
 int utl_aes_cbc_encrypt(utl_aes_ctx* ctx, const uint8_t* in, uint32_t len, uint8_t* out, uint32_t* out_len);
 
 // CBC decryption of a multiple of 16 bytes. *out_len becomes len minus the
-// padding; padding that does not match (last byte 0, above 16 or above len)
-// fails, so no length above the input is ever reported.
+// padding; padding that does not match (a count outside 1..16, or any of the
+// last count bytes not equal to it) fails, so no length above the input is
+// ever reported.
 int utl_aes_cbc_decrypt(utl_aes_ctx* ctx, const uint8_t* in, uint32_t len, uint8_t* out, uint32_t* out_len);
 
 // One block in place.

@@ -105,7 +105,8 @@ void dispatch_download(const Message& m) {
 }
 
 void deliver_reply(const Message& m) {
-    if (m.head.token != 0) mirv_msg_userdata_signal(m.head.token, &m.head, m.payload, m.len);
+    if (m.head.token != 0)
+        mirv_msg_userdata_signal_session(drevik_reply_session(m.session), m.head.token, &m.head, m.payload, m.len);
 }
 
 void dispatch_control(const Message& m) {

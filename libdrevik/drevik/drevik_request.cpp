@@ -35,7 +35,7 @@ int _drevik_send_req_recv_rsp(mirv_session_s* session, uint8_t channel, uint32_t
     if (check != MIRV_RET_SUCCESS) return check;
     mirv_msg_userdata_s* waiter = nullptr;
     if (timeout_ms > 0) {
-        waiter = mirv_msg_userdata_new(nullptr, reply, reply_len);
+        waiter = mirv_msg_userdata_new_session(drevik_reply_session(session), nullptr, reply, reply_len);
         if (waiter == nullptr) return MIRV_RET_NO_CONNECTION;
     }
     const bool attach = payload != nullptr && len > 0;

@@ -6,6 +6,12 @@
 
 #include "drevik/drevik.h"
 
+// The session a reply waiter belongs to: a request's waiter is completed
+// only by a reply that arrives on the same session.
+inline uint64_t drevik_reply_session(const mirv_session_s* session) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(session));
+}
+
 // 100; 101 not running ("sdk is not running"); 105 no session.
 int _check_sdk_init_and_handle(mirv_session_s* session);
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "openssl_oracle.h"
+#include "pkcs7_cases.h"
 #include "test_keys.h"
 #include "utility/aes.h"
 #include "utl_aes.h"
@@ -255,7 +256,8 @@ TEST(Aes, MismatchedPaddingFailsAndNeverReportsMoreThanTheInput) {
         int result;
         uint32_t written;
     };
-    const Row rows[] = {{0, -1, 0}, {17, -1, 0}, {0xff, -1, 0}, {16, 0, 16}, {1, 0, 31}};
+    // Random bytes before the count: a count of 16 over them is no padding.
+    const Row rows[] = {{0, -1, 0}, {17, -1, 0}, {0xff, -1, 0}, {16, -1, 0}, {1, 0, 31}};
     for (const Row& row : rows) {
         Bytes plain = randomBytes(32, row.last);
         plain.back() = row.last;
@@ -270,6 +272,31 @@ TEST(Aes, MismatchedPaddingFailsAndNeverReportsMoreThanTheInput) {
             EXPECT_EQ(outLen, row.written);
         }
         EXPECT_LE(outLen, 32u);
+    }
+}
+
+// The verdicts every CBC decryptor of the tree agrees on.
+TEST(Aes, PaddingVerdictsOfTheSharedTable) {
+    const Bytes key = randomBytes(16, 43), iv = randomBytes(16, 44);
+    for (const auto& c : ostrel::pkcs7test::paddingCases()) {
+        Bytes plain = randomBytes(16, 45);
+        plain.insert(plain.end(), c.lastBlock.begin(), c.lastBlock.end());
+        const Bytes cipher = opensslAes("cbc", 128, key, iv, plain, true);
+        utl_aes_ctx ctx = byteContext(key, iv, 128);
+        Bytes out(32);
+        uint32_t outLen = 32;
+        ::testing::internal::CaptureStdout();
+        const int rc = utl_aes_cbc_decrypt(&ctx, cipher.data(), 32, out.data(), &outLen);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        if (c.padding == 0) {
+            EXPECT_EQ(rc, -1) << c.name;
+            EXPECT_EQ(printed, "padding is invalid\n") << c.name;
+        } else {
+            ASSERT_EQ(rc, 0) << c.name;
+            EXPECT_EQ(outLen, 32 - c.padding) << c.name;
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + outLen), Bytes(plain.begin(), plain.begin() + outLen))
+                << c.name;
+        }
     }
 }
 

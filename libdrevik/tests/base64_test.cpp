@@ -27,7 +27,8 @@ Bytes lineDecode(const std::string& text) {
     const size_t size = b64_decode(text.data(), nullptr, text.size());
     Bytes out(size + 8, 0xee);
     const size_t written = b64_decode(text.data(), out.data(), text.size());
-    EXPECT_LE(written, size);
+    EXPECT_EQ(written, size) << "size query disagrees for \"" << text << "\"";
+    for (size_t i = written; i < out.size(); ++i) EXPECT_EQ(out[i], 0xee) << "written past the size";
     out.resize(written);
     return out;
 }
@@ -118,14 +119,53 @@ TEST(Base64, LineDecoderTakesOddInputWithoutWritingPastItsSize) {
     EXPECT_EQ(lineDecode("=="), Bytes());
     EXPECT_EQ(lineDecode(""), Bytes());
     EXPECT_EQ(b64_decode(nullptr, nullptr, 4), 0u);
-    // A text with a line feed at 76 but fewer feeds than its length suggests:
-    // the written bytes stay within the size query.
-    std::string text = lineEncode(randomBytes(57, 1), true) + std::string(79, 'A');
-    const size_t size = b64_decode(text.data(), nullptr, text.size());
-    Bytes out(size + 16, 0xee);
-    const size_t written = b64_decode(text.data(), out.data(), text.size());
-    EXPECT_LE(written, size);
-    for (size_t i = size; i < out.size(); ++i) EXPECT_EQ(out[i], 0xee);
+    // A text with a line feed at 76 followed by unbroken characters: every
+    // non-break character counts, and the size query says so.
+    const Bytes head = randomBytes(57, 1);
+    Bytes want = head;
+    want.insert(want.end(), 57, 0);  // 76 'A's are 57 zero bytes; 3 more give 2
+    want.insert(want.end(), 2, 0);
+    EXPECT_EQ(lineDecode(lineEncode(head, true) + std::string(79, 'A')), want);
+}
+
+// Line breaks of any kind, anywhere, are no data; padding ends the data.
+TEST(Base64, LineBreaksAndPaddingNeverBecomeBytes) {
+    struct Row {
+        const char* name;
+        std::string text;
+        Bytes want;
+    };
+    const Bytes foobar = bytesOf("foobar");
+    const std::vector<Row> rows = {
+        {"padding then LF", "Zg==\n", bytesOf("f")},
+        {"padding then CRLF", "Zg==\r\n", bytesOf("f")},
+        {"one pad then LF", "Zm8=\n", bytesOf("fo")},
+        {"trailing LF", "Zm9vYmFy\n", foobar},
+        {"trailing CRLF", "Zm9vYmFy\r\n", foobar},
+        {"leading CRLF", "\r\nZm9vYmFy", foobar},
+        {"LF inside a group", "Zm9\nvYmFy", foobar},
+        {"CRLF inside a group", "Zm\r\n9vYm\r\nFy", foobar},
+        {"lone CR", "Zm9v\rYmFy", foobar},
+        {"only breaks", "\r\n\n\r", Bytes()},
+        {"no padding, remainder 2", "Zg", bytesOf("f")},
+        {"no padding, remainder 3", "Zm8", bytesOf("fo")},
+        {"empty", "", Bytes()},
+        {"data after padding is not read", "Zg==Zm9v", bytesOf("f")},
+        {"padding and breaks several times", "Zg==\n==\r\n", bytesOf("f")},
+    };
+    for (const auto& row : rows) EXPECT_EQ(lineDecode(row.text), row.want) << row.name;
+
+    // The encoder's own 76-column output, and the same with CRLF line ends.
+    for (size_t len : {0u, 1u, 56u, 57u, 58u, 114u, 200u, 1000u}) {
+        const Bytes data = randomBytes(len, 7 + static_cast<unsigned>(len));
+        const std::string lf = lineEncode(data, true);
+        std::string crlf;
+        for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        EXPECT_EQ(lineDecode(lf), data) << len << " bytes, LF";
+        EXPECT_EQ(lineDecode(crlf), data) << len << " bytes, CRLF";
+        EXPECT_EQ(lineDecode(lf + "\n"), data) << len << " bytes, trailing LF";
+        EXPECT_EQ(lineDecode(crlf + "\r\n"), data) << len << " bytes, trailing CRLF";
+    }
 }
 
 TEST(Base64, AllocatingDecoderSizeRules) {

@@ -426,6 +426,56 @@ TEST_F(DrevikApi, RepliesReachTheirRequests) {
     EXPECT_NE(requests[0].head.token, requests[1].head.token);
 }
 
+// Tokens are process-wide: camera B answering with camera A's outstanding
+// token must not complete A's request; A's own reply still does.
+TEST_F(DrevikApi, AReplyCompletesOnlyARequestOfItsOwnSession) {
+    start();
+    Camera a, b;
+    mirv_session_s* sa = nullptr;
+    mirv_session_s* sb = nullptr;
+    ASSERT_EQ(connect(a, 0x00020000, &sa), 100);
+    ASSERT_EQ(connect(b, 0x00020000, &sb), 100);
+    static constexpr uint32_t kCommand = 0x10101007;
+    a.script([](CameraScript& s) { s.replies[kCommand].answer = false; });
+    LogCapture::take();
+
+    uint8_t buf[32];
+    uint32_t len = sizeof buf;
+    std::atomic<int> result{-1};
+    std::thread requester([&] {
+        result = _drevik_send_req_recv_rsp(sa, 1, kCommand, 0, 0, nullptr, 0, 20000, buf, &len);
+    });
+    fake_drevik::Request request;
+    ASSERT_TRUE(a.waitFor([&](const Camera& c) {
+        for (const auto& r : c.requests())
+            if (r.head.command == kCommand) {
+                request = r;
+                return true;
+            }
+        return false;
+    }));
+    ASSERT_NE(request.head.token, 0u);
+
+    auto reply = [&](const std::string& payload) {
+        fake_drevik::AppHead h;
+        h.command = kCommand;
+        h.result = 100;
+        h.token = request.head.token;
+        h.length = static_cast<uint32_t>(payload.size());
+        return h;
+    };
+    ASSERT_TRUE(b.sendApp(request.channel, 16, reply("forged"), bytesOf("forged")));
+    ASSERT_TRUE(eventually([] { return LogCapture::contains(LogCapture::take(), "is not of session"); }, 5000))
+        << "B's reply is dropped with a log line";
+    EXPECT_EQ(result.load(), -1) << "B's reply completed A's request";
+
+    ASSERT_TRUE(a.sendApp(request.channel, 16, reply("own!"), bytesOf("own!")));
+    requester.join();
+    EXPECT_EQ(result.load(), 100);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), len), "own!");
+    EXPECT_EQ(mirv_msg_userdata_busy_count(), 0u);
+}
+
 TEST_F(DrevikApi, ManyThreadsEachGetTheirOwnReply) {
     start();
     Camera camera;

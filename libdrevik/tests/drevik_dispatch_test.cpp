@@ -654,11 +654,12 @@ TEST_F(DrevikDispatchAll, ProgressAndEventNoticesCarryTheValue) {
 
 // ---- Replies and waiters -----------------------------------------------------
 
-// A busy waiter with a reply buffer, as a request holds it.
+// A busy waiter with a reply buffer, as a request on the stand-in session
+// holds it.
 struct Waiter {
     Waiter(const Waiter&) = delete;
     Waiter& operator=(const Waiter&) = delete;
-    Waiter() : w(mirv_msg_userdata_new(&head, buf, &len)) {}
+    Waiter() : w(mirv_msg_userdata_new_session(drevik_reply_session(kSession), &head, buf, &len)) {}
     ~Waiter() {
         if (w) mirv_msg_userdata_wait_and_free(w, 0);
     }

@@ -321,3 +321,27 @@ TEST_F(Waiters, NullReplyHeaderIsRefused) {
     EXPECT_EQ(mirv_msg_userdata_wait_and_free(w, 0), 114);
     EXPECT_EQ(mirv_msg_userdata_token(nullptr), 0u);
 }
+
+// A reply counts only on the session its request went out on; the token
+// alone never completes another session's waiter.
+TEST_F(Waiters, ReplyFromAnotherSessionIsDroppedAndTheOwnOneCounts) {
+    uint8_t buf[8];
+    uint32_t len = sizeof buf;
+    mirv_msg_userdata_s* w = mirv_msg_userdata_new_session(0x1111, nullptr, buf, &len);
+    ASSERT_NE(w, nullptr);
+    const uint64_t token = mirv_msg_userdata_token(w);
+    const mirv_msg_head_s forged = replyHead(token, 100, 20);
+    EXPECT_EQ(mirv_msg_userdata_signal_session(0x2222, token, &forged, kPayload, 20), -1);
+    expectOneWarning("userdata " + tokenText(token) + " is not of session " + tokenText(0x2222));
+    // The session-less face is session 0, another session as well.
+    EXPECT_EQ(mirv_msg_userdata_signal(token, &forged, kPayload, 20), -1);
+    expectOneWarning("userdata " + tokenText(token) + " is not of session " + pointerText(nullptr));
+    for (uint8_t b : buf) EXPECT_EQ(b, 0);  // still as the waiter left it
+    EXPECT_EQ(len, sizeof buf);
+
+    mirv_msg_head_s own = replyHead(token, 120, 3);
+    EXPECT_EQ(mirv_msg_userdata_signal_session(0x1111, token, &own, reinterpret_cast<const uint8_t*>("abc"), 3), 0);
+    EXPECT_EQ(mirv_msg_userdata_wait_and_free(w, 1000), 120);
+    EXPECT_EQ(len, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
+}

@@ -266,3 +266,33 @@ TEST_F(PacketAes, ExhaustedPoolFailsCleanly) {
     packet_aes_free(ctx);
     EXPECT_EQ(getencrypt_user_pass(nullptr, "a", "b", nullptr, nullptr, 0), -2);
 }
+
+// The zero-padded plain copy (a login's password in it) leaves no trace in
+// the pool: the next allocation of its chunk finds no byte of the secret.
+TEST_F(PacketAes, PlainCopiesAreWipedBeforeTheirMemoryGoesBack) {
+    const std::string secret = "Secret-Pass-42-long";  // 19 bytes: a 32-byte copy
+    const auto* bytes = reinterpret_cast<const uint8_t*>(secret.data());
+    const uint8_t* pieces[PACKET_AES_EXT_PIECES] = {bytes, bytes + 10};
+    const int32_t lens[PACKET_AES_EXT_PIECES] = {10, 9};
+    for (int gathered = 0; gathered < 2; ++gathered) {
+        openPool(400);
+        packet_aes_ctx* ctx = packet_aes_create(iv_.data());  // a 300-byte chunk
+        ASSERT_NE(ctx, nullptr);
+        // The copy fits the pool, the output does not: the copy is taken and
+        // given back, and its chunk is the one free chunk of that size.
+        uint32_t len = 0;
+        if (gathered)
+            EXPECT_EQ(packet_aes_encrypt_ext(ctx, pieces, lens, 19, &len), nullptr);
+        else
+            EXPECT_EQ(packet_aes_encrypt(ctx, bytes, 19, &len), nullptr);
+        auto* again = static_cast<uint8_t*>(ssystem_malloc(32));
+        ASSERT_NE(again, nullptr);
+        const std::string seen(reinterpret_cast<char*>(again), 32);
+        EXPECT_EQ(seen.find(secret.substr(4, 8)), std::string::npos) << (gathered ? "gathered" : "single");
+        EXPECT_EQ(seen.find(secret.substr(12)), std::string::npos) << (gathered ? "gathered" : "single");
+        ssystem_free(again);
+        packet_aes_free(ctx);
+        ssystem_free_meminfo();
+    }
+}
+

@@ -481,25 +481,32 @@ TEST(WsTransport, ListenerOnABusyPortIsRefused) {
     close(fd);
 }
 
-TEST(WsTransport, StandardClientAgainstTheListener) {
+// Runs the standard client in `mode` against a new listener of `service`
+// that echoes every message; the accepted connection's node id once the
+// client has exited cleanly, else 0 (with the client's output reported).
+uint32_t runStandardClient(uint64_t service, const std::string& mode) {
     WsRecorder& r = WsRecorder::get();
     const uint16_t port = freePort();
-    ASSERT_NE(createServer(port, 0xA000), 0u);
-    r.setOnMessage([](const WsRecorder::Event& e) {
-        if (e.service == 0xA000) sendFrame(e.conn, 6, e.data);  // echoed as binary
+    if (createServer(port, service) == 0) return 0;
+    r.setOnMessage([service](const WsRecorder::Event& e) {
+        if (e.service == service) sendFrame(e.conn, 6, e.data);  // echoed as binary
     });
-    const std::string command = std::string("/usr/bin/python3 ") + WS_PYTHON_PEER + " " + std::to_string(port) + " 2>&1";
+    const std::string command =
+        std::string("/usr/bin/python3 ") + WS_PYTHON_PEER + " " + std::to_string(port) + " " + mode + " 2>&1";
     FILE* child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
     std::string output;
     char buf[256];
-    while (fgets(buf, sizeof buf, child)) output += buf;
-    const int status = pclose(child);
+    while (child && fgets(buf, sizeof buf, child)) output += buf;
+    const int status = child ? pclose(child) : -1;
     r.setOnMessage(nullptr);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("OK"), std::string::npos) << output;
+    return status == 0 ? r.waitPeerOpen(service) : 0;
+}
 
-    const uint32_t peer = r.waitPeerOpen(0xA000);
+TEST(WsTransport, StandardClientAgainstTheListener) {
+    WsRecorder& r = WsRecorder::get();
+    const uint32_t peer = runStandardClient(0xA000, "");
     ASSERT_NE(peer, 0u);
     const auto got = r.of(WsRecorder::Message, peer);
     const std::vector<std::pair<uint32_t, size_t>> want = {{1, 3}, {2, 3}, {1, 126}, {2, 126}, {1, 71680}, {2, 71680}};
@@ -512,4 +519,77 @@ TEST(WsTransport, StandardClientAgainstTheListener) {
     ASSERT_TRUE(r.waitKind(WsRecorder::Close, peer));
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(r.of(WsRecorder::Close, peer).size(), 1u);
+}
+
+// A standard client splits large messages; each arrives once, whole, with
+// the pings between its fragments logged and dropped as any ping is.
+TEST(WsTransport, StandardClientsFragmentedMessagesArriveWhole) {
+    WsRecorder& r = WsRecorder::get();
+    const uint32_t peer = runStandardClient(0xA100, "fragments");
+    ASSERT_NE(peer, 0u);
+    const auto got = r.of(WsRecorder::Message, peer);
+    ASSERT_EQ(got.size(), 2u);
+    std::string big(1000000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + 5) & 0xFF);  // the client's pattern
+    EXPECT_EQ(got[0].opcode, 2u);
+    EXPECT_EQ(got[0].data.size(), big.size());
+    EXPECT_TRUE(got[0].data == big);
+    EXPECT_EQ(got[1].opcode, 1u);
+    EXPECT_EQ(got[1].data, "frag-one frag-two frag-three");
+    int pings = 0;
+    for (const auto& l : linesSoFar())
+        if (l.text.find("ws_client_deal_onewsframe frameType = 9 datalen = 7") != std::string::npos) ++pings;
+    EXPECT_EQ(pings, 2);
+    ASSERT_TRUE(r.waitKind(WsRecorder::Close, peer));
+}
+
+// Fragments from a hostile peer: the connection is closed (reason 2, so
+// onclose runs once) and nothing of the message is delivered.
+TEST(WsTransport, HostileFragmentsCloseTheConnection) {
+    WsRecorder& r = WsRecorder::get();
+    auto piece = [](uint8_t opcode, size_t n, bool fin) {
+        FrameSpec f;
+        f.opcode = opcode;
+        f.payload = pattern(n, static_cast<unsigned>(n));
+        f.fin = fin;
+        f.masked = true;
+        return buildFrame(f);
+    };
+    auto join = [](std::vector<std::vector<uint8_t>> frames) {
+        std::vector<uint8_t> out;
+        for (auto& f : frames) out.insert(out.end(), f.begin(), f.end());
+        return out;
+    };
+    const uint32_t budget = ssystem_get_realconnect_mem_size();
+    std::vector<std::vector<uint8_t>> endless = {piece(2, 65536, false)};
+    for (uint32_t sent = 65536; sent <= budget; sent += 65536) endless.push_back(piece(0, 65536, false));
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    };
+    const std::vector<Row> rows = {
+        {"stray continuation", join({piece(0, 10, true)}), "ws fragment out of order opcode = 0"},
+        {"a start inside a start", join({piece(1, 10, false), piece(1, 10, false)}),
+         "ws fragment out of order opcode = 1 msgopcode = 1"},
+        {"joined above the budget", join({piece(2, budget / 2, false), piece(0, budget / 2 + 1, true)}),
+         "message over datalen msglen = "},
+        {"endless continuations", join(endless), "message over datalen msglen = "},
+    };
+    uint64_t service = 0xB000;
+    for (const auto& row : rows) {
+        ++service;
+        const uint16_t port = freePort();
+        ASSERT_NE(createServer(port, service), 0u) << row.name;
+        RawPeer p(port);
+        const uint32_t peer = openRawPeer(p, service);
+        ASSERT_NE(peer, 0u) << row.name;
+        p.write(row.bytes);  // may fail part-way once the library has closed
+        ASSERT_TRUE(r.waitKind(WsRecorder::Close, peer)) << row.name;
+        EXPECT_TRUE(p.closedByPeer()) << row.name;
+        EXPECT_TRUE(eventuallyLogged(row.logged)) << row.name;
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(r.of(WsRecorder::Close, peer).size(), 1u) << row.name;
+        EXPECT_TRUE(r.of(WsRecorder::Message, peer).empty()) << row.name;
+    }
 }

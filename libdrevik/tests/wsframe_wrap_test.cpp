@@ -129,18 +129,170 @@ TEST_F(WsFrameReader, HeaderSplitByteByByte) {
     EXPECT_EQ(g_got[0].payload, "split header");
 }
 
-TEST_F(WsFrameReader, OpcodesPassThroughAndFinIsIgnored) {
-    FrameSpec cont;
-    cont.opcode = 0;
-    cont.fin = false;
-    cont.payload = "part";
-    EXPECT_EQ(feed(concat({buildFrame(cont), frame(9, "ping"), frame(8, ""), frame(0xA, "pong", true)})), WSFRAME_OK);
+// A frame of a fragmented message: opcode (0 for a continuation) and FIN.
+std::vector<uint8_t> piece(uint8_t opcode, const std::string& payload, bool fin, bool masked = true) {
+    FrameSpec f;
+    f.opcode = opcode;
+    f.payload = payload;
+    f.fin = fin;
+    f.masked = masked;
+    f.key[0] = static_cast<uint8_t>(payload.size());  // a different mask per piece
+    return buildFrame(f);
+}
+
+// The message cut into fragments of `size` bytes, the first with `opcode`.
+std::vector<std::vector<uint8_t>> fragments(uint8_t opcode, const std::string& message, size_t size) {
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t at = 0; at < message.size() || out.empty(); at += size) {
+        const bool last = at + size >= message.size();
+        out.push_back(piece(out.empty() ? opcode : 0, message.substr(at, size), last));
+    }
+    return out;
+}
+
+TEST_F(WsFrameReader, ControlFramesPassThroughAsTheyCome) {
+    EXPECT_EQ(feed(concat({frame(9, "ping"), frame(8, ""), frame(0xA, "pong", true), frame(3, "odd")})), WSFRAME_OK);
     ASSERT_EQ(g_got.size(), 4u);
-    EXPECT_EQ(g_got[0].opcode, 0u);
-    EXPECT_EQ(g_got[1].opcode, 9u);
-    EXPECT_EQ(g_got[2].opcode, 8u);
-    EXPECT_EQ(g_got[2].payload, "");
-    EXPECT_EQ(g_got[3].payload, "pong");
+    EXPECT_EQ(g_got[0].opcode, 9u);
+    EXPECT_EQ(g_got[1].opcode, 8u);
+    EXPECT_EQ(g_got[1].payload, "");
+    EXPECT_EQ(g_got[2].payload, "pong");
+    EXPECT_EQ(g_got[3].opcode, 3u);  // the transport drops what it does not know
+}
+
+TEST_F(WsFrameReader, FragmentedMessageArrivesOnceWhole) {
+    struct Row {
+        const char* name;
+        std::vector<std::vector<uint8_t>> frames;
+        std::vector<std::pair<uint32_t, std::string>> want;
+    };
+    const std::string big = pattern(200000, 9);
+    const std::vector<Row> rows = {
+        {"three text pieces", {piece(1, "Hel", false), piece(0, "lo, ", false), piece(0, "world", true)},
+         {{1, "Hello, world"}}},
+        {"binary in two", {piece(2, "ab", false), piece(0, "cd", true)}, {{2, "abcd"}}},
+        {"pings between the pieces",
+         {piece(2, "ab", false), frame(9, "p1"), piece(0, "cd", false), frame(0xA, "p2", true), piece(0, "ef", true)},
+         {{9, "p1"}, {0xA, "p2"}, {2, "abcdef"}}},
+        {"empty pieces", {piece(1, "", false), piece(0, "", false), piece(0, "x", true)}, {{1, "x"}}},
+        {"all empty", {piece(2, "", false), piece(0, "", true)}, {{2, ""}}},
+        {"unmasked pieces", {piece(2, "un", false, false), piece(0, "masked", true, false)}, {{2, "unmasked"}}},
+        {"whole frames around a message",
+         {frame(2, "before"), piece(1, "mid", false), piece(0, "dle", true), frame(2, "after")},
+         {{2, "before"}, {1, "middle"}, {2, "after"}}},
+        {"64 KiB pieces", fragments(2, big, 64 * 1024), {{2, big}}},
+    };
+    for (const auto& row : rows) {
+        g_got.clear();
+        EXPECT_EQ(feed(concat(row.frames)), WSFRAME_OK) << row.name;
+        ASSERT_EQ(g_got.size(), row.want.size()) << row.name;
+        for (size_t i = 0; i < row.want.size(); ++i) {
+            EXPECT_EQ(g_got[i].opcode, row.want[i].first) << row.name << " " << i;
+            EXPECT_EQ(g_got[i].payload, row.want[i].second) << row.name << " " << i;
+        }
+    }
+}
+
+TEST_F(WsFrameReader, FragmentsCutAnywhereGiveTheSameMessages) {
+    std::mt19937 rng(99);
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<std::string> messages;
+    for (int i = 0; i < 20; ++i) {
+        const std::string m = pattern(1 + rng() % 150000, 100 + i);
+        messages.push_back(m);
+        for (auto& f : fragments(i % 2 ? 1 : 2, m, 1 + rng() % 70000)) frames.push_back(f);
+        if (i % 3 == 0) frames.push_back(frame(9, "ping"));
+    }
+    const auto stream = concat(frames);
+    for (int round = 0; round < 4; ++round) {
+        g_got.clear();
+        std::vector<uint8_t> copy = stream;
+        for (size_t at = 0; at < copy.size();) {
+            const size_t n = std::min<size_t>(copy.size() - at, 1 + rng() % (round == 0 ? 9 : 50000));
+            const int rc = wsframe_wrap_in_stream_real(reader, copy.data() + at, static_cast<int>(n));
+            EXPECT_TRUE(rc == WSFRAME_OK || rc == WSFRAME_PARTIAL_STARTED || rc == WSFRAME_PARTIAL_PENDING ||
+                        rc == WSFRAME_PARTIAL_DONE)
+                << rc;
+            at += n;
+        }
+        std::vector<std::string> got;
+        for (const auto& g : g_got)
+            if (g.opcode != 9) got.push_back(g.payload);
+        EXPECT_EQ(got, messages) << round;
+    }
+}
+
+// Out of order, or over the budget: nothing of the message is delivered and
+// the stream ends; a new reader (a new connection) starts clean.
+TEST(WsFrameReaderFragments, BrokenSequencesDeliverNothingAndEndTheStream) {
+    ssystem_set_log_cb(LogCapture::serviceSink);
+    LogCapture::take();
+    g_refuseAfter = -1;
+    struct Row {
+        const char* name;
+        std::vector<std::vector<uint8_t>> frames;
+        int rc;
+        const char* logged;
+    };
+    std::vector<std::vector<uint8_t>> endless = {piece(2, pattern(300), false)};
+    for (int i = 0; i < 10; ++i) endless.push_back(piece(0, pattern(300), false));
+    const std::vector<Row> rows = {
+        {"continuation without a start", {piece(0, "stray", true)}, WSFRAME_BAD_FRAGMENT,
+         "ws fragment out of order opcode = 0 msgopcode = 0"},
+        {"unfinished continuation without a start", {piece(0, "stray", false)}, WSFRAME_BAD_FRAGMENT,
+         "ws fragment out of order"},
+        {"a start inside a start", {piece(1, "one", false), piece(2, "two", false)}, WSFRAME_BAD_FRAGMENT,
+         "ws fragment out of order opcode = 2 msgopcode = 1"},
+        {"a whole frame inside a message", {piece(1, "one", false), frame(2, "two")}, WSFRAME_BAD_FRAGMENT,
+         "ws fragment out of order opcode = 2 msgopcode = 1"},
+        {"joined above the budget", {piece(2, pattern(600), false), piece(0, pattern(401), true)},
+         WSFRAME_OVER_MAX, "message over datalen msglen = 1001"},
+        {"endless continuations", endless, WSFRAME_OVER_MAX, "message over datalen msglen = 1200"},
+        {"first piece above the budget", {piece(2, pattern(1001), false)}, WSFRAME_OVER_MAX,
+         "frame over datalen framelen = 1001"},
+    };
+    for (const auto& row : rows) {
+        g_got.clear();
+        wsframe_wrap_s* reader = wsframe_wrap_create(1000, collect);
+        ASSERT_NE(reader, nullptr);
+        std::vector<uint8_t> bytes = concat(row.frames);
+        EXPECT_EQ(wsframe_wrap_in_stream_real(reader, bytes.data(), static_cast<int>(bytes.size())), row.rc)
+            << row.name;
+        EXPECT_TRUE(g_got.empty()) << row.name;
+        EXPECT_TRUE(LogCapture::contains(LogCapture::take(), row.logged)) << row.name;
+        wsframe_wrap_destroy(reader);
+    }
+
+    // At the budget exactly, the joined message still goes.
+    g_got.clear();
+    wsframe_wrap_s* reader = wsframe_wrap_create(1000, collect);
+    const std::string m = pattern(1000, 5);
+    std::vector<uint8_t> bytes = concat(fragments(2, m, 300));
+    EXPECT_EQ(wsframe_wrap_in_stream_real(reader, bytes.data(), static_cast<int>(bytes.size())), WSFRAME_OK);
+    ASSERT_EQ(g_got.size(), 1u);
+    EXPECT_EQ(g_got[0].payload, m);
+    // A refused message leaves the reader clean for the next frames.
+    g_got.clear();
+    bytes = concat({piece(0, "stray", true)});
+    EXPECT_EQ(wsframe_wrap_in_stream_real(reader, bytes.data(), static_cast<int>(bytes.size())), WSFRAME_BAD_FRAGMENT);
+    bytes = concat({piece(1, "ok", false), piece(0, "!", true)});
+    EXPECT_EQ(wsframe_wrap_in_stream_real(reader, bytes.data(), static_cast<int>(bytes.size())), WSFRAME_OK);
+    ASSERT_EQ(g_got.size(), 1u);
+    EXPECT_EQ(g_got[0].payload, "ok!");
+    wsframe_wrap_destroy(reader);
+    ssystem_set_log_cb(nullptr);
+}
+
+// A message still being joined when the connection goes is freed with it.
+TEST(WsFrameReaderFragments, UnfinishedMessageGoesWithTheReader) {
+    g_got.clear();
+    wsframe_wrap_s* reader = wsframe_wrap_create(0, collect);
+    std::vector<uint8_t> bytes = concat({piece(2, pattern(5000), false), piece(0, pattern(5000), false)});
+    bytes.resize(bytes.size() - 100);  // the second piece's payload is pending too
+    EXPECT_EQ(wsframe_wrap_in_stream_real(reader, bytes.data(), static_cast<int>(bytes.size())),
+              WSFRAME_PARTIAL_STARTED);
+    EXPECT_TRUE(g_got.empty());
+    EXPECT_EQ(wsframe_wrap_destroy(reader), 0);  // LeakSanitizer checks the rest
 }
 
 TEST_F(WsFrameReader, RefusingCallbackStopsTheRead) {

@@ -14,6 +14,7 @@ TEST(CommandTimeouts, SlowCameraAnswers) {
     ASSERT_EQ(tolvan_test::initLibrary(), 100);
     std::string ip = tolvan_test::nextAddress();
     FakeTolvanCamera::Config cfg;
+    cfg.port = tolvan_test::cameraPort();
     cfg.address = ip;
     FakeTolvanCamera cam(cfg);
     ASSERT_TRUE(cam.start());

@@ -27,6 +27,7 @@ protected:
         ASSERT_EQ(tolvan_test::initLibrary(4, autoReconnect, interval), 100);
         ip_ = tolvan_test::nextAddress();
         FakeTolvanCamera::Config cfg;
+        cfg.port = tolvan_test::cameraPort();
         cfg.address = ip_;
         cfg.user = kUser;
         cfg.password = kPassword;

@@ -1,6 +1,7 @@
 // The login digest against an independent computation (OpenSSL's MD5).
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "fake_digest.h"
@@ -55,6 +56,19 @@ TEST(Md5, AgreesWithOpenSslAcrossBlockEdges) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(ours), 16), fake_tolvan::md5Raw(data)) << len;
         data += static_cast<char>(len * 7 + 1);
     }
+}
+
+// The state holds what was hashed (a password, a partial block of it); the
+// object leaves nothing of it behind in its memory.
+TEST(Md5, StateIsWipedWhenTheObjectGoes) {
+    alignas(Md5) unsigned char storage[sizeof(Md5)];
+    Md5* m = new (storage) Md5;
+    const std::string secret = "Secret-Pass-42";  // stays in the block buffer: under 64 bytes
+    m->update(secret.data(), secret.size());
+    const std::string before(reinterpret_cast<char*>(storage), sizeof storage);
+    ASSERT_NE(before.find(secret), std::string::npos) << "the test looks at the right memory";
+    m->~Md5();
+    for (size_t i = 0; i < sizeof storage; ++i) ASSERT_EQ(storage[i], 0) << i;
 }
 
 TEST(UtlEncrypt, Fold62) {

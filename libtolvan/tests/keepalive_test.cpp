@@ -14,6 +14,7 @@ TEST(Keepalive, StoppedKeepalivesLoseTheConnection) {
     ASSERT_EQ(tolvan_test::initLibrary(), 100);
     std::string ip = tolvan_test::nextAddress();
     FakeTolvanCamera::Config cfg;
+    cfg.port = tolvan_test::cameraPort();
     cfg.address = ip;
     cfg.keepalive_ms = 300;
     FakeTolvanCamera cam(cfg);

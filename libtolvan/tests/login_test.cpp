@@ -25,6 +25,7 @@ protected:
 
     std::unique_ptr<FakeTolvanCamera> camera(AuthMode mode, const std::string& ip) {
         FakeTolvanCamera::Config cfg;
+        cfg.port = tolvan_test::cameraPort();
         cfg.address = ip;
         cfg.user = kUser;
         cfg.password = kPassword;
@@ -225,6 +226,7 @@ TEST(LoginPool, PoolSizeIsClampedAndNoLimit) {
         EXPECT_EQ(tolvan::tcp_client().idle.count, r.preallocated);
         std::string ip = tolvan_test::nextAddress();
         FakeTolvanCamera::Config cfg;
+        cfg.port = tolvan_test::cameraPort();
         cfg.address = ip;
         cfg.user = kUser;
         cfg.password = kPassword;

@@ -22,6 +22,7 @@ protected:
         ASSERT_EQ(tolvan_test::initLibrary(), 100);
         ip_ = tolvan_test::nextAddress();
         FakeTolvanCamera::Config cfg;
+        cfg.port = tolvan_test::cameraPort();
         cfg.address = ip_;
         cam_ = std::make_unique<FakeTolvanCamera>(cfg);
         ASSERT_TRUE(cam_->start());

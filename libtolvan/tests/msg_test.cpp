@@ -276,6 +276,23 @@ TEST(LanDispatch, SearchAnswersAndReplies) {
     bad.pop_back();
     _func_lan_data_callback(&peer, bad.data(), static_cast<int>(bad.size()));
     EXPECT_EQ(seen.size(), 1u);
+
+    // A peer record of no known transport kind reaches no callback.
+    for (uint32_t kind : {0u, 3u, 8u, 0xFFFFFFFFu}) {
+        tolv_lan_peer_s odd = peer;
+        odd.kind = kind;
+        _func_lan_data_callback(&odd, answer.data(), static_cast<int>(answer.size()));
+        EXPECT_EQ(seen.size(), 1u) << kind;
+        EXPECT_TRUE(log.contains("lan answer from unknown transport kind " + std::to_string(kind) + " dropped"))
+            << kind;
+    }
+    for (uint32_t kind : {1u, 4u}) {
+        tolv_lan_peer_s known = peer;
+        known.kind = kind;
+        _func_lan_data_callback(&known, answer.data(), static_cast<int>(answer.size()));
+        EXPECT_EQ(kindSeen, static_cast<int>(kind));
+    }
+    EXPECT_EQ(seen.size(), 3u);
     tolv_msg_userdata_s* w = tolv_waiter_enter();
     Bytes reply = message(34, 0, 0, w->cookie, Bytes{'x'});
     reply[18] = 105;

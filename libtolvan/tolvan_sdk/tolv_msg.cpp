@@ -161,6 +161,13 @@ void _func_lan_data_callback(const tolv_lan_peer_s* peer, uint8_t* msg, int len)
         TOLVAN_LAN_SEARCH_CALLBACK cb = tolvan_sdk().on_lan_search;
         // The record handed on is a copy: the callee may not keep or change ours.
         tolv_lan_peer_s copy = *peer;
+        // Only a transport's own kind is a tolv_lan_srv_e; any other value
+        // would not be one of its values at all.
+        if (copy.kind != TOLV_LAN_SRV_BROADCAST && copy.kind != TOLV_LAN_SRV_MULTICAST &&
+            copy.kind != TOLV_LAN_SRV_RAW) {
+            TLOGE(TAG, "lan answer from unknown transport kind %u dropped", copy.kind);
+            return;
+        }
         if (cb)
             cb(static_cast<tolv_lan_srv_e>(copy.kind), reinterpret_cast<char*>(body), static_cast<int>(head.length),
                &copy, static_cast<int>(sizeof(copy)));

@@ -28,6 +28,14 @@ const uint32_t kSine[64] = {
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, bytes_(0), buffer_{}, used_(0) {}
 
+// explicit_bzero, unlike memset, is never dropped as a dead store.
+Md5::~Md5() {
+    explicit_bzero(state_, sizeof state_);
+    explicit_bzero(buffer_, sizeof buffer_);
+    explicit_bzero(&bytes_, sizeof bytes_);
+    explicit_bzero(&used_, sizeof used_);
+}
+
 void Md5::block(const uint8_t* p) {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i)
@@ -60,6 +68,7 @@ void Md5::block(const uint8_t* p) {
     state_[1] += b;
     state_[2] += c;
     state_[3] += d;
+    explicit_bzero(m, sizeof m);  // the message words
 }
 
 void Md5::update(const void* data, size_t len) {

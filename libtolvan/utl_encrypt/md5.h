@@ -1,5 +1,6 @@
 #pragma once
-// MD5 message digest (RFC 1321), used by the login digest only.
+// MD5 message digest (RFC 1321), used by the login digest only. Its state
+// holds what was hashed (a password), so it is wiped when the object goes.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,6 +9,9 @@ namespace tolvan {
 class Md5 {
 public:
     Md5();
+    ~Md5();
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
     void update(const void* data, size_t len);
     void final(uint8_t out[16]);
 

@@ -106,7 +106,10 @@ int utl_encrypt_pwd(const char* text, const char* key, uint32_t version, char* o
     uint8_t result[16];
     m.final(result);
     utl_encrypt_fold62(result, out);
-    std::memset(inner, 0, sizeof(inner));
+    // The digests are of the password; explicit_bzero is never dropped as a
+    // dead store the way memset is. The MD5 states wipe themselves.
+    explicit_bzero(inner, sizeof(inner));
+    explicit_bzero(result, sizeof(result));
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -277,29 +279,52 @@ TEST(IsFileOpened, AdvisoryLockCounts)
 
 // ---- dialogs ----
 
-// Runs act on the next modal file dialog, then makes sure it is closed.
-void onDialog(const std::function<void(QFileDialog *)> &act)
+// Runs `then` once `ready` holds, looking at each turn of the event loop;
+// after `patience` turns without it, runs `giveUp` instead. It waits on
+// state, never for a time: the polls only set how often the state is read.
+void whenReady(const std::function<bool()> &ready, const std::function<void()> &then,
+               const std::function<void()> &giveUp, int patience = 1000)
 {
     auto *poll = new QTimer;
-    auto *waited = new int(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, act] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++*waited > 500) {  // 10 s without a dialog: give up
-                poll->deleteLater();
-                delete waited;
-            }
+    auto *turns = new int(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, turns, ready, then, giveUp, patience] {
+        const bool now = ready();
+        if (!now && ++*turns < patience) {
             return;
         }
         poll->stop();
         poll->deleteLater();
-        delete waited;
-        act(dialog);
-        if (dialog->isVisible()) {
-            dialog->reject();
+        delete turns;
+        if (now) {
+            then();
+        } else {
+            giveUp();
         }
     });
-    poll->start(20);
+    poll->start(10);
+}
+
+// Runs act on the next modal file dialog once it is shown. act closes it; a
+// dialog still open when act is done with it is rejected so the test goes on.
+void onDialog(const std::function<void(QFileDialog *)> &act)
+{
+    auto modalDialog = [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); };
+    whenReady([modalDialog] { return modalDialog() && modalDialog()->isVisible(); },
+              [modalDialog, act] {
+                  QPointer<QFileDialog> dialog(modalDialog());
+                  act(dialog);
+                  whenReady([dialog] { return !dialog || !dialog->isVisible(); }, [] {},
+                            [dialog] {
+                                ADD_FAILURE() << "the file dialog stayed open";
+                                dialog->reject();
+                            });
+              },
+              [] { ADD_FAILURE() << "no file dialog came up"; });
+}
+
+bool sameFiles(const QStringList &got, const QString &wanted)
+{
+    return got.size() == 1 && QFileInfo(got.first()).canonicalFilePath() == QFileInfo(wanted).canonicalFilePath();
 }
 
 class DialogTest : public ::testing::Test
@@ -342,8 +367,22 @@ TEST_F(DialogTest, OpenDialogIsPreparedAndGivesTheChosenFile)
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Texts (*.txt)")});
-        dialog->selectFile(wanted);
-        static_cast<QDialog *>(dialog)->accept();
+        // Chosen as a user does, by its name in the file name field; the
+        // dialog is accepted once it says that file is the selected one.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(name, nullptr);
+        if (name) {
+            name->setText(QStringLiteral("a.txt"));
+        }
+        QPointer<QFileDialog> open(dialog);
+        whenReady([open, wanted] { return open && sameFiles(open->selectedFiles(), wanted); },
+                  [open] { static_cast<QDialog *>(open.data())->accept(); },
+                  [open] {
+                      ADD_FAILURE() << "the dialog never had the file selected";
+                      if (open) {
+                          open->reject();
+                      }
+                  });
     });
     const QString chosen =
         QUIHelper::getOpenFileName(QStringLiteral("Open one"), QStringLiteral("Texts (*.txt)"), dir.path(), nullptr,

@@ -299,7 +299,7 @@ TEST(LocalChild, DISABLED_Print)
 TEST(LocalIp, PrefersA192AddressElseLoopback)
 {
     const QString script =
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../tools/testnet/testnet.sh");
+        QStringLiteral(OSTREL_SOURCE_DIR) + QStringLiteral("/tools/testnet/testnet.sh");
     ASSERT_TRUE(QFileInfo(script).isExecutable()) << script.toStdString();
 
     struct Row {

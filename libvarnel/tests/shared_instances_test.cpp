@@ -66,7 +66,7 @@ TEST(SharedInstances, GoWithTheApplicationObjectAndTheProcessEndsClean)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!env.contains(QStringLiteral("LSAN_OPTIONS"))) {
         // The offscreen platform's own screen objects, as scripts/test.sh suppresses them.
-        const QString supp = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../scripts/lsan.supp");
+        const QString supp = QStringLiteral(OSTREL_SOURCE_DIR) + QStringLiteral("/scripts/lsan.supp");
         env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + supp);
     }
     env.remove(QStringLiteral("ASAN_OPTIONS"));

@@ -129,7 +129,7 @@ size_t MediaStreamer::running() const {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = 0;
     for (const auto& entry : streams_) n += entry.second.video ? 1 : 0;
-    return n;
+    return n + (sending_ ? 1 : 0);
 }
 
 void MediaStreamer::run() {
@@ -156,6 +156,7 @@ void MediaStreamer::run() {
             }
             batch = step(next->first, next->second);
             for (Message& m : batch) m.record.sequence = sequences_[next->first]++;
+            sending_ = !batch.empty();
         }
         for (Message& m : batch) {
             for (;;) {
@@ -171,6 +172,8 @@ void MediaStreamer::run() {
             std::lock_guard<std::mutex> lock(mutex_);
             sent_.push_back(m.record);
         }
+        std::lock_guard<std::mutex> lock(mutex_);
+        sending_ = false;
     }
 }
 

@@ -65,7 +65,9 @@ public:
 
     std::vector<SentFrame> sent() const;
     size_t sentCount() const;
-    size_t running() const;  // streams not stopped (quiet ones included)
+    // Streams not stopped (quiet ones included), and a stream's last batch
+    // still on its way out after it was stopped: 0 means nothing more goes.
+    size_t running() const;
 
 private:
     using Key = std::tuple<StreamKind, uint8_t, uint32_t>;
@@ -104,6 +106,7 @@ private:
     std::map<Key, Stream> streams_;
     std::map<Key, uint64_t> sequences_;
     std::vector<SentFrame> sent_;
+    bool sending_ = false;  // a batch taken under the lock is being sent
     bool stop_ = false;
     std::thread thread_;
 };

@@ -1,6 +1,7 @@
 // Frame reader over any byte stream cut into chunks chosen by the input:
-// nothing is read or written outside the buffers, no payload exceeds the
-// reader's maximum, and every byte is accounted for.
+// nothing is read or written outside the buffers, no payload (a joined
+// fragmented message included) exceeds the reader's maximum, a continuation
+// is never handed over on its own, and every byte is accounted for.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@ const uint32_t kMax = 1 << 20;  // a connection's default budget
 volatile uint8_t g_sink = 0;
 
 int onFrame(wsframe_wrap_s*, uint64_t usrid, uint8_t* payload, uint32_t len, uint32_t opcode) {
-    if (usrid != 5 || len > kMax || opcode > 15) std::abort();
+    if (usrid != 5 || len > kMax || opcode > 15 || opcode == 0) std::abort();
     uint8_t sum = 0;
     for (uint32_t i = 0; i < len; ++i) sum ^= payload[i];  // every byte readable
     g_sink = g_sink ^ sum;

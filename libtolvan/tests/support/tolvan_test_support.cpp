@@ -1,5 +1,8 @@
 #include "tolvan_test_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,25 @@ namespace tolvan_test {
 namespace {
 
 std::string g_texts;
+int g_cameraPort = 0;
+
+// A port of this program's own: bound, not listening, on 127.0.0.1 for the
+// program's life. No other program is handed it while this one runs, and
+// the fakes listen on it at their own 127.N.x.y addresses.
+int reserveCameraPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(fd);
+        return 0;
+    }
+    return ntohs(a.sin_port);  // the socket stays open until the program ends
+}
 
 std::string randomText(std::mt19937& rng, size_t n) {
     static const char set[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&*+-./:;<=>?@";
@@ -34,7 +56,9 @@ void installRandomSettings() {
               "," + randomText(rng, 3);
     char path[] = "/tmp/tolvan-test-settings-XXXXXX";
     int fd = mkstemp(path);
-    std::string content = "tolvan_port = 8600\ntolvan_digest_texts = " + g_texts + "\n";
+    if (g_cameraPort == 0) g_cameraPort = reserveCameraPort();
+    std::string content =
+        "tolvan_port = " + std::to_string(g_cameraPort) + "\ntolvan_digest_texts = " + g_texts + "\n";
     if (fd >= 0) {
         ssize_t n = write(fd, content.data(), content.size());
         (void)n;
@@ -48,6 +72,8 @@ void installRandomSettings() {
 }
 
 const std::string& digestTexts() { return g_texts; }
+
+int cameraPort() { return g_cameraPort; }
 
 std::string nextAddressOn(int net) {
     static std::atomic<int> n{10};

@@ -14,10 +14,15 @@
 
 namespace tolvan_test {
 
-// Writes a 0600 settings file with random digest texts (port 8600) and points
-// OSTREL_SETTINGS_FILE at it; call before the library reads settings.
+// Writes a 0600 settings file with random digest texts and this program's
+// camera port and points OSTREL_SETTINGS_FILE at it; call before the library
+// reads settings.
 void installRandomSettings();
 const std::string& digestTexts();
+// The camera port (setting tolvan_port) of this program: a free port taken
+// at the first installRandomSettings and held until the program ends, so two
+// runs of the suite never meet. Fake cameras listen on it.
+int cameraPort();
 
 // A distinct loopback address per test program (`net`) and call.
 std::string nextAddressOn(int net);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "ostrel/pkcs7.h"
+
 namespace pellwin::crypto {
 namespace {
 
@@ -76,9 +78,9 @@ Result<Bytes> AesCBCDecrypt(const Bytes& data, const Bytes& key, const Bytes& iv
     auto plain = run(Mode::CBC, false, data, key, iv);
     if (!plain) return plain;
     Bytes& out = plain.value();
-    size_t n = out.back();
-    if (n > kBlock) return Error::Format("AesCBCDecrypt, PKCS5Padding, Value: %d", n);
-    // Only the count is checked; the other padding bytes are not compared.
+    // Every padding byte must hold the count 1..16, as in the camera libraries.
+    const size_t n = ostrel::pkcs7PaddingLength(out.data(), out.size(), kBlock);
+    if (n == 0) return Error::Format("AesCBCDecrypt, PKCS5Padding, Value: %d", out.back());
     out.resize(out.size() - n);
     return plain;
 }

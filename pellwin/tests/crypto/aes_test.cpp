@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <string>
+
 #include "baselib/common/format.h"
 #include "baselib/crypto/md5.h"
+#include "pkcs7_cases.h"
 #include "support/openssl_reference.h"
 
 namespace pellwin::crypto {
@@ -96,18 +99,25 @@ TEST(Aes, ArgumentChecksInOrder) {
     EXPECT_TRUE(AesCFBEncrypt(none, key, iv).value().empty());
 }
 
-TEST(Aes, PaddingCountIsCheckedNotTheBytes) {
+// The same verdicts as the camera libraries' decryptors, behind a first
+// block of data so the padding is not all there is.
+TEST(Aes, WholePaddingIsChecked) {
     Bytes key = RandomBytes(16), iv = RandomBytes(16);
-    auto blockWithLast = [&](uint8_t last, uint8_t fill) {
-        Bytes plain(16, fill);
-        plain[15] = last;
-        return AesCBCEncryptNotPadd(plain, key, iv).value();
-    };
-    auto over = AesCBCDecrypt(blockWithLast(0x11, 0), key, iv);
-    EXPECT_EQ(over.error().text(), "AesCBCDecrypt, PKCS5Padding, Value: 17");
-    // n = 0 removes nothing; other padding bytes are not compared.
-    EXPECT_EQ(AesCBCDecrypt(blockWithLast(0, 7), key, iv).value().size(), 16u);
-    EXPECT_EQ(AesCBCDecrypt(blockWithLast(3, 9), key, iv).value(), Bytes(13, 9));
+    const Bytes first = RandomBytes(16);
+    for (const auto& c : ostrel::pkcs7test::paddingCases()) {
+        Bytes plain = first;
+        plain.insert(plain.end(), c.lastBlock.begin(), c.lastBlock.end());
+        auto got = AesCBCDecrypt(AesCBCEncryptNotPadd(plain, key, iv).value(), key, iv);
+        if (c.padding == 0) {
+            ASSERT_FALSE(got.ok()) << c.name;
+            EXPECT_EQ(got.error().text(),
+                      "AesCBCDecrypt, PKCS5Padding, Value: " + std::to_string(c.lastBlock.back()))
+                << c.name;
+        } else {
+            ASSERT_TRUE(got.ok()) << c.name;
+            EXPECT_EQ(got.value(), Bytes(plain.begin(), plain.end() - static_cast<long>(c.padding))) << c.name;
+        }
+    }
 }
 
 TEST(Aes, PKCS5Padding) {

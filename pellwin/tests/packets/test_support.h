@@ -14,13 +14,14 @@
 #include "baselib/common/io.h"
 #include "qerpc/packets/defaultkey.h"
 #include "support/openssl_reference.h"
+#include "support/run_key.h"
 
 namespace pellwin::packets::testing {
 
 using pellwin::testsupport::RandomBytes;
 
 // The key every test program of this module runs under, set before any packet.
-const Bytes& RunKey();
+using pellwin::testsupport::RunKey;
 
 // "48 03 01" or "480301" -> bytes.
 inline Bytes H(std::string_view hex) {

@@ -102,6 +102,11 @@ void Logger::write(LogLevel level, const char* file, int line, const char* funct
     write(now(), level, file, line, function, category, message);
 }
 
+void Logger::writeAssert(const char* file, int line, const char* function, const char* condition) {
+    write(Fatal, file, line, function, nullptr,
+          QStringLiteral("ASSERT: \"%1\"").arg(QString::fromUtf8(condition ? condition : "")));
+}
+
 void Logger::write(const QDateTime& time, LogLevel level, const char* file, int line, const char* function,
                    const char* category, const QString& message) {
     const QString cat = category ? QString::fromUtf8(category) : QString();

@@ -153,6 +153,21 @@ TEST(Logger, GlobalMacrosAndScopedCapture) {
     EXPECT_EQ(capture->count("sem object", Logger::Error), 0);
 }
 
+TEST(Logger, AFailedAssertionWritesOneFatalLineAndCarriesOn) {
+    ScopedLogCapture capture;
+    int* m_avQueue = nullptr;
+    int value = 1;
+    int* m_pCodec = &value;
+    const int line = __LINE__ + 1;
+    LOG_ASSERT(m_avQueue);
+    LOG_ASSERT(m_pCodec);
+    const auto lines = capture->lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].message, "ASSERT: \"m_avQueue\"");
+    EXPECT_EQ(lines[0].level, Logger::Fatal);
+    EXPECT_EQ(lines[0].line, line);
+}
+
 TEST(Logger, ConcurrentWritersLoseNothingAndKeepTheirOrder) {
     Logger logger;
     auto* cap = new CaptureAppender;

@@ -118,8 +118,11 @@ bool ccmTag(const uint8_t* payload, uint32_t payloadLen, const uint8_t* assoc, u
     const uint8_t zero[AES_BLOCK_SIZE] = {0};
     uint8_t mac[AES_BLOCK_SIZE];
     aes_cbc_mac(buf, n, mac, schedule, keysize, zero);
+    // The blocks hold the plain payload.
+    explicit_bzero(buf, room);
     std::free(buf);
     std::memcpy(tag, mac, tagLen);
+    explicit_bzero(mac, sizeof mac);
     return true;
 }
 

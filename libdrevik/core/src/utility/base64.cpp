@@ -18,17 +18,21 @@ constexpr Reverse makeReverse() {
 
 constexpr Reverse kReverse = makeReverse();
 
-// Text length once the trailing "=" or "==" is taken off.
-size_t withoutPadding(const char* in, size_t len) {
-    if (len > 0 && in[len - 1] == '=') {
-        if (len > 1 && in[len - 2] == '=') return len - 2;
-        return len - 1;
-    }
-    return len;
+// Line feeds and carriage returns may stand anywhere (encoders break lines
+// with either); they are no data.
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// The data characters of a text: everything before the first "=" apart from
+// line breaks. The size query and the decoder both count with this, so they
+// agree for every text.
+size_t dataCharacters(const char* in, size_t len) {
+    size_t n = 0;
+    for (size_t i = 0; i < len && in[i] != '='; ++i)
+        if (!isLineBreak(in[i])) ++n;
+    return n;
 }
 
-size_t decodedSize(const char* in, size_t n) {
-    if (n >= 77 && in[76] == '\n') n -= n / 77;
+size_t decodedSize(size_t n) {
     size_t size = n / 4 * 3;
     if (n % 4 == 2) size += 1;
     if (n % 4 == 3) size += 2;
@@ -67,30 +71,28 @@ size_t b64_encode(const uint8_t* in, char* out, size_t len, int newline_flag) {
 
 size_t b64_decode(const char* in, uint8_t* out, size_t len) {
     if (!in) return 0;
-    const size_t n = withoutPadding(in, len);
-    const size_t limit = decodedSize(in, n);
-    if (!out) return limit;
+    if (!out) return decodedSize(dataCharacters(in, len));
 
     size_t o = 0;
     uint32_t acc = 0;
     int have = 0;
-    for (size_t i = 0; i < n && o < limit; ++i) {
-        if (in[i] == '\n') continue;
+    for (size_t i = 0; i < len && in[i] != '='; ++i) {
+        if (isLineBreak(in[i])) continue;
         acc = (acc << 6) | kReverse.value[static_cast<uint8_t>(in[i])];
         if (++have == 4) {
-            const uint8_t bytes[3] = {static_cast<uint8_t>(acc >> 16), static_cast<uint8_t>(acc >> 8),
-                                      static_cast<uint8_t>(acc)};
-            for (int k = 0; k < 3 && o < limit; ++k) out[o++] = bytes[k];
+            out[o++] = static_cast<uint8_t>(acc >> 16);
+            out[o++] = static_cast<uint8_t>(acc >> 8);
+            out[o++] = static_cast<uint8_t>(acc);
             acc = 0;
             have = 0;
         }
     }
-    // The remainder: two characters give one byte, three give two.
-    if (have == 2 && o < limit) {
+    // The remainder: two characters give one byte, three give two, one none.
+    if (have == 2) {
         out[o++] = static_cast<uint8_t>(acc >> 4);
     } else if (have == 3) {
-        if (o < limit) out[o++] = static_cast<uint8_t>(acc >> 10);
-        if (o < limit) out[o++] = static_cast<uint8_t>(acc >> 2);
+        out[o++] = static_cast<uint8_t>(acc >> 10);
+        out[o++] = static_cast<uint8_t>(acc >> 2);
     }
     return o;
 }

@@ -9,6 +9,7 @@
 // after full groups only. Size: 4 x ceil(len / 3) + (flag ? len / 57 : 0).
 size_t b64_encode(const uint8_t* in, char* out, size_t len, int newline_flag);
 
-// Decodes `len` characters. Line feeds are skipped, characters outside the
-// alphabet count as 0, and the bytes written never exceed the size query.
+// Decodes `len` characters. Line feeds and carriage returns are skipped
+// wherever they stand, the first "=" ends the data, characters outside the
+// alphabet count as 0; the bytes written are always the size query's count.
 size_t b64_decode(const char* in, uint8_t* out, size_t len);

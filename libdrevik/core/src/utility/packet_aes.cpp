@@ -16,6 +16,13 @@ const uint32_t kMaxPlain = 0xffffffffu - 15u;
 
 uint32_t padded(uint32_t len) { return (len + 15u) & ~15u; }
 
+// Plain copies (a login's user name and password among them) are wiped
+// before their memory goes back to the pool.
+void freeWiped(uint8_t* p, uint32_t size) {
+    explicit_bzero(p, size);
+    ssystem_free(p);
+}
+
 packet_aes_ctx* newContext(const uint8_t* iv) {
     uint8_t key[MIRV_PACKET_KEY_LEN];
     if (mirv_get_packet_key(key) != 0) return nullptr;
@@ -105,11 +112,11 @@ uint8_t* packet_aes_encrypt(packet_aes_ctx* ctx, const uint8_t* data, uint32_t l
     uint8_t* out = static_cast<uint8_t*>(ssystem_malloc(size));
     if (!out) {
         SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "encrypt malloc err \n");
-        ssystem_free(copy);
+        freeWiped(copy, size);
         return nullptr;
     }
     aes_encrypt_cbc(copy, size, out, ctx->schedule, kKeyBits, ctx->iv);
-    ssystem_free(copy);
+    freeWiped(copy, size);
     *out_len = size;
     return out;
 }
@@ -134,12 +141,12 @@ uint8_t* packet_aes_encrypt_ext(packet_aes_ctx* ctx, const uint8_t* const* data,
     }
     uint8_t* out = static_cast<uint8_t*>(ssystem_malloc(size));
     if (!out) {
-        ssystem_free(gathered);
+        freeWiped(gathered, size);
         SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "encrypt_ext malloc err \n");
         return nullptr;
     }
     aes_encrypt_cbc(gathered, size, out, ctx->schedule, kKeyBits, ctx->iv);
-    ssystem_free(gathered);
+    freeWiped(gathered, size);
     *out_len = size;
     return out;
 }

@@ -62,6 +62,9 @@ public:
                const QString& message);
     void write(const QDateTime& time, LogLevel level, const char* file, int line, const char* function,
                const char* category, const QString& message);
+    // A failed assertion: one Fatal line 'ASSERT: "<condition>"'. Like every
+    // Fatal line it does not end the process.
+    void writeAssert(const char* file, int line, const char* function, const char* condition);
 
 private:
     mutable std::shared_mutex mutex_;
@@ -110,6 +113,10 @@ private:
 #define LOG_WARNING TARVLOG_MESSAGE(Warning, nullptr).write
 #define LOG_ERROR TARVLOG_MESSAGE(Error, nullptr).write
 #define LOG_FATAL TARVLOG_MESSAGE(Fatal, nullptr).write
+
+// LOG_ASSERT(pointer): a Fatal line naming the condition's text when it is false.
+#define LOG_ASSERT(condition) \
+    ((condition) ? void(0) : cuteLoggerInstance()->writeAssert(__FILE__, __LINE__, Q_FUNC_INFO, #condition))
 
 // Categorised streams: LOG_CINFO("cordan") << items.
 #define LOG_CTRACE(category) TARVLOG_MESSAGE(Trace, category).write()

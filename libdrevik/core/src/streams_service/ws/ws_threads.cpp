@@ -123,12 +123,13 @@ void ws_socket_accept(tree_node* service, int listenfd) {
 }
 
 // Frames of an open connection. A stream the reader cannot go on with (a
-// frame over the budget, or no memory for one) has nothing to resynchronise
-// on: the connection is closed.
+// frame or a joined message over the budget, no memory for one, fragments
+// out of order) has nothing to resynchronise on: the connection is closed.
 void readFrames(tree_node* node, wsframe_wrap_s* reader, char* data, int len) {
     if (len < 1) return;
     const int rc = wsframe_wrap_in_stream_real(reader, reinterpret_cast<uint8_t*>(data), len);
-    if (rc == WSFRAME_OVER_MAX || rc == WSFRAME_NO_MEMORY) tree_node_close(node, WS_CLOSE_LOST);
+    if (rc == WSFRAME_OVER_MAX || rc == WSFRAME_NO_MEMORY || rc == WSFRAME_BAD_FRAGMENT)
+        tree_node_close(node, WS_CLOSE_LOST);
 }
 
 int handshake(tree_node* node, const ws_conn_view& conn, char* data, int len) {

@@ -4,6 +4,16 @@
 // low 32 bits) and hands each whole payload, unmasked, to its callback.
 // Headers and payloads may be split over any number of calls. One reader
 // belongs to one connection and is used by one thread.
+//
+// Fragmented messages, as standard peers send large ones: a text or binary
+// frame without FIN starts a message, continuation frames (opcode 0) add to
+// it, the one with FIN ends it, and the callback gets the joined message
+// once, with the first frame's opcode. Control frames (opcode 8 and above)
+// may stand between the fragments and are handed over as they come. The
+// joined message is bounded by the same maximum as one frame. A message over
+// it, a continuation without a start, or a new start inside an unfinished
+// message delivers nothing of the message and ends the stream. Frames with
+// FIN set outside a message are delivered as they are.
 #include <atomic>
 #include <cstdint>
 
@@ -30,6 +40,12 @@ struct wsframe_wrap_s {
     uint32_t payloadmissing;
     uint8_t* partial;  // payload of a frame that arrives over several calls
     uint32_t partialheld;
+    uint8_t fin;  // of the current frame
+    uint8_t fragment;  // the current frame's payload goes into `message`
+    uint32_t msgopcode;  // opcode of the message being joined; 0: none
+    uint8_t* message;  // the fragments so far
+    uint32_t msglen;
+    uint32_t msgcap;
     wsframe_wrap_frame_fn callback;
     std::atomic<uint64_t> usrid;  // the connection's node id
 };
@@ -45,6 +61,7 @@ enum {
     WSFRAME_OVER_MAX = -6,  // the stream cannot be read on from here
     WSFRAME_NO_MEMORY = -7,  // the same
     WSFRAME_PARTIAL_STARTED = -8,
+    WSFRAME_BAD_FRAGMENT = -9,  // a stray continuation or a start inside a message; the same
 };
 
 // A reader, or null when memory is short or the callback is missing.

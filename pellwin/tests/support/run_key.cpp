@@ -1,6 +1,11 @@
-#include "test_support.h"
+#include "support/run_key.h"
 
-namespace pellwin::packets::testing {
+#include <gtest/gtest.h>
+
+#include "qerpc/packets/defaultkey.h"
+#include "support/openssl_reference.h"
+
+namespace pellwin::testsupport {
 namespace {
 
 Bytes& key() {
@@ -10,7 +15,7 @@ Bytes& key() {
 
 class RunKeyEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { ASSERT_TRUE(SetDefaultKey(key()).ok()); }
+    void SetUp() override { ASSERT_TRUE(packets::SetDefaultKey(key()).ok()); }
 };
 
 [[maybe_unused]] const auto* const g_env = ::testing::AddGlobalTestEnvironment(new RunKeyEnvironment);
@@ -19,4 +24,4 @@ public:
 
 const Bytes& RunKey() { return key(); }
 
-}  // namespace pellwin::packets::testing
+}  // namespace pellwin::testsupport

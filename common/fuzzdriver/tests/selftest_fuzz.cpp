@@ -1,0 +1,5 @@
+// A target that takes anything, for the driver's own checks.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }

@@ -1,0 +1,176 @@
+#pragma once
+// DrevikDeviceImpl: the device interface carried out over libdrevik for
+// cameras of the Drevik protocol. It talks to the camera only through the
+// library's C functions, with the one session that drevik_connect returned;
+// request texts come from WyvMessageParse, and so do the parsers of what the
+// camera sends. The LAN front end (WyvLanNetSdkImpl) finds the device by its
+// DeviceAbstract address, the user data of its session, and calls it on the
+// library's threads (connection end, stream descriptions, frames, alarms).
+//
+// Locks: the base's device mutex guards handle, status and live slots; this
+// class's own mutex guards the alarm callbacks and timers and the stream
+// switch. Neither is held while a libdrevik function runs: a command copies
+// the session out, lets go, then calls the library. Every line carries the
+// tag "(dkdvipl)".
+//
+// Sources: drevikdeviceimpl.cpp (object, connection, command pattern),
+// drevikdeviceimpl_live.cpp (streams, key frames, talk),
+// drevikdeviceimpl_alarm.cpp (alarms, PTZ), drevikdeviceimpl_notsupported.cpp
+// (operations this device does not offer yet).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include <drevik/drevik.h>
+
+#include "core_base/devicecallbacks.h"
+#include "core_lan/landeviceabstract.h"
+
+// The library's request shapes, as the command helpers take them.
+using DrevikPlainRequest = int (*)(mirv_session_s* session, uint8_t channel);
+using DrevikWriteRequest = int (*)(mirv_session_s* session, uint8_t channel, const uint8_t* payload, uint32_t length);
+using DrevikReadRequest = int (*)(mirv_session_s* session, uint8_t channel, uint8_t* buffer, uint32_t* length);
+
+class CORDAN_EXPORT DrevikDeviceImpl : public LanDeviceAbstract {
+public:
+    // Request texts and replies of every command fit this buffer.
+    static constexpr int kMessageSize = 4096;
+    static constexpr int kAlarmTypes = 4;  // motion, alarm input, human, voice
+    static constexpr int kAlarmIntervalMs = 600000;
+
+    DrevikDeviceImpl(int channelCount, int streamCount);
+    ~DrevikDeviceImpl() override;
+
+    // ---- connection ----
+    // 0; 1 refused (status mapped from the library's code) or no Drevik
+    // transport (status 15); 13 front end not initialised; 14 connected or
+    // connecting; 15 protocol version newer than the library's (status 15).
+    WyvRetError connect(int timeoutSeconds, int reserved) override;             // 10
+    void disconnect() override;                                                 // 11
+    bool isConnectable() override;                                              // 13
+    // The library reports the end of a session here, on its thread.
+    void onConnectResult(void* handle, WyvChannelStatus status) override;      // 62
+    // 0 and the record filled; 15 when the reply lacks "DeviceModel2".
+    WyvRetError getSystemInfo(int channel, WyvDevSrchUserData& info);
+
+    // ---- live streams, key frames, talk ----
+    // 0; 2 slot out of range; 3 no session; 13; 14 already so; 11 or 17
+    // (the camera has no room, code 115) when a start is refused.
+    WyvRetError enableMediaTransmit(int channel, int stream, bool enable) override;  // 16
+    WyvRetError requestVideoIFrame(int channel, int stream) override;               // 17
+    // 16 when the camera's talk channel is busy (code 127).
+    WyvRetError startTalk(int channel) override;                                    // 18
+    WyvRetError stopTalk(int channel) override;                                     // 19
+    WyvRetError sendTalkData(int channel, char* data, int length) override;         // 20
+    // A live stream's description; the parser's code, or the store's.
+    int handleLiveSdp(unsigned channel, unsigned stream, const unsigned char* sdp, unsigned length);
+
+    // ---- alarms and PTZ ----
+    // 2 for a channel outside the device's; an empty callback clears.
+    WyvRetError registerAlarmCallback(unsigned channel, const WyvAlarmCallback& callback);
+    WyvAlarmCallback getAlarmCallback(unsigned channel);
+    // An alarm notice of the camera (library thread).
+    void handleAlarm(unsigned channel, const char* payload, unsigned length);
+    // Commands 0 to 19; 2 for any other.
+    WyvRetError ptzControl(int channel, WyvPtzCommand command, int speed, int preset) override;  // 39
+    // How long an alarm stays on after the camera's last report of it.
+    void setAlarmIntervalMs(int intervalMs);
+
+    // ---- not offered yet: 5, nothing sent (drevikdeviceimpl_notsupported.cpp) ----
+    WyvRetError setHeartbeatParam(unsigned interval, unsigned count) override;
+    WyvRetError rebootDevice(int channel) override;
+    WyvRetError resetDevice(int channel, int mode) override;
+    WyvRetError clearCustomData() override;
+    WyvRetError getDeviceTime(QDateTime& time) override;
+    WyvRetError syncDeviceTime() override;
+    WyvRetError setVideoEncoder(const WyvVideoPara& para) override;
+    WyvRetError setVideoQualityHigh(const WyvVideoQualityHigh& para) override;
+    WyvRetError setAudioEncoder(const WyvAudioPara& para) override;
+    WyvRetError setVideoOSD(const WyvOSDPara& para) override;
+    WyvRetError setQWT(const WyvQwtPara& para) override;
+    WyvRetError setLamp(const WyvLampPara& para) override;
+    WyvRetError setVideoColor(const WyvImagePara& para) override;
+    WyvRetError setDefaultUser(const WyvAccountPara& para) override;
+    WyvRetError setSystem(const WyvSystemPara& para) override;
+    WyvRetError setSystemMaintenance(const WyvSystemMaintenance& para) override;
+    WyvRetError setGB28181(const WyvGB28181Para& para) override;
+    WyvRetError getStorageDiskInfo(WyvStorageDisk& disk) override;
+    WyvRetError formatStorageDisk(const WyvFormatProgressCallback& progress) override;
+    WyvRetError factoryTestMic() override;
+    WyvRetError factoryTestSpeaker() override;
+    WyvRetError factoryTestIRCut(int on) override;
+    WyvRetError factoryTestLamp(WyvLampType type) override;
+    WyvRetError factoryTestAlarmIn() override;
+    WyvRetError factoryTestAlarmOut() override;
+    WyvRetError getFactoryTestWifiSignal(WyvWifiData& data) override;
+    WyvRetError factoryTestMultiSensor() override;
+    WyvRetError getFactoryTest4gSignal(Wyv4GSignal& signal) override;
+    WyvRetError importConfigFile(const WyvImportProgressCallback& progress) override;
+    WyvRetError importCustomFile(const WyvImportProgressCallback& progress) override;
+    WyvRetError upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress, int reset,
+                                int reboot, int noCheckOdm, int channel) override;
+    WyvRetError vodQueryMonth(unsigned channel, const VodQueryMonth& query, int& result, int waitMs) override;
+    WyvRetError vodQueryDay(unsigned channel, const VodQueryDay& query, QList<VodFragment>& fragments,
+                            int waitMs) override;
+    WyvRetError vodStart(unsigned channel, const VodStartPara& para, unsigned& playbackId) override;
+    WyvRetError vodStop(unsigned channel, unsigned playbackId) override;
+    WyvRetError vodPause(unsigned channel, unsigned playbackId) override;
+    WyvRetError vodResume(unsigned channel, unsigned playbackId) override;
+    WyvRetError vodSeek(unsigned channel, unsigned playbackId, const QDateTime& to) override;
+    WyvRetError vodSetSpeed(unsigned channel, unsigned playbackId, int speed) override;
+
+protected:
+    // A request text or a reply: zeroed, kMessageSize bytes. A reply that
+    // fills it has no terminator; `length` says how much is text.
+    struct Message {
+        char text[kMessageSize] = {};
+        uint32_t length = 0;
+    };
+
+    // ---- the command pattern every command follows ----
+    // Steps 1 and 2: 13 ("sdk not inited") or 3 (no session, or status not
+    // 1); on 0 `session` is the session to call the library with.
+    WyvRetError openCommand(mirv_session_s*& session);
+    // Step 3: `build` writes into the zeroed buffer and returns the text's
+    // length with its terminator; below 1 logs `buildText` and the length and
+    // gives false (the command answers 9).
+    bool buildPayload(const char* buildText, const std::function<int(char*, int)>& build, Message& payload);
+    // Step 4: 100 gives 0; any other code logs `failText` (%1 debug title,
+    // %2 code) and gives 11.
+    WyvRetError finishCommand(int code, const QString& failText);
+    // Steps 1, 2 and 4 around one library call.
+    WyvRetError sessionCommand(const QString& failText, const std::function<int(mirv_session_s*)>& request);
+    // The whole pattern in the library's three request shapes.
+    WyvRetError plainCommand(DrevikPlainRequest request, uint8_t channel, const QString& failText);
+    WyvRetError writeCommand(DrevikWriteRequest request, uint8_t channel, const char* buildText,
+                             const std::function<int(char*, int)>& build, const QString& failText);
+    WyvRetError readCommand(DrevikReadRequest request, uint8_t channel, const QString& failText, Message& reply);
+
+    // ---- alarm timers ----
+    // Per-channel members take the channel count the device was made with;
+    // the search record's channelNum may say otherwise.
+    void initAlarmTimers(int channelCount);
+    // At a connection's end: every running alarm ends, once each.
+    void stopAlarmTimers();
+
+private:
+    struct AlarmChannel {
+        WyvAlarmCallback callback;
+        std::array<int, kAlarmTypes> timers{};  // ids on AlarmTimerThread
+        std::array<bool, kAlarmTypes> running{};
+        std::array<uint64_t, kAlarmTypes> armedBy{};  // token of the start that runs it
+    };
+
+    void onAlarmTimerExpired(int channel, int type, uint64_t token);
+    void releaseAlarmTimers();
+    // Live slot of (channel, stream) with the record's streams per channel;
+    // -1 outside the slots.
+    int liveSlotOf(int channel, int stream);
+
+    std::mutex mutex_;
+    std::vector<AlarmChannel> alarms_;
+    uint64_t alarmTokens_ = 0;
+    int alarmIntervalMs_ = kAlarmIntervalMs;
+};

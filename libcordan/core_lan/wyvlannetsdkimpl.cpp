@@ -1,0 +1,171 @@
+#include "core_lan/wyvlannetsdkimpl.h"
+
+#include <cstring>
+#include <limits>
+
+#include "core_base/cordanlog.h"
+#include "core_common/typehelper.h"
+#include "core_lan/drevikdeviceimpl.h"
+#include "core_lan/drevikstatus.h"
+
+namespace {
+
+const char* const kTag = "(tltsdkipl)";
+
+}  // namespace
+
+WyvLanNetSdkImpl::WyvLanNetSdkImpl() = default;
+
+WyvLanNetSdkImpl* WyvLanNetSdkImpl::instance() {
+    static WyvLanNetSdkImpl* const self = new WyvLanNetSdkImpl;
+    return self;
+}
+
+bool WyvLanNetSdkImpl::isInited() const { return inited_.load() != 0; }
+
+bool WyvLanNetSdkImpl::isAutoSyncTime() const { return autoSyncTime_.load() != 0; }
+
+int WyvLanNetSdkImpl::getHeartbeatInterval() const { return heartbeatInterval_.load(); }
+
+int WyvLanNetSdkImpl::getHeartbeatTimeoutCount() const { return heartbeatTimeoutCount_.load(); }
+
+void WyvLanNetSdkImpl::keepOptions(bool autoSyncTime, int heartbeatInterval, int heartbeatTimeoutCount) {
+    autoSyncTime_.store(autoSyncTime ? 1 : 0);
+    heartbeatInterval_.store(heartbeatInterval);
+    heartbeatTimeoutCount_.store(heartbeatTimeoutCount);
+}
+
+void WyvLanNetSdkImpl::setInited(bool inited) { inited_.exchange(inited ? 1 : 0); }
+
+void WyvLanNetSdkImpl::registerDevice(quintptr key, const QSharedPointer<DeviceAbstract>& device) {
+    QSharedPointer<DeviceAbstract> previous;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        previous = devices_.value(key);
+        devices_.insert(key, device);
+    }
+    // A replaced device may be the last reference: it goes outside the lock.
+}
+
+void WyvLanNetSdkImpl::unregisterDevice(quintptr key) {
+    QSharedPointer<DeviceAbstract> removed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        removed = devices_.take(key);
+    }
+}
+
+QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::findDevice(quintptr key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return devices_.value(key);
+}
+
+QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::deviceOf(void* userdata, const char* missing, const int* status) {
+    QSharedPointer<DeviceAbstract> device = instance()->findDevice(reinterpret_cast<quintptr>(userdata));
+    if (!device) {
+        QString line = QString::asprintf("userdata=%p", userdata);
+        if (status) line += QString(" (%1)").arg(*status);
+        CORDAN_WARNING(kTag) << line + " " + missing;
+    }
+    return device;
+}
+
+drevik_init_param_s WyvLanNetSdkImpl::drevikInitParam() {
+    drevik_init_param_s param;
+    std::memset(&param, 0, sizeof param);
+    param.role = 5;
+    param.conn_max_num = 0;
+    param.max_mem_size = 0;
+    param.reserved = 0;
+    param.connect_status_cb = drevik_connect_status_callback;
+    param.live_data_cb = drevik_live_data_callback;
+    param.download_data_cb = nullptr;
+    param.alarm_cb = drevik_alarm_callback;
+    param.disk_format_cb = drevik_disk_format_callback;
+    param.event_cb = drevik_event_callback;
+    param.log_cb = mirv_log_callback;
+    return param;
+}
+
+void WyvLanNetSdkImpl::drevik_connect_status_callback(mirv_session_s* session, int status, void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist", &status);
+    if (!device) return;
+    device->onConnectResult(session, drevikChannelStatus(status));
+}
+
+void WyvLanNetSdkImpl::drevik_live_data_callback(mirv_session_s* session, uint8_t channel, uint8_t stream,
+                                                 mirv_frame_s* frame, void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
+    if (!device) return;
+    auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
+    if (!frame || !drevik) {
+        CORDAN_ERROR(kTag) << QString::asprintf("frame=%p, userdata=%p, dev=%p", static_cast<void*>(frame), userdata,
+                                                static_cast<void*>(drevik));
+        return;
+    }
+    switch (frame->frame_type) {
+    case 5:
+        drevik->handleLiveSdp(channel, stream, frame->data, frame->data_len);
+        break;
+    case 4: {
+        WyvAudioFrame audio;
+        TypeHelper::toAudioFrame(*frame, audio);
+        drevik->onLiveAudioData(session, channel, stream, &audio);
+        break;
+    }
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+        WyvVideoFrame video;
+        TypeHelper::toVideoFrame(*frame, video);
+        drevik->onLiveVideoData(session, channel, stream, &video);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WyvLanNetSdkImpl::drevik_alarm_callback(mirv_session_s*, uint8_t channel, uint8_t* payload, uint32_t len,
+                                             void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
+    if (!device) return;
+    auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
+    if (!payload || !drevik) {
+        CORDAN_ERROR(kTag) << QString::asprintf("payload=%p, userdata=%p, dev=%p", static_cast<void*>(payload),
+                                                userdata, static_cast<void*>(drevik));
+        return;
+    }
+    drevik->handleAlarm(channel, reinterpret_cast<const char*>(payload), len);
+}
+
+void WyvLanNetSdkImpl::drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
+    if (device) device->onFormatProgress(session, value);
+}
+
+// The cameras' events mean nothing to the client.
+void WyvLanNetSdkImpl::drevik_event_callback(mirv_session_s*, int, void*) {}
+
+void WyvLanNetSdkImpl::mirv_log_callback(uint8_t level, const char* line) {
+    if (level > 2 || !line) return;
+    size_t length = strnlen(line, static_cast<size_t>(std::numeric_limits<int>::max()));
+    while (length > 0 && line[length - 1] == '\n') --length;
+    const QString text = QString::fromUtf8(line, static_cast<int>(length));
+    switch (level) {
+    case 0:
+        LOG_FATAL(text);
+        break;
+    case 1:
+        LOG_ERROR(text);
+        break;
+    default:
+        LOG_WARNING(text);
+        break;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// WyvLanNetSdkImpl: the process-wide LAN front end. It owns the settings the
+// LAN devices read (initialised flag, time sync after connect, heartbeat),
+// the device registry, and the callbacks of the camera-protocol libraries:
+// each callback finds its device in the registry by the user data the
+// library hands back (the device's DeviceAbstract address) and calls it on
+// the library's thread, holding a shared reference for the call.
+//
+// Callbacks arriving while the front end is not initialised are ignored.
+// One std::mutex guards the registry; a look-up holds it for the look-up
+// only. Every line carries the tag "(tltsdkipl)"; forwarded library lines
+// carry neither tag nor category.
+#include <QHash>
+#include <QObject>
+#include <QSharedPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include <drevik/drevik.h>
+
+#include "core_base/cordan_global.h"
+#include "core_base/deviceabstract.h"
+
+class CORDAN_EXPORT WyvLanNetSdkImpl : public QObject {
+    Q_OBJECT
+public:
+    // Created on first use, never destroyed before process exit.
+    static WyvLanNetSdkImpl* instance();
+
+    bool isInited() const;
+    bool isAutoSyncTime() const;
+    // Heartbeat of Drevik sessions: interval in seconds, missed beats.
+    int getHeartbeatInterval() const;
+    int getHeartbeatTimeoutCount() const;
+
+    // Registry: the key is the device's DeviceAbstract address, the user data
+    // of its library calls. Registering a key again replaces the entry.
+    void registerDevice(quintptr key, const QSharedPointer<DeviceAbstract>& device);
+    void unregisterDevice(quintptr key);
+    // A copy of the registered pointer, null when the key is unknown.
+    QSharedPointer<DeviceAbstract> findDevice(quintptr key);
+
+    // ---- libdrevik callbacks (library threads) ----
+    // The names hide the library's callback types inside this class.
+    static void drevik_connect_status_callback(mirv_session_s* session, int status, void* userdata);
+    static void drevik_live_data_callback(mirv_session_s* session, uint8_t channel, uint8_t stream,
+                                          mirv_frame_s* frame, void* userdata);
+    static void drevik_alarm_callback(mirv_session_s* session, uint8_t channel, uint8_t* payload, uint32_t len,
+                                      void* userdata);
+    static void drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata);
+    static void drevik_event_callback(mirv_session_s* session, int value, void* userdata);
+    // Library log lines of levels 0 to 2 (fatal, error, warning), trailing
+    // line feeds cut; the other levels are dropped.
+    static void mirv_log_callback(uint8_t level, const char* line);
+
+private:
+    friend class WyvLanNetSdkTestSeam;
+
+    WyvLanNetSdkImpl();
+
+    // The record drevik_init gets: role 5, counts 0, the callbacks above
+    // (the download data callback stays null).
+    static drevik_init_param_s drevikInitParam();
+    // The init options the LAN devices read, kept before the flag is set.
+    void keepOptions(bool autoSyncTime, int heartbeatInterval, int heartbeatTimeoutCount);
+    void setInited(bool inited);
+    // The registered device behind a callback's user data; logs `missing`
+    // (user data, and `status` when given) when there is none.
+    static QSharedPointer<DeviceAbstract> deviceOf(void* userdata, const char* missing, const int* status = nullptr);
+
+    std::atomic<uint8_t> inited_{0};
+    std::atomic<uint8_t> autoSyncTime_{0};
+    std::atomic<int> heartbeatInterval_{1};
+    std::atomic<int> heartbeatTimeoutCount_{3};
+    std::mutex mutex_;
+    QHash<quintptr, QSharedPointer<DeviceAbstract>> devices_;
+};

@@ -1,0 +1,105 @@
+#include "onvif/onvifdeviceimpl.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+constexpr int kDefaultConnectSeconds = 5;
+
+// Whether `ip`:`port` takes a TCP connection within `timeoutMs`; blocks the
+// caller without an event loop.
+bool tcpReachable(const QString& ip, int port, int timeoutMs) {
+    if (port <= 0 || port > 65535) return false;
+    QTcpSocket socket;
+    socket.connectToHost(ip, static_cast<quint16>(port));
+    const bool ok = socket.waitForConnected(timeoutMs);
+    socket.abort();
+    return ok;
+}
+
+}  // namespace
+
+OnvifDeviceImpl::OnvifDeviceImpl(int channelCount, int streamCount) : DeviceAbstract(channelCount, streamCount, false) {}
+
+QStringList OnvifDeviceImpl::getRtspUrls() {
+    const QString user = getUserName();
+    const QString password = getPassword();
+    const QString ip = getIPAddr();
+    const int port = getUserData().rtspPort;
+    QStringList urls;
+    for (int n = 1; n <= 2; ++n)
+        urls << QStringLiteral("rtsp://%1:%2@%3:%4/media/chn/%5?transportmode=unicast&profile=Profile_%5")
+                    .arg(user, password, ip, QString::number(port), QString::number(n));
+    return urls;
+}
+
+WyvRetError OnvifDeviceImpl::connect(int timeoutSeconds, int) {
+    setHandle(nullptr);
+    setConnectStatus(StreamOpening);
+    const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultConnectSeconds;
+    if (!tcpReachable(getIPAddr(), getUserData().rtspPort, seconds * 1000)) {
+        setConnectStatus(ConnectTimeout);
+        return Failed;
+    }
+    setConnectStatus(ConnectSucceed);
+    return Success;
+}
+
+void OnvifDeviceImpl::disconnect() { setConnectStatus(StreamClosed); }
+
+bool OnvifDeviceImpl::isConnectable() {
+    // The stored status, not getConnectStatus's upgrade view of it.
+    const WyvChannelStatus status = getConnectStatus();
+    return status != ConnectSucceed && status != StreamOpening && status != DeviceUpgrading;
+}
+
+WyvRetError OnvifDeviceImpl::enableMediaTransmit(int, int, bool) { return Success; }
+WyvRetError OnvifDeviceImpl::requestVideoIFrame(int, int) { return Success; }
+WyvRetError OnvifDeviceImpl::startTalk(int) { return Success; }
+WyvRetError OnvifDeviceImpl::stopTalk(int) { return Success; }
+WyvRetError OnvifDeviceImpl::sendTalkData(int, char*, int) { return Success; }
+WyvRetError OnvifDeviceImpl::rebootDevice(int) { return Success; }
+WyvRetError OnvifDeviceImpl::resetDevice(int, int) { return Success; }
+WyvRetError OnvifDeviceImpl::clearCustomData() { return Success; }
+WyvRetError OnvifDeviceImpl::getDeviceTime(QDateTime&) { return Success; }
+WyvRetError OnvifDeviceImpl::syncDeviceTime() { return Success; }
+WyvRetError OnvifDeviceImpl::setVideoEncoder(const WyvVideoPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::setVideoQualityHigh(const WyvVideoQualityHigh&) { return Success; }
+WyvRetError OnvifDeviceImpl::setAudioEncoder(const WyvAudioPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::setVideoOSD(const WyvOSDPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::lanSetNetwork(const char*, const WyvNetPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::lanSetFactoryTestMode(int) { return Success; }
+WyvRetError OnvifDeviceImpl::setQWT(const WyvQwtPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::setLamp(const WyvLampPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::setVideoColor(const WyvImagePara&) { return Success; }
+WyvRetError OnvifDeviceImpl::setDefaultUser(const WyvAccountPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::setSystem(const WyvSystemPara&) { return Success; }
+WyvRetError OnvifDeviceImpl::setSystemMaintenance(const WyvSystemMaintenance&) { return Success; }
+WyvRetError OnvifDeviceImpl::setGB28181(const WyvGB28181Para&) { return Success; }
+WyvRetError OnvifDeviceImpl::ptzControl(int, WyvPtzCommand, int, int) { return Success; }
+WyvRetError OnvifDeviceImpl::getStorageDiskInfo(WyvStorageDisk&) { return Success; }
+WyvRetError OnvifDeviceImpl::formatStorageDisk(const WyvFormatProgressCallback&) { return Success; }
+WyvRetError OnvifDeviceImpl::factoryTestMic() { return Success; }
+WyvRetError OnvifDeviceImpl::factoryTestSpeaker() { return Success; }
+WyvRetError OnvifDeviceImpl::factoryTestIRCut(int) { return Success; }
+WyvRetError OnvifDeviceImpl::factoryTestLamp(WyvLampType) { return Success; }
+WyvRetError OnvifDeviceImpl::factoryTestAlarmIn() { return Success; }
+WyvRetError OnvifDeviceImpl::factoryTestAlarmOut() { return Success; }
+WyvRetError OnvifDeviceImpl::getFactoryTestWifiSignal(WyvWifiData&) { return Success; }
+WyvRetError OnvifDeviceImpl::factoryTestMultiSensor() { return Success; }
+WyvRetError OnvifDeviceImpl::getFactoryTest4gSignal(Wyv4GSignal&) { return Success; }
+WyvRetError OnvifDeviceImpl::importConfigFile(const WyvImportProgressCallback&) { return NotSupported; }
+WyvRetError OnvifDeviceImpl::importCustomFile(const WyvImportProgressCallback&) { return NotSupported; }
+WyvRetError OnvifDeviceImpl::upgradeFirmware(const QByteArray&, const WyvUpgradeProgressCallback&, int, int, int,
+                                             int) {
+    return NotSupported;
+}
+WyvRetError OnvifDeviceImpl::vodQueryMonth(unsigned, const VodQueryMonth&, int&, int) { return Success; }
+WyvRetError OnvifDeviceImpl::vodQueryDay(unsigned, const VodQueryDay&, QList<VodFragment>&, int) { return Success; }
+WyvRetError OnvifDeviceImpl::vodStart(unsigned, const VodStartPara&, unsigned&) { return Success; }
+WyvRetError OnvifDeviceImpl::vodStop(unsigned, unsigned) { return Success; }
+WyvRetError OnvifDeviceImpl::vodPause(unsigned, unsigned) { return Success; }
+WyvRetError OnvifDeviceImpl::vodResume(unsigned, unsigned) { return Success; }
+WyvRetError OnvifDeviceImpl::vodSeek(unsigned, unsigned, const QDateTime&) { return Success; }
+WyvRetError OnvifDeviceImpl::vodSetSpeed(unsigned, unsigned, int) { return Success; }
+void OnvifDeviceImpl::onConnectResult(void*, WyvChannelStatus) {}

@@ -1,0 +1,51 @@
+#pragma once
+// OnvifRequest: sends the SOAP messages of one camera by HTTP POST. Waited
+// requests (get, post, auth) share one network manager of the process and
+// return their reply after it finished or the time-out passed; a reply still
+// running at that point has no error and no data, and deleting it aborts it.
+// post2 does not wait: its reply becomes receiveData and receiveEvent.
+// Every request asks for a connection of its own ("Connection: close").
+// All OnvifRequest objects are used on the thread that made the first one.
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+#include "core_base/cordan_global.h"
+#include "onvif/onvifrecords.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class CORDAN_EXPORT OnvifRequest : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultTimeoutMs = 1500;
+
+    explicit OnvifRequest(QObject* parent = nullptr);
+
+public slots:
+    void initRequest(QNetworkRequest& request, const QString& url);
+    // The caller owns the reply; null when nothing was sent (no address, or
+    // a POST without data). A timeout of 0 or less does not wait.
+    QNetworkReply* getData(const QString& url, bool get, const QByteArray& data, int timeout);
+    QNetworkReply* get(const QString& url, int timeout = kDefaultTimeoutMs);
+    QNetworkReply* post(const QString& url, const QByteArray& data, int timeout = kDefaultTimeoutMs);
+    // A POST that answers one HTTP Digest challenge; a second one is not answered.
+    QNetworkReply* auth(const QString& userName, const QString& userPwd, const QString& url, const QByteArray& data,
+                        int timeout = kDefaultTimeoutMs);
+    void post2(const QString& url, const QByteArray& data);
+    void finished(QNetworkReply* reply);
+
+signals:
+    void sendData(const QByteArray& data, const QString& url);
+    void receiveData(const QByteArray& data);
+    void receiveEvent(const OnvifEventInfo& event);
+
+private:
+    // Runs a local event loop until `reply` finished or `timeout` ms passed.
+    static void waitFor(QNetworkReply* reply, int timeout);
+    static QNetworkAccessManager* sharedManager();
+
+    QNetworkAccessManager* ownManager_;
+};

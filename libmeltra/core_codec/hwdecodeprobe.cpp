@@ -1,0 +1,3 @@
+#include "core_codec/hwdecodeprobe.h"
+
+HwDecodeProbe::~HwDecodeProbe() = default;

@@ -1,0 +1,271 @@
+#include "core_video/pvprotodecodethread.h"
+
+#include <cstring>
+
+#include "core_base/avpacketqueue.h"
+#include "core_base/wyvavpacket.h"
+#include "core_codec/mediacodec.h"
+#include "meltralog.h"
+
+namespace {
+
+const char* const tag = "(pvprodcthr)";
+
+// The decoder's codec number of a header's video codec; 0 when unknown.
+int videoCodecOf(int32_t headerCodec) {
+    if (headerCodec == 0) return FFMPEG_CODEC_H264;
+    if (headerCodec == 1) return FFMPEG_CODEC_H265;
+    return 0;
+}
+
+bool sameAudio(const WyvFrameHeader& a, const WyvFrameHeader& b) {
+    return a.codec == b.codec && a.field16 == b.field16 && a.field20 == b.field20 && a.field24 == b.field24;
+}
+
+}  // namespace
+
+PvProtoDecodeThread::PvProtoDecodeThread()
+    : QThread(nullptr), m_avQueue(new AVPacketQueue(kQueueCapacity)), m_pCodec(new MediaCodec), gate_(tag) {
+    LOG_ASSERT(m_avQueue);
+    LOG_ASSERT(m_pCodec);
+}
+
+PvProtoDecodeThread::~PvProtoDecodeThread() {
+    // A thread destroyed while running would take the process down with it.
+    stopDecode();
+    m_pCodec->destroyVideoDecoder();
+    m_pCodec->destroyAudioDecoder();
+    delete m_pCodec;
+    delete m_avQueue;
+}
+
+void PvProtoDecodeThread::startDecode() {
+    if (isRunning()) return;
+    m_avQueue->reset();
+    stop_ = false;
+    snapRequest_ = false;
+    start(QThread::InheritPriority);
+}
+
+bool PvProtoDecodeThread::stopDecode() {
+    if (!isRunning()) return false;
+    stop_ = true;
+    paused_ = false;
+    snapRequest_ = false;
+    if (m_avQueue->isEmpty()) m_avQueue->push(nullptr);
+    quit();
+    return wait();
+}
+
+bool PvProtoDecodeThread::pauseDecode(bool clearQueue, bool closeDecoder) {
+    const bool previous = paused_.exchange(true);
+    if (clearQueue) {
+        m_avQueue->reset();
+        closeDecoderOnPause_ = closeDecoder;
+    }
+    return previous;
+}
+
+bool PvProtoDecodeThread::resumeDecode() { return paused_.exchange(false); }
+
+void PvProtoDecodeThread::pushPacket(AVPacket* packet) {
+    AVPacket* entry = nullptr;
+    if (packet != nullptr) {
+        if (m_avQueue->isFull()) {
+            MELTRA_WARNING(tag) << QStringLiteral("%1 --> decode queue is full").arg(title());
+            return;
+        }
+        entry = wyvav_packet_alloc();
+        if (entry == nullptr) return;
+        if (wyvav_packet_ref(entry, packet) < 0) {
+            wyvav_packet_free(&entry);
+            return;
+        }
+    }
+    if (m_avQueue->push(entry) != 0) {
+        wyvav_packet_free(&entry);
+        MELTRA_WARNING(tag) << QStringLiteral("%1 --> decode queue is full").arg(title());
+    }
+}
+
+bool PvProtoDecodeThread::isDecodePaused() const { return paused_; }
+
+void PvProtoDecodeThread::setDebugTitle(const QString& value) {
+    std::lock_guard<std::mutex> lock(namesMutex_);
+    debugTitle_ = value;
+}
+
+void PvProtoDecodeThread::setDecodeHardware(const QString& value) {
+    std::lock_guard<std::mutex> lock(namesMutex_);
+    hardware_ = value;
+}
+
+void PvProtoDecodeThread::setRgbOutput(bool on) { rgbOutput_ = on; }
+
+void PvProtoDecodeThread::setPopTimeout(int ms) { popTimeout_ = ms; }
+
+void PvProtoDecodeThread::requestSnap() { snapRequest_ = true; }
+
+void PvProtoDecodeThread::setRecreatePause(int ms) { recreatePauseMs_ = ms < 0 ? 0 : ms; }
+
+QString PvProtoDecodeThread::title() const {
+    std::lock_guard<std::mutex> lock(namesMutex_);
+    return debugTitle_;
+}
+
+QString PvProtoDecodeThread::hardware() const {
+    std::lock_guard<std::mutex> lock(namesMutex_);
+    return hardware_;
+}
+
+void PvProtoDecodeThread::run() {
+    while (!stop_) {
+        if (paused_) {
+            renderUpdatePending_ = true;
+            if (closeDecoderOnPause_ && !m_pCodec->isVideoDecoderNull()) m_pCodec->destroyVideoDecoder();
+            QThread::msleep(50);
+            continue;
+        }
+        AVPacket* packet = nullptr;
+        const int timeout = popTimeout_;
+        const int r = m_avQueue->pop(packet, timeout);
+        if (r == -2) {
+            if (!paused_)
+                MELTRA_INFO(tag) << QStringLiteral("%1 --> decode read timeout %2 ms").arg(title()).arg(timeout);
+            continue;
+        }
+        if (r != 0) {
+            MELTRA_ERROR(tag) << QStringLiteral("%1 --> decode read err %2").arg(title()).arg(r);
+            continue;
+        }
+        if (packet == nullptr) continue;
+        handlePacket(packet);
+        wyvav_packet_free(&packet);
+    }
+    if (!m_pCodec->isVideoDecoderNull()) {
+        emit sig_decoderDestroyed();
+        m_pCodec->destroyVideoDecoder();
+    }
+    m_pCodec->destroyAudioDecoder();
+    pcmPassThrough_ = false;
+    m_avQueue->reset();
+    MELTRA_INFO(tag) << QStringLiteral("%1 --> exit decode thread").arg(title());
+}
+
+void PvProtoDecodeThread::handlePacket(const AVPacket* packet) {
+    WyvFrameHeader header;
+    if (!gate_.admit(packet, title(), header)) return;
+    // Nothing decodes before the first key frame of this object's life.
+    if (!keyFrameSeen_) {
+        if (header.kind != 0) return;
+        keyFrameSeen_ = true;
+    }
+    const uint8_t* payload = packet->data + WyvFrameHeaderSize;
+    if (header.kind < WyvMediaKindAudio) decodeVideo(&header, payload);
+    else decodeAudio(&header, payload);
+}
+
+void PvProtoDecodeThread::announceRender() {
+    emit sig_updateCodecRender(videoParam_.codec == FFMPEG_CODEC_H265 ? QStringLiteral("H265") : QStringLiteral("H264"),
+                               videoParam_.width, videoParam_.height);
+    emit sig_receiveRenderStart();
+}
+
+void PvProtoDecodeThread::decodeVideo(const WyvFrameHeader* h, const uint8_t* payload) {
+    const bool key = h->kind == 0;
+    bool codecChanged = false;
+    if (key) {
+        const QString name = hardware();
+        const bool recreate = m_pCodec->isVideoDecoderNull() || h->codec != lastVideoHeader_.codec ||
+                              h->field16 != lastVideoHeader_.field16 || h->field20 != lastVideoHeader_.field20 ||
+                              name != decoderHardware_;
+        if (recreate) {
+            if (!m_pCodec->isVideoDecoderNull()) {
+                emit sig_decoderDestroyed();
+                QThread::msleep(static_cast<unsigned long>(recreatePauseMs_));
+                m_pCodec->destroyVideoDecoder();
+            }
+            videoParam_ = vdec_param_s{};
+            videoParam_.codec = videoCodecOf(h->codec);
+            if (videoParam_.codec == 0)
+                MELTRA_WARNING(tag) << QStringLiteral("%1 --> unsupported video codec id %2").arg(title()).arg(h->codec);
+            videoParam_.width = h->field16;
+            videoParam_.height = h->field20;
+            renderUpdatePending_ = false;
+            announceRender();
+            const QByteArray latin = name.toLatin1().left(int(sizeof videoParam_.hardware) - 1);
+            std::memcpy(videoParam_.hardware, latin.constData(), static_cast<size_t>(latin.size()));
+            if (m_pCodec->createVideoDecoder(videoParam_)) {
+                if (h->field16 != lastVideoHeader_.field16 || h->field20 != lastVideoHeader_.field20)
+                    emit sig_receiveSizeChanged(h->field16, h->field20);
+                lastVideoHeader_ = *h;
+                decoderHardware_ = name;
+                codecChanged = true;
+            } else {
+                MELTRA_ERROR(tag) << QStringLiteral("%1 --> create video decoder fail").arg(title());
+            }
+        } else if (renderUpdatePending_) {
+            renderUpdatePending_ = false;
+            announceRender();
+        }
+    }
+    if (m_pCodec->isVideoDecoderNull()) return;
+    // Taken before decoding: a request arriving meanwhile waits for the next picture.
+    const bool snap = snapRequest_.exchange(false);
+    const bool wantRgb = snap || rgbOutput_;
+    // Receivers tell a filled RGB record by its data pointer.
+    if (!wantRgb) rgb_ = rgb_frame_s{};
+    if (!m_pCodec->decodeVideoFrame(payload, static_cast<int>(h->length), key ? 1 : 0,
+                                    static_cast<uint64_t>(h->timestamp), &yuv_, wantRgb ? &rgb_ : nullptr)) {
+        if (snap) snapRequest_ = true;
+        MELTRA_ERROR(tag) << QStringLiteral("%1 --> decode video frame err").arg(title());
+        return;
+    }
+    if (snap) emit sig_snap(&rgb_);
+    emit sig_decodeVideoOK(&yuv_, &rgb_, codecChanged);
+}
+
+void PvProtoDecodeThread::decodeAudio(const WyvFrameHeader* h, const uint8_t* payload) {
+    if (h->codec == 5) {
+        // 16-bit PCM needs no decoder: the payload is the sound.
+        if (!pcmPassThrough_ || !sameAudio(*h, lastAudioHeader_)) {
+            m_pCodec->destroyAudioDecoder();
+            pcmPassThrough_ = true;
+            lastAudioHeader_ = *h;
+            emit sig_receiveAudioFormat(h->field16, h->field24, h->field20);
+        }
+        audio_.data = const_cast<uint8_t*>(payload);
+        audio_.size = h->length;
+        audio_.pts = static_cast<uint64_t>(h->timestamp);
+        emit sig_decodeAudioOK(&audio_);
+        return;
+    }
+    pcmPassThrough_ = false;
+    if (m_pCodec->isAudioDecoderNull() || !sameAudio(*h, lastAudioHeader_)) {
+        if (!m_pCodec->isAudioDecoderNull()) {
+            QThread::msleep(static_cast<unsigned long>(recreatePauseMs_));
+            m_pCodec->destroyAudioDecoder();
+        }
+        audioParam_ = adec_param_s{};
+        if (h->codec == 3) audioParam_.codec = FFMPEG_CODEC_G711A;
+        else if (h->codec == 4) audioParam_.codec = FFMPEG_CODEC_G711U;
+        else MELTRA_WARNING(tag) << QStringLiteral("%1 --> not support audio codec id %2").arg(title()).arg(h->codec);
+        audioParam_.sample_rate = h->field16;
+        audioParam_.bits_per_sample = h->field20;
+        audioParam_.channels = h->field24;
+        if (!m_pCodec->createAudioDecoder(audioParam_)) {
+            MELTRA_ERROR(tag) << QStringLiteral("%1 --> create audio decoder fail, sample rate %2, bits %3, channels %4")
+                                     .arg(title())
+                                     .arg(h->field16)
+                                     .arg(h->field20)
+                                     .arg(h->field24);
+            return;
+        }
+        lastAudioHeader_ = *h;
+        emit sig_receiveAudioFormat(h->field16, h->field24, h->field20);
+    }
+    if (m_pCodec->decodeAudioFrame(payload, static_cast<int>(h->length), static_cast<uint64_t>(h->timestamp), &audio_))
+        emit sig_decodeAudioOK(&audio_);
+    else
+        MELTRA_WARNING(tag) << QStringLiteral("%1 --> decode audio frame err").arg(title());
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Keys drawn fresh for one test process: a settings file (mode 0600) with the
+// packet and password keys, named by OSTREL_SETTINGS_FILE and loaded into the
+// global store, so the library under test and this fake camera share keys
+// no other run uses. Undone when the object goes.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace fake_drevik {
+
+class GeneratedKeys {
+public:
+    GeneratedKeys();
+    ~GeneratedKeys();
+    GeneratedKeys(const GeneratedKeys&) = delete;
+    GeneratedKeys& operator=(const GeneratedKeys&) = delete;
+
+    const std::array<uint8_t, 16>& packetKey() const { return packet_; }
+    const std::array<uint8_t, 32>& passwordKey() const { return password_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::array<uint8_t, 16> packet_{};
+    std::array<uint8_t, 32> password_{};
+    std::string path_;
+};
+
+}  // namespace fake_drevik

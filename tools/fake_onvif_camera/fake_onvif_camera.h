@@ -1,0 +1,85 @@
+#pragma once
+// Fake ONVIF camera, HTTP side: SOAP 1.2 over HTTP on one address and a free
+// port, answering the operations of onvif_replies. It checks what comes in
+// with its own XML reading: the WS-Security UsernameToken (password digest,
+// no nonce twice) and, when scripted, HTTP Digest with a 401 challenge.
+// Scripts: faults with status 200 or 500, stalls (a request read and never
+// answered), own replies, the RTSP address of GetStreamUri, the event of
+// PullMessages. Every request is recorded.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http_digest.h"
+#include "onvif_replies.h"
+#include "soap_request.h"
+
+namespace fake_onvif {
+
+struct FaultScript {
+    int status = 500;  // 200 or 500 as cameras do
+    std::string subcode = "ter:ActionFailed";
+    std::string reason = "scripted fault";
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    SoapRequest soap;
+    bool tokenOk = false;   // the UsernameToken proved the account
+    bool digestOk = false;  // an Authorization answered the challenge
+    int status = 0;         // 0: stalled, never answered
+
+    std::string header(const std::string& lowerName) const;
+};
+
+class FakeOnvifCamera {
+public:
+    struct Config {
+        std::string address = "127.0.0.1";
+        uint16_t port = 0;  // 0: a free one
+        std::string user = "admin";
+        std::string password;
+        bool requireToken = true;  // every operation but GetCapabilities and GetSystemDateAndTime
+        DigestScript digest;
+        std::string rtspUri = "rtsp://127.0.0.1:554/media/chn/1";
+        int authFaultStatus = 400;  // a wrong or missing UsernameToken
+    };
+
+    FakeOnvifCamera();
+    explicit FakeOnvifCamera(Config config);
+    ~FakeOnvifCamera();
+    FakeOnvifCamera(const FakeOnvifCamera&) = delete;
+    FakeOnvifCamera& operator=(const FakeOnvifCamera&) = delete;
+
+    bool start();
+    void stop();
+    uint16_t port() const;
+    std::string base() const;              // "http://address:port"
+    std::string deviceServiceUrl() const;  // base + "/onvif/device_service"
+
+    void setAccount(const std::string& user, const std::string& password);
+    void setDigest(const DigestScript& digest);
+    void setRtspUri(const std::string& uri);
+    void setEvent(const EventScript& event);
+    void setDeviceInformation(const DeviceInformation& info);
+    // `action` is the operation's local name, "*" every operation.
+    void setFault(const std::string& action, const FaultScript& fault);
+    void setStall(const std::string& action);
+    void setReply(const std::string& action, const std::string& envelope);
+    void clearScripts();
+
+    std::vector<RecordedRequest> requests() const;
+    size_t requestCount() const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fake_onvif

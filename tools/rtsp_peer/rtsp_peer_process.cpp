@@ -1,0 +1,131 @@
+#include "rtsp_peer_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace rtsp_peer {
+
+namespace {
+
+constexpr int kStartMs = 60000;
+
+// Runs argv with stdin and stdout on pipes; the child's pid, or -1.
+pid_t spawn(const std::vector<std::string>& args, int& toChild, int& fromChild, bool discardStderr) {
+    int in[2], out[2];
+    if (pipe(in) != 0) return -1;
+    if (pipe(out) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (discardStderr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) {
+        close(in[1]);
+        close(out[0]);
+        return -1;
+    }
+    toChild = in[1];
+    fromChild = out[0];
+    return pid;
+}
+
+// Reads from `fd` until EOF, a newline when `line` is set, or the deadline.
+std::string readUntil(int fd, bool line, int ms) {
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return text;
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return text;
+        char buf[512];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return text;
+        text.append(buf, static_cast<size_t>(n));
+        if (line && text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+    }
+}
+
+void reap(pid_t pid, int graceMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0) return;
+        if (std::chrono::steady_clock::now() >= until) break;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+RtspPeer::RtspPeer(Options options) : options_(std::move(options)) {}
+
+RtspPeer::~RtspPeer() {
+    if (stdin_ >= 0) close(stdin_);
+    if (pid_ > 0) reap(pid_, 10000);
+}
+
+bool RtspPeer::start(std::string* why) {
+    std::vector<std::string> args = {"/usr/bin/python3", RTSP_PEER_SCRIPT, "--auth", options_.auth};
+    if (!options_.user.empty()) args.insert(args.end(), {"--user", options_.user});
+    args.insert(args.end(), {"--password", options_.password});
+    for (const auto& m : options_.mounts) args.insert(args.end(), {"--mount", m});
+    int out = -1;
+    pid_ = spawn(args, stdin_, out, false);
+    if (pid_ < 0) {
+        if (why) *why = std::string("cannot start /usr/bin/python3: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string line = readUntil(out, true, kStartMs);
+    close(out);
+    const long port = std::strtol(line.c_str(), nullptr, 10);
+    if (port <= 0 || port > 65535) {
+        if (why) *why = "rtsp_peer.py printed no port (python3-gi and gir1.2-gst-rtsp-server-1.0 installed?)";
+        return false;
+    }
+    port_ = static_cast<uint16_t>(port);
+    return true;
+}
+
+std::string ffprobeCodecs(const std::string& url) {
+    int in = -1, out = -1;
+    const pid_t pid = spawn({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries",
+                             "stream=codec_name", "-of", "csv=p=0", url},
+                            in, out, true);
+    if (pid < 0) return std::string();
+    close(in);
+    const std::string text = readUntil(out, false, kStartMs);
+    close(out);
+    reap(pid, 1000);
+    return text;
+}
+
+}  // namespace rtsp_peer
