@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
-#include "http/http_base64.h"
+#include "fake_http/http_base64.h"
 #include "agent_media.h"
 #include "cloud/cloudtest.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"

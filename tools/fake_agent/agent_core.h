@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fake_agent.h"
-#include "http/http_server.h"
+#include "fake_http/http_server.h"
 
 namespace fake_agent {
 

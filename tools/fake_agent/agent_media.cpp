@@ -3,7 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "http/http_base64.h"
+#include "fake_http/http_base64.h"
 #include "fake_media/media_source.h"
 
 namespace fake_agent {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "http/http_records.h"
+#include "fake_http/http_records.h"
 
 namespace fake_agent {
 

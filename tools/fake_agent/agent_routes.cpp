@@ -7,7 +7,7 @@
 
 #include "agent_core.h"
 #include "agent_ws.h"
-#include "http/http_json.h"
+#include "fake_http/http_json.h"
 
 namespace fake_agent {
 

@@ -9,7 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "http/http_json.h"
+#include "fake_http/http_json.h"
 
 namespace fake_agent {
 

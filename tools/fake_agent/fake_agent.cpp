@@ -8,8 +8,8 @@
 #include "agent_core.h"
 #include "agent_media.h"
 #include "agent_ws.h"
-#include "http/http_json.h"
-#include "http/http_wait.h"
+#include "fake_http/http_json.h"
+#include "fake_http/http_wait.h"
 
 namespace fake_agent {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "agent_records.h"
-#include "http/http_json.h"
+#include "fake_http/http_json.h"
 
 namespace fake_agent {
 

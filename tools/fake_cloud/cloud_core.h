@@ -7,7 +7,7 @@
 #include <set>
 
 #include "fake_cloud.h"
-#include "http/http_server.h"
+#include "fake_http/http_server.h"
 
 namespace fake_cloud {
 

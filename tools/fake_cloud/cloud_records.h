@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "http/http_records.h"
+#include "fake_http/http_records.h"
 
 namespace fake_cloud {
 

@@ -10,7 +10,7 @@
 
 #include "cloud_core.h"
 #include "cloud_tls.h"
-#include "http/http_wait.h"
+#include "fake_http/http_wait.h"
 
 namespace fake_cloud {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "cloud_records.h"
-#include "http/http_json.h"
+#include "fake_http/http_json.h"
 
 namespace fake_cloud {
 

@@ -22,6 +22,22 @@ QString defaultUrl(const char* path) {
 
 QString text(const QVariantMap& map, const char* key) { return map.value(QLatin1String(key)).toString(); }
 
+// One entry per element of a country-list body's "ci", appended; with
+// `withIndex` also the index text of the language.
+void appendCountries(const QVariantMap& body, WyvLanguage language, bool withIndex, QList<QorvCountry>& entries) {
+    const bool chinese = language == WyvLanguageChinese;
+    for (const QVariant& element : body.value(QStringLiteral("ci")).toList()) {
+        const QVariantMap c = element.toMap();
+        const QVariantMap names = c.value(QStringLiteral("lange")).toMap();
+        QorvCountry entry;
+        entry.countryNum = QorvReply::toInt(c.value(QStringLiteral("country_num")));
+        entry.countryCode = text(c, "country_code");
+        entry.name = text(names, chinese ? "cn_name" : "en_name");
+        if (withIndex) entry.index = text(names, chinese ? "cn_idx" : "en_idx");
+        entries.append(entry);
+    }
+}
+
 }  // namespace
 
 int QorvNetSDK::getCountryList(QByteArray& text) {
@@ -59,38 +75,17 @@ int QorvNetSDK::getCountryListOnePage(int pageSize, int& total, QByteArray& text
 
 int QorvNetSDK::getCountryListImpl(WyvLanguage language, int page, int pageSize, int& total,
                                    QList<QorvCountry>& entries, int timeout) {
-    const bool chinese = language == WyvLanguageChinese;
     QVariantMap reply;
-    if (const int rc =
-            postCountryList(page, pageSize, chinese ? QStringLiteral("cn") : QStringLiteral("en"), timeout, reply);
-        rc != 0)
-        return rc;
+    const QString lang = language == WyvLanguageChinese ? QStringLiteral("cn") : QStringLiteral("en");
+    if (const int rc = postCountryList(page, pageSize, lang, timeout, reply); rc != 0) return rc;
     const QVariantMap rsp = reply.value(QStringLiteral("body")).toMap();
     total = QorvReply::toInt(rsp.value(QStringLiteral("total")));
-    for (const QVariant& element : rsp.value(QStringLiteral("ci")).toList()) {
-        const QVariantMap c = element.toMap();
-        QorvCountry entry;
-        entry.countryNum = QorvReply::toInt(c.value(QStringLiteral("country_num")));
-        entry.countryCode = ::text(c, "country_code");
-        entry.name = ::text(c.value(QStringLiteral("lange")).toMap(), chinese ? "cn_name" : "en_name");
-        entries.append(entry);
-    }
+    appendCountries(rsp, language, false, entries);
     return 0;
 }
 
 int QorvNetSDK::json2CountryList(const QByteArray& text, WyvLanguage language, QList<QorvCountry>& entries) {
-    const QVariantMap body = QorvReply::parseObject(text).value(QStringLiteral("body")).toMap();
-    const bool chinese = language == WyvLanguageChinese;
-    for (const QVariant& element : body.value(QStringLiteral("ci")).toList()) {
-        const QVariantMap c = element.toMap();
-        const QVariantMap names = c.value(QStringLiteral("lange")).toMap();
-        QorvCountry entry;
-        entry.countryNum = QorvReply::toInt(c.value(QStringLiteral("country_num")));
-        entry.countryCode = ::text(c, "country_code");
-        entry.name = ::text(names, chinese ? "cn_name" : "en_name");
-        entry.index = ::text(names, chinese ? "cn_idx" : "en_idx");
-        entries.append(entry);
-    }
+    appendCountries(QorvReply::parseObject(text).value(QStringLiteral("body")).toMap(), language, true, entries);
     return 0;
 }
 

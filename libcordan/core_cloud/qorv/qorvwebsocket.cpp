@@ -38,6 +38,8 @@ void QorvWebSocket::onStarted() {
     Q_ASSERT_X(m_pWebSocket && m_pTimer, "QorvWebSocket", "m_pWebSocket and m_pTimer");
     connect(m_pTimer, &QTimer::timeout, this, &QorvWebSocket::onHeartbeatTimeout);
     m_pTimer->setInterval(kHeartbeatMs);
+    // The agent counts on a steady beat; a coarse timer drifts by up to 5 %.
+    m_pTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pWebSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             [](QAbstractSocket::SocketError error) {
                 CORDAN_ERROR(kTag) << QStringLiteral("ws err: %1").arg(static_cast<int>(error));

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "http/http_json.h"
+#include "fake_http/http_json.h"
 #include "fake_agent.h"
 
 namespace {
