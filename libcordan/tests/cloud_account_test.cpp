@@ -72,7 +72,7 @@ TEST_F(AccountTest, LoginSendsASignedBodyOfTheRightTypes) {
     EXPECT_FALSE(rsp.refreshToken.isEmpty());
 }
 
-TEST_F(AccountTest, OneAccountNameOnly) {
+TEST_F(AccountTest, EachAccountNameOnlyWhenGiven) {
     struct Row {
         const char* mobile;
         const char* email;
@@ -81,7 +81,8 @@ TEST_F(AccountTest, OneAccountNameOnly) {
     };
     const Row rows[] = {
         {"", kEmail, false, true, 0},
-        {kMobile, kEmail, true, false, 0},
+        {kMobile, "", true, false, 0},
+        {kMobile, kEmail, true, true, 0},
         {"", "", false, false, 201},
     };
     for (const Row& row : rows) {
@@ -104,6 +105,38 @@ TEST_F(AccountTest, RefusedLoginKeepsTheTokensButNotThePasswordHash) {
     EXPECT_EQ(after.refreshToken, before.refreshToken);
     EXPECT_EQ(after.expiresAt, before.expiresAt);
     EXPECT_EQ(sdk()->getLoginReq().md5Pwd, QString::fromLatin1(md5Hex(md5Hex("wrong password"))));
+}
+
+TEST_F(AccountTest, UnusableRepliesFailAndStoreNothing) {
+    ASSERT_EQ(login(), 0);
+    const QorvLoginRsp before = sdk()->getLoginRsp();
+    struct Row {
+        const char* name;
+        fake_http::ReplyMode mode;
+        int expected;
+    };
+    const Row rows[] = {
+        {"no result", fake_http::ReplyMode::NoResult, -98},
+        {"result as text", fake_http::ReplyMode::ResultAsString, -98},
+        {"not json", fake_http::ReplyMode::NonJson, -98},
+        {"http 500", fake_http::ReplyMode::HttpStatus, -99},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RouteScript s;
+        s.mode = row.mode;
+        s.result = 0;
+        s.body = R"({"user_id":"x","access_token":"new-a","refresh_token":"new-r","expires_in":60})";
+        cloud().scriptOnce("login", s);
+        cloud().scriptOnce("refreshtoken", s);
+        EXPECT_EQ(login(), row.expected);
+        EXPECT_EQ(sdk()->refreshToken(), row.expected);
+        const QorvLoginRsp after = sdk()->getLoginRsp();
+        EXPECT_EQ(after.userId, before.userId);
+        EXPECT_EQ(after.accessToken, before.accessToken);
+        EXPECT_EQ(after.refreshToken, before.refreshToken);
+        EXPECT_EQ(after.expiresAt, before.expiresAt);
+    }
 }
 
 TEST_F(AccountTest, EachSecondSignsAnew) {

@@ -65,9 +65,9 @@ int QorvNetSDK::login(const QString& mobile, const QString& email, const QString
     }
     QVariantMap body;
     if (const int rc = signRequest(body); rc != 0) return rc;
-    // One account name only: the mobile number when there is one.
+    // Each account name only when given; the login screen passes one of them.
     if (!mobile.isEmpty()) body.insert(QStringLiteral("mobile"), mobile);
-    else if (!email.isEmpty()) body.insert(QStringLiteral("email"), email);
+    if (!email.isEmpty()) body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), md5Pwd);
     body.insert(QStringLiteral("country_code"), QString::number(country));
     body.insert(QStringLiteral("login_type"), 4);
