@@ -1,68 +1,18 @@
-// The account's device lists against the fake cloud, with the agent
+// The account's paged device list against the fake cloud, with the agent
 // session made ready through the fake agent: paging and its end, one online
-// query per device, failures, the asynchronous list whose devices arrive
-// from the thread pool, and the full list read directly. Pool tasks and
-// requests meet through Qt's queued signals and network layer: no tsan label.
+// query per device, failures, and the full list read directly (the
+// asynchronous list has a program of its own). Requests meet in Qt's
+// network layer: no tsan label.
 #include <gtest/gtest.h>
 
 #include <QMetaObject>
-#include <QThreadPool>
 
-#include <map>
-
-#include "cloud/cloudtest.h"
-#include "core_cloud/qorv/qorvnetsdk.h"
+#include "cloud/devicelistfixture.h"
 
 namespace {
 
-using cloudtest::AgentUnderTest;
-using cloudtest::CloudUnderTest;
-using fake_cloud::Device;
-
-std::vector<Device> devices(int n, int online = 2) {
-    std::vector<Device> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back({"QV" + std::to_string(1000 + i), "cam " + std::to_string(i), "M" + std::to_string(i % 3),
-                       online});
-    return out;
-}
-
-class DeviceListTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        cloudtest::startCloud();
-        sdk()->setAgentToken({});
-        cloud_ = std::make_unique<CloudUnderTest>();
-        cloud().addAccount("13800138000", "pw", "list-user");
-        sdk()->setHttpUrl("127.0.0.1");
-        ASSERT_EQ(sdk()->login("13800138000", {}, "pw", 86, "en"), 0);
-        sdk()->setIotGwUrl("iot.example.test");
-        sdk()->setGlbsUrl("glbs.example.test");
-        agent_ = std::make_unique<AgentUnderTest>();
-        ASSERT_TRUE(cloudtest::openAgentSession());
-        cloud().clearRecords();
-        receiver_ = std::make_unique<QObject>();
-        QObject::connect(sdk(), &QorvNetSDK::sig_deviceSrched, receiver_.get(),
-                         [this](const QorvDeviceParam& p) { found_.push_back(p); });
-    }
-    void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        receiver_.reset();
-        sdk()->closeWS();
-        cloudtest::waitUntil([&] { return agent_->agent.webSocketCount() == 0; });
-        agent_.reset();
-        QCoreApplication::processEvents();
-    }
-    QorvNetSDK* sdk() { return QorvNetSDK::Instance(); }
-    fake_cloud::FakeCloud& cloud() { return *cloud_->cloud; }
-    size_t count(const char* route) { return cloud().requests(route).size(); }
-
-    std::unique_ptr<CloudUnderTest> cloud_;
-    std::unique_ptr<AgentUnderTest> agent_;
-    std::unique_ptr<QObject> receiver_;
-    std::vector<QorvDeviceParam> found_;
-};
+using cloudtest::devices;
+using cloudtest::DeviceListTest;
 
 TEST_F(DeviceListTest, PagesOf50AndOneOnlineQueryPerDevice) {
     struct Row {
@@ -153,41 +103,6 @@ TEST_F(DeviceListTest, HugeTotalWithEmptyPagesEndsAtTheFirstEmptyPage) {
     ASSERT_EQ(sdk()->httpGetDevices(list), 0);
     EXPECT_EQ(list.size(), 2);
     EXPECT_EQ(count("dpdevicelist"), 2u);
-}
-
-TEST_F(DeviceListTest, AsyncPagesOf20EachDeviceOnce) {
-    auto list = devices(21);
-    list[20].dpDelayMs = 6000;  // its online query fails: the record keeps 1
-    list[5].online = 2;
-    cloud().setDevices(list);
-    ASSERT_EQ(sdk()->httpGetDevicesAsync(), 0);
-    ASSERT_TRUE(cloudtest::waitUntil([&] { return found_.size() == 21; }, 30000));
-    const auto pages = cloud().requests("dpdevicelist");
-    ASSERT_EQ(pages.size(), 2u);
-    std::set<long long> pageNumbers;
-    for (const auto& p : pages) {
-        EXPECT_EQ((*p.json)["page_size"].GetInt(), 20);
-        pageNumbers.insert((*p.json)["page"].GetInt());
-    }
-    EXPECT_EQ(pageNumbers, (std::set<long long>{1, 2}));
-    std::map<QString, int> seen;
-    for (const auto& p : found_) ++seen[p.did];
-    EXPECT_EQ(seen.size(), 21u);
-    for (const auto& [did, n] : seen) EXPECT_EQ(n, 1) << did.toStdString();
-    for (const auto& p : found_) EXPECT_EQ(p.onoffLine, p.did == "QV1020" ? 1 : 2) << p.did.toStdString();
-    EXPECT_EQ(count("devicestatistics"), 1u);
-}
-
-TEST_F(DeviceListTest, AsyncCountZeroPostsNothingAndAHugeCountIsCapped) {
-    EXPECT_EQ(sdk()->httpGetDevicesAsync(), 0);
-    EXPECT_EQ(count("devicestatistics"), 1u);
-    EXPECT_EQ(count("dpdevicelist"), 0u);
-
-    cloud().setDeviceTotal(500000000LL);
-    cloudtest::CloudLog log;
-    EXPECT_EQ(sdk()->httpGetDevicesAsync(), 0);
-    EXPECT_EQ(log.count("only the first 250 pages are asked for", Logger::Warning), 1);
-    ASSERT_TRUE(cloud().waitFor([&] { return count("dpdevicelist") == 250; }, 120000));
 }
 
 TEST_F(DeviceListTest, FullListIsReadDirectly) {
