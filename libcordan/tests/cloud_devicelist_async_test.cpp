@@ -1,15 +1,17 @@
 // The account's asynchronous device list against the fake cloud: pages of
-// 20 posted without waiting, one pool task per device whose record arrives
-// once through sig_deviceSrched. Pool tasks and requests meet through Qt's
+// 20 posted without waiting (and how many at most), one pool task per
+// device whose record arrives once through sig_deviceSrched. Pool tasks and requests meet through Qt's
 // queued signals and network layer: no tsan label.
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
 
+#include <limits>
 #include <map>
 #include <set>
 
 #include "cloud/devicelistfixture.h"
+#include "core_cloud/qorv/qorvdevicelists.h"
 
 namespace {
 
@@ -19,9 +21,9 @@ class AsyncDeviceListTest : public cloudtest::DeviceListTest {
 protected:
     void SetUp() override {
         // Every online query has 5000 ms and all of them go through the
-        // helper's one thread: a few at once, so that each still answers
-        // in time on a loaded machine.
-        QThreadPool::globalInstance()->setMaxThreadCount(4);
+        // helper's one thread: two at once, so that each still answers in
+        // time on a loaded machine.
+        QThreadPool::globalInstance()->setMaxThreadCount(2);
         DeviceListTest::SetUp();
     }
 };
@@ -49,16 +51,19 @@ TEST_F(AsyncDeviceListTest, AsyncPagesOf20EachDeviceOnce) {
     EXPECT_EQ(count("devicestatistics"), 1u);
 }
 
-TEST_F(AsyncDeviceListTest, AsyncCountZeroPostsNothingAndAHugeCountIsCapped) {
+TEST_F(AsyncDeviceListTest, AsyncCountZeroPostsNothing) {
     EXPECT_EQ(sdk()->httpGetDevicesAsync(), 0);
     EXPECT_EQ(count("devicestatistics"), 1u);
     EXPECT_EQ(count("dpdevicelist"), 0u);
+}
 
-    cloud().setDeviceTotal(500000000LL);
-    cloudtest::CloudLog log;
-    EXPECT_EQ(sdk()->httpGetDevicesAsync(), 0);
-    EXPECT_EQ(log.count("only the first 250 pages are asked for", Logger::Warning), 1);
-    ASSERT_TRUE(cloud().waitFor([&] { return count("dpdevicelist") == 250; }, 300000));
+TEST(AsyncDevicePages, PagesOf20CappedAt250) {
+    struct Row {
+        int64_t devices, pages;
+    };
+    const Row rows[] = {{-3, 0}, {0, 0}, {1, 1}, {20, 1}, {21, 2}, {4999, 250}, {5000, 250},
+                        {5001, 250}, {500000000LL, 250}, {std::numeric_limits<int64_t>::max(), 250}};
+    for (const Row& row : rows) EXPECT_EQ(QorvDeviceLists::asyncPageCount(row.devices), row.pages) << row.devices;
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ uint64_t unsigned64(const QVariantMap& map, const char* key) {
 
 }  // namespace
 
+int64_t asyncPageCount(int64_t deviceCount) {
+    if (deviceCount <= 0) return 0;
+    // Written so that no count overflows.
+    const int64_t pages = deviceCount / kAsyncPageSize + (deviceCount % kAsyncPageSize != 0 ? 1 : 0);
+    return pages < kMaxAsyncPages ? pages : kMaxAsyncPages;
+}
+
 uint64_t nowTick() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);

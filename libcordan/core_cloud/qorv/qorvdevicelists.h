@@ -11,6 +11,16 @@
 
 namespace QorvDeviceLists {
 
+// Devices per page of the asynchronous list.
+inline constexpr int kAsyncPageSize = 20;
+// Pages an asynchronous list asks for at most (5,000 devices): a reported
+// count beyond any account must not turn into millions of requests.
+inline constexpr int64_t kMaxAsyncPages = 250;
+
+// The pages of kAsyncPageSize that hold `deviceCount` devices, at most
+// kMaxAsyncPages; 0 for a count of 0 or less.
+CORDAN_EXPORT int64_t asyncPageCount(int64_t deviceCount);
+
 // Milliseconds since the system started (foundTick).
 CORDAN_EXPORT uint64_t nowTick();
 

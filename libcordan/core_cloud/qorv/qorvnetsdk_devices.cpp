@@ -13,10 +13,6 @@ namespace {
 const char* const kTag = "(qorvsdk)";
 constexpr int kTimeoutMs = 5000;
 constexpr int kPageSize = 50;
-constexpr int kAsyncPageSize = 20;
-// Pages an asynchronous list posts at most (5,000 devices): a reported
-// count beyond any account must not turn into millions of requests.
-constexpr qint64 kMaxAsyncPages = 250;
 
 QVariantMap pageRequest(const QString& token, int page, int pageSize) {
     QVariantMap body;
@@ -106,17 +102,16 @@ int QorvNetSDK::httpGetDevicesAsync() {
         return rc;
     }
     if (count <= 0) return 0;
-    qint64 pages = (count + kAsyncPageSize - 1) / kAsyncPageSize;
-    if (pages > kMaxAsyncPages) {
+    const qint64 pages = QorvDeviceLists::asyncPageCount(count);
+    if (pages == QorvDeviceLists::kMaxAsyncPages && count > pages * QorvDeviceLists::kAsyncPageSize)
         CORDAN_WARNING(kTag) << QStringLiteral("device count %1: only the first %2 pages are asked for")
                                     .arg(count)
-                                    .arg(kMaxAsyncPages);
-        pages = kMaxAsyncPages;
-    }
+                                    .arg(pages);
     const QString url = getDevListUrl();
     const QString token = getAccessToken();
     for (int page = 1; page <= pages; ++page) {
-        if (const int rc = httpRequestPostAsync(url, pageRequest(token, page, kAsyncPageSize)); rc != 0) {
+        const QVariantMap body = pageRequest(token, page, QorvDeviceLists::kAsyncPageSize);
+        if (const int rc = httpRequestPostAsync(url, body); rc != 0) {
             CORDAN_ERROR(kTag) << QStringLiteral("device list request err: %1").arg(rc);
             return rc;
         }
