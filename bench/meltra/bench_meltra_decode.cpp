@@ -23,6 +23,7 @@ extern "C" {
 #include "core_codec/mediacodec.h"
 #include "core_video/pvprotodecodethread.h"
 #include "fake_media/media_source.h"
+#include "bench_figures.h"
 #include "peak_memory.h"
 #include "support/framepackets.h"
 
@@ -50,13 +51,9 @@ const std::vector<Bytes>& streamOf(VideoCodec codec, int resolution) {
     return frames;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using meltra_bench::seconds;
 
-double percentileMs(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return 1000.0 * v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
+double percentileMs(const std::vector<double>& v, double p) { return 1000.0 * meltra_bench::percentile(v, p); }
 
 // FFmpeg's decode with MediaCodec's settings, and a bicubic RGB24 scale into
 // a buffer made once.

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/packet.h>
 }
 
+#include <climits>
 #include <cstring>
 
 #include "meltralog.h"
@@ -50,8 +51,11 @@ QString frameFaultText(FrameFault fault, const WyvFrameHeader& h, int size) {
 FrameHeaderGate::FrameHeaderGate(const char* tag) : tag_(tag) {}
 
 bool FrameHeaderGate::admit(const AVPacket* packet, const QString& title, WyvFrameHeader& header) {
-    const uint8_t* data = packet != nullptr ? packet->data : nullptr;
-    const int size = packet != nullptr ? packet->size : 0;
+    return admit(packet != nullptr ? packet->data : nullptr, packet != nullptr ? packet->size : 0, title, header);
+}
+
+bool FrameHeaderGate::admit(const uint8_t* data, int64_t wholeSize, const QString& title, WyvFrameHeader& header) {
+    const int size = wholeSize < 0 ? 0 : wholeSize > INT_MAX ? INT_MAX : static_cast<int>(wholeSize);
     header = WyvFrameHeader();
     const FrameFault fault = checkFrameHeader(data, size, &header);
     if (fault == FrameFault::None) return true;

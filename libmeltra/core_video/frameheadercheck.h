@@ -43,6 +43,8 @@ public:
 
     // True when the packet may be used; `header` then holds its header.
     bool admit(const AVPacket* packet, const QString& title, WyvFrameHeader& header);
+    // The same over bytes in memory (a header record and what follows it).
+    bool admit(const uint8_t* data, int64_t size, const QString& title, WyvFrameHeader& header);
     // A new stream: every fault kind is reported again.
     void reset();
 

@@ -5,6 +5,7 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "core_codec/mediacodec.h"
+#include "core_video/sharedpacket.h"
 #include "meltralog.h"
 
 namespace {
@@ -17,6 +18,10 @@ int videoCodecOf(int32_t headerCodec) {
     if (headerCodec == 1) return FFMPEG_CODEC_H265;
     return 0;
 }
+
+// The names cross threads as copies that share no data: Qt frees shared text
+// inside its own library, out of ThreadSanitizer's sight.
+QString unshared(const QString& text) { return QString(text.constData(), text.size()); }
 
 bool sameAudio(const WyvFrameHeader& a, const WyvFrameHeader& b) {
     return a.codec == b.codec && a.field16 == b.field16 && a.field20 == b.field20 && a.field24 == b.field24;
@@ -33,6 +38,7 @@ PvProtoDecodeThread::PvProtoDecodeThread()
 PvProtoDecodeThread::~PvProtoDecodeThread() {
     // A thread destroyed while running would take the process down with it.
     stopDecode();
+    SharedPacket::drain(*m_avQueue);
     m_pCodec->destroyVideoDecoder();
     m_pCodec->destroyAudioDecoder();
     delete m_pCodec;
@@ -41,9 +47,13 @@ PvProtoDecodeThread::~PvProtoDecodeThread() {
 
 void PvProtoDecodeThread::startDecode() {
     if (isRunning()) return;
-    m_avQueue->reset();
+    SharedPacket::drain(*m_avQueue);
     stop_ = false;
     snapRequest_ = false;
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        running_ = true;
+    }
     start(QThread::InheritPriority);
 }
 
@@ -54,13 +64,17 @@ bool PvProtoDecodeThread::stopDecode() {
     snapRequest_ = false;
     if (m_avQueue->isEmpty()) m_avQueue->push(nullptr);
     quit();
+    {
+        std::unique_lock<std::mutex> lock(runMutex_);
+        runEnded_.wait(lock, [this] { return !running_; });
+    }
     return wait();
 }
 
 bool PvProtoDecodeThread::pauseDecode(bool clearQueue, bool closeDecoder) {
     const bool previous = paused_.exchange(true);
     if (clearQueue) {
-        m_avQueue->reset();
+        SharedPacket::drain(*m_avQueue);
         closeDecoderOnPause_ = closeDecoder;
     }
     return previous;
@@ -78,12 +92,12 @@ void PvProtoDecodeThread::pushPacket(AVPacket* packet) {
         entry = wyvav_packet_alloc();
         if (entry == nullptr) return;
         if (wyvav_packet_ref(entry, packet) < 0) {
-            wyvav_packet_free(&entry);
+            SharedPacket::release(entry);
             return;
         }
     }
     if (m_avQueue->push(entry) != 0) {
-        wyvav_packet_free(&entry);
+        SharedPacket::release(entry);
         MELTRA_WARNING(tag) << QStringLiteral("%1 --> decode queue is full").arg(title());
     }
 }
@@ -92,12 +106,12 @@ bool PvProtoDecodeThread::isDecodePaused() const { return paused_; }
 
 void PvProtoDecodeThread::setDebugTitle(const QString& value) {
     std::lock_guard<std::mutex> lock(namesMutex_);
-    debugTitle_ = value;
+    debugTitle_ = unshared(value);
 }
 
 void PvProtoDecodeThread::setDecodeHardware(const QString& value) {
     std::lock_guard<std::mutex> lock(namesMutex_);
-    hardware_ = value;
+    hardware_ = unshared(value);
 }
 
 void PvProtoDecodeThread::setRgbOutput(bool on) { rgbOutput_ = on; }
@@ -110,12 +124,12 @@ void PvProtoDecodeThread::setRecreatePause(int ms) { recreatePauseMs_ = ms < 0 ?
 
 QString PvProtoDecodeThread::title() const {
     std::lock_guard<std::mutex> lock(namesMutex_);
-    return debugTitle_;
+    return unshared(debugTitle_);
 }
 
 QString PvProtoDecodeThread::hardware() const {
     std::lock_guard<std::mutex> lock(namesMutex_);
-    return hardware_;
+    return unshared(hardware_);
 }
 
 void PvProtoDecodeThread::run() {
@@ -123,6 +137,7 @@ void PvProtoDecodeThread::run() {
         if (paused_) {
             renderUpdatePending_ = true;
             if (closeDecoderOnPause_ && !m_pCodec->isVideoDecoderNull()) m_pCodec->destroyVideoDecoder();
+            pausedTurn();
             QThread::msleep(50);
             continue;
         }
@@ -140,7 +155,7 @@ void PvProtoDecodeThread::run() {
         }
         if (packet == nullptr) continue;
         handlePacket(packet);
-        wyvav_packet_free(&packet);
+        SharedPacket::release(packet);
     }
     if (!m_pCodec->isVideoDecoderNull()) {
         emit sig_decoderDestroyed();
@@ -148,8 +163,11 @@ void PvProtoDecodeThread::run() {
     }
     m_pCodec->destroyAudioDecoder();
     pcmPassThrough_ = false;
-    m_avQueue->reset();
+    SharedPacket::drain(*m_avQueue);
     MELTRA_INFO(tag) << QStringLiteral("%1 --> exit decode thread").arg(title());
+    std::lock_guard<std::mutex> lock(runMutex_);
+    running_ = false;
+    runEnded_.notify_all();
 }
 
 void PvProtoDecodeThread::handlePacket(const AVPacket* packet) {

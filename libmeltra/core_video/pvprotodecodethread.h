@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "core_base/wyvframeheader.h"
@@ -73,6 +74,9 @@ protected:
     // The pause before a decoder is destroyed for re-creation, which lets the
     // render side drop what it holds of the old one (100 ms).
     void setRecreatePause(int ms);
+    // Each turn the loop spends paused, on the decode thread: lets a subclass
+    // see that a pause has taken hold.
+    virtual void pausedTurn() {}
 
 private:
     void decodeVideo(const WyvFrameHeader* header, const uint8_t* payload);
@@ -80,6 +84,12 @@ private:
     void announceRender();
     QString title() const;
     QString hardware() const;
+
+    // The end of run, handed to stopDecode through std primitives so that
+    // ThreadSanitizer sees what the loop wrote before it ended.
+    std::mutex runMutex_;
+    std::condition_variable runEnded_;
+    bool running_ = false;
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};

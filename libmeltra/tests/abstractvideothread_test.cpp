@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <tarvlog/captureappender.h>
@@ -447,52 +448,55 @@ TEST(AbstractVideoThread, CheckCameraUrlSplitsNameSizeAndNumber) {
     }
 }
 
+// checkOpen runs on a helper thread; each case waits for it on state with a
+// generous deadline and releases a wait that never ends with the stop flag.
+bool checkOpenReturns(TestVideoThread& t) {
+    auto done = std::async(std::launch::async, [&t] { t.checkOpen(); });
+    const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned) t.stopFlag() = true;
+    done.wait();
+    return returned;
+}
+
 TEST(AbstractVideoThread, CheckOpenWaitsInStepsForTheOpenFlag) {
     {
         SCOPED_TRACE("never opened");
         TestVideoThread t;
         t.setOpenSleepTime(500);
         const auto start = SteadyClock::now();
-        t.checkOpen();
-        const long long took = msSince(start);
-        EXPECT_GE(took, 400);
-        EXPECT_LT(took, 1500);
+        ASSERT_TRUE(checkOpenReturns(t));
+        EXPECT_GE(msSince(start), 400);  // five steps of 100 ms
         EXPECT_FALSE(t.openedFlag());
     }
     {
-        SCOPED_TRACE("opened after 200 ms");
+        // An open wait far longer than any deadline here: returning at all
+        // means the flag ended the wait.
+        SCOPED_TRACE("opened while waiting");
         TestVideoThread t;
-        t.setOpenSleepTime(500);
-        const auto start = SteadyClock::now();
+        t.setOpenSleepTime(3600 * 1000);
         std::thread opener([&t] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             t.openFlag() = true;
         });
-        t.checkOpen();
-        const long long took = msSince(start);
+        const bool returned = checkOpenReturns(t);
         opener.join();
-        EXPECT_GE(took, 190);
-        EXPECT_LT(took, 700);
+        EXPECT_TRUE(returned);
         EXPECT_TRUE(t.openedFlag());
     }
     {
         SCOPED_TRACE("stopped");
         TestVideoThread t;
-        t.setOpenSleepTime(500);
+        t.setOpenSleepTime(3600 * 1000);
         t.stopFlag() = true;
         t.openedFlag() = true;
-        const auto start = SteadyClock::now();
-        t.checkOpen();
-        EXPECT_LT(msSince(start), 100);
+        EXPECT_TRUE(checkOpenReturns(t));
         EXPECT_FALSE(t.openedFlag());
     }
     {
         SCOPED_TRACE("negative sleep time");
         TestVideoThread t;
         t.setOpenSleepTime(-1000);
-        const auto start = SteadyClock::now();
-        t.checkOpen();
-        EXPECT_LT(msSince(start), 100);
+        EXPECT_TRUE(checkOpenReturns(t));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core_video/pvprotodecodethread.h"
 #include "fake_media/media_source.h"
 #include "support/framepackets.h"
+#include "support/fuzzrecords.h"
 
 namespace {
 
@@ -36,12 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static PacketHandler handler;
     const std::vector<fake_media::Bytes>& frames = stream();
     if (frames.empty()) return 0;
-    size_t at = 0;
-    while (at + 3 <= size) {
-        const uint8_t kind = data[at];
-        const size_t length = std::min<size_t>(data[at + 1] | data[at + 2] << 8, size - at - 3);
-        const uint8_t* bytes = data + at + 3;
-        at += 3 + length;
+    meltra_test::forEachRecord(data, size, [&](uint8_t kind, const uint8_t* bytes, size_t length) {
         meltra_test::PacketPtr packet;
         switch (kind % 4) {
         case 0:
@@ -64,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         if (packet) handler.handlePacket(packet.get());
-    }
+    });
     return 0;
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <tarvlog/captureappender.h>
@@ -19,6 +21,7 @@ extern "C" {
 #include "support/decodesignals.h"
 #include "support/framepackets.h"
 #include "support/hwdevice.h"
+#include "support/returnsintime.h"
 
 namespace {
 
@@ -34,13 +37,38 @@ using std::chrono::milliseconds;
 const QString kTitle = QStringLiteral("10.0.0.5:0");
 
 // A decode thread under test, stopped at the end.
+// Counts the loop's paused turns, so a test can wait until a pause has taken hold.
+class PauseWatchedThread : public PvProtoDecodeThread {
+public:
+    bool waitForPausedTurns(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return turns_ >= count; });
+    }
+    void clearPausedTurns() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        turns_ = 0;
+    }
+
+protected:
+    void pausedTurn() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++turns_;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int turns_ = 0;
+};
+
 struct Decoder {
     Decoder() : events(&thread) { thread.setDebugTitle(kTitle); }
     ~Decoder() { thread.stopDecode(); }
     void push(const std::vector<PacketPtr>& packets, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) thread.pushPacket(packets[i].get());
     }
-    PvProtoDecodeThread thread;
+    PauseWatchedThread thread;
     DecodeSignals events;
 };
 
@@ -176,10 +204,10 @@ TEST(PvProtoDecodeThread, APauseThatKeepsTheDecoderResendsTheRenderSignals) {
     d.push(packets, 0, 5);
     ASSERT_TRUE(d.events.waitForCount(E::VideoOK, 5));
     d.events.clear();
+    d.thread.clearPausedTurns();
     d.thread.pauseDecode(true, false);
     d.thread.pushPacket(nullptr);  // wakes the pop, so the next turn is a paused one
-    // A few paused turns of 50 ms; nothing else tells that the loop has paused.
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(d.thread.waitForPausedTurns(1));
     d.thread.resumeDecode();
     d.push(packets, 5, 10);
     ASSERT_TRUE(d.events.waitForCount(E::VideoOK, 5));
@@ -193,13 +221,13 @@ TEST(PvProtoDecodeThread, APauseThatKeepsTheDecoderResendsTheRenderSignals) {
 TEST(PvProtoDecodeThread, StopOnAnEmptyQueueReturnsPromptly) {
     Decoder d;
     EXPECT_FALSE(d.thread.stopDecode());
+    d.thread.setPopTimeout(meltra_test::kHourMs);  // the pop waits an hour: only the wake-up entry ends it
     d.thread.startDecode();
     ASSERT_TRUE(d.thread.isRunning());
     ScopedLogCapture log({"meltr"});
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(d.thread.stopDecode());
-    // The pop waits 1000 ms; the wake-up entry ends it at once.
-    EXPECT_LT(std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count(), 500);
+    bool stopped = false;
+    ASSERT_TRUE(meltra_test::returnsInTime([&] { stopped = d.thread.stopDecode(); }));
+    EXPECT_TRUE(stopped);
     EXPECT_FALSE(d.thread.isRunning());
     EXPECT_EQ(log->count("(pvprodcthr) 10.0.0.5:0 --> exit decode thread", Logger::Info), 1);
 }

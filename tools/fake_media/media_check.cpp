@@ -113,10 +113,12 @@ std::vector<int16_t> decodeG711(const Bytes& data, G711Law law) {
     return samples;
 }
 
-std::vector<int16_t> decodeAac(const std::vector<Bytes>& adtsFrames) {
+std::vector<int16_t> decodeAac(const std::vector<Bytes>& adtsFrames, int* sampleRate, int* channelsOut) {
     std::vector<int16_t> samples;
-    const int n = decodeAll(AV_CODEC_ID_AAC, adtsFrames, nullptr, [&samples](const AVFrame* frame) {
+    const int n = decodeAll(AV_CODEC_ID_AAC, adtsFrames, nullptr, [&](const AVFrame* frame) {
         const int channels = frame->ch_layout.nb_channels;
+        if (sampleRate != nullptr) *sampleRate = frame->sample_rate;
+        if (channelsOut != nullptr) *channelsOut = channels;
         for (int k = 0; k < frame->nb_samples; ++k)
             for (int c = 0; c < channels; ++c) {
                 const float s = frame->format == AV_SAMPLE_FMT_FLTP
@@ -127,6 +129,28 @@ std::vector<int16_t> decodeAac(const std::vector<Bytes>& adtsFrames) {
     });
     if (n < 0) samples.clear();
     return samples;
+}
+
+double toneFrequency(const std::vector<int16_t>& samples, int sampleRate, int channels) {
+    if (channels < 1 || sampleRate < 1) return 0;
+    // A crossing counts once the signal has been below -kBand and then rises
+    // above +kBand, so coding noise near zero adds none.
+    constexpr int kBand = 1000;
+    long first = -1, last = -1, crossings = 0;
+    bool low = false;
+    const long count = static_cast<long>(samples.size()) / channels;
+    for (long k = 0; k < count; ++k) {
+        const int s = samples[static_cast<size_t>(k * channels)];
+        if (s < -kBand) low = true;
+        if (low && s > kBand) {
+            low = false;
+            if (first < 0) first = k;
+            else ++crossings;
+            last = k;
+        }
+    }
+    if (crossings < 1) return 0;
+    return static_cast<double>(crossings) * sampleRate / static_cast<double>(last - first);
 }
 
 }  // namespace fake_media

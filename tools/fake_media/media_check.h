@@ -28,7 +28,13 @@ inline int decodeH265Pictures(const std::vector<Bytes>& units) { return decodeVi
 std::vector<int16_t> decodeG711(const Bytes& frame, G711Law law);
 
 // 16-bit samples (channels interleaved) FFmpeg's AAC decoder makes of ADTS
-// frames fed in order; empty when it refuses one.
-std::vector<int16_t> decodeAac(const std::vector<Bytes>& adtsFrames);
+// frames fed in order; empty when it refuses one. The decoded rate and
+// channel count go to the optional outputs.
+std::vector<int16_t> decodeAac(const std::vector<Bytes>& adtsFrames, int* sampleRate = nullptr,
+                               int* channels = nullptr);
+
+// Frequency in Hz of a tone in interleaved samples (channel 0), from its
+// rising zero crossings; 0 without two of them.
+double toneFrequency(const std::vector<int16_t>& samples, int sampleRate, int channels = 1);
 
 }  // namespace fake_media

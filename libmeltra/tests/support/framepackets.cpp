@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fake_media/media_check.h"
+#include "scripted_device/scripteddevice.h"
 
 namespace meltra_test {
 
@@ -25,28 +26,15 @@ int headerCodecOf(fake_media::VideoCodec codec) {
 
 PacketPtr videoPacket(fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width, int height,
                       int64_t timestamp) {
-    WyvVideoFrame f;
-    f.data = frame.data();
-    f.length = static_cast<uint32_t>(frame.size());
-    f.codec = headerCodecOf(codec);
-    f.width = width;
-    f.height = height;
-    f.frameType = fake_media::isKeyFrame(codec, frame) ? 0 : 1;
-    f.timestamp = timestamp;
-    return framePacket(wyvVideoFrameHeader(f), frame.data());
+    return framePacket(wyvVideoFrameHeader(ScriptedDevice::videoFrame(codec, frame, width, height, timestamp)),
+                       frame.data());
 }
 
 PacketPtr audioPacket(int codec, const fake_media::Bytes& frame, int sampleRate, int widthCode, int channels,
                       int64_t timestamp) {
-    WyvAudioFrame f;
-    f.data = frame.data();
-    f.length = static_cast<uint32_t>(frame.size());
-    f.codec = codec;
-    f.sampleRate = sampleRate;
-    f.sampleWidth = widthCode;
-    f.channels = channels;
-    f.timestamp = timestamp;
-    return framePacket(wyvAudioFrameHeader(f), frame.data());
+    return framePacket(
+        wyvAudioFrameHeader(ScriptedDevice::audioFrame(codec, frame, sampleRate, widthCode, channels, timestamp)),
+        frame.data());
 }
 
 std::vector<PacketPtr> videoPackets(fake_media::VideoCodec codec, const std::vector<fake_media::Bytes>& frames,

@@ -5,6 +5,7 @@
 #include <linux/rtnetlink.h>
 #include <string.h>
 
+#include "netadapters_walk.h"
 #include "ostrel/netadapters.h"
 
 static netadapter_s* find_index(netadapter_s* table, int count, int index) {
@@ -95,27 +96,31 @@ static void on_route(const struct nlmsghdr* nh, netadapter_s* table, int count) 
     if (a && a->gateway == 0) a->gateway = gateway;
 }
 
-int netadapters_parse(const void* buf, size_t len, netadapter_s* table, int max, int* count) {
-    if (!buf || !table || !count || len > 0x7FFFFFFF) return -1;
-    int left = (int)len;
-    for (const struct nlmsghdr* nh = (const struct nlmsghdr*)buf; NLMSG_OK(nh, left); nh = NLMSG_NEXT(nh, left)) {
-        switch (nh->nlmsg_type) {
-        case NLMSG_DONE:
-            return 1;
-        case NLMSG_ERROR:
-            return -1;
-        case RTM_NEWLINK:
-            on_link(nh, table, max, count);
-            break;
-        case RTM_NEWADDR:
-            on_addr(nh, table, *count);
-            break;
-        case RTM_NEWROUTE:
-            on_route(nh, table, *count);
-            break;
-        default:
-            break;
-        }
+struct adapter_fold {
+    netadapter_s* table;
+    int max;
+    int* count;
+};
+
+static void on_message(const struct nlmsghdr* nh, void* ctx) {
+    struct adapter_fold* f = (struct adapter_fold*)ctx;
+    switch (nh->nlmsg_type) {
+    case RTM_NEWLINK:
+        on_link(nh, f->table, f->max, f->count);
+        break;
+    case RTM_NEWADDR:
+        on_addr(nh, f->table, *f->count);
+        break;
+    case RTM_NEWROUTE:
+        on_route(nh, f->table, *f->count);
+        break;
+    default:
+        break;
     }
-    return 0;
+}
+
+int netadapters_parse(const void* buf, size_t len, netadapter_s* table, int max, int* count) {
+    if (!buf || !table || !count) return -1;
+    struct adapter_fold f = {table, max, count};
+    return netadapters_walk(buf, len, on_message, &f);
 }

@@ -1,0 +1,96 @@
+// A Drevik live thread on a real Drevik device logged in to the fake camera
+// (libdrevik, its keys in a 0600 settings file): the camera's H.264 and
+// G.711 reach the decoder frame by frame and a recording the MP4 checker
+// accepts, and the stream is switched on and off at the camera.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "cameras/drevikcamerarig.h"
+#include "core_live/dreviklivethread.h"
+#include "core_video/pvprotodecodethread.h"
+#include "fake_media/mp4_check.h"
+#include "support/framepackets.h"
+#include "support/livethreads.h"
+#include "support/recordings.h"
+
+namespace {
+
+using meltra_test::DrevikCameraRig;
+using meltra_test::DrevikCameraStream;
+using meltra_test::HookedLive;
+
+constexpr int kFrames = 50;
+
+template <class Done>
+bool waitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+TEST(DrevikCameraLive, EveryFrameIsDecodedAndRecordedIntoAFileTheCheckerAccepts) {
+    DrevikCameraStream stream;
+    stream.video = fake_media::makeH264Frames(kFrames, stream.width, stream.height, 25);
+    stream.audio = fake_media::makeG711Frames(kFrames, 320, fake_media::G711Law::MuLaw);
+    stream.fps = 50;
+    DrevikCameraRig rig(stream);
+    ASSERT_TRUE(rig.facade());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    HookedLive<DrevikLiveThread> thread;
+    thread.bindDevice(rig.facade());
+    thread.setStreamChannel(0, 0);
+    thread.setReadTimeout(200);
+    thread.setSavePath(0, folder.filePath("manual"));
+    thread.setSaveAudio(0, true);
+    thread.recordStart(0);
+    thread.previewRef() = 1;
+    std::atomic<int> pictures{0};
+    QObject::connect(thread.m_decodeThr, &PvProtoDecodeThread::sig_decodeVideoOK, &thread,
+                     [&](yuv_frame_s*, rgb_frame_s*, bool) { ++pictures; }, Qt::DirectConnection);
+    thread.play();
+
+    ASSERT_TRUE(thread.waitForRecorded(2 * kFrames, std::chrono::seconds(60)))
+        << thread.recorded << " packets; the camera sent " << rig.sentVideoFrames() << " pictures";
+    EXPECT_TRUE(waitFor([&] { return pictures >= kFrames; })) << pictures << " pictures decoded";
+    EXPECT_EQ(rig.liveStarts(), 1u);
+    thread.stop();
+    ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
+    EXPECT_EQ(pictures, kFrames);
+    EXPECT_EQ(rig.sentVideoFrames(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(rig.sentAudioFrames(), static_cast<size_t>(kFrames));
+    // Leaving, the thread switched the transmission off at the camera.
+    EXPECT_TRUE(waitFor([&] { return rig.liveStops() == 1; }));
+
+    QStringList files;
+    QDirIterator it(folder.filePath("manual"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    const fake_media::Mp4Report m = fake_media::checkMp4(files[0].toStdString(), true);
+    ASSERT_TRUE(m.opened) << m.error;
+    ASSERT_NE(m.video(), nullptr);
+    ASSERT_NE(m.audio(), nullptr);
+    EXPECT_EQ(m.video()->codec, "h264");
+    EXPECT_EQ(m.video()->width, stream.width);
+    EXPECT_EQ(m.video()->height, stream.height);
+    EXPECT_EQ(m.video()->packets, kFrames);
+    EXPECT_EQ(m.video()->decodedPictures, kFrames);
+    EXPECT_TRUE(m.video()->startsWithKey);
+    EXPECT_TRUE(m.video()->dtsIncreasing);
+    EXPECT_EQ(m.audio()->codec, "aac");
+    EXPECT_EQ(m.audio()->channels, 1);
+    EXPECT_EQ(m.audio()->sampleRate, 8000);
+    EXPECT_EQ(m.audio()->packets, meltra_test::aacFramesOf(stream.audio, meltra_test::kHeaderG711U));
+    EXPECT_TRUE(m.audio()->dtsIncreasing);
+    EXPECT_GT(m.moofBoxes, 0);
+    EXPECT_EQ(m.startTimeMs, 0);
+}
+
+}  // namespace

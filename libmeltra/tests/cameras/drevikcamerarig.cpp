@@ -1,0 +1,99 @@
+#include "cameras/drevikcamerarig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core_lan/drevikdeviceimpl.h"
+#include "core_lan/wyvlannetsdkimpl.h"
+#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "drevikdevicefixture.h"
+#include "fake_drevik_camera/camera.h"
+#include "fake_drevik_camera/generated_keys.h"
+
+namespace meltra_test {
+
+namespace {
+
+constexpr uint32_t kLiveStart = 0x11001000;
+constexpr uint32_t kLiveStop = 0x11001001;
+
+size_t sentOf(const fake_drevik::Camera& camera, bool audio) {
+    size_t n = 0;
+    for (const fake_drevik::SentFrame& s : camera.sentFrames()) {
+        if (s.type == fake_drevik::kDataFrame) continue;
+        if ((s.type == fake_drevik::kAudioFrame) == audio) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+struct DrevikCameraRig::Parts {
+    fake_drevik::GeneratedKeys keys;  // first: the library and the camera read them
+    bool started = false;
+    fake_drevik::Camera camera;
+    QSharedPointer<DrevikDeviceImpl> device;
+};
+
+DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream) : parts_(std::make_unique<Parts>()) {
+    lantest::ensureCoreApplication();
+    // A lost camera shows after a few seconds; a busy machine's delays do not.
+    WyvLanTestOptions options{false, 2, 3};
+    const WyvRetError started = WyvLanNetSdkTestSeam::start(options);
+    EXPECT_EQ(started, Success) << "libdrevik start";
+    parts_->started = started == Success;
+    if (!parts_->started) return;
+
+    auto video = std::make_shared<const std::vector<fake_media::Bytes>>(stream.video);
+    auto audio = std::make_shared<const std::vector<fake_media::Bytes>>(stream.audio);
+    parts_->camera.script([&](fake_drevik::CameraScript& s) {
+        fake_drevik::StreamScript& live = s.live_default;
+        live.video = video;
+        live.audio_frames = audio;
+        live.frame_limit = static_cast<int>(stream.video.size());
+        live.fps = stream.fps;
+        live.video_codec = 0;  // H.264
+        live.width = static_cast<uint16_t>(stream.width);
+        live.height = static_cast<uint16_t>(stream.height);
+        live.audio_codec = 4;  // G.711 µ-law
+        live.sample_rate = 8000;
+        // Described before the first frame, as a camera does, so the first
+        // key frame already knows the sound to record (the camera's
+        // sample width code 1 reaches the frames as 16 bits).
+        live.description = "{\"VideoEnable\":1,\"Video\":{\"Encoder\":\"H.264\",\"Width\":" +
+                           std::to_string(stream.width) + ",\"Height\":" + std::to_string(stream.height) +
+                           "},\"AudioEnable\":1,\"Audio\":{\"Encoder\":\"G711U\",\"SampleRate\":8000,"
+                           "\"BitWidth\":16,\"ChannelCount\":1}}";
+    });
+
+    parts_->device.reset(new DrevikDeviceImpl(1, 2));
+    DrevikDeviceImpl& device = *parts_->device;
+    device.setParam(QStringLiteral("127.0.0.1"), parts_->camera.port());
+    device.setUserName(QString::fromUtf8(lantest::kUser));
+    device.setPassword(QString::fromUtf8(lantest::kPassword));
+    device.setUserData(lantest::drevikRecord());
+    WyvLanNetSdkImpl::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(&device)),
+                                                 parts_->device);
+    const WyvRetError rc = device.connect(3, 20);
+    EXPECT_EQ(rc, Success) << "connect to the fake camera";
+    if (rc == Success) facade_.reset(new WyvNetDevice(parts_->device.staticCast<DeviceAbstract>()));
+}
+
+DrevikCameraRig::~DrevikCameraRig() {
+    facade_.reset();
+    if (parts_->device) {
+        parts_->device->disconnect();
+        WyvLanNetSdkImpl::instance()->unregisterDevice(
+            reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(parts_->device.data())));
+        parts_->device.reset();
+    }
+    if (parts_->started) WyvLanNetSdkTestSeam::stop();
+}
+
+size_t DrevikCameraRig::sentVideoFrames() const { return sentOf(parts_->camera, false); }
+size_t DrevikCameraRig::sentAudioFrames() const { return sentOf(parts_->camera, true); }
+size_t DrevikCameraRig::liveStarts() const { return lantest::requestsOf(parts_->camera, kLiveStart).size(); }
+size_t DrevikCameraRig::liveStops() const { return lantest::requestsOf(parts_->camera, kLiveStop).size(); }
+
+}  // namespace meltra_test

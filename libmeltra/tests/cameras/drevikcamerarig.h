@@ -1,0 +1,52 @@
+#pragma once
+// A Drevik device logged in to tools/fake_drevik_camera over the real
+// libdrevik, behind a WyvNetDevice, for the live threads' runs against a
+// camera. The camera's headers and the LAN test fixture stay inside the
+// .cpp (they are built without Qt's keywords, which the library's headers
+// need). libdrevik is process-wide: one rig per process.
+#include <QSharedPointer>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "core_base/wyvnetdevice.h"
+#include "fake_media/media_source.h"
+
+namespace meltra_test {
+
+// What the camera's streamer sends on every live stream, between live start
+// and stop: the access units, each with the G.711 µ-law frame of the same
+// number, then it falls quiet.
+struct DrevikCameraStream {
+    std::vector<fake_media::Bytes> video;
+    std::vector<fake_media::Bytes> audio;
+    int width = 320;
+    int height = 240;
+    double fps = 25;
+};
+
+class DrevikCameraRig {
+public:
+    explicit DrevikCameraRig(const DrevikCameraStream& stream);
+    ~DrevikCameraRig();
+    DrevikCameraRig(const DrevikCameraRig&) = delete;
+    DrevikCameraRig& operator=(const DrevikCameraRig&) = delete;
+
+    // Null when the device could not log in (the reason is a test failure).
+    QSharedPointer<WyvNetDevice> facade() const { return facade_; }
+
+    // Frames the camera has handed to the link, by kind.
+    size_t sentVideoFrames() const;
+    size_t sentAudioFrames() const;
+    // Live start and stop requests the camera received.
+    size_t liveStarts() const;
+    size_t liveStops() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    QSharedPointer<WyvNetDevice> facade_;
+};
+
+}  // namespace meltra_test
