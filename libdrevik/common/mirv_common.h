@@ -35,6 +35,11 @@ int mirv_get_password_key(uint8_t key[MIRV_PASSWORD_KEY_LEN]);
 // drevik_camera_port, 9101 by default).
 uint16_t mirv_get_camera_port(void);
 
+// Seconds a peer of a service has to log in before its connection is closed
+// (setting drevik_login_timeout_s, 10 by default; outside 1..3600 the
+// default, with a log line).
+uint32_t mirv_get_login_timeout_s(void);
+
 // AES-CBC with PKCS#7 over the byte-oriented module. key_type 0/1/2 selects a
 // 128/192/256-bit key; a null key takes the first 16/24/32 bytes of the
 // password key. *out_len: room on entry, bytes written on return.
