@@ -15,7 +15,10 @@
 //
 // Sources: drevikdeviceimpl.cpp (object, connection, command pattern),
 // drevikdeviceimpl_live.cpp (streams, key frames, talk),
-// drevikdeviceimpl_alarm.cpp (alarms, PTZ), drevikdeviceimpl_notsupported.cpp
+// drevikdeviceimpl_alarm.cpp (alarms, PTZ), drevikdeviceimpl_config.cpp
+// (settings, clock, heartbeat), drevikdeviceimpl_maintenance.cpp (maintenance,
+// storage card, factory tests), drevikdeviceimpl_transfer.cpp (firmware
+// upgrade, file imports), drevikdeviceimpl_notsupported.cpp
 // (operations this device does not offer yet).
 #include <array>
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <drevik/drevik.h>
 
 #include "core_base/devicecallbacks.h"
+#include "core_lan/drevikdevicetransferclock.h"
 #include "core_lan/landeviceabstract.h"
 
 // The library's request shapes, as the command helpers take them.
@@ -78,39 +82,64 @@ public:
     // How long an alarm stays on after the camera's last report of it.
     void setAlarmIntervalMs(int intervalMs);
 
-    // ---- not offered yet: 5, nothing sent (drevikdeviceimpl_notsupported.cpp) ----
-    WyvRetError setHeartbeatParam(unsigned interval, unsigned count) override;
-    WyvRetError rebootDevice(int channel) override;
-    WyvRetError resetDevice(int channel, int mode) override;
-    WyvRetError clearCustomData() override;
-    WyvRetError getDeviceTime(QDateTime& time) override;
-    WyvRetError syncDeviceTime() override;
-    WyvRetError setVideoEncoder(const WyvVideoPara& para) override;
-    WyvRetError setVideoQualityHigh(const WyvVideoQualityHigh& para) override;
-    WyvRetError setAudioEncoder(const WyvAudioPara& para) override;
-    WyvRetError setVideoOSD(const WyvOSDPara& para) override;
-    WyvRetError setQWT(const WyvQwtPara& para) override;
-    WyvRetError setLamp(const WyvLampPara& para) override;
-    WyvRetError setVideoColor(const WyvImagePara& para) override;
-    WyvRetError setDefaultUser(const WyvAccountPara& para) override;
-    WyvRetError setSystem(const WyvSystemPara& para) override;
-    WyvRetError setSystemMaintenance(const WyvSystemMaintenance& para) override;
-    WyvRetError setGB28181(const WyvGB28181Para& para) override;
-    WyvRetError getStorageDiskInfo(WyvStorageDisk& disk) override;
-    WyvRetError formatStorageDisk(const WyvFormatProgressCallback& progress) override;
-    WyvRetError factoryTestMic() override;
-    WyvRetError factoryTestSpeaker() override;
-    WyvRetError factoryTestIRCut(int on) override;
-    WyvRetError factoryTestLamp(WyvLampType type) override;
-    WyvRetError factoryTestAlarmIn() override;
-    WyvRetError factoryTestAlarmOut() override;
-    WyvRetError getFactoryTestWifiSignal(WyvWifiData& data) override;
-    WyvRetError factoryTestMultiSensor() override;
-    WyvRetError getFactoryTest4gSignal(Wyv4GSignal& signal) override;
-    WyvRetError importConfigFile(const WyvImportProgressCallback& progress) override;
-    WyvRetError importCustomFile(const WyvImportProgressCallback& progress) override;
+    // ---- configuration, clock, heartbeat (drevikdeviceimpl_config.cpp) ----
+    // The set family: 0; 3; 9 text not built (nothing sent); 11; 13.
+    WyvRetError setVideoEncoder(const WyvVideoPara& para) override;               // 26
+    WyvRetError setVideoQualityHigh(const WyvVideoQualityHigh& para) override;    // 27
+    WyvRetError setAudioEncoder(const WyvAudioPara& para) override;               // 28
+    WyvRetError setVideoOSD(const WyvOSDPara& para) override;                     // 29
+    WyvRetError setQWT(const WyvQwtPara& para) override;                          // 32
+    WyvRetError setLamp(const WyvLampPara& para) override;                        // 33
+    WyvRetError setVideoColor(const WyvImagePara& para) override;                 // 34
+    WyvRetError setDefaultUser(const WyvAccountPara& para) override;              // 35
+    WyvRetError setSystem(const WyvSystemPara& para) override;                    // 36
+    WyvRetError setSystemMaintenance(const WyvSystemMaintenance& para) override;  // 37
+    WyvRetError setGB28181(const WyvGB28181Para& para) override;                  // 38
+    // 15 when the reply holds no readable clock (`time` untouched).
+    WyvRetError getDeviceTime(QDateTime& time) override;                          // 24
+    WyvRetError syncDeviceTime() override;                                        // 25
+    // The running session's heartbeat; 11 also for 0 in either value.
+    WyvRetError setHeartbeatParam(unsigned interval, unsigned count) override;    // 15
+
+    // ---- maintenance, storage, factory tests (drevikdeviceimpl_maintenance.cpp) ----
+    WyvRetError rebootDevice(int channel) override;                               // 21
+    // Kind 0 and any other kind are two commands; the kind is not sent.
+    WyvRetError resetDevice(int channel, int mode) override;                      // 22
+    WyvRetError clearCustomData() override;                                       // 23
+    // 10 for a reply that is no JSON object (record untouched); any JSON
+    // object gives 0 with the parser's status.
+    WyvRetError getStorageDiskInfo(WyvStorageDisk& disk) override;                // 40
+    // The callback replaces the stored one and gets the camera's notices on
+    // the library's thread, refused or not.
+    WyvRetError formatStorageDisk(const WyvFormatProgressCallback& progress) override;  // 41
+    WyvRetError factoryTestMic() override;                                        // 42
+    WyvRetError factoryTestSpeaker() override;                                    // 43
+    WyvRetError factoryTestIRCut(int on) override;                                // 44
+    WyvRetError factoryTestLamp(WyvLampType type) override;                       // 45
+    // Always 0; nothing sent.
+    WyvRetError factoryTestAlarmIn() override;                                    // 46
+    WyvRetError factoryTestAlarmOut() override;                                   // 47
+    // 10 for a reply that does not parse (record untouched).
+    WyvRetError getFactoryTestWifiSignal(WyvWifiData& data) override;             // 48
+    WyvRetError factoryTestMultiSensor() override;                                // 49
+    WyvRetError getFactoryTest4gSignal(Wyv4GSignal& signal) override;             // 50
+
+    // ---- file transfers (drevikdeviceimpl_transfer.cpp) ----
+    // Each blocks the caller for the whole transfer and reports on its
+    // thread; another work status, set from any thread, ends it at its next
+    // step. 0; 1 a failure (reported); 3 no session; 13. The imports send
+    // the file of their kind that last passed its check (1 without one).
+    WyvRetError importConfigFile(const WyvImportProgressCallback& progress) override;  // 51
+    WyvRetError importCustomFile(const WyvImportProgressCallback& progress) override;  // 52
+    // Only an image as checkFirmwareFile leaves it is sent (2 otherwise);
+    // 11 when older firmware refuses the upgrade's heartbeat.
     WyvRetError upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress, int reset,
-                                int reboot, int noCheckOdm, int channel) override;
+                                int reboot, int noCheckOdm, int channel) override;  // 53
+    // The transfers' pauses and tick; tests shorten them.
+    void setTransferClock(const DrevikTransferClock& clock);
+    DrevikTransferClock transferClock();
+
+    // ---- not offered yet: 5, nothing sent (drevikdeviceimpl_notsupported.cpp) ----
     WyvRetError vodQueryMonth(unsigned channel, const VodQueryMonth& query, int& result, int waitMs) override;
     WyvRetError vodQueryDay(unsigned channel, const VodQueryDay& query, QList<VodFragment>& fragments,
                             int waitMs) override;
@@ -147,6 +176,9 @@ protected:
     WyvRetError writeCommand(DrevikWriteRequest request, uint8_t channel, const char* buildText,
                              const std::function<int(char*, int)>& build, const QString& failText);
     WyvRetError readCommand(DrevikReadRequest request, uint8_t channel, const QString& failText, Message& reply);
+    // A member of the set family, by its record's row (drevikdeviceimpl_config.cpp).
+    template <class Record>
+    WyvRetError setCommand(const Record& record);
 
     // ---- alarm timers ----
     // Per-channel members take the channel count the device was made with;
@@ -163,6 +195,10 @@ private:
         std::array<uint64_t, kAlarmTypes> armedBy{};  // token of the start that runs it
     };
 
+    // The import of either kind (drevikdeviceimpl_transfer.cpp).
+    struct ImportKind;
+    WyvRetError importFile(const ImportKind& kind, const WyvImportProgressCallback& progress);
+
     void onAlarmTimerExpired(int channel, int type, uint64_t token);
     void releaseAlarmTimers();
     // Live slot of (channel, stream) with the record's streams per channel;
@@ -173,4 +209,5 @@ private:
     std::vector<AlarmChannel> alarms_;
     uint64_t alarmTokens_ = 0;
     int alarmIntervalMs_ = kAlarmIntervalMs;
+    DrevikTransferClock transferClock_ = DrevikTransferClock::system();  // under mutex_
 };

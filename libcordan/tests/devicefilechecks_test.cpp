@@ -3,144 +3,31 @@
 // for this run and handed over through the settings file.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-#include <zlib.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include <tarvlog/captureappender.h>
 
 #include "core_base/wyvcrc32.h"
+#include "support/devicefilegen.h"
+#include "support/devicefilekey.h"
 #include "support/stubdevice.h"
 
 namespace {
 
-// ---- the run's key, given to libcordan through OSTREL_SETTINGS_FILE ----
+using namespace devicefiles;
 
-QByteArray g_key;
-
-class KeyEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::random_device rd;
-        g_key.resize(16);
-        for (char& c : g_key) c = static_cast<char>(rd());
-        ASSERT_TRUE(dir_.isValid());
-        const QString path = dir_.path() + "/settings.conf";
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("# generated for this test run\ndevice_file_key = " + g_key.toHex() + "\n");
-        f.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-        ::setenv("OSTREL_SETTINGS_FILE", QFile::encodeName(path).constData(), 1);
-    }
-
-private:
-    QTemporaryDir dir_;
-};
-
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new KeyEnvironment);
-
-// ---- file builders ----
-
-void put32(QByteArray& a, int off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) a[off + i] = static_cast<char>(v >> (8 * i));
-}
-uint32_t get32(const QByteArray& a, int off) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(a[off + i])) << (8 * i);
-    return v;
-}
-void putText(QByteArray& a, int off, const QByteArray& text) {
-    std::memcpy(a.data() + off, text.constData(), size_t(text.size()));
-}
-
-QByteArray scrambled(QByteArray plain) {
-    for (int i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(plain[i] ^ g_key[i % 16]);
-    return plain;
-}
-
-uint32_t zcrc(const QByteArray& a, int from = 0) {
-    return static_cast<uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(a.constData()) + from, static_cast<uInt>(a.size() - from)));
-}
-
-QByteArray plainData(int n) {
-    QByteArray d(n, 0);
-    std::mt19937 rng(n);
-    for (char& c : d) c = static_cast<char>(rng());
-    return d;
-}
-
-struct FileSpec {
-    QByteArray magic = "WCTW";
-    uint32_t deviceType = 0xA0000001u;
-    QByteArray model = "IPC-M1";
-    uint32_t format = 1;
-    uint32_t scrambledFlag = 1;
-    int extraBytes = 0;     // bytes after the data that the length does not count
-    bool zeroLength = false;
-    bool zeroCrc = false;
-    bool wrongCrc = false;
-};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DeviceFileKeyEnvironment);
 
 QByteArray makeFile(const FileSpec& s, const QByteArray& plain) {
-    QByteArray h(64, 0);
-    putText(h, 0, s.magic);
-    put32(h, 8, s.deviceType);
-    putText(h, 12, s.model.left(16));
-    put32(h, 28, s.format);
-    put32(h, 32, s.scrambledFlag);
-    put32(h, 36, s.zeroLength ? 0 : uint32_t(plain.size()));
-    put32(h, 40, 0xDEADBEEF);
-    h[44] = char(0xAA);
-    for (int i = 45; i < 64; ++i) h[i] = 0x55;
-    QByteArray file = h + (s.scrambledFlag ? scrambled(plain) : plain) + QByteArray(s.extraBytes, 'x');
-    uint32_t crc = zcrc(file, 8);
-    if (s.zeroCrc) crc = 0;
-    if (s.wrongCrc) crc ^= 1;
-    put32(file, 4, crc);
-    return file;
+    return devicefiles::makeFile(s, plain, DeviceFileKeyEnvironment::key());
 }
 
-struct FirmwareSpec {
-    QByteArray magic = "WUFW";
-    uint32_t deviceType = 0xA0000001u;
-    QByteArray tag = "FW-TAG";
-    uint32_t field28 = 3;
-    uint32_t scrambledFlag = 1;
-    QByteArray model = "IPC-M1";
-    QByteArray partition = "kernel";
-    int extraBytes = 0;
-    bool zeroLength = false;
-    bool zeroCrc = false;
-    bool wrongCrc = false;
-};
-
 QByteArray makeFirmware(const FirmwareSpec& s, const QByteArray& plain) {
-    QByteArray h(544, 0);
-    putText(h, 0, s.magic);
-    put32(h, 8, s.deviceType);
-    putText(h, 12, s.tag.left(16));
-    put32(h, 28, s.field28);
-    put32(h, 32, s.scrambledFlag);
-    putText(h, 36, s.model.left(16));
-    putText(h, 52, s.partition.left(8));
-    put32(h, 60, s.zeroLength ? 0 : uint32_t(plain.size()));
-    put32(h, 64, 0x12345678);
-    for (int i = 68; i < 544; ++i) h[i] = 0x77;
-    QByteArray image = h + scrambled(plain) + QByteArray(s.extraBytes, 'x');
-    uint32_t crc = zcrc(image, 8);
-    if (s.zeroCrc) crc = 0;
-    if (s.wrongCrc) crc ^= 1;
-    put32(image, 4, crc);
-    return image;
+    return devicefiles::makeFirmware(s, plain, DeviceFileKeyEnvironment::key());
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -231,7 +118,7 @@ TEST(DeviceFileChecks, ConfigurationAndCustomTable) {
                 EXPECT_TRUE(allZero(kept.header));
                 EXPECT_TRUE(kept.file.isEmpty());
             }
-            for (const QString& m : log->messages()) EXPECT_FALSE(m.contains(g_key.toHex())) << "key logged";
+            for (const QString& m : log->messages()) EXPECT_FALSE(m.contains(DeviceFileKeyEnvironment::key().toHex())) << "key logged";
         }
     }
 }

@@ -411,8 +411,9 @@ void Camera::dealData(const DataMessage& m) {
     if (!head) return;
     Request r{m.channel, m.stream, *head, Bytes(m.body.begin() + 64, m.body.end())};
     requests_.push_back(r);
+    const std::optional<ReplyScript> transfer = answerTransfer(r);
     auto found = script_.replies.find(head->command);
-    const ReplyScript& s = found != script_.replies.end() ? found->second : script_.default_reply;
+    const ReplyScript& s = transfer ? *transfer : found != script_.replies.end() ? found->second : script_.default_reply;
     const Clock::time_point at = Clock::now() + std::chrono::milliseconds(s.delay_ms);
     steerStreams(r, s.answer && s.result == 100, at);
     if (!s.answer) return;
@@ -428,6 +429,39 @@ void Camera::dealData(const DataMessage& m) {
     for (int i = 0; i <= s.duplicates; ++i) pending_.push_back({at, message});
     if (s.late_ms >= 0) pending_.push_back({at + std::chrono::milliseconds(s.late_ms), message});
     flushPending();
+    if (silent_after_reply_) {
+        silent_ = true;
+        link_.setSilent(true);
+    }
+}
+
+void Camera::receiveTransfers(const TransferScript& script) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    transfer_.emplace();
+    transfer_->setScript(script);
+    silent_after_reply_ = false;
+}
+
+void Camera::scriptTransfers(const std::function<void(TransferScript&)>& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!transfer_) transfer_.emplace();
+    change(transfer_->script());
+}
+
+TransferRecord Camera::transfer() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return transfer_ ? transfer_->record() : TransferRecord();
+}
+
+std::optional<ReplyScript> Camera::answerTransfer(const Request& r) {
+    if (!transfer_ || !TransferReceiver::handles(r.head.command)) return std::nullopt;
+    const TransferReceiver::Answer a = transfer_->receive(r.head.command, r.payload);
+    ReplyScript s;
+    s.answer = a.answer;
+    s.result = a.result;
+    s.payload = a.payload;
+    silent_after_reply_ = silent_after_reply_ || a.fall_silent;
+    return s;
 }
 
 void Camera::steerStreams(const Request& r, bool accepted, Clock::time_point at) {

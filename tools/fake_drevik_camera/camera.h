@@ -28,6 +28,10 @@
 //   0x11021008: frames 0x11031006 on stream 8 with the request's value
 //   (playback id) in the value field;
 //   download 0x11041000 / 0x11041001: blocks 0x11051002 on stream 9.
+// Transfers: once receiveTransfers() is called, upgrade and import requests
+// (0x101E1000 to 0x101E1006, 0x10201000 to 0x10201004) are answered by the
+// transfer receiver (transfer_receiver.h) instead of their ReplyScripts.
+//
 // sentFrames() records each message sent (sequence, type, timestamp, length,
 // CRC-32, send time) for order, integrity and latency checks.
 #include <chrono>
@@ -45,6 +49,7 @@
 #include "fake_drevik_camera/media_wire.h"
 #include "fake_drevik_camera/peer_link.h"
 #include "fake_drevik_camera/service_codec.h"
+#include "fake_drevik_camera/transfer_receiver.h"
 
 namespace fake_drevik {
 
@@ -132,6 +137,12 @@ public:
     bool sendFormatProgress(uint8_t channel, uint32_t value);
     bool sendEvent(uint8_t channel, uint32_t value);
 
+    // Switches the transfer receiver on (again: with a new script and record).
+    void receiveTransfers(const TransferScript& script = {});
+    void scriptTransfers(const std::function<void(TransferScript&)>& change);
+    // The latest transfer as the receiver saw it.
+    TransferRecord transfer() const;
+
     // What the streamer sent, in send order, and how much.
     std::vector<SentFrame> sentFrames() const { return streamer_.sent(); }
     size_t sentFrameCount() const { return streamer_.sentCount(); }
@@ -156,6 +167,9 @@ private:
     bool sendNotice(uint8_t channel, uint8_t stream, uint32_t command, uint32_t value, const Bytes& payload);
     // Starts or stops the streams a request names; `at` is when its reply goes.
     void steerStreams(const Request& r, bool accepted, Clock::time_point at);
+    // The receiver's answer to a transfer request; none for other requests
+    // or while the receiver is off.
+    std::optional<ReplyScript> answerTransfer(const Request& r);
     void sendText(const std::string& text);
     void flushPending();
     const SessionCipher* cipherLocked() const { return has_cipher_ ? &cipher_ : nullptr; }
@@ -182,6 +196,8 @@ private:
     Bytes adddata_;
     std::vector<Request> requests_;
     std::vector<Pending> pending_;
+    std::optional<TransferReceiver> transfer_;
+    bool silent_after_reply_ = false;  // the receiver's answer was the last one
     bool stop_ = false;
     std::thread thread_;
     MediaStreamer streamer_;  // last: it goes first, while the link still runs

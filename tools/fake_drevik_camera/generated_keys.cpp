@@ -28,13 +28,15 @@ std::string hex(const uint8_t* data, size_t len) {
 
 GeneratedKeys::GeneratedKeys() {
     if (RAND_bytes(packet_.data(), static_cast<int>(packet_.size())) != 1 ||
-        RAND_bytes(password_.data(), static_cast<int>(password_.size())) != 1)
+        RAND_bytes(password_.data(), static_cast<int>(password_.size())) != 1 ||
+        RAND_bytes(device_file_.data(), static_cast<int>(device_file_.size())) != 1)
         throw std::runtime_error("no random bytes for the test keys");
     char name[] = "/tmp/ostrel-test-keys-XXXXXX";
     const int fd = mkstemp(name);  // made 0600
     if (fd < 0) throw std::runtime_error("cannot create the test keys file");
     const std::string content = "drevik_packet_key = " + hex(packet_.data(), packet_.size()) + "\n" +
-                                "drevik_password_key = " + hex(password_.data(), password_.size()) + "\n";
+                                "drevik_password_key = " + hex(password_.data(), password_.size()) + "\n" +
+                                "device_file_key = " + hex(device_file_.data(), device_file_.size()) + "\n";
     const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     fchmod(fd, 0600);
     close(fd);

@@ -1,8 +1,8 @@
 #pragma once
 // Keys drawn fresh for one test process: a settings file (mode 0600) with the
-// packet and password keys, named by OSTREL_SETTINGS_FILE and loaded into the
-// global store, so the library under test and this fake camera share keys
-// no other run uses. Undone when the object goes.
+// packet, password and device-file keys, named by OSTREL_SETTINGS_FILE and
+// loaded into the global store, so the library under test and this fake
+// camera share keys no other run uses. Undone when the object goes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,11 +18,14 @@ public:
 
     const std::array<uint8_t, 16>& packetKey() const { return packet_; }
     const std::array<uint8_t, 32>& passwordKey() const { return password_; }
+    // device_file_key: what firmware, configuration and custom files are scrambled with.
+    const std::array<uint8_t, 16>& deviceFileKey() const { return device_file_; }
     const std::string& path() const { return path_; }
 
 private:
     std::array<uint8_t, 16> packet_{};
     std::array<uint8_t, 32> password_{};
+    std::array<uint8_t, 16> device_file_{};
     std::string path_;
 };
 

@@ -209,24 +209,11 @@ TEST_F(DrevikCommands, OperationsNotOfferedYetAnswerFive) {
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
     DrevikDeviceImpl& d = *device;
-    QDateTime time;
-    WyvStorageDisk disk;
-    WyvWifiData wifi;
-    Wyv4GSignal signal;
     int month = 0;
     QList<VodFragment> fragments;
     unsigned id = 0;
     const WyvRetError results[] = {
-        d.setHeartbeatParam(2, 3), d.rebootDevice(0), d.resetDevice(0, 1), d.clearCustomData(),
-        d.getDeviceTime(time), d.syncDeviceTime(), d.setVideoEncoder(WyvVideoPara{}),
-        d.setVideoQualityHigh(WyvVideoQualityHigh{}), d.setAudioEncoder(WyvAudioPara{}), d.setVideoOSD(WyvOSDPara{}),
-        d.lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}), d.lanSetFactoryTestMode(1), d.setQWT(WyvQwtPara{}),
-        d.setLamp(WyvLampPara{}), d.setVideoColor(WyvImagePara{}), d.setDefaultUser(WyvAccountPara{}),
-        d.setSystem(WyvSystemPara{}), d.setSystemMaintenance(WyvSystemMaintenance{}), d.setGB28181(WyvGB28181Para{}),
-        d.getStorageDiskInfo(disk), d.formatStorageDisk([](int) {}), d.factoryTestMic(), d.factoryTestSpeaker(),
-        d.factoryTestIRCut(1), d.factoryTestLamp(1), d.factoryTestAlarmIn(), d.factoryTestAlarmOut(),
-        d.getFactoryTestWifiSignal(wifi), d.factoryTestMultiSensor(), d.getFactoryTest4gSignal(signal),
-        d.importConfigFile({}), d.importCustomFile({}), d.upgradeFirmware(QByteArray(600, 'x'), {}, 0, 1, 0, 0),
+        d.lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}), d.lanSetFactoryTestMode(1),
         d.vodQueryMonth(0, VodQueryMonth{}, month, 100), d.vodQueryDay(0, VodQueryDay{}, fragments, 100),
         d.vodStart(0, VodStartPara{}, id), d.vodStop(0, 1), d.vodPause(0, 1), d.vodResume(0, 1),
         d.vodSeek(0, 1, QDateTime::currentDateTime()), d.vodSetSpeed(0, 1, 2),

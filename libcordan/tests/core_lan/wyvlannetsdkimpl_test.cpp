@@ -74,11 +74,16 @@ TEST_F(WyvLanNetSdkImplOptions, StartKeepsTheOptionsOnce) {
     EXPECT_EQ(sdk->getHeartbeatTimeoutCount(), 7);
     EXPECT_EQ(WyvLanNetSdkTestSeam::start(WyvLanTestOptions{}), AlreadyInited);
     EXPECT_EQ(sdk->getHeartbeatInterval(), 4) << "a refused start changes nothing";
-    // The time sync after a connect is tried (and, not offered yet, logged).
+    // The time sync after a connect goes out before connect returns.
     Camera camera;
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
-    EXPECT_EQ(logCount("127.0.0.1 --> sync sys time err 5"), 1);
+    EXPECT_EQ(lantest::requestsOf(camera, 0x10121004).size(), 1u);
+    EXPECT_EQ(logCount("sync sys time err"), 0);
+    Camera refusing;
+    refusing.script([](fake_drevik::CameraScript& s) { s.replies[0x10121004].result = 140; });
+    EXPECT_TRUE(connectedDevice(refusing)) << "a refused sync leaves the connect alone";
+    EXPECT_EQ(logCount("127.0.0.1 --> sync sys time err 11"), 1);
     WyvLanNetSdkTestSeam::stop();
     EXPECT_FALSE(sdk->isInited());
 }
