@@ -7,6 +7,7 @@
 // logged.
 #include <cstdint>
 
+#include "drevik/drevik.h"
 #include "mirv_msg_head.h"
 #include "mirv_msg_userdata.h"
 
@@ -15,13 +16,13 @@ enum {
     MIRV_PASSWORD_KEY_LEN = 32,
 };
 
-// Result codes used by the helpers (the library's convention).
+// The helpers' names for the result codes of the library's C interface.
 enum {
-    MIRV_COM_OK = 100,
-    MIRV_COM_BAD_LENGTH = 109,
-    MIRV_COM_INVALID_PARAM = 111,
-    MIRV_COM_TIMEOUT = 114,
-    MIRV_COM_CIPHER_FAILED = 255,
+    MIRV_COM_OK = MIRV_RET_SUCCESS,
+    MIRV_COM_BAD_LENGTH = MIRV_RET_BAD_LENGTH,
+    MIRV_COM_INVALID_PARAM = MIRV_RET_INVALID_PARAM,
+    MIRV_COM_TIMEOUT = MIRV_RET_TIMEOUT,
+    MIRV_COM_CIPHER_FAILED = MIRV_RET_CIPHER_FAILED,
 };
 
 // Copies the packet key (16 bytes); 0, or -1 when the setting does not hold
