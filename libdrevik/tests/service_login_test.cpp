@@ -131,9 +131,7 @@ class ServiceLoginOfOne : public ServiceLogin {
 protected:
     void SetUp() override {
         max_ = 1;
-        keys_.rewrite("drevik_packet_key = " + drevik_test::hex(keys_.packetKey().data(), 16) + "\n" +
-                      "drevik_password_key = " + drevik_test::hex(keys_.passwordKey().data(), 32) + "\n" +
-                      "drevik_login_timeout_s = 1\n");
+        keys_.rewrite(keys_.settingsText() + "drevik_login_timeout_s = 1\n");
         ServiceLogin::SetUp();
     }
 };
