@@ -391,7 +391,9 @@ TEST_F(NetworkMonitorHandlerTest, AFailedListingStopsEverythingUntilTheNextListi
     const int errors = logCount(QStringLiteral("(nwmnt) get network connections err "));
     failListing(true);
     NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(false);
-    EXPECT_EQ(logCount(QStringLiteral("(nwmnt) get network connections err ")), errors + 1);
+    // The monitor's own tick may list (and fail) once more in between; the
+    // services still stop once.
+    EXPECT_GE(logCount(QStringLiteral("(nwmnt) get network connections err ")), errors + 1);
     EXPECT_EQ(logCount(line("stop sniffer", "nhh0")), 1);
     EXPECT_EQ(logCount(line("stop bc", "nhh0")), 1);
     EXPECT_FALSE(stateOf("nhh0").present);
