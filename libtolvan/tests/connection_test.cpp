@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "fake_tolvan_camera.h"
@@ -280,11 +281,17 @@ TEST_F(Connection, AHandleKeptAfterDisconnectNeverReachesTheNextConnection) {
     start();
     Recorder& first = newRecorder();
     TOLVAN_HANDLE old = open(2, &first);
-    const uint32_t idle = tolvan::tcp_client().idle.count;
+    // The pool's idle count, read under the pool's lock.
+    auto idleCount = [] {
+        tolvan::tolv_rua_list_s& idle = tolvan::tcp_client().idle;
+        std::lock_guard<std::mutex> lock(idle.mutex);
+        return idle.count;
+    };
+    const uint32_t idle = idleCount();
     TOLVAN_Disconnect(old);
     ASSERT_TRUE(first.waitState(6, 5000));
     // Back in the pool once its thread has recycled it.
-    ASSERT_TRUE(first.waitFor([&] { return tolvan::tcp_client().idle.count == idle + 1; }, 5000));
+    ASSERT_TRUE(first.waitFor([&] { return idleCount() == idle + 1; }, 5000));
 
     Recorder& second = newRecorder();
     TOLVAN_HANDLE current = open(2, &second);
