@@ -125,7 +125,7 @@ Camera::Camera(const std::string& ip, uint16_t port)
               head.command = command;
               head.value = value;
               head.length = static_cast<uint32_t>(payload.size());
-              sendAppUnlocked(channel, stream, head, payload);
+              sendAppMessage(channel, stream, head, payload);
           },
           [this] { return link_.unsent(); }) {
     link_.detectKcpFromFirstDatagram();
@@ -222,10 +222,10 @@ void Camera::sendText(const std::string& text) {
 }
 
 bool Camera::sendApp(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
-    return sendAppUnlocked(channel, stream, head, payload);
+    return sendAppMessage(channel, stream, head, payload);
 }
 
-bool Camera::sendAppUnlocked(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
+bool Camera::sendAppMessage(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
     std::optional<SessionCipher> cipher;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -242,7 +242,7 @@ bool Camera::sendNotice(uint8_t channel, uint8_t stream, uint32_t command, uint3
     head.command = command;
     head.value = value;
     head.length = static_cast<uint32_t>(payload.size());
-    return sendAppUnlocked(channel, stream, head, payload);
+    return sendAppMessage(channel, stream, head, payload);
 }
 
 bool Camera::sendLiveFrame(uint8_t channel, uint8_t service_stream, uint8_t head_stream, const MediaFrame& frame,
@@ -252,7 +252,7 @@ bool Camera::sendLiveFrame(uint8_t channel, uint8_t service_stream, uint8_t head
     head.stream = head_stream;
     head.command = live.command;
     head.length = static_cast<uint32_t>(live.payload.size());
-    return sendAppUnlocked(channel, service_stream, head, live.payload);
+    return sendAppMessage(channel, service_stream, head, live.payload);
 }
 
 bool Camera::sendPlaybackFrame(uint8_t channel, uint32_t playback_id, const MediaFrame& frame,
@@ -488,44 +488,44 @@ void Camera::steerStreams(const Request& r, bool accepted, Clock::time_point at)
         return found != script_.live.end() ? found->second : script_.live_default;
     };
     switch (r.head.command) {
-    case 0x11001000:  // live start, new command set
+    case cmd::kLiveStart:
         if (accepted) streamer_.startLive(r.channel, s, liveScript(), true, true, at);
         break;
-    case 0x10061000:  // video start, old command set
+    case cmd::kVideoStartOld:
         if (accepted) streamer_.startLive(r.channel, s, liveScript(), true, false, at);
         break;
-    case 0x10081000:  // audio start, old command set
+    case cmd::kAudioStartOld:
         if (accepted) streamer_.startLive(r.channel, s, liveScript(), false, true, at);
         break;
-    case 0x11001001:  // live stop
-    case 0x10061001:  // video stop
+    case cmd::kLiveStop:
+    case cmd::kVideoStopOld:
         streamer_.stopLive(r.channel, s);
         break;
-    case 0x10081001:  // audio stop
+    case cmd::kAudioStopOld:
         streamer_.setLiveAudio(r.channel, s, false);
         break;
-    case 0x11021001:  // playback start
-    case 0x11021007:  // playback download start
+    case cmd::kPlaybackStart:
+    case cmd::kPlaybackDownloadStart:
         if (accepted && !recordings_.startPlayback(r.channel, r.head.value, std::string(r.payload.begin(), r.payload.end()),
-                                                   r.head.command == 0x11021007, at))
+                                                   r.head.command == cmd::kPlaybackDownloadStart, at))
             streamer_.startPlayback(r.channel, r.head.value, script_.playback, at);
         break;
-    case 0x11021002:  // playback stop
-    case 0x11021008:  // playback download stop
+    case cmd::kPlaybackStop:
+    case cmd::kPlaybackDownloadStop:
         recordings_.stopPlayback(r.channel, r.head.value);
         break;
-    case 0x11021003:  // playback pause
-    case 0x11021004:  // playback resume
-    case 0x11021005:  // playback seek
-    case 0x11021009:  // playback speed
+    case cmd::kPlaybackPause:
+    case cmd::kPlaybackResume:
+    case cmd::kPlaybackSeek:
+    case cmd::kPlaybackSpeed:
         if (accepted)
             recordings_.controlPlayback(r.channel, r.head.value, r.head.command,
                                         std::string(r.payload.begin(), r.payload.end()));
         break;
-    case 0x11041000:  // download start
+    case cmd::kDownloadStart:
         if (accepted) streamer_.startDownload(r.channel, script_.download, at);
         break;
-    case 0x11041001:  // download stop
+    case cmd::kDownloadStop:
         streamer_.stopDownload(r.channel);
         break;
     default:

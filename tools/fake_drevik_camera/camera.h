@@ -168,8 +168,9 @@ private:
     void dealData(const DataMessage& message);
     void answerLogin(const char* operation, const LoginScript& s, bool prelogin, uint32_t sessionid);
     void sendNow(const Bytes& message);
-    // Encodes and sends outside the camera's lock (the cipher is copied under it).
-    bool sendAppUnlocked(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
+    // Encodes and sends one application message. Takes the camera's lock
+    // itself, only to copy the cipher, so callers must not hold it.
+    bool sendAppMessage(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
     bool sendNotice(uint8_t channel, uint8_t stream, uint32_t command, uint32_t value, const Bytes& payload);
     // Starts or stops the streams a request names; `at` is when its reply goes.
     void steerStreams(const Request& r, bool accepted, Clock::time_point at);

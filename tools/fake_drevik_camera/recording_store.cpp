@@ -11,16 +11,17 @@
 
 #include "fake_media/media_check.h"
 #include "fake_media/media_source.h"
+#include "fake_drevik_camera/media_wire.h"
 
 namespace fake_drevik {
 
 namespace {
 
 constexpr uint32_t kInvalidParam = 111;
-constexpr uint32_t kPause = 0x11021003;
-constexpr uint32_t kResume = 0x11021004;
-constexpr uint32_t kSeek = 0x11021005;
-constexpr uint32_t kSpeed = 0x11021009;
+constexpr uint32_t kPause = cmd::kPlaybackPause;
+constexpr uint32_t kResume = cmd::kPlaybackResume;
+constexpr uint32_t kSeek = cmd::kPlaybackSeek;
+constexpr uint32_t kSpeed = cmd::kPlaybackSpeed;
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
 // A parsed request text, freed with it.
