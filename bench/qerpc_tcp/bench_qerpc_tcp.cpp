@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "logs/qelog.h"
+#include "bench_key.h"
 #include "peak_memory.h"
 #include "peer_client.h"
 #include "qerpc/packets/defaultkey.h"
@@ -30,17 +31,7 @@ namespace {
 
 constexpr uint64_t kEcho = 30;
 
-const Bytes& runKey() {
-    static const Bytes key = [] {
-        Bytes k(23);
-        RAND_bytes(k.data(), static_cast<int>(k.size()));
-        (void)packets::SetDefaultKey(k);
-        // Quiet: the connection lines of a benchmark say nothing.
-        logs::DefaultLog()->SetLevel(logs::Level::Warn);
-        return k;
-    }();
-    return key;
-}
+const Bytes& runKey() { return ostrel::bench::QerpcRunKey(); }
 
 struct Server {
     std::unique_ptr<qerpc::RPCTCPServer> srv;

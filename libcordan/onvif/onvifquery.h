@@ -59,6 +59,10 @@ public:
     void parseImageSettings(OnvifImageSetting& setting) const;
     QList<OnvifPresetInfo> parsePresets() const;
     OnvifEventInfo parseEvent() const;
+    // Every notification of a pull reply, in document order: one record per
+    // message (schema prefix) with the reply's termination time (when it has
+    // exactly one) and the first item of that message's source and data.
+    QList<OnvifEventInfo> parseEvents() const;
     QString parseSubscriptionAddress() const;
 
 private:

@@ -196,6 +196,28 @@ OnvifEventInfo OnvifQuery::parseEvent() const {
     return event;
 }
 
+QList<OnvifEventInfo> OnvifQuery::parseEvents() const {
+    QList<OnvifEventInfo> events;
+    const QDomNodeList termination = elements(eventsPrefix_, QStringLiteral("TerminationTime"));
+    const QString terminationTime = termination.size() == 1 ? termination.at(0).toElement().text() : QString();
+    const QDomNodeList messages = elements(schemaPrefix_, QStringLiteral("Message"));
+    for (int i = 0; i < messages.size(); ++i) {
+        const QDomElement message = messages.at(i).toElement();
+        OnvifEventInfo event;
+        event.terminationTime = terminationTime;
+        const QDomElement source = firstChild(message, schemaPrefix_, QStringLiteral("Source"));
+        const QDomElement data = firstChild(message, schemaPrefix_, QStringLiteral("Data"));
+        const QDomElement sourceItem = firstChild(source, schemaPrefix_, QStringLiteral("SimpleItem"));
+        const QDomElement dataItem = firstChild(data, schemaPrefix_, QStringLiteral("SimpleItem"));
+        event.sourceName = sourceItem.attribute(QStringLiteral("Name"));
+        event.sourceValue = sourceItem.attribute(QStringLiteral("Value"));
+        event.dataName = dataItem.attribute(QStringLiteral("Name"));
+        event.dataValue = dataItem.attribute(QStringLiteral("Value"));
+        events.append(event);
+    }
+    return events;
+}
+
 QString OnvifQuery::parseSubscriptionAddress() const {
     return elementText(QStringLiteral("Address"), addressingPrefix_);
 }

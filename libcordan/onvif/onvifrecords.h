@@ -92,5 +92,14 @@ struct OnvifEventInfo {
     QString dataValue;
 };
 
+// The account and device service address of one camera, as the worker
+// hands it to the camera's facade.
+struct OnvifDeviceData {
+    QString userName;
+    QString userPwd;
+    QString onvifAddr;
+};
+
 Q_DECLARE_METATYPE(OnvifDeviceInfo)
 Q_DECLARE_METATYPE(OnvifEventInfo)
+Q_DECLARE_METATYPE(OnvifDeviceData)

@@ -1,10 +1,13 @@
 #include "onvif/onvifrequest.h"
 
+#include <QAuthenticator>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 #include "onvif/onvifdigest.h"
 #include "onvif/onvifquery.h"
@@ -31,6 +34,8 @@ void OnvifRequest::waitFor(QNetworkReply* reply, int timeout) {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the time-out is a lower bound.
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeout);
@@ -76,6 +81,33 @@ QNetworkReply* OnvifRequest::auth(const QString& userName, const QString& userPw
     return second;
 }
 
+QNetworkReply* OnvifRequest::getAuthorized(const QString& url, const QString& userName, const QString& userPwd,
+                                           qint64 maxBytes, int timeout) {
+    if (url.isEmpty()) return nullptr;
+    QNetworkRequest request;
+    initRequest(request, url);
+    QNetworkAccessManager* manager = sharedManager();
+    QNetworkReply* reply = manager->get(request);
+    reply->setReadBufferSize(maxBytes + 1);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > maxBytes) reply->abort();
+    });
+    // Answered once: a second challenge means the account was refused, and
+    // leaving the authenticator empty ends the request with that error.
+    auto answered = std::make_shared<bool>(false);
+    connect(manager, &QNetworkAccessManager::authenticationRequired, reply,
+            [reply, userName, userPwd, answered](QNetworkReply* asking, QAuthenticator* authenticator) {
+                if (asking != reply || *answered) return;
+                *answered = true;
+                authenticator->setUser(userName);
+                authenticator->setPassword(userPwd);
+            });
+    waitFor(reply, timeout);
+    return reply;
+}
+
 void OnvifRequest::post2(const QString& url, const QByteArray& data) {
     if (url.isEmpty() || data.isEmpty()) return;
     QNetworkRequest request;
@@ -90,7 +122,10 @@ void OnvifRequest::finished(QNetworkReply* reply) {
         if (!bytes.isEmpty()) {
             emit receiveData(bytes);
             OnvifQuery query;
-            if (query.setData(bytes)) emit receiveEvent(query.parseEvent());
+            if (query.setData(bytes)) {
+                emit receiveEvent(query.parseEvent());
+                emit receiveEvents(query.parseEvents());
+            }
         }
     }
     reply->deleteLater();

@@ -34,6 +34,12 @@ public slots:
     // A POST that answers one HTTP Digest challenge; a second one is not answered.
     QNetworkReply* auth(const QString& userName, const QString& userPwd, const QString& url, const QByteArray& data,
                         int timeout = kDefaultTimeoutMs);
+    // A GET that answers the server's Basic or Digest challenge with this
+    // account, once, through the network layer: the address itself never
+    // carries credentials. A body announced longer than maxBytes is aborted,
+    // and reading stops there for one of unknown length.
+    QNetworkReply* getAuthorized(const QString& url, const QString& userName, const QString& userPwd,
+                                 qint64 maxBytes, int timeout = kDefaultTimeoutMs);
     void post2(const QString& url, const QByteArray& data);
     void finished(QNetworkReply* reply);
 
@@ -41,6 +47,8 @@ signals:
     void sendData(const QByteArray& data, const QString& url);
     void receiveData(const QByteArray& data);
     void receiveEvent(const OnvifEventInfo& event);
+    // Every notification of the same parsed reply (empty when it holds none).
+    void receiveEvents(const QList<OnvifEventInfo>& events);
 
 private:
     // Runs a local event loop until `reply` finished or `timeout` ms passed.

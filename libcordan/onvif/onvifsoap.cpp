@@ -46,26 +46,39 @@ QString xmlEscape(const QString& text) {
     return out;
 }
 
-QByteArray fillTemplate(const QString& name, const QString& header, const QStringList& args) {
-    const QString text = QString::fromUtf8(readTemplate(name));
-    if (text.isEmpty()) return QByteArray();
+namespace {
+
+// One pass over `text`: "%n" takes raw[n - 1] as it stands for the first
+// raw.size() numbers and the escaped argument after them. Values are never
+// scanned again, so a "%2" inside a value stays text.
+QString fill(const QString& text, const QStringList& raw, const QStringList& escaped) {
     QString out;
-    out.reserve(text.size() + header.size() + 64);
+    out.reserve(text.size() + 64);
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const int n = (c == QLatin1Char('%') && i + 1 < text.size()) ? text.at(i + 1).digitValue() : -1;
-        if (n == 1) {
-            out += header;
-        } else if (n >= 2 && n - 2 < args.size()) {
-            out += xmlEscape(args.at(n - 2));
+        if (n >= 1 && n <= raw.size()) {
+            out += raw.at(n - 1);
+        } else if (n > raw.size() && n - raw.size() - 1 < escaped.size()) {
+            out += xmlEscape(escaped.at(n - raw.size() - 1));
         } else {
             out += c;
             continue;
         }
         ++i;
     }
-    return out.toUtf8();
+    return out;
 }
+
+}  // namespace
+
+QByteArray fillTemplate(const QString& name, const QString& header, const QStringList& args) {
+    const QString text = QString::fromUtf8(readTemplate(name));
+    if (text.isEmpty()) return QByteArray();
+    return fill(text, {header}, args).toUtf8();
+}
+
+QString fillValues(const QString& text, const QStringList& args) { return fill(text, {}, args); }
 
 QByteArray securedRequest(const QString& name, const QString& userName, const QString& password,
                           const QStringList& args) {

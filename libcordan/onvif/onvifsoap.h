@@ -23,6 +23,9 @@ CORDAN_EXPORT QString xmlEscape(const QString& text);
 // placeholder without an argument stays as it is. Empty when the template
 // cannot be read.
 CORDAN_EXPORT QByteArray fillTemplate(const QString& name, const QString& header, const QStringList& args = {});
+// The same filler over a text of our own: "%1" on the arguments in order,
+// each XML-escaped (request bodies written as fixed lines).
+CORDAN_EXPORT QString fillValues(const QString& text, const QStringList& args);
 // fillTemplate with the security header built for this account.
 CORDAN_EXPORT QByteArray securedRequest(const QString& name, const QString& userName, const QString& password,
                                         const QStringList& args = {});

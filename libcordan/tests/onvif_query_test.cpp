@@ -7,6 +7,7 @@
 
 #include "onvif/onvifnamespaces.h"
 #include "onvif/onvifquery.h"
+#include "onvif/onvifsoapfault.h"
 
 namespace {
 
@@ -383,4 +384,77 @@ TEST(OnvifQueryEvents, EventAndSubscriptionAddress) {
     EXPECT_EQ(only.terminationTime, "T2");
     EXPECT_TRUE(only.sourceName.isEmpty());
     EXPECT_TRUE(only.dataValue.isEmpty());
+}
+
+TEST(OnvifQueryEvents, EveryNotificationOfAReply) {
+    const auto message = [](const char* source, const char* data) {
+        return QStringLiteral("<wsnt:NotificationMessage><wsnt:Message><tt:Message><tt:Source>%1</tt:Source>"
+                              "<tt:Data>%2</tt:Data></tt:Message></wsnt:Message></wsnt:NotificationMessage>")
+            .arg(QLatin1String(source), QLatin1String(data));
+    };
+    const QString wsnt = QStringLiteral("xmlns:wsnt=\"%1\"").arg(OnvifNs::kNotification);
+    OnvifQuery q;
+    parsed(q, reply("<tev:PullMessagesResponse><tev:TerminationTime>T3</tev:TerminationTime>" +
+                        message("<tt:SimpleItem Name=\"S\" Value=\"1\"/>", "<tt:SimpleItem Name=\"IsMotion\" "
+                                                                             "Value=\"true\"/><tt:SimpleItem Name=\"X\"/>") +
+                        message("", "") + message("<tt:SimpleItem Name=\"S\" Value=\"2\"/>",
+                                                  "<tt:SimpleItem Name=\"IsTamper\" Value=\"false\"/>") +
+                        "</tev:PullMessagesResponse>",
+                    wsnt));
+    const QList<OnvifEventInfo> events = q.parseEvents();
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_EQ(events[0].terminationTime, "T3");
+    EXPECT_EQ(events[0].sourceValue, "1");
+    EXPECT_EQ(events[0].dataName, "IsMotion");  // the first item
+    EXPECT_EQ(events[0].dataValue, "true");
+    EXPECT_TRUE(events[1].dataName.isEmpty());   // no data
+    EXPECT_EQ(events[1].terminationTime, "T3");
+    EXPECT_EQ(events[2].sourceValue, "2");
+    EXPECT_EQ(events[2].dataName, "IsTamper");
+
+    OnvifQuery none;
+    parsed(none, reply("<tev:PullMessagesResponse><tev:TerminationTime>T4</tev:TerminationTime>"
+                       "</tev:PullMessagesResponse>"));
+    EXPECT_TRUE(none.parseEvents().isEmpty());
+    // Two termination times: the notifications stay, the time is unknown.
+    OnvifQuery twice;
+    parsed(twice, reply("<tev:TerminationTime>A</tev:TerminationTime><tev:TerminationTime>B</tev:TerminationTime>" +
+                        message("", "<tt:SimpleItem Name=\"N\" Value=\"v\"/>"), wsnt));
+    ASSERT_EQ(twice.parseEvents().size(), 1);
+    EXPECT_TRUE(twice.parseEvents()[0].terminationTime.isEmpty());
+    EXPECT_EQ(twice.parseEvents()[0].dataName, "N");
+}
+
+TEST(OnvifSoapFaults, AFaultIsToldFromAReply) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool fault;
+        const char* code;
+        const char* reason;
+    } rows[] = {
+        {"SOAP 1.2", reply("<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>"
+                           "ter:NotAuthorized</env:Value></env:Subcode></env:Code><env:Reason><env:Text xml:lang=\"en\">"
+                           "Sender not authorized</env:Text></env:Reason></env:Fault>"),
+         true, "ter:NotAuthorized", "Sender not authorized"},
+        {"SOAP 1.2 with a header", "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header><x>"
+                                   "<s:Fault/></x></s:Header><s:Body><s:Fault><s:Code><s:Value>s:Receiver</s:Value>"
+                                   "</s:Code><s:Reason><s:Text>busy</s:Text></s:Reason></s:Fault></s:Body></s:Envelope>",
+         true, "s:Receiver", "busy"},
+        {"SOAP 1.1", "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body><e:Fault><faultcode>"
+                     "e:Client</faultcode><faultstring>bad request</faultstring></e:Fault></e:Body></e:Envelope>",
+         true, "e:Client", "bad request"},
+        {"a reply", reply("<tds:GetHostnameResponse/>"), false, "", ""},
+        {"a Fault deeper in the body", reply("<tds:X><env:Fault/></tds:X>"), false, "", ""},
+        {"a Fault of another namespace", reply("<tt:Fault/>"), false, "", ""},
+        {"no envelope", "<Fault/>", false, "", ""},
+        {"not XML", "\xFF\xD8\xFF\xE0 picture", false, "", ""},
+        {"empty", "", false, "", ""},
+    };
+    for (const auto& r : rows) {
+        OnvifSoapFault fault;
+        EXPECT_EQ(OnvifSoap::readFault(r.bytes, &fault), r.fault) << r.what;
+        EXPECT_EQ(fault.code, r.code) << r.what;
+        EXPECT_EQ(fault.reason, r.reason) << r.what;
+    }
 }

@@ -44,8 +44,9 @@ public:
     // The dispatch mode before Serve normalises it.
     void SetPktMode(Mode m) { mode.store(m); }
 
-    // The built-in dispatcher; its error goes back to the caller.
-    Status handlePacket(packets::QEPacket& pkt, const RPCConnPtr& conn);
+    // The built-in dispatcher; its error goes back to the caller. Servers
+    // that log the error instead override it.
+    virtual Status handlePacket(packets::QEPacket& pkt, const RPCConnPtr& conn);
 
     Status defhbcb(packets::HBPacket& pkt, const RPCConnPtr& conn);
     Status defcmdcb(packets::CmdPacket& pkt, const RPCConnPtr& conn);

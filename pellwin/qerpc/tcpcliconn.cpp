@@ -157,9 +157,14 @@ void TCPCliConn::reader(qetcp::ConnectionPtr conn, CloseStepPtr step) {
     auto closed = conn->HandleClose();
     while (!closed->Done() && !ctx_->Done()) {
         (void)conn->SetReadDeadline(qetcp::Clock::now() + seconds(readTimeout_.load()));
+        // The key is read once the frame has started to arrive: one set
+        // right after the dial must already hold for the first answer.
+        Status filled = in.Fill();
         Bytes key = conn->FixAESKey();
         bool adv = conn->AutoCrypt() && !key.empty();
-        auto r = adv ? packets::ReadTCPPacketAdv(in, true, key) : packets::ReadTCPPacket(in);
+        Result<packets::PacketPtr> r = Error("");
+        if (!filled) r = filled.error();
+        else r = adv ? packets::ReadTCPPacketAdv(in, true, key) : packets::ReadTCPPacket(in);
         if (!r.ok()) {
             if (!r.error().isEof()) {
                 Error e = Error::Format(adv ? "packets.ReadTCPPacketAdv(), error: %s" : "packets.ReadTCPPacket(), error: %s",

@@ -33,6 +33,7 @@ public:
     std::pair<int, int> Info() const;
     // Releases the auxiliary pool; the queue and its consumer go on.
     void Stop();
+    bool Released() const { return ap_.released.load(); }
 
     int MaxWorker() const { return maxWorker_; }
     int MaxQueue() const { return maxQueue_; }

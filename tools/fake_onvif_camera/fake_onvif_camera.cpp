@@ -6,9 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <deque>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "snapshot_image.h"
+#include "wire_names.h"
 
 namespace fake_onvif {
 
@@ -31,10 +37,42 @@ std::string lower(std::string s) {
 
 struct Answer {
     bool stall = false;
+    bool hold = false;  // a pull waiting for a queued answer
+    std::chrono::milliseconds holdFor{0};
     unsigned status = 200;
     std::string body;
+    std::string contentType = "application/soap+xml; charset=utf-8";
     std::string wwwAuthenticate;
 };
+
+// Seconds of an XML duration such as "PT1M" or "PT5S" (hours, minutes,
+// seconds); -1 when it is not one.
+long durationSeconds(const std::string& text) {
+    if (text.rfind("PT", 0) != 0 || text.size() < 3) return -1;
+    long total = 0, value = 0;
+    bool digits = false;
+    for (size_t i = 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            value = value * 10 + (c - '0');
+            digits = true;
+            if (value > 100000000) return -1;
+            continue;
+        }
+        if (!digits) return -1;
+        if (c == 'H') total += value * 3600;
+        else if (c == 'M') total += value * 60;
+        else if (c == 'S') total += value;
+        else return -1;
+        value = 0;
+        digits = false;
+    }
+    return digits ? -1 : total;
+}
+
+std::string basicCredentials(const std::string& user, const std::string& password) {
+    return "Basic " + base64(user + ":" + password);
+}
 
 }  // namespace
 
@@ -53,6 +91,10 @@ struct FakeOnvifCamera::Impl {
     std::map<std::string, std::string> replies;
     EventScript event;
     DeviceInformation info;
+    CameraState state;
+    SnapshotScript snapshot;
+    bool queuedPulls = false;
+    std::deque<PullScript> pulls;
     std::set<std::string> seenNonces;
     std::vector<RecordedRequest> records;
 
@@ -80,6 +122,31 @@ struct FakeOnvifCamera::Impl {
         return it != map.end() ? it : map.find("*");
     }
 
+    Answer snapshotAnswer(RecordedRequest& rec) {
+        Answer a;
+        const std::string path = rec.target.substr(0, rec.target.find('?'));
+        const std::string authorization = rec.header("authorization");
+        bool allowed = true;
+        if (snapshot.auth == SnapshotScript::Auth::Basic) {
+            allowed = authorization == basicCredentials(config.user, config.password);
+            if (!allowed) a.wwwAuthenticate = "Basic realm=\"" + snapshot.digest.realm + "\"";
+        } else if (snapshot.auth == SnapshotScript::Auth::Digest) {
+            allowed = digestMatches(snapshot.digest, authorization, config.user, config.password, rec.method, path);
+            if (!allowed) a.wwwAuthenticate = challengeHeader(snapshot.digest);
+        }
+        rec.digestOk = allowed && !authorization.empty();
+        if (!allowed) {
+            a.status = 401;
+            a.contentType = "text/plain";
+            a.body = "authentication required";
+            return a;
+        }
+        if (snapshot.body.empty()) snapshot.body = makeImage(320, 180, "JPEG");
+        a.contentType = snapshot.contentType;
+        a.body = snapshot.body;
+        return a;
+    }
+
     Answer decide(RecordedRequest& rec) {
         Answer a;
         const SoapRequest& soap = rec.soap;
@@ -87,6 +154,7 @@ struct FakeOnvifCamera::Impl {
             a.stall = true;
             return a;
         }
+        if (rec.method == "GET" && rec.target.rfind("/snapshot/", 0) == 0) return snapshotAnswer(rec);
         if (config.digest.enabled) {
             const std::string path = rec.target.substr(0, rec.target.find('?'));
             rec.digestOk = digestMatches(config.digest, rec.header("authorization"), config.user, config.password,
@@ -121,9 +189,22 @@ struct FakeOnvifCamera::Impl {
             a.body = r->second;
             return a;
         }
-        const ReplyContext context{baseUrl(), config.rtspUri, info, event};
-        if (auto body = builtInReply(soap, context)) {
-            a.body = *body;
+        if (queuedPulls && soap.actionNs == ns::kEvents && soap.action == "PullMessages") {
+            if (!pulls.empty()) {
+                a.body = pullMessagesEnvelope(pulls.front());
+                pulls.pop_front();
+                return a;
+            }
+            const long wanted = durationSeconds(soap.argument("Timeout"));
+            const auto cap = std::chrono::milliseconds(config.pullHoldMs);
+            a.hold = true;
+            a.holdFor = wanted < 0 ? cap : std::min(cap, std::chrono::milliseconds(wanted * 1000));
+            return a;
+        }
+        ReplyContext context{baseUrl(), config.rtspUri, info, event, &state};
+        if (auto built = builtInReply(soap, context)) {
+            a.status = built->status;
+            a.body = built->envelope;
             return a;
         }
         a.status = 500;
@@ -133,12 +214,15 @@ struct FakeOnvifCamera::Impl {
 
     // One connection: read requests and answer them until either side closes.
     struct Session : std::enable_shared_from_this<Session> {
-        Session(Impl& owner, tcp::socket s) : impl(owner), socket(std::move(s)) {}
+        Session(Impl& owner, tcp::socket s) : impl(owner), socket(std::move(s)), holdTimer(impl.io) {}
         Impl& impl;
         tcp::socket socket;
         beast::flat_buffer buffer;
         std::unique_ptr<http::request_parser<http::string_body>> parser;
         std::shared_ptr<http::response<http::string_body>> response;
+        unsigned requestVersion = 11;
+        bool requestKeepAlive = false;
+        asio::steady_timer holdTimer;
 
         void read() {
             parser = std::make_unique<http::request_parser<http::string_body>>();
@@ -151,6 +235,8 @@ struct FakeOnvifCamera::Impl {
         }
 
         void handle(http::request<http::string_body> req) {
+            requestVersion = req.version();
+            requestKeepAlive = req.keep_alive();
             const Answer a = impl.answer(req);
             if (a.stall) {
                 // Keep the connection open, unanswered, until the client gives up or the camera stops.
@@ -158,13 +244,38 @@ struct FakeOnvifCamera::Impl {
                 socket.async_wait(tcp::socket::wait_read, [self](beast::error_code) {});
                 return;
             }
+            if (a.hold) {
+                hold(a.holdFor);
+                return;
+            }
+            respond(a);
+        }
+
+        // A pull waits for a queued answer; at its time-out it gets one without notifications.
+        void hold(std::chrono::milliseconds duration) {
+            impl.held.push_back(shared_from_this());
+            holdTimer.expires_after(duration);
+            auto self = shared_from_this();
+            holdTimer.async_wait([self](beast::error_code ec) {
+                if (ec) return;
+                auto& held = self->impl.held;
+                const auto it = std::find(held.begin(), held.end(), self);
+                if (it == held.end()) return;
+                held.erase(it);
+                Answer empty;
+                empty.body = pullMessagesEnvelope(PullScript{});
+                self->respond(empty);
+            });
+        }
+
+        void respond(const Answer& a) {
             response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status),
-                                                                           req.version());
+                                                                           requestVersion);
             response->set(http::field::server, "fake-onvif");
-            response->set(http::field::content_type, "application/soap+xml; charset=utf-8");
+            response->set(http::field::content_type, a.contentType);
             if (!a.wwwAuthenticate.empty()) response->set(http::field::www_authenticate, a.wwwAuthenticate);
             response->body() = a.body;
-            response->keep_alive(req.keep_alive());
+            response->keep_alive(requestKeepAlive);
             response->prepare_payload();
             auto self = shared_from_this();
             http::async_write(socket, *response, [self](beast::error_code ec, size_t) {
@@ -178,6 +289,25 @@ struct FakeOnvifCamera::Impl {
             });
         }
     };
+
+    // On the io thread: held pulls take the queued answers in order.
+    std::deque<std::shared_ptr<Session>> held;  // touched on the io thread only
+
+    void serveHeld() {
+        while (!held.empty()) {
+            Answer a;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (pulls.empty()) return;
+                a.body = pullMessagesEnvelope(pulls.front());
+                pulls.pop_front();
+            }
+            std::shared_ptr<Session> session = held.front();
+            held.pop_front();
+            session->holdTimer.cancel();
+            session->respond(a);
+        }
+    }
 
     void accept() {
         acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -258,6 +388,44 @@ void FakeOnvifCamera::setStall(const std::string& action) {
 void FakeOnvifCamera::setReply(const std::string& action, const std::string& envelope) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->replies[action] = envelope;
+}
+
+CameraState FakeOnvifCamera::state() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->state;
+}
+
+void FakeOnvifCamera::updateState(const std::function<void(CameraState&)>& change) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    change(impl_->state);
+}
+
+void FakeOnvifCamera::setSnapshot(const SnapshotScript& snapshot) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->snapshot = snapshot;
+}
+
+void FakeOnvifCamera::queuePull(const PullScript& pull) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->queuedPulls = true;
+        impl_->pulls.push_back(pull);
+    }
+    asio::post(impl_->io, [impl = impl_.get()] { impl->serveHeld(); });
+}
+
+void FakeOnvifCamera::holdPulls() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->queuedPulls = true;
+}
+
+size_t FakeOnvifCamera::heldPulls() const {
+    // The held list lives on the io thread; ask there.
+    auto count = std::make_shared<std::promise<size_t>>();
+    auto result = count->get_future();
+    asio::post(impl_->io, [count, impl = impl_.get()] { count->set_value(impl->held.size()); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return 0;
+    return result.get();
 }
 
 void FakeOnvifCamera::clearScripts() {

@@ -1,55 +1,83 @@
 #include "onvif_replies.h"
 
-#include <functional>
-#include <map>
-#include <utility>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "reply_table.h"
 #include "wire_names.h"
 
 namespace fake_onvif {
 
 namespace {
 
-using Builder = std::function<std::string(const SoapRequest&, const ReplyContext&)>;
-using Key = std::pair<std::string, std::string>;
-
 std::string e(const std::string& s) { return xmlEscape(s); }
 
-std::string capabilities(const SoapRequest&, const ReplyContext& c) {
-    return "<tds:GetCapabilitiesResponse><tds:Capabilities>"
-           "<tt:Device><tt:XAddr>" + c.base + "/onvif/device_service</tt:XAddr></tt:Device>"
-           "<tt:Events><tt:XAddr>" + c.base + "/onvif/Events</tt:XAddr></tt:Events>"
-           "<tt:Imaging><tt:XAddr>" + c.base + "/onvif/Imaging</tt:XAddr></tt:Imaging>"
-           "<tt:Media><tt:XAddr>" + c.base + "/onvif/Media</tt:XAddr></tt:Media>"
-           "<tt:PTZ><tt:XAddr>" + c.base + "/onvif/PTZ</tt:XAddr></tt:PTZ>"
-           "</tds:Capabilities></tds:GetCapabilitiesResponse>";
+// Numbers as cameras write them: no trailing zeros ("0.5", "50").
+std::string num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
 }
 
-std::string services(const SoapRequest&, const ReplyContext& c) {
-    const std::pair<const char*, const char*> list[] = {
-        {ns::kDevice, "/onvif/device_service"}, {ns::kMedia, "/onvif/Media"}, {ns::kPtz, "/onvif/PTZ"},
-        {ns::kImaging, "/onvif/Imaging"}, {ns::kEvents, "/onvif/Events"},
-    };
+bool parseNumber(const std::string& text, double* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return false;
+    *out = v;
+    return true;
+}
+
+struct Service {
+    const char* ns;
+    const char* path;
+    const char* capability;  // element of GetCapabilities
+    bool CameraState::*offered;
+};
+
+const Service kServices[] = {
+    {ns::kDevice, "/onvif/device_service", "Device", nullptr},
+    {ns::kEvents, "/onvif/Events", "Events", &CameraState::eventsService},
+    {ns::kImaging, "/onvif/Imaging", "Imaging", &CameraState::imagingService},
+    {ns::kMedia, "/onvif/Media", "Media", &CameraState::mediaService},
+    {ns::kPtz, "/onvif/PTZ", "PTZ", &CameraState::ptzService},
+};
+
+bool offered(const Service& s, const CameraState& state) { return !s.offered || state.*(s.offered); }
+
+BuiltReply capabilities(const SoapRequest&, ReplyContext& c) {
+    std::string body = "<tds:GetCapabilitiesResponse><tds:Capabilities>";
+    for (const Service& s : kServices)
+        if (offered(s, *c.state))
+            body += std::string("<tt:") + s.capability + "><tt:XAddr>" + c.base + s.path + "</tt:XAddr></tt:" +
+                    s.capability + ">";
+    return answer(body + "</tds:Capabilities></tds:GetCapabilitiesResponse>");
+}
+
+BuiltReply services(const SoapRequest&, ReplyContext& c) {
     std::string body = "<tds:GetServicesResponse>";
-    for (const auto& s : list)
-        body += std::string("<tds:Service><tds:Namespace>") + s.first + "</tds:Namespace><tds:XAddr>" + c.base +
-                s.second + "</tds:XAddr><tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version>"
-                           "</tds:Service>";
-    return body + "</tds:GetServicesResponse>";
+    for (const Service& s : kServices)
+        if (offered(s, *c.state))
+            body += std::string("<tds:Service><tds:Namespace>") + s.ns + "</tds:Namespace><tds:XAddr>" + c.base +
+                    s.path + "</tds:XAddr><tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version>"
+                             "</tds:Service>";
+    return answer(body + "</tds:GetServicesResponse>");
 }
 
-std::string deviceInformation(const SoapRequest&, const ReplyContext& c) {
-    return "<tds:GetDeviceInformationResponse><tds:Manufacturer>" + e(c.info.manufacturer) + "</tds:Manufacturer>"
-           "<tds:Model>" + e(c.info.model) + "</tds:Model><tds:FirmwareVersion>" + e(c.info.firmwareVersion) +
-           "</tds:FirmwareVersion><tds:SerialNumber>" + e(c.info.serialNumber) + "</tds:SerialNumber>"
-           "<tds:HardwareId>" + e(c.info.hardwareId) + "</tds:HardwareId></tds:GetDeviceInformationResponse>";
+BuiltReply deviceInformation(const SoapRequest&, ReplyContext& c) {
+    return answer("<tds:GetDeviceInformationResponse><tds:Manufacturer>" + e(c.info.manufacturer) +
+                  "</tds:Manufacturer><tds:Model>" + e(c.info.model) + "</tds:Model><tds:FirmwareVersion>" +
+                  e(c.info.firmwareVersion) + "</tds:FirmwareVersion><tds:SerialNumber>" + e(c.info.serialNumber) +
+                  "</tds:SerialNumber><tds:HardwareId>" + e(c.info.hardwareId) +
+                  "</tds:HardwareId></tds:GetDeviceInformationResponse>");
 }
 
-std::string profile(const std::string& token, const std::string& name, int width) {
-    return "<trt:Profiles token=\"" + token + "\" fixed=\"true\"><tt:Name>" + name + "</tt:Name>"
-           "<tt:VideoEncoderConfiguration token=\"enc_" + token + "\"><tt:Name>enc</tt:Name><tt:Encoding>H264"
-           "</tt:Encoding><tt:Resolution><tt:Width>" + std::to_string(width) + "</tt:Width><tt:Height>" +
-           std::to_string(width * 9 / 16) + "</tt:Height></tt:Resolution></tt:VideoEncoderConfiguration>"
+std::string profile(const ProfileScript& p) {
+    return "<trt:Profiles token=\"" + e(p.token) + "\" fixed=\"true\"><tt:Name>" + e(p.name) + "</tt:Name>"
+           "<tt:VideoEncoderConfiguration token=\"enc_" + e(p.token) + "\"><tt:Name>enc</tt:Name><tt:Encoding>H264"
+           "</tt:Encoding><tt:Resolution><tt:Width>" + std::to_string(p.width) + "</tt:Width><tt:Height>" +
+           std::to_string(p.width * 9 / 16) + "</tt:Height></tt:Resolution></tt:VideoEncoderConfiguration>"
            "<tt:PTZConfiguration token=\"ptz\"><tt:Name>ptz</tt:Name>"
            "<tt:PanTiltLimits><tt:Range><tt:XRange><tt:Min>-1</tt:Min><tt:Max>1</tt:Max></tt:XRange>"
            "<tt:YRange><tt:Min>-0.5</tt:Min><tt:Max>0.5</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>"
@@ -57,118 +85,159 @@ std::string profile(const std::string& token, const std::string& name, int width
            "</tt:ZoomLimits></tt:PTZConfiguration></trt:Profiles>";
 }
 
-std::string profiles(const SoapRequest&, const ReplyContext&) {
-    return "<trt:GetProfilesResponse>" + profile("Profile_1", "mainStream", 1920) +
-           profile("Profile_2", "subStream", 640) + "</trt:GetProfilesResponse>";
+BuiltReply profiles(const SoapRequest&, ReplyContext& c) {
+    std::string body = "<trt:GetProfilesResponse>";
+    for (const ProfileScript& p : c.state->profiles) body += profile(p);
+    return answer(body + "</trt:GetProfilesResponse>");
 }
 
-std::string streamUri(const SoapRequest&, const ReplyContext& c) {
-    return "<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>" + e(c.rtspUri) + "</tt:Uri>"
-           "<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>false"
-           "</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri></trt:GetStreamUriResponse>";
+BuiltReply streamUri(const SoapRequest&, ReplyContext& c) {
+    return answer("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>" + e(c.rtspUri) + "</tt:Uri>"
+                  "<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>false"
+                  "</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri></trt:GetStreamUriResponse>");
 }
 
-std::string snapshotUri(const SoapRequest& r, const ReplyContext& c) {
-    return "<trt:GetSnapshotUriResponse><trt:MediaUri><tt:Uri>" + c.base + "/snapshot/" +
-           e(r.argument("ProfileToken")) + ".jpg</tt:Uri></trt:MediaUri></trt:GetSnapshotUriResponse>";
+BuiltReply snapshotUri(const SoapRequest& r, ReplyContext& c) {
+    return answer("<trt:GetSnapshotUriResponse><trt:MediaUri><tt:Uri>" + c.base + "/snapshot/" +
+                  e(r.argument("ProfileToken")) + ".jpg</tt:Uri></trt:MediaUri></trt:GetSnapshotUriResponse>");
 }
 
-std::string videoSources(const SoapRequest&, const ReplyContext&) {
-    return "<trt:GetVideoSourcesResponse><trt:VideoSources token=\"VideoSourceToken_1\">"
-           "<tt:Framerate>25</tt:Framerate><tt:Resolution><tt:Width>1920</tt:Width><tt:Height>1080</tt:Height>"
-           "</tt:Resolution><tt:Imaging><tt:Brightness>50</tt:Brightness><tt:ColorSaturation>60"
-           "</tt:ColorSaturation><tt:Contrast>40</tt:Contrast><tt:Sharpness>30</tt:Sharpness></tt:Imaging>"
-           "</trt:VideoSources></trt:GetVideoSourcesResponse>";
+std::string pictureValues(const ImagingState& i) {
+    return "<tt:Brightness>" + num(i.brightness) + "</tt:Brightness><tt:ColorSaturation>" +
+           num(i.colorSaturation) + "</tt:ColorSaturation><tt:Contrast>" + num(i.contrast) +
+           "</tt:Contrast><tt:Sharpness>" + num(i.sharpness) + "</tt:Sharpness>";
 }
 
-std::string imagingOptions(const SoapRequest&, const ReplyContext&) {
+BuiltReply videoSources(const SoapRequest&, ReplyContext& c) {
+    std::string body = "<trt:GetVideoSourcesResponse>";
+    for (int i = 1; i <= c.state->videoSources; ++i)
+        body += "<trt:VideoSources token=\"VideoSourceToken_" + std::to_string(i) + "\"><tt:Framerate>" +
+                std::to_string(30 - 5 * i) + "</tt:Framerate><tt:Resolution><tt:Width>" +
+                std::to_string(1920 / i) + "</tt:Width><tt:Height>" + std::to_string(1080 / i) +
+                "</tt:Height></tt:Resolution><tt:Imaging>" + pictureValues(c.state->imaging) +
+                "</tt:Imaging></trt:VideoSources>";
+    return answer(body + "</trt:GetVideoSourcesResponse>");
+}
+
+BuiltReply imagingOptions(const SoapRequest&, ReplyContext& c) {
+    const ImagingState& i = c.state->imaging;
     std::string body = "<timg:GetOptionsResponse><timg:ImagingOptions>";
-    for (const char* n : {"Brightness", "ColorSaturation", "Contrast", "Sharpness"})
-        body += std::string("<tt:") + n + "><tt:Min>0</tt:Min><tt:Max>100</tt:Max></tt:" + n + ">";
-    return body + "</timg:ImagingOptions></timg:GetOptionsResponse>";
-}
-
-std::string imagingSettings(const SoapRequest&, const ReplyContext&) {
-    return "<timg:GetImagingSettingsResponse><timg:ImagingSettings><tt:Brightness>50</tt:Brightness>"
-           "<tt:ColorSaturation>60</tt:ColorSaturation><tt:Contrast>40</tt:Contrast><tt:Sharpness>30"
-           "</tt:Sharpness></timg:ImagingSettings></timg:GetImagingSettingsResponse>";
-}
-
-std::string createPullPoint(const SoapRequest&, const ReplyContext& c) {
-    return "<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference><wsa5:Address>" + c.base +
-           "/onvif/Events/pullpoint_1</wsa5:Address></tev:SubscriptionReference><wsnt:CurrentTime>"
-           "2030-01-01T00:00:00Z</wsnt:CurrentTime><wsnt:TerminationTime>" + e(c.event.terminationTime) +
-           "</wsnt:TerminationTime></tev:CreatePullPointSubscriptionResponse>";
-}
-
-std::string pullMessages(const SoapRequest&, const ReplyContext& c) {
-    const EventScript& ev = c.event;
-    return "<tev:PullMessagesResponse><tev:CurrentTime>2030-01-01T00:00:01Z</tev:CurrentTime>"
-           "<tev:TerminationTime>" + e(ev.terminationTime) + "</tev:TerminationTime><wsnt:NotificationMessage>"
-           "<wsnt:Topic Dialect=\"http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">"
-           "tns1:RuleEngine/CellMotionDetector/Motion</wsnt:Topic><wsnt:Message><tt:Message "
-           "UtcTime=\"2030-01-01T00:00:01Z\" PropertyOperation=\"Changed\"><tt:Source><tt:SimpleItem Name=\"" +
-           e(ev.sourceName) + "\" Value=\"" + e(ev.sourceValue) + "\"/></tt:Source><tt:Data><tt:SimpleItem Name=\"" +
-           e(ev.dataName) + "\" Value=\"" + e(ev.dataValue) + "\"/></tt:Data></tt:Message></wsnt:Message>"
-           "</wsnt:NotificationMessage></tev:PullMessagesResponse>";
-}
-
-std::string presets(const SoapRequest&, const ReplyContext&) {
-    std::string body = "<tptz:GetPresetsResponse>";
-    for (int i = 1; i <= 2; ++i) {
-        const std::string n = std::to_string(i);
-        body += "<tptz:Preset token=\"" + n + "\"><tt:Name>preset" + n + "</tt:Name><tt:PTZPosition>"
-                "<tt:PanTilt x=\"0." + n + "\" y=\"-0." + n + "\"/><tt:Zoom x=\"0.0" + n + "\"/></tt:PTZPosition>"
-                "</tptz:Preset>";
+    for (const char* n : {"Brightness", "ColorSaturation", "Contrast", "Sharpness"}) {
+        if (std::string(n) == "Sharpness" && !i.sharpnessOption) continue;
+        body += std::string("<tt:") + n + "><tt:Min>" + num(i.minimum) + "</tt:Min><tt:Max>" + num(i.maximum) +
+                "</tt:Max></tt:" + n + ">";
     }
-    return body + "</tptz:GetPresetsResponse>";
+    return answer(body + "</timg:ImagingOptions></timg:GetOptionsResponse>");
 }
 
-std::string setPreset(const SoapRequest& r, const ReplyContext&) {
+BuiltReply imagingSettings(const SoapRequest&, ReplyContext& c) {
+    return answer("<timg:GetImagingSettingsResponse><timg:ImagingSettings>" + pictureValues(c.state->imaging) +
+                  "</timg:ImagingSettings></timg:GetImagingSettingsResponse>");
+}
+
+BuiltReply setImagingSettings(const SoapRequest& r, ReplyContext& c) {
+    ImagingState next = c.state->imaging;
+    const std::pair<const char*, double ImagingState::*> fields[] = {
+        {"Brightness", &ImagingState::brightness}, {"ColorSaturation", &ImagingState::colorSaturation},
+        {"Contrast", &ImagingState::contrast}, {"Sharpness", &ImagingState::sharpness}};
+    for (const auto& f : fields) {
+        const XmlNode* n = r.operation.find(f.first);
+        if (!n) continue;
+        double v = 0;
+        if (!parseNumber(n->text, &v) || v < next.minimum || v > next.maximum)
+            return invalidArgument(std::string(f.first) + " out of range");
+        next.*(f.second) = v;
+    }
+    c.state->imaging = next;
+    return answer("<timg:SetImagingSettingsResponse/>");
+}
+
+BuiltReply createPullPoint(const SoapRequest&, ReplyContext& c) {
+    const int n = ++c.state->subscriptions;
+    return answer("<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference><wsa5:Address>" + c.base +
+                  "/onvif/Events/pullpoint_" + std::to_string(n) + "</wsa5:Address></tev:SubscriptionReference>"
+                  "<wsnt:CurrentTime>2030-01-01T00:00:00Z</wsnt:CurrentTime><wsnt:TerminationTime>" +
+                  e(c.event.terminationTime) + "</wsnt:TerminationTime></tev:CreatePullPointSubscriptionResponse>");
+}
+
+BuiltReply pullMessages(const SoapRequest&, ReplyContext& c) {
+    PullScript pull;
+    pull.terminationTime = c.event.terminationTime;
+    pull.notifications = {c.event};
+    BuiltReply reply;
+    reply.envelope = pullMessagesEnvelope(pull);
+    return reply;
+}
+
+std::string presetXml(const PresetScript& p) {
+    std::string xml = "<tptz:Preset token=\"" + e(p.token) + "\">";
+    if (p.name) xml += "<tt:Name>" + e(*p.name) + "</tt:Name>";
+    return xml + "<tt:PTZPosition><tt:PanTilt x=\"" + num(p.x) + "\" y=\"" + num(p.y) + "\"/><tt:Zoom x=\"" +
+           num(p.z) + "\"/></tt:PTZPosition></tptz:Preset>";
+}
+
+BuiltReply presets(const SoapRequest&, ReplyContext& c) {
+    std::string body = "<tptz:GetPresetsResponse>";
+    for (const PresetScript& p : c.state->presets) body += presetXml(p);
+    return answer(body + "</tptz:GetPresetsResponse>");
+}
+
+BuiltReply setPreset(const SoapRequest& r, ReplyContext& c) {
+    std::string token = r.argument("PresetToken");
+    auto& list = c.state->presets;
+    auto it = std::find_if(list.begin(), list.end(), [&](const PresetScript& p) { return p.token == token; });
+    if (!token.empty() && it == list.end()) return invalidArgument("no such preset " + token);
+    if (token.empty()) {
+        token = std::to_string(c.state->nextPresetToken++);
+        list.push_back({token, std::nullopt});
+        it = list.end() - 1;
+    }
+    it->name = r.argument("PresetName");
+    return answer("<tptz:SetPresetResponse><tptz:PresetToken>" + e(token) + "</tptz:PresetToken>"
+                  "</tptz:SetPresetResponse>");
+}
+
+BuiltReply removePreset(const SoapRequest& r, ReplyContext& c) {
     const std::string token = r.argument("PresetToken");
-    return "<tptz:SetPresetResponse><tptz:PresetToken>" + (token.empty() ? std::string("3") : e(token)) +
-           "</tptz:PresetToken></tptz:SetPresetResponse>";
-}
-
-// An operation whose answer carries nothing: "<prefix:<Name>Response/>".
-Builder empty(const char* prefix) {
-    return [prefix](const SoapRequest& r, const ReplyContext&) {
-        return std::string("<") + prefix + ":" + r.action + "Response/>";
-    };
-}
-
-const std::map<Key, Builder>& table() {
-    static const std::map<Key, Builder> t = {
-        {{ns::kDevice, "GetCapabilities"}, capabilities},
-        {{ns::kDevice, "GetServices"}, services},
-        {{ns::kDevice, "GetDeviceInformation"}, deviceInformation},
-        {{ns::kDevice, "SystemReboot"}, [](const SoapRequest&, const ReplyContext&) {
-             return std::string("<tds:SystemRebootResponse><tds:Message>Rebooting</tds:Message>"
-                                "</tds:SystemRebootResponse>");
-         }},
-        {{ns::kMedia, "GetProfiles"}, profiles},
-        {{ns::kMedia, "GetStreamUri"}, streamUri},
-        {{ns::kMedia, "GetSnapshotUri"}, snapshotUri},
-        {{ns::kMedia, "GetVideoSources"}, videoSources},
-        {{ns::kImaging, "GetOptions"}, imagingOptions},
-        {{ns::kImaging, "GetImagingSettings"}, imagingSettings},
-        {{ns::kEvents, "CreatePullPointSubscription"}, createPullPoint},
-        {{ns::kEvents, "PullMessages"}, pullMessages},
-        {{ns::kPtz, "GetPresets"}, presets},
-        {{ns::kPtz, "SetPreset"}, setPreset},
-        {{ns::kPtz, "GotoPreset"}, empty("tptz")},
-        {{ns::kPtz, "RemovePreset"}, empty("tptz")},
-        {{ns::kPtz, "GotoHomePosition"}, empty("tptz")},
-        {{ns::kPtz, "SetHomePosition"}, empty("tptz")},
-        {{ns::kPtz, "ContinuousMove"}, empty("tptz")},
-        {{ns::kPtz, "RelativeMove"}, empty("tptz")},
-        {{ns::kPtz, "AbsoluteMove"}, empty("tptz")},
-        {{ns::kPtz, "Stop"}, empty("tptz")},
-    };
-    return t;
+    auto& list = c.state->presets;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const PresetScript& p) { return p.token == token; });
+    if (it == list.end()) return invalidArgument("no such preset " + token);
+    list.erase(it);
+    return answer("<tptz:RemovePresetResponse/>");
 }
 
 }  // namespace
+
+BuiltReply answer(const std::string& body) { return {200, envelope(body)}; }
+
+BuiltReply invalidArgument(const std::string& reason) { return {400, faultEnvelope("ter:InvalidArgVal", reason)}; }
+
+ReplyBuilder emptyResponse(const char* prefix) {
+    return [prefix](const SoapRequest& r, ReplyContext&) {
+        return answer(std::string("<") + prefix + ":" + r.action + "Response/>");
+    };
+}
+
+void addMediaReplies(ReplyTable& t) {
+    t[{ns::kDevice, "GetCapabilities"}] = capabilities;
+    t[{ns::kDevice, "GetServices"}] = services;
+    t[{ns::kDevice, "GetDeviceInformation"}] = deviceInformation;
+    t[{ns::kMedia, "GetProfiles"}] = profiles;
+    t[{ns::kMedia, "GetStreamUri"}] = streamUri;
+    t[{ns::kMedia, "GetSnapshotUri"}] = snapshotUri;
+    t[{ns::kMedia, "GetVideoSources"}] = videoSources;
+    t[{ns::kImaging, "GetOptions"}] = imagingOptions;
+    t[{ns::kImaging, "GetImagingSettings"}] = imagingSettings;
+    t[{ns::kImaging, "SetImagingSettings"}] = setImagingSettings;
+    t[{ns::kEvents, "CreatePullPointSubscription"}] = createPullPoint;
+    t[{ns::kEvents, "PullMessages"}] = pullMessages;
+    t[{ns::kPtz, "GetPresets"}] = presets;
+    t[{ns::kPtz, "SetPreset"}] = setPreset;
+    t[{ns::kPtz, "RemovePreset"}] = removePreset;
+    for (const char* op : {"GotoPreset", "GotoHomePosition", "SetHomePosition", "ContinuousMove", "RelativeMove",
+                           "AbsoluteMove", "Stop"})
+        t[{ns::kPtz, op}] = emptyResponse("tptz");
+}
 
 std::string envelope(const std::string& body) {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<env:Envelope xmlns:env=\"") + ns::kSoap +
@@ -185,10 +254,31 @@ std::string faultEnvelope(const std::string& subcode, const std::string& reason)
                     "</env:Text></env:Reason></env:Fault>");
 }
 
-std::optional<std::string> builtInReply(const SoapRequest& request, const ReplyContext& context) {
-    const auto it = table().find({request.actionNs, request.action});
-    if (it == table().end()) return std::nullopt;
-    return envelope(it->second(request, context));
+std::string pullMessagesEnvelope(const PullScript& pull) {
+    std::string body = "<tev:PullMessagesResponse><tev:CurrentTime>2030-01-01T00:00:01Z</tev:CurrentTime>"
+                       "<tev:TerminationTime>" + e(pull.terminationTime) + "</tev:TerminationTime>";
+    for (const EventScript& ev : pull.notifications) {
+        body += "<wsnt:NotificationMessage><wsnt:Topic Dialect=\"http://www.onvif.org/ver10/tev/topicExpression/"
+                "ConcreteSet\">tns1:RuleEngine/CellMotionDetector/Motion</wsnt:Topic><wsnt:Message><tt:Message "
+                "UtcTime=\"2030-01-01T00:00:01Z\" PropertyOperation=\"Changed\"><tt:Source><tt:SimpleItem Name=\"" +
+                e(ev.sourceName) + "\" Value=\"" + e(ev.sourceValue) + "\"/></tt:Source><tt:Data>";
+        if (!ev.dataName.empty())
+            body += "<tt:SimpleItem Name=\"" + e(ev.dataName) + "\" Value=\"" + e(ev.dataValue) + "\"/>";
+        body += "</tt:Data></tt:Message></wsnt:Message></wsnt:NotificationMessage>";
+    }
+    return envelope(body + "</tev:PullMessagesResponse>");
+}
+
+std::optional<BuiltReply> builtInReply(const SoapRequest& request, ReplyContext& context) {
+    static const ReplyTable table = [] {
+        ReplyTable t;
+        addMediaReplies(t);
+        addSystemReplies(t);
+        return t;
+    }();
+    const auto it = table.find({request.actionNs, request.action});
+    if (it == table.end()) return std::nullopt;
+    return it->second(request, context);
 }
 
 }  // namespace fake_onvif

@@ -8,19 +8,13 @@
 #include <string>
 
 #include "fake_onvif_discovery.h"
+#include "support/namespaceenvironment.h"
 #include "testnet.h"
 
 namespace onvif_test {
 
-inline std::string& namespaceProblem() {
-    static std::string why;
-    return why;
-}
-
-class NamespaceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { testnet::isolate(&namespaceProblem()); }
-};
+using cordan_test::NamespaceEnvironment;
+using cordan_test::namespaceProblem;
 
 // A veth pair "onv0" (here: `subnet`.1/24 and `subnet`.3/24) to "onv0p" in
 // a peer namespace (`subnet`.2/24), with the fake's discovery side there.

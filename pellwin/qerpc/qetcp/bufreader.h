@@ -30,6 +30,18 @@ public:
 
     size_t Buffered() const { return end_ - pos_; }
 
+    // Blocks until at least one byte is buffered. A reader that must pick
+    // how to read the next frame (the connection's key may change while it
+    // waits) decides after this returns, not before.
+    Status Fill() {
+        if (pos_ != end_) return Status();
+        auto r = src_.Read(buf_.data(), buf_.size());
+        if (!r.ok()) return r.error();
+        pos_ = 0;
+        end_ = r.value();
+        return Status();
+    }
+
 private:
     Reader& src_;
     std::vector<uint8_t> buf_;

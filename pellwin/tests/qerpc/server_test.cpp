@@ -12,6 +12,7 @@
 #include "server_run.h"
 #include "support/echo_module.h"
 #include "support/log_capture.h"
+#include "support/overlap.h"
 #include "support/openssl_reference.h"
 #include "support/run_key.h"
 #include "wire.h"
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using testing::ServerRun;
 using testsupport::EchoController;
 using testsupport::EchoService;
+using testsupport::Overlap;
 using testsupport::MakeReq;
 using testsupport::RunKey;
 
@@ -148,35 +150,6 @@ TEST(Server, ModeLineAndRefusedSchemes) {
     ASSERT_FALSE(tls.ok());
     EXPECT_NE(tls.error().text().find("neither Certificates"), std::string::npos);
 }
-
-// Handlers that take 30 ms and record how many run at once, per connection
-// and overall.
-struct Overlap {
-    std::mutex mu;
-    int now = 0, most = 0;
-    std::map<std::string, int> nowBy, mostBy;
-    std::atomic<int> done{0};
-
-    cmdCallBack callback() {
-        return [this](packets::CmdPacket& p, const RPCConnPtr& c) -> Status {
-            std::string who = c->RemoteAddr();
-            {
-                std::lock_guard<std::mutex> l(mu);
-                most = std::max(most, ++now);
-                mostBy[who] = std::max(mostBy[who], ++nowBy[who]);
-            }
-            std::this_thread::sleep_for(30ms);
-            {
-                std::lock_guard<std::mutex> l(mu);
-                --now;
-                --nowBy[who];
-            }
-            (void)WriteResp(*c, p, nullptr);
-            done.fetch_add(1);
-            return Ok();
-        };
-    }
-};
 
 TEST(Server, DispatchModes) {
     struct Row {

@@ -44,6 +44,29 @@ int netadapters_list(netadapter_s* out, int max);
  * when an NLMSG_DONE was seen, -1 for an NLMSG_ERROR, else 0. */
 int netadapters_parse(const void* buf, size_t len, netadapter_s* table, int max, int* count);
 
+/* Whether the interface sits on a device of its own (a network card, not a
+ * veth, bridge, tunnel or dummy): <root>/<name>/device exists. NULL root:
+ * /sys/class/net. */
+int netadapters_is_physical_at(const char* sysfs_net_root, const char* name);
+int netadapters_is_physical(const char* name);
+
+/* One entry of the kernel's IPv4 neighbour table. */
+typedef struct netadapter_neighbour_s {
+    int index;                      /* interface index */
+    char name[NETADAPTER_NAME_MAX]; /* interface name; "" when it has gone */
+    uint32_t addr;                  /* network order */
+    uint16_t state;                 /* NUD_* */
+    int has_lladdr;                 /* a link-layer address is known */
+} netadapter_neighbour_s;
+
+/* The IPv4 neighbour table of the caller's namespace; the count, or -1. */
+int netadapters_neighbours(netadapter_neighbour_s* out, int max);
+
+/* Appends the IPv4 entries of RTM_NEWNEIGH messages to the *count entries of
+ * out (at most max). Reads only within `len`. Returns 1 when an NLMSG_DONE
+ * was seen, -1 for an NLMSG_ERROR, else 0. */
+int netadapters_parse_neighbours(const void* buf, size_t len, netadapter_neighbour_s* out, int max, int* count);
+
 typedef void (*netadapters_change_fn)(void* ctx);
 typedef struct netadapters_watch_s netadapters_watch_s;
 
