@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "fake_tolvan_camera.h"
+#include "ostrel/settings.h"
 #include "copy_baseline.h"
 #include "peak_memory.h"
 
@@ -53,6 +57,26 @@ int freePort() {
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
         port = ntohs(a.sin_port);
     if (fd >= 0) close(fd);
+    return port;
+}
+
+// The library dials the port of the setting tolvan_port: a settings file of
+// this run names a free one, which the fake camera listens on.
+int cameraPort() {
+    static const int port = [] {
+        const int free = freePort();
+        char path[] = "/tmp/ostrel-bench-tolvan-settings-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return 0;
+        const std::string content = "tolvan_port = " + std::to_string(free) + "\n";
+        const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        fchmod(fd, 0600);
+        close(fd);
+        setenv("OSTREL_SETTINGS_FILE", path, 1);
+        ostrel::settings::reloadGlobal();
+        unlink(path);
+        return written ? free : 0;
+    }();
     return port;
 }
 
@@ -94,12 +118,12 @@ struct StreamCount {
 
 void BM_TolvanDeviceLiveStreams(benchmark::State& state) {
     const int streams = static_cast<int>(state.range(0));
-    if (!frontEndStarted()) {
+    if (cameraPort() == 0 || !frontEndStarted()) {
         state.SkipWithError("libtolvan did not start");
         return;
     }
     fake_tolvan::FakeTolvanCamera::Config config;
-    config.port = freePort();
+    config.port = cameraPort();
     config.user = kUser;
     config.password = kPassword;
     fake_tolvan::FakeTolvanCamera camera(config);
