@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core_lan/tolvanearlyreports.h"
 #include "tolvandevicefixture.h"
@@ -289,14 +290,21 @@ TEST_F(TolvanConnectNoPool, AReleasedRecordHandedToAnotherDeviceIsNeverReached) 
     // until then a connect gets a new one (kept, so that the pool holds
     // only the released record).
     QSharedPointer<TolvanDeviceImpl> other;
+    std::vector<QSharedPointer<TolvanDeviceImpl>> candidates;
     ASSERT_TRUE(waitUntil([&] {
         auto candidate = makeDevice(second);
         if (candidate->connect(3, 20) != Success) return false;
+        candidates.push_back(candidate);
         if (candidate->getHandle() == handle) other = candidate;
         else std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return !other.isNull();
     }));
-    ASSERT_TRUE(waitUntil([&] { return other->getConnectStatus() == ConnectSucceed; }));
+    // Every candidate logged in: the camera's count stands still from here.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& c : candidates)
+            if (c->getConnectStatus() != ConnectSucceed) return false;
+        return second.loggedIn() == static_cast<int>(candidates.size());
+    }));
     const size_t commandsBefore = commandsOf(second).size();
 
     // Nothing of the released device reaches the other's connection.
@@ -308,7 +316,7 @@ TEST_F(TolvanConnectNoPool, AReleasedRecordHandedToAnotherDeviceIsNeverReached) 
     released->disconnect();
     EXPECT_EQ(commandsOf(second).size(), commandsBefore);
     EXPECT_EQ(other->getConnectStatus(), ConnectSucceed);
-    EXPECT_EQ(second.loggedIn(), 1);
+    EXPECT_EQ(second.loggedIn(), static_cast<int>(candidates.size()));
     EXPECT_EQ(other->rebootDevice(0), Success);
     EXPECT_EQ(commandsOf(second, 58, 128).size(), 1u);
 }
