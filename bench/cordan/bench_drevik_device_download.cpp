@@ -18,7 +18,7 @@
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "fake_drevik_camera/camera.h"
-#include "device_bench_figures.h"
+#include "copy_baseline.h"
 #include "peak_memory.h"
 
 namespace {
@@ -63,7 +63,7 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
 
     for (auto _ : state) {
         const size_t sentBefore = camera.sentFrameCount();
-        const double cpuBefore = devicebench::cpuSeconds();
+        const double cpuBefore = ostrel::bench::cpuSeconds();
         const auto start = Clock::now();
         unsigned id = 0;
         const VodDownloadPara span{QDateTime::fromSecsSinceEpoch(begin),
@@ -86,7 +86,7 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
             wyvav_packet_free(&packet);
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cpu = devicebench::cpuSeconds() - cpuBefore;
+        const double cpu = ostrel::bench::cpuSeconds() - cpuBefore;
         device->vodDownloadStop(0, id);
         // Sent media frames of this download: all but its description and end.
         const int64_t sent = static_cast<int64_t>(camera.sentFrameCount() - sentBefore) - 2;
@@ -99,7 +99,7 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
         state.counters["ended"] = benchmark::Counter(ended ? 1 : 0);
         state.counters["cpu_pct"] = benchmark::Counter(100.0 * cpu / wall);
         const size_t frameBytes = frames > 0 ? static_cast<size_t>(bytes / frames) : kOtherBytes;
-        state.counters["memcpy_MB/s"] = benchmark::Counter(devicebench::memcpyMBps(bytes, frameBytes));
+        state.counters["memcpy_MB/s"] = benchmark::Counter(ostrel::bench::memcpyMBps(bytes, frameBytes));
     }
     reportPeakMemory(state);
     device->disconnect();

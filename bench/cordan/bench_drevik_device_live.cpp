@@ -7,7 +7,6 @@
 // must lose nothing. Prints frames/s, MB/s, drops, the held-back stream's
 // drops, the process CPU, a memcpy of the same bytes as the in-run baseline
 // (MB/s) and the peak memory.
-#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +26,13 @@
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "fake_drevik_camera/camera.h"
-#include "device_bench_figures.h"
+#include "copy_baseline.h"
 #include "peak_memory.h"
 
 namespace {
 
+using ostrel::bench::cpuSeconds;
+using ostrel::bench::memcpyMBps;
 using Clock = std::chrono::steady_clock;
 constexpr int kStreamsPerCamera = 4;
 constexpr auto kWindow = std::chrono::seconds(4);
@@ -127,7 +128,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
                 });
             }
         }
-        const double cpuBefore = devicebench::cpuSeconds();
+        const double cpuBefore = ostrel::bench::cpuSeconds();
         const auto start = Clock::now();
         for (CameraRun& run : runs)
             for (int s = 0; s < run.streams; ++s) run.device->enableMediaTransmit(0, s, true);
@@ -137,7 +138,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
         stop.store(true);
         for (auto& t : readers) t.join();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cpu = devicebench::cpuSeconds() - cpuBefore;
+        const double cpu = ostrel::bench::cpuSeconds() - cpuBefore;
 
         int64_t sent = 0, delivered = 0, bytes = 0, heldSent = 0;
         for (size_t c = 0; c < runs.size(); ++c) {
@@ -166,7 +167,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
         state.counters["held_drops"] = benchmark::Counter(static_cast<double>(heldSent - heldQueued));
         state.counters["cpu_pct"] = benchmark::Counter(100.0 * cpu / wall);
         const size_t frameBytes = delivered > 0 ? static_cast<size_t>(bytes / delivered) : otherBytes;
-        state.counters["memcpy_MB/s"] = benchmark::Counter(devicebench::memcpyMBps(bytes, frameBytes));
+        state.counters["memcpy_MB/s"] = benchmark::Counter(ostrel::bench::memcpyMBps(bytes, frameBytes));
     }
     reportPeakMemory(state);
     for (CameraRun& run : runs) {

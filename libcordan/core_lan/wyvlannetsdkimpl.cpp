@@ -88,10 +88,11 @@ QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::findDevice(quintptr key) {
     return devices_.value(key);
 }
 
-QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::deviceOf(void* userdata, const char* missing, const int* status) {
+QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::deviceOf(void* userdata, const char* missing, const int* status,
+                                                          const char* name) {
     QSharedPointer<DeviceAbstract> device = instance()->findDevice(reinterpret_cast<quintptr>(userdata));
     if (!device) {
-        QString line = QString::asprintf("userdata=%p", userdata);
+        QString line = QString::asprintf("%s=%p", name, userdata);
         if (status) line += QString(" (%1)").arg(*status);
         CORDAN_WARNING(kTag) << line + " " + missing;
     }

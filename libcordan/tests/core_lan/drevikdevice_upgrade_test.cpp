@@ -67,13 +67,7 @@ protected:
     WyvRetError upgrade(DrevikDeviceImpl& device, const QByteArray& image, UpgradeReports& reports, int reset = 0,
                         int reboot = 1, int noCheckOdm = 0,
                         std::function<void(WyvUpgradeFirmwareStep, unsigned)> also = {}) {
-        return device.upgradeFirmware(
-            image,
-            [&reports, also](WyvUpgradeFirmwareStep step, unsigned value) {
-                reports.add(0, step, value);
-                if (also) also(step, value);
-            },
-            reset, reboot, noCheckOdm, 0);
+        return lantest::recordedUpgrade(device, image, reports, reset, reboot, noCheckOdm, std::move(also));
     }
 
     QByteArray image(const QByteArray& plain, const devicefiles::FirmwareSpec& spec = {}) {

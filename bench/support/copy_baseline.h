@@ -1,18 +1,19 @@
 #pragma once
-// Figures the device benchmarks print beside their own: the process CPU
-// time, and a memcpy of the same bytes in frames of one size as the in-run
-// baseline.
+// The in-run baselines of the frame path benchmarks: the process CPU time
+// and a plain memcpy of the same bytes in frames of one size.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-namespace devicebench {
+namespace ostrel::bench {
 
+// User and system CPU seconds of the process so far.
 inline double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -22,7 +23,7 @@ inline double cpuSeconds() {
 
 // A memcpy of `bytes` in frames of `frameBytes`, in MB/s.
 inline double memcpyMBps(int64_t bytes, size_t frameBytes) {
-    frameBytes = frameBytes > 0 ? frameBytes : 1;
+    frameBytes = std::max<size_t>(frameBytes, 1);
     std::vector<uint8_t> from(frameBytes, 0x5a), to(frameBytes);
     const auto start = std::chrono::steady_clock::now();
     for (int64_t done = 0; done < bytes; done += static_cast<int64_t>(frameBytes)) {
@@ -34,4 +35,4 @@ inline double memcpyMBps(int64_t bytes, size_t frameBytes) {
     return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0;
 }
 
-}  // namespace devicebench
+}  // namespace ostrel::bench
