@@ -275,6 +275,13 @@ protected:
     }
 };
 
+// The library's handles carry the record's generation in their top 16 bits:
+// the same record handed out again gives another handle value.
+bool sameRecord(void* a, void* b) {
+    constexpr uintptr_t kAddress = (uintptr_t{1} << 48) - 1;
+    return (reinterpret_cast<uintptr_t>(a) & kAddress) == (reinterpret_cast<uintptr_t>(b) & kAddress);
+}
+
 TEST_F(TolvanConnectNoPool, AReleasedRecordHandedToAnotherDeviceIsNeverReached) {
     FakeTolvanCamera& first = makeCamera();
     FakeTolvanCamera& second = makeCamera();
@@ -295,7 +302,7 @@ TEST_F(TolvanConnectNoPool, AReleasedRecordHandedToAnotherDeviceIsNeverReached) 
         auto candidate = makeDevice(second);
         if (candidate->connect(3, 20) != Success) return false;
         candidates.push_back(candidate);
-        if (candidate->getHandle() == handle) other = candidate;
+        if (sameRecord(candidate->getHandle(), handle)) other = candidate;
         else std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return !other.isNull();
     }));
@@ -305,6 +312,7 @@ TEST_F(TolvanConnectNoPool, AReleasedRecordHandedToAnotherDeviceIsNeverReached) 
             if (c->getConnectStatus() != ConnectSucceed) return false;
         return second.loggedIn() == static_cast<int>(candidates.size());
     }));
+    EXPECT_NE(other->getHandle(), handle) << "a kept handle must not name the record's new use";
     const size_t commandsBefore = commandsOf(second).size();
 
     // Nothing of the released device reaches the other's connection.
