@@ -253,6 +253,7 @@ void FakeAconvert::answer(int fd, const Request& req) {
     case Action::Late: {
         std::lock_guard<std::mutex> l(mu_);
         held_.push_back(good);
+        changed_.notify_all();
         break;
     }
     case Action::Twice:
@@ -317,7 +318,10 @@ void FakeAconvert::ReleaseLate() {
     std::vector<Bytes> held;
     int fd = -1;
     {
-        std::lock_guard<std::mutex> l(mu_);
+        // A request already recorded may still be on its way to the held
+        // answers: a test that saw the request releases its answer too.
+        std::unique_lock<std::mutex> l(mu_);
+        changed_.wait_for(l, std::chrono::seconds(5), [&] { return !held_.empty(); });
         held.swap(held_);
         fd = newestFd_;
     }
