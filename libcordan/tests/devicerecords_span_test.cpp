@@ -77,7 +77,7 @@ TEST(VodSpanConversion, AnInvalidDateTimeReadsAsZero) {
     const VodDaySpan span = vodSpanFromFragment(VodFragment{});
     EXPECT_EQ(span.begin, 0);
     EXPECT_EQ(span.end, 0);
-    // Date-times of another spec convert by their moment.
+    // Date-times in another time zone convert by their moment.
     const VodFragment utc{QDateTime::fromSecsSinceEpoch(kUtc_2024_05_05_0800, Qt::UTC), QDateTime()};
     EXPECT_EQ(vodSpanFromFragment(utc).begin, kUtc_2024_05_05_0800);
 }

@@ -163,7 +163,7 @@ TEST_F(TolvanImport, NoCheckedFileSendsNothing) {
     ASSERT_TRUE(device);
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        devicefiles::FileSpec bad;
+        devicefiles::FileLayout bad;
         bad.wrongCrc = true;
         EXPECT_FALSE(lantest::keepCheckedFile(kind.number, devicefiles::plainData(3000), bad));
         ImportReports reports;

@@ -84,8 +84,8 @@ protected:
         return lantest::recordedUpgrade(device, image, reports, reset, reboot, noCheckOdm, std::move(also));
     }
 
-    QByteArray image(const QByteArray& plain, const devicefiles::FirmwareSpec& spec = {}) {
-        const QByteArray checked = lantest::tolvanCheckedImage(plain, spec);
+    QByteArray image(const QByteArray& plain, const devicefiles::FirmwareLayout& layout = {}) {
+        const QByteArray checked = lantest::tolvanCheckedImage(plain, layout);
         EXPECT_FALSE(checked.isEmpty()) << "the generated image passes its check";
         return checked;
     }
@@ -166,9 +166,9 @@ TEST_F(TolvanUpgrade, OptionBitsOfTheHeaderCopy) {
     ASSERT_TRUE(device);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        devicefiles::FirmwareSpec spec;
-        spec.options = c.word;
-        const QByteArray checked = image(markedPayload(5000), spec);
+        devicefiles::FirmwareLayout layout;
+        layout.options = c.word;
+        const QByteArray checked = image(markedPayload(5000), layout);
         const QByteArray before = checked;
         UpgradeReports reports;
         ASSERT_EQ(upgrade(*device, checked, reports, c.reset, c.reboot, c.noCheckOdm), Success);

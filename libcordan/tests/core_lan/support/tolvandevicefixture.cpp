@@ -93,13 +93,13 @@ WyvDevSrchUserData tolvanRecord(const char* firmware, int streamsPerChannel) {
     return r;
 }
 
-QByteArray tolvanCheckedImage(const QByteArray& plain, const devicefiles::FirmwareSpec& spec) {
-    QByteArray image = devicefiles::makeFirmware(spec, plain, TolvanSettings::get().deviceFileKey);
+QByteArray tolvanCheckedImage(const QByteArray& plain, const devicefiles::FirmwareLayout& layout) {
+    QByteArray image = devicefiles::makeFirmware(layout, plain, TolvanSettings::get().deviceFileKey);
     return DeviceAbstract::checkFirmwareFile(image) == Success ? image : QByteArray();
 }
 
-bool keepCheckedFile(int kind, const QByteArray& plain, const devicefiles::FileSpec& spec) {
-    const QByteArray file = devicefiles::makeFile(spec, plain, TolvanSettings::get().deviceFileKey);
+bool keepCheckedFile(int kind, const QByteArray& plain, const devicefiles::FileLayout& layout) {
+    const QByteArray file = devicefiles::makeFile(layout, plain, TolvanSettings::get().deviceFileKey);
     const WyvRetError rc =
         kind == 0 ? DeviceAbstract::checkConfigFileData(file) : DeviceAbstract::checkCustomFileData(file);
     return rc == Success;

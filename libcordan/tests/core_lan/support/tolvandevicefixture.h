@@ -45,10 +45,10 @@ struct TolvanSettings {
 WyvDevSrchUserData tolvanRecord(const char* firmware = "V1.06.57", int streamsPerChannel = 2);
 
 // A firmware image of `plain` as the client hands it over: through the check.
-QByteArray tolvanCheckedImage(const QByteArray& plain, const devicefiles::FirmwareSpec& spec = {});
+QByteArray tolvanCheckedImage(const QByteArray& plain, const devicefiles::FirmwareLayout& layout = {});
 // A configuration (kind 0) or custom (kind 1) file of `plain`, checked and so
 // kept for the imports; false when the check refused it.
-bool keepCheckedFile(int kind, const QByteArray& plain, const devicefiles::FileSpec& spec = {});
+bool keepCheckedFile(int kind, const QByteArray& plain, const devicefiles::FileLayout& layout = {});
 
 // The data frames a camera received with (major, minor), in order.
 std::vector<fake_tolvan::Frame> commandsOf(fake_tolvan::FakeTolvanCamera& camera, uint8_t major, uint8_t minor);

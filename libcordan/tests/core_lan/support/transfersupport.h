@@ -99,8 +99,8 @@ inline WyvRetError recordedUpgrade(DeviceAbstract& device, const QByteArray& ima
 
 // A firmware image of `plain` as the client hands it over: through the check.
 inline QByteArray checkedImage(const fake_drevik::GeneratedKeys& keys, const QByteArray& plain,
-                               const devicefiles::FirmwareSpec& spec = {}) {
-    QByteArray image = devicefiles::makeFirmware(spec, plain, deviceFileKeyOf(keys));
+                               const devicefiles::FirmwareLayout& layout = {}) {
+    QByteArray image = devicefiles::makeFirmware(layout, plain, deviceFileKeyOf(keys));
     if (DeviceAbstract::checkFirmwareFile(image) != Success) return QByteArray();
     return image;
 }
