@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fake_media/media_source.h"
+#include "loopback_dial.h"
 #include "peak_memory.h"
 #include "qorvrtsp/qorvlivesrv/session.h"
 
@@ -65,18 +66,7 @@ std::vector<AVPacketPtr> cameraPackets(uint64_t base) {
     return out;
 }
 
-int dial(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using livebench::dial;
 
 struct Live {
     std::shared_ptr<liveengine::Engine> engine;

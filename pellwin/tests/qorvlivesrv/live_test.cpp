@@ -68,6 +68,12 @@ struct Running {
         runner.join();
     }
     uint16_t rtmpPort() const { return srv->baseServer->RtmpPort(); }
+    bool waitLive(const std::string& name) const {
+        return Eventually([&] {
+            auto st = srv->baseServer->Stat(name);
+            return st && st->Pub;
+        });
+    }
     std::string rtmp(const std::string& name) const {
         return "rtmp://127.0.0.1:" + std::to_string(rtmpPort()) + "/live/" + name;
     }
@@ -215,10 +221,7 @@ TEST(Client, PullsWhatFfmpegPublishesUnderAdmission) {
 
     // Pull ends with the publisher.
     auto pub = publish("talk", "talk");
-    ASSERT_TRUE(Eventually([&] {
-        auto st = r.srv->baseServer->Stat("talk");
-        return st && st->Pub;
-    }));
+    ASSERT_TRUE(r.waitLive("talk"));
     PulledMessages got;
     Client client;
     client.WithOnReadRtmp(got.handler());
@@ -231,10 +234,7 @@ TEST(Client, PullsWhatFfmpegPublishesUnderAdmission) {
 
     // Or by Dispose from another thread.
     auto again = publish("talk", "again");
-    ASSERT_TRUE(Eventually([&] {
-        auto st = r.srv->baseServer->Stat("talk");
-        return st && st->Pub;
-    }));
+    ASSERT_TRUE(r.waitLive("talk"));
     PulledMessages more;
     Client second;
     second.WithOnReadRtmp(more.handler());
