@@ -247,6 +247,7 @@ TEST(Push, OnePayloadForEveryViewerAndSubscriber) {
     bool viewsCamera = false;
     for (const auto& piece : frame->pieces) viewsCamera |= piece.data >= begin && piece.data < end;
     EXPECT_TRUE(viewsCamera);
+    EXPECT_GT(key.use_count(), 1) << "the published frame keeps the camera's packet, not a copy";
     for (const auto& v : more) {
         for (const auto& g : v->Packets()) {
             if (g.p->typeId == flvcheck::kTagVideo && !g.p->sequenceHeader) {
