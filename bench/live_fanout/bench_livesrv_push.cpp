@@ -225,15 +225,18 @@ void BM_MjpegToSubscribers(benchmark::State& state) {
     }
     const Picture picture = liveengine::hub::SharedBytes::Own(Bytes(30000, 0x55));
     uint64_t fed = 0;
+    const auto t0 = Clock::now();
     for (auto _ : state) {
         m->FeedAvPacket(kPayloadJpeg, 0, 0, picture);
         ++fed;
     }
+    const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
     m->Close();
     for (auto& t : readers) t.join();
     state.SetItemsProcessed(static_cast<int64_t>(fed));
-    state.counters["pictures_per_s"] = benchmark::Counter(static_cast<double>(fed), benchmark::Counter::kIsRate);
-    state.counters["read_per_subscriber"] = static_cast<double>(read.load()) / subscribers;
+    // Feeding never waits; each subscriber reads the newest picture it can.
+    state.counters["feeds_per_s"] = static_cast<double>(fed) / secs;
+    state.counters["pictures_read_per_subscriber_per_s"] = static_cast<double>(read.load()) / subscribers / secs;
     state.counters["peak_rss_MiB"] = ostrel::bench::peakRssMiB();
 }
 BENCHMARK(BM_MjpegToSubscribers)->Arg(64)->ArgName("subscribers")->UseRealTime();
