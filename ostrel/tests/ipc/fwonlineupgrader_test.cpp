@@ -155,11 +155,15 @@ TEST_F(FwUpgraderTest, FetchLoadsTheCatalogue)
     EXPECT_EQ(newVersion, QStringLiteral("V2.0.0"));
     EXPECT_NE(ftps->log().find("LOGIN catalogue"), std::string::npos);
 
-    // A failed fetch keeps what was loaded.
+    // A failed fetch keeps what was loaded: a missing file, and one past the
+    // catalogue's size limit.
     QFile::remove(root() + QStringLiteral("/ipc/version.ini"));
     EXPECT_FALSE(up->getFirmwareInfoFromServer());
-    EXPECT_EQ(log->count(QStringLiteral("download firmware version ini failed")), 1);
+    setCatalogue(QStringLiteral("[BIG]\nversion=V9\n;") + QString(int(FwOnlineUpgrader::kCatalogueMaxBytes), QLatin1Char('x')));
+    EXPECT_FALSE(up->getFirmwareInfoFromServer());
+    EXPECT_EQ(log->count(QStringLiteral("download firmware version ini failed")), 2);
     EXPECT_TRUE(up->isUpgradeAvailable(QStringLiteral("IPC-A1"), QStringLiteral("V1.12.72"), newVersion));
+    EXPECT_FALSE(up->isUpgradeAvailable(QStringLiteral("BIG"), QStringLiteral("V1"), newVersion));
 }
 
 TEST_F(FwUpgraderTest, FetchFailures)
@@ -286,6 +290,15 @@ TEST_F(FwUpgraderTest, ParallelDownloads)
     EXPECT_TRUE(up->readFirmware(QStringLiteral("B"), QStringLiteral("V2.1"), read));
     EXPECT_EQ(read, b);
     EXPECT_FALSE(up->readFirmware(QStringLiteral("B"), QStringLiteral("V9"), read));
+    {
+        // Past the image size limit (a sparse file): refused, not read.
+        QFile huge(up->cache().imagePath(QStringLiteral("B"), QStringLiteral("V9")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(FwOnlineUpgrader::kImageMaxBytes + 1));
+    }
+    read.clear();
+    EXPECT_FALSE(up->readFirmware(QStringLiteral("B"), QStringLiteral("V9"), read));
+    EXPECT_TRUE(read.isEmpty());
     EXPECT_FALSE(up->isDownload(QStringLiteral(".."), QStringLiteral("V1.1")));
     up->removeFirmware(QStringLiteral("B"));
     EXPECT_FALSE(QFileInfo::exists(up->cache().firmwareDir() + QStringLiteral("/B")));
