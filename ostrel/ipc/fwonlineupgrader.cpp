@@ -55,17 +55,17 @@ FwOnlineUpgrader::~FwOnlineUpgrader()
 void FwOnlineUpgrader::start(bool autoCheckOn, int firstCheckDelay, int checkPeriod)
 {
     std::shared_lock<std::shared_mutex> guard(stopLock);
-    if (stopped || thread) {
+    if (stopped || workerThread) {
         return;
     }
     autoCheck = autoCheckOn;
     firstCheckDelayMs = firstCheckDelay;
     checkPeriodMs = checkPeriod;
-    thread = new QThread;
-    moveToThread(thread);
-    connect(thread, &QThread::started, this, &FwOnlineUpgrader::onStarted);
-    connect(thread, &QThread::finished, this, &FwOnlineUpgrader::onFinished, Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    workerThread = new QThread;
+    moveToThread(workerThread);
+    connect(workerThread, &QThread::started, this, &FwOnlineUpgrader::onStarted);
+    connect(workerThread, &QThread::finished, this, &FwOnlineUpgrader::onFinished, Qt::DirectConnection);
+    workerThread->start(QThread::InheritPriority);
 }
 
 void FwOnlineUpgrader::stop()
@@ -81,11 +81,11 @@ void FwOnlineUpgrader::stop()
         }
         stopped = true;
     }
-    if (thread) {
-        thread->quit();
-        thread->wait();
-        delete thread;
-        thread = nullptr;
+    if (workerThread) {
+        workerThread->quit();
+        workerThread->wait();
+        delete workerThread;
+        workerThread = nullptr;
     }
 }
 
@@ -97,7 +97,7 @@ bool FwOnlineUpgrader::invokeBlocking(const char *name, QGenericReturnArgument r
         return false;
     }
     const Qt::ConnectionType type =
-        QThread::currentThread() == QObject::thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
     return QMetaObject::invokeMethod(this, name, type, ret, a0, a1, a2);
 }
 

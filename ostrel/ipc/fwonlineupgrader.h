@@ -108,7 +108,7 @@ private:
     bool autoCheck = false;
     int firstCheckDelayMs = 180000;
     int checkPeriodMs = 43200000;
-    QThread *thread = nullptr;
+    QThread *workerThread = nullptr;
     QSharedPointer<QTimer> firstCheckTimer;
     QSharedPointer<QTimer> periodicTimer;
 };

@@ -178,11 +178,13 @@ TEST_F(FwUpgraderTest, FetchFailures)
         {"plain FTP", "plain", kPassword},
         {"certificate for another name", "wrong-name", kPassword},
         {"wrong login", "ftps", "not-the-password"},
+        {"server that never answers", "silent", kPassword},
     };
     for (const Row &row : rows) {
         log->clear();
         auto peer = server(row.mode);
         auto up = upgrader(*peer, {}, row.password);
+        up->fetchConnectTimeoutS = 1;
         EXPECT_FALSE(up->getFirmwareInfoFromServer()) << row.name;
         EXPECT_EQ(log->count(QStringLiteral("download firmware version ini failed")), 1) << row.name;
         QString newVersion = QStringLiteral("untouched");
@@ -457,6 +459,40 @@ TEST_F(FwUpgraderTest, CacheFoldersAreChecked)
     EXPECT_EQ(readAll(up->cache().catalogueCopy()), catalogueCopy);
     EXPECT_FALSE(QFileInfo::exists(firmware + QStringLiteral("/A")));
     ASSERT_EQ(::chmod(QFile::encodeName(firmware).constData(), 0700), 0);
+
+    // A folder of another owner (only root can make one).
+    if (::geteuid() == 0) {
+        const QString tmp = up->cache().tmpDir();
+        ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), 65534, 65534), 0);
+        log->clear();
+        EXPECT_FALSE(up->downloadFirmwares({QStringLiteral("A")}, results));
+        EXPECT_EQ(log->count(tmp + QStringLiteral(": owned by another user")), 1);
+        ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), 0, 0), 0);
+    }
+}
+
+TEST(FwCache, PerUserFoldersByDefault)
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    const FwCache cache;
+    QString error;
+    EXPECT_TRUE(cache.ready(error)) << error.toStdString();
+    EXPECT_EQ(cache.firmwareDir(), home.path() + QStringLiteral("/ostrel/Firmware"));
+    EXPECT_EQ(cache.tmpDir(), home.path() + QStringLiteral("/ostrel/Tmp"));
+    for (const QString &folder : {home.path() + QStringLiteral("/ostrel"), cache.firmwareDir(), cache.tmpDir()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    EXPECT_EQ(cache.imagePath(QStringLiteral("M"), QStringLiteral("V1")), cache.firmwareDir() + QStringLiteral("/M/V1"));
+    EXPECT_EQ(cache.tempPath(QStringLiteral("M"), QStringLiteral("V1")), cache.tmpDir() + QStringLiteral("/M_V1_temp"));
+    if (saved.isNull()) {
+        qunsetenv("XDG_CACHE_HOME");
+    } else {
+        qputenv("XDG_CACHE_HOME", saved);
+    }
 }
 
 // ---- automatic checks ----
@@ -488,6 +524,19 @@ TEST_F(FwUpgraderTest, AutoCheckFetchesThenCleans)
     QMetaObject::invokeMethod(up.get(), [&] { running = up->autoCheckRunning(); }, Qt::BlockingQueuedConnection);
     EXPECT_TRUE(running);
     up->stop();
+}
+
+TEST(FwUpgraderMeta, StopBeforeStart)
+{
+    QTemporaryDir cache;
+    FwOnlineUpgrader up(cache.path());
+    up.stop();
+    up.stop();
+    bool fetched = true;
+    EXPECT_FALSE(up.invokeBlocking("getFirmwareInfoFromServer", Q_RETURN_ARG(bool, fetched)));
+    EXPECT_TRUE(fetched);  // never called
+    up.start(true, 10, 10);  // stopped for good: no thread
+    EXPECT_EQ(up.thread(), QThread::currentThread());
 }
 
 TEST(FwUpgraderMeta, MethodsInOrder)
