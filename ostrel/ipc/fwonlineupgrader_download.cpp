@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -131,10 +132,20 @@ bool FwOnlineUpgrader::downloadServerFWsImpl(const QList<SrvFwInfo> &entries, Fw
     options.maxBytes = kImageMaxBytes;
 
     std::vector<std::unique_ptr<Transfer>> transfers;
+    QSet<QString> tempPaths;
     for (const SrvFwInfo &info : entries) {
         auto transfer = std::make_unique<Transfer>();
         transfer->info = info;
         transfer->tempPath = fwCache.tempPath(info.model, info.version);
+        if (tempPaths.contains(transfer->tempPath) || results.contains(info.model)) {
+            // "a_b" at "c" and "a" at "b_c" share a temporary name; one file
+            // for two images would put one under the other's name.
+            LOG_CERROR("main").noquote() << kTag << QStringLiteral("%1: temporary file %2 already in use")
+                                                        .arg(info.model, transfer->tempPath);
+            results.insert(info.model, false);
+            continue;
+        }
+        tempPaths.insert(transfer->tempPath);
         transfer->easy = curl_easy_init();
         if (!transfer->easy) {
             return false;

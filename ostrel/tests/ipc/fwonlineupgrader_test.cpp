@@ -255,7 +255,10 @@ TEST_F(FwUpgraderTest, ParallelDownloads)
                               group(QStringLiteral("MISSING"), QStringLiteral("V1"), base + QStringLiteral("none.bin")),
                               group(QStringLiteral("HTTP"), QStringLiteral("V1"), QStringLiteral("http://127.0.0.1:1/x")),
                               group(QStringLiteral("PINNED"), QStringLiteral("V1"), base + QStringLiteral("b.bin"), sha),
-                              group(QStringLiteral("CACHED"), QStringLiteral("V3"), base + QStringLiteral("c.bin"))}));
+                              group(QStringLiteral("CACHED"), QStringLiteral("V3"), base + QStringLiteral("c.bin")),
+                              // two that share the temporary name DUP_1_V2_temp
+                              group(QStringLiteral("DUP_1"), QStringLiteral("V2"), base + QStringLiteral("c.bin")),
+                              group(QStringLiteral("DUP"), QStringLiteral("1_V2"), base + QStringLiteral("b.bin"))}));
     auto up = upgrader(*ftps);
     ASSERT_TRUE(up->getFirmwareInfoFromServer());
     ASSERT_TRUE(writeFile(up->cache().imagePath(QStringLiteral("CACHED"), QStringLiteral("V3")), "older image"));
@@ -264,12 +267,14 @@ TEST_F(FwUpgraderTest, ParallelDownloads)
     QVariant results;
     ASSERT_TRUE(up->downloadFirmwares({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("MISSING"),
                                        QStringLiteral("HTTP"), QStringLiteral("PINNED"), QStringLiteral("CACHED"),
-                                       QStringLiteral("UNKNOWN")},
+                                       QStringLiteral("UNKNOWN"), QStringLiteral("DUP_1"), QStringLiteral("DUP")},
                                       results));
     const FwDownloadResults hash = results.value<FwDownloadResults>();
     EXPECT_EQ(hash, (FwDownloadResults{{QStringLiteral("A"), true}, {QStringLiteral("B"), true},
                                        {QStringLiteral("MISSING"), false}, {QStringLiteral("HTTP"), false},
-                                       {QStringLiteral("PINNED"), false}, {QStringLiteral("CACHED"), true}}));
+                                       {QStringLiteral("PINNED"), false}, {QStringLiteral("CACHED"), true},
+                                       {QStringLiteral("DUP_1"), true}, {QStringLiteral("DUP"), false}}));
+    EXPECT_EQ(readAll(up->cache().imagePath(QStringLiteral("DUP_1"), QStringLiteral("V2"))), "new image");
     EXPECT_EQ(readAll(up->cache().imagePath(QStringLiteral("A"), QStringLiteral("V1.1"))), a);
     EXPECT_EQ(readAll(up->cache().imagePath(QStringLiteral("B"), QStringLiteral("V2.1"))), b);
     EXPECT_EQ(readAll(up->cache().imagePath(QStringLiteral("CACHED"), QStringLiteral("V3"))), "older image");
