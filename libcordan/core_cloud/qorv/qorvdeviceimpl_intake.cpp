@@ -1,0 +1,305 @@
+// Frames and stream descriptions the agent pushes for a cloud camera, as
+// the session dispatch hands them over: decoded, given their stream's codec
+// parameters and queued into the live or playback queue. Runs on the
+// dispatch's thread; bad records are dropped with a line and lose nothing
+// else.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core_base/cordanlog.h"
+#include "core_cloud/qorv/qorvdeviceimpl.h"
+#include "core_cloud/qorv/qorvreply.h"
+#include "core_common/wyvmessageparse.h"
+
+namespace {
+
+const char* const kTag = QorvDeviceImpl::kLogTag;
+
+// Larger than any camera frame; a bigger payload is a broken record.
+constexpr int kMaxPayloadBytes = 16 << 20;
+
+// "av_format" as the agent numbers it: 1-20 video, above 20 audio.
+enum class FormatKind { Video, Audio, Picture, Unusable };
+
+FormatKind formatKind(int format) {
+    if (format == 3 || format == 4) return FormatKind::Picture;
+    if (format >= 1 && format <= 20) return FormatKind::Video;
+    if (format == 101) return FormatKind::Unusable;  // AAC: no frame codec for it
+    if (format > 20) return FormatKind::Audio;
+    return FormatKind::Unusable;
+}
+
+// One A/V record, read and decoded.
+struct AvRecordIn {
+    bool keyFrame = false;
+    int format = 0;
+    int channel = -1;
+    qint64 timestamp = 0;
+    QByteArray payload;
+};
+
+// False, with the reason, for a record that carries no usable frame.
+bool readRecord(const QVariantMap& record, AvRecordIn& in, QString& why) {
+    in.keyFrame = QorvReply::toInt(record.value(QStringLiteral("av_iframe")), 0) != 0;
+    in.format = QorvReply::toInt(record.value(QStringLiteral("av_format")), 0);
+    in.channel = QorvReply::toInt(record.value(QStringLiteral("av_channel")), -1);
+    in.timestamp = QorvReply::toInt64(record.value(QStringLiteral("timestamp")), 0);
+    const QByteArray text = record.value(QStringLiteral("payload")).toString().toLatin1();
+    if (text.size() / 4 * 3 > kMaxPayloadBytes) {
+        why = QStringLiteral("payload too large");
+        return false;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        why = QStringLiteral("payload not Base64");
+        return false;
+    }
+    // A 0-length packet means "end of recording" to the readers.
+    if (decoded.decoded.isEmpty()) {
+        why = QStringLiteral("empty payload");
+        return false;
+    }
+    in.payload = decoded.decoded;
+    return true;
+}
+
+int videoFrameCodec(int codec) {
+    if (codec == WyvCodecH264) return 0;
+    if (codec == WyvCodecH265) return 1;
+    return -1;
+}
+
+int audioFrameCodec(int codec) {
+    if (codec == WyvCodecG711A) return 3;
+    if (codec == WyvCodecG711U) return 4;
+    if (codec == WyvCodecPCM) return 5;
+    return -1;
+}
+
+int32_t widthCode(int bitWidth) {
+    if (bitWidth == 8) return 0;
+    if (bitWidth == 32) return 2;
+    return 1;
+}
+
+WyvVideoFrame videoFrame(const AvRecordIn& in, int codec, const WyvVideoEncPara& video) {
+    WyvVideoFrame f;
+    f.data = reinterpret_cast<const uint8_t*>(in.payload.constData());
+    f.length = static_cast<uint32_t>(in.payload.size());
+    f.codec = codec;
+    f.width = video.width;
+    f.height = video.height;
+    f.extra1 = video.framerateNum;
+    f.extra2 = video.reserved;
+    f.frameType = in.keyFrame ? 0 : 1;
+    f.timestamp = in.timestamp;
+    return f;
+}
+
+WyvAudioFrame audioFrame(const AvRecordIn& in, int codec, const WyvAudioEncPara& audio) {
+    WyvAudioFrame f;
+    f.data = reinterpret_cast<const uint8_t*>(in.payload.constData());
+    f.length = static_cast<uint32_t>(in.payload.size());
+    f.codec = codec;
+    f.sampleRate = audio.sampleRate;
+    f.sampleWidth = widthCode(audio.bitWidth);
+    f.channels = audio.channelCount;
+    f.timestamp = in.timestamp;
+    return f;
+}
+
+WyvVideoEncPara videoOf(const VodSdp& s) {
+    WyvVideoEncPara v;
+    v.codec = static_cast<WyvAVCodecID>(s.videoCodec);
+    v.width = s.width;
+    v.height = s.height;
+    v.framerateNum = s.framerateNum;
+    v.framerateDen = s.framerateDen;
+    v.reserved = s.reserved;
+    return v;
+}
+
+WyvAudioEncPara audioOf(const VodSdp& s) {
+    WyvAudioEncPara a;
+    a.codec = static_cast<WyvAVCodecID>(s.audioCodec);
+    a.sampleRate = s.sampleRate;
+    a.bitWidth = s.bitWidth;
+    a.channelCount = s.channelCount;
+    return a;
+}
+
+}  // namespace
+
+bool QorvDeviceImpl::noteUnusableCodec(std::atomic<bool>& flag, const char* kind, int channel, int codec) {
+    if (!flag.exchange(true))
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> %2 frames of ch %3 dropped: no usable codec (%4)")
+                                    .arg(getDebugTitle(), QLatin1String(kind))
+                                    .arg(channel)
+                                    .arg(codec);
+    return false;
+}
+
+void QorvDeviceImpl::handleLiveData(const QVariantMap& record) {
+    AvRecordIn in;
+    QString why;
+    if (!readRecord(record, in, why)) {
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> live frame dropped: %2").arg(getDebugTitle(), why);
+        return;
+    }
+    WyvVideoEncPara video;
+    WyvAudioEncPara audio;
+    if (in.channel < 0 || getLiveCodecInfo(in.channel, 0, video, audio) != Success) {
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> invalid ch %2").arg(getDebugTitle()).arg(in.channel);
+        return;
+    }
+    switch (formatKind(in.format)) {
+    case FormatKind::Video: {
+        const int codec = videoFrameCodec(video.codec);
+        if (codec < 0) {
+            noteUnusableCodec(liveVideoCodecLogged_, "live video", in.channel, video.codec);
+            return;
+        }
+        liveVideoCodecLogged_ = false;
+        WyvVideoFrame frame = videoFrame(in, codec, video);
+        onLiveVideoData(nullptr, in.channel, 0, &frame);
+        return;
+    }
+    case FormatKind::Audio: {
+        const int codec = audioFrameCodec(audio.codec);
+        if (codec < 0) {
+            noteUnusableCodec(liveAudioCodecLogged_, "live audio", in.channel, audio.codec);
+            return;
+        }
+        liveAudioCodecLogged_ = false;
+        WyvAudioFrame frame = audioFrame(in, codec, audio);
+        onLiveAudioData(nullptr, in.channel, 0, &frame);
+        return;
+    }
+    case FormatKind::Picture:
+    case FormatKind::Unusable:
+        CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> live av_format %2 dropped").arg(getDebugTitle()).arg(in.format);
+        return;
+    }
+}
+
+void QorvDeviceImpl::handleVodData(const QVariantMap& record) {
+    AvRecordIn in;
+    QString why;
+    if (!readRecord(record, in, why)) {
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> playback frame dropped: %2").arg(getDebugTitle(), why);
+        return;
+    }
+    VodSdp sdp;
+    if (getVodSdp(in.channel, sdp) != 0) {
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> invalid ch %2").arg(getDebugTitle()).arg(in.channel);
+        return;
+    }
+    const unsigned channel = static_cast<unsigned>(in.channel);
+    switch (formatKind(in.format)) {
+    case FormatKind::Video: {
+        const int codec = videoFrameCodec(sdp.videoCodec);
+        if (codec < 0) {
+            noteUnusableCodec(vodVideoCodecLogged_, "playback video", in.channel, sdp.videoCodec);
+            return;
+        }
+        vodVideoCodecLogged_ = false;
+        WyvVideoFrame frame = videoFrame(in, codec, videoOf(sdp));
+        handleVodVideoData(channel, &frame);
+        return;
+    }
+    case FormatKind::Audio: {
+        const int codec = audioFrameCodec(sdp.audioCodec);
+        if (codec < 0) {
+            noteUnusableCodec(vodAudioCodecLogged_, "playback audio", in.channel, sdp.audioCodec);
+            return;
+        }
+        vodAudioCodecLogged_ = false;
+        WyvAudioFrame frame = audioFrame(in, codec, audioOf(sdp));
+        handleVodAudioData(channel, &frame);
+        return;
+    }
+    case FormatKind::Picture:
+    case FormatKind::Unusable:
+        CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> playback av_format %2 dropped").arg(getDebugTitle()).arg(in.format);
+        return;
+    }
+}
+
+void QorvDeviceImpl::handleVodVideoData(unsigned channel, WyvVideoFrame* frame) {
+    const QString title = getDebugTitle();
+    if (channel >= static_cast<unsigned>(getChannelCount())) {
+        CORDAN_ERROR(kTag) << QStringLiteral("vod video data invalid channel %1").arg(channel);
+        return;
+    }
+    if (!getVodStreamEnabled(channel)) {
+        CORDAN_DEBUG(kTag) << QStringLiteral("invalid vod video data:[%1:%2]").arg(title).arg(channel);
+        return;
+    }
+    AVPacketQueue* queue = getVodAVQueue(channel);
+    if (!queue) {
+        CORDAN_ERROR(kTag) << QStringLiteral("%1:%2 --> vod av queue is null when video come in").arg(title).arg(channel);
+        return;
+    }
+    if (handleReceivedVideoData(queue, frame) != 0)
+        CORDAN_WARNING(kTag) << QStringLiteral("%1:%2 --> handle recv vod video err").arg(title).arg(channel);
+}
+
+void QorvDeviceImpl::handleVodAudioData(unsigned channel, WyvAudioFrame* frame) {
+    const QString title = getDebugTitle();
+    if (channel >= static_cast<unsigned>(getChannelCount())) {
+        CORDAN_ERROR(kTag) << QStringLiteral("vod audio data invalid channel %1").arg(channel);
+        return;
+    }
+    if (!getVodStreamEnabled(channel)) {
+        CORDAN_DEBUG(kTag) << QStringLiteral("invalid vod audio data:[%1:%2]").arg(title).arg(channel);
+        return;
+    }
+    AVPacketQueue* queue = getVodAVQueue(channel);
+    if (!queue) {
+        CORDAN_ERROR(kTag) << QStringLiteral("%1:%2 --> vod av queue is null when audio come in").arg(title).arg(channel);
+        return;
+    }
+    if (handleReceivedAudioData(queue, frame) != 0)
+        CORDAN_WARNING(kTag) << QStringLiteral("%1:%2 --> handle recv vod audio err").arg(title).arg(channel);
+}
+
+int QorvDeviceImpl::handleLiveSdp(const QByteArray& sdp) {
+    WyvVideoEncPara video;
+    WyvAudioEncPara audio;
+    int channel = 0;
+    int stream = 0;
+    if (const int rc = WyvMessageParse::parseQorvaneLiveSdp(sdp.constData(), sdp.size(), video, audio, channel, stream);
+        rc != 0)
+        return rc;
+    // A cloud device uses stream 0 of each channel, whatever the text says.
+    return setLiveCodecInfo(channel, 0, video, audio);
+}
+
+void QorvDeviceImpl::handleVodSdp(const QByteArray& text) {
+    VodSdp sdp;
+    int stream = 0;
+    if (WyvMessageParse::parseQorvaneVodSdp(text.constData(), text.size(), sdp, stream) != 0) return;
+    if (sdp.channel < 0 || setVodSdp(static_cast<unsigned>(sdp.channel), sdp) != Success)
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> vod sdp for invalid ch %2").arg(getDebugTitle()).arg(sdp.channel);
+}
+
+int QorvDeviceImpl::getVodSdp(int channel, VodSdp& sdp) {
+    if (channel < 0) return -1;
+    return DeviceAbstract::getVodSdp(static_cast<unsigned>(channel), sdp) == Success ? 0 : -1;
+}
+
+void QorvDeviceImpl::handleVodEnd(const QByteArray& param) {
+    // The end goes to the channel the command names; without one, to every
+    // playing channel (a device may play more than channel 0).
+    const QJsonObject object = QJsonDocument::fromJson(param).object();
+    int named = -1;
+    for (const char* key : {"Channel", "channel"})
+        if (object.contains(QLatin1String(key))) named = QorvReply::toInt(object.value(QLatin1String(key)).toVariant(), -1);
+    const int channels = getChannelCount();
+    for (int channel = 0; channel < channels; ++channel) {
+        if (named >= 0 && channel != named) continue;
+        if (!getVodStreamEnabled(static_cast<unsigned>(channel))) continue;
+        WyvVideoFrame end;
+        handleVodVideoData(static_cast<unsigned>(channel), &end);
+    }
+}
