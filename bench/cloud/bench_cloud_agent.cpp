@@ -32,6 +32,7 @@
 #include "core_cloud/web/agentendpoint.h"
 #include "core_cloud/web/httphelper.h"
 #include "fake_agent.h"
+#include "bench_agent_session.h"
 #include "peak_memory.h"
 
 namespace {
@@ -178,28 +179,8 @@ int main(int argc, char** argv) {
     if (!agent.start()) return 1;
     g_agent = &agent;
     QTemporaryDir dir;
-    const QString path = dir.filePath("settings.conf");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QString("agent_port = %1\n").arg(agent.port()).toLatin1());
-    file.close();
-    qputenv("OSTREL_SETTINGS_FILE", path.toLocal8Bit());
-    ostrel::settings::reloadGlobal();
-
-    // A session with one opened device and a bound WebSocket.
+    if (!ostrel::bench::openAgentSession(agent, dir)) return 1;
     QorvNetSDK* sdk = QorvNetSDK::Instance();
-    sdk->start();
-    QorvLoginReq req;
-    req.md5Pwd = "0123456789abcdef0123456789abcdef";
-    req.countryCode = "86";
-    sdk->setLoginReq(req);
-    QorvLoginRsp rsp;
-    rsp.userId = "bench-user";
-    sdk->setLoginRsp(rsp);
-    sdk->setIotGwUrl("iotgw.example.test");
-    sdk->setGlbsUrl("glbs.example.test");
-    if (sdk->createSession() != 0 || sdk->openWS() != 0 || sdk->bindSession() != 0) return 1;
     agent.script("connvideoplay", [] {
         fake_agent::RouteScript s;
         s.result = 0;

@@ -16,13 +16,9 @@ namespace {
 
 using cloudtest::CloudDeviceFixture;
 using fake_agent::ReplyMode;
+using cloudtest::scriptedResult;
 using fake_agent::RouteScript;
 
-RouteScript result(int r) {
-    RouteScript s;
-    s.result = r;
-    return s;
-}
 
 RouteScript mode(ReplyMode m) {
     RouteScript s;
@@ -55,7 +51,7 @@ TEST_F(DeviceConnectTest, ConnectOpensOnceAndAnswersFourteenWhileConnected) {
 
 TEST_F(DeviceConnectTest, RefusedOpenEndsInSeventeenAndMayBeRetried) {
     cloudtest::CloudLog log;
-    a().scriptOnce("opendevice", result(49));
+    a().scriptOnce("opendevice", scriptedResult(49));
     EXPECT_EQ(dev().connect(5, 0), Failed);
     EXPECT_EQ(dev().getConnectStatus(), UnknownStatus);
     EXPECT_EQ(log.count("cam-1 --> open device reply 49", Logger::Error), 1);
@@ -128,7 +124,7 @@ TEST_F(DeviceConnectTest, MediaTransmitStartsVideoThenAudio) {
 TEST_F(DeviceConnectTest, RefusedAudioPausesVideoAgain) {
     connectDevice();
     a().clearRecords();
-    a().scriptOnce("connaudioplay", result(49));
+    a().scriptOnce("connaudioplay", scriptedResult(49));
     cloudtest::CloudLog log;
     EXPECT_EQ(dev().enableMediaTransmit(0, 0, true), DeviceError);
     EXPECT_EQ(routes(), (std::vector<std::string>{"connvideoplay", "connaudioplay", "connvideopause"}));
@@ -136,7 +132,7 @@ TEST_F(DeviceConnectTest, RefusedAudioPausesVideoAgain) {
     EXPECT_TRUE(a().camera(kDid).video.empty());
     EXPECT_EQ(log.count("live audio start [cam-1:0] err 49", Logger::Error), 1);
 
-    a().scriptOnce("connvideoplay", result(15100));
+    a().scriptOnce("connvideoplay", scriptedResult(15100));
     EXPECT_EQ(dev().enableMediaTransmit(0, 0, true), DeviceError);
     EXPECT_FALSE(dev().getStreamEnabled(0));
     EXPECT_EQ(log.count("live video start [cam-1:0] err 15100", Logger::Error), 1);
@@ -146,7 +142,7 @@ TEST_F(DeviceConnectTest, StoppingSendsBothPausesEvenWhenOneFails) {
     connectDevice();
     ASSERT_EQ(dev().enableMediaTransmit(0, 0, true), Success);
     a().clearRecords();
-    a().scriptOnce("connvideopause", result(49));
+    a().scriptOnce("connvideopause", scriptedResult(49));
     cloudtest::CloudLog log;
     EXPECT_EQ(dev().enableMediaTransmit(0, 0, false), Success);
     EXPECT_EQ(routes(), (std::vector<std::string>{"connvideopause", "connaudiopause"}));
@@ -241,7 +237,7 @@ TEST_F(DeviceConnectTest, EveryCommandByItsRouteKeysAndReplies) {
 
         // A camera refusal and an agent without the device come back as they are.
         cloudtest::CloudLog log;
-        a().scriptOnce(row.route, result(15100));
+        a().scriptOnce(row.route, scriptedResult(15100));
         EXPECT_EQ(row.call(dev()), 15100);
         EXPECT_EQ(log.count(QString(row.replyText).replace("%1", "15100")), 1)
             << log.lines().messages().join(" | ").toStdString();
@@ -299,7 +295,7 @@ TEST_F(DeviceConnectTest, QosRotatesThroughOneCounter) {
     EXPECT_EQ(lastSent("connvideoqosset").value("qos").toInt(), 7);
     ASSERT_EQ(other->setVideoQos(0, 0), Success);
     EXPECT_EQ(lastSent("connvideoqosset").value("qos").toInt(), 8);
-    a().scriptOnce("connvideoqosset", result(49));
+    a().scriptOnce("connvideoqosset", scriptedResult(49));
     EXPECT_EQ(other->setVideoQos(0, 1), Failed);
 }
 
@@ -320,7 +316,7 @@ TEST_F(DeviceConnectTest, KeyFrameRequestsCarryTheSequenceTwice) {
         const QByteArray pbs = QByteArray::fromBase64(cmds[0].toObject().value("pbs").toString().toLatin1());
         EXPECT_EQ(pbs, QByteArray(R"({"Cmd":590,"Param":"{\"ch\":0}","Seq":)") + QByteArray::number(i) + "}");
     }
-    a().scriptOnce("connexeciotcmd", result(49));
+    a().scriptOnce("connexeciotcmd", scriptedResult(49));
     EXPECT_EQ(dev().requestVideoIFrame(0, 0), Failed);
 }
 
@@ -339,7 +335,7 @@ TEST_F(DeviceConnectTest, MonthQueryClearsTheMaskAndKeepsDaysOfTheMonth) {
     int kept = 1 << 10;
     EXPECT_EQ(dev().connHistoryDays(0, 2024, 1, kept, 5000), 0);
     EXPECT_EQ(kept, (1 << 10) | (1 << 0) | (1 << 2) | (1 << 30));
-    a().scriptOnce("connhistorydays", result(49));
+    a().scriptOnce("connhistorydays", scriptedResult(49));
     mask = 77;
     EXPECT_EQ(dev().vodQueryMonth(0, month2024Jan(), mask, 5000), Failed);
     EXPECT_EQ(mask, 77);

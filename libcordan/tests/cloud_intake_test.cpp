@@ -76,7 +76,8 @@ TEST_F(IntakeTest, LiveVideoAndAudioReadBackWithTheirDescription) {
     ASSERT_EQ(dev().enableMediaTransmit(0, 0, true), Success);
     auto video = fake_agent::h264Records(kDid, 0, 2, 320, 240, 25);
     auto audio = fake_agent::g711Records(kDid, 0, 1);
-    ASSERT_EQ(a().pushForOpenChannels(sid_, {video[0], audio[0], video[1]}), 3);
+    // Channel 1 does not play at the fake: not pushed.
+    ASSERT_EQ(a().pushForOpenChannels(sid_, {video[0], record(1, 1, "x"), audio[0], video[1]}), 3);
     const auto frames = readLive(3);
     ASSERT_EQ(frames.size(), 3u);
 
@@ -337,22 +338,18 @@ TEST_F(IntakeTest, PauseResumeSeekAndSpeed) {
 
     // A failed pause before the seek keeps playing; a failed play stops.
     cloudtest::CloudLog log;
-    fake_agent::RouteScript refuse;
-    refuse.result = 49;
-    a().scriptOnce("connhistorypause", refuse);
+    a().scriptOnce("connhistorypause", cloudtest::scriptedResult(49));
     EXPECT_EQ(dev().vodSeek(0, handle, to), Failed);
     EXPECT_EQ(log.count("cam-1 --> vod pause error before play", Logger::Warning), 1);
     EXPECT_TRUE(dev().getVodStreamEnabled(0));
-    a().scriptOnce("connhistoryplay", refuse);
+    a().scriptOnce("connhistoryplay", cloudtest::scriptedResult(49));
     EXPECT_EQ(dev().vodSeek(0, handle, to), Failed);
     EXPECT_EQ(log.count("cam-1 --> vod seek err 49", Logger::Error), 1);
     EXPECT_FALSE(dev().getVodStreamEnabled(0));
 }
 
 TEST_F(IntakeTest, RefusedStartLeavesThePlaybackIdle) {
-    fake_agent::RouteScript refuse;
-    refuse.result = 49;
-    a().scriptOnce("connhistoryplay", refuse);
+    a().scriptOnce("connhistoryplay", cloudtest::scriptedResult(49));
     cloudtest::CloudLog log;
     unsigned handle = 5;
     EXPECT_EQ(dev().vodStart(0, VodStartPara{}, handle), Failed);

@@ -12,13 +12,9 @@
 namespace {
 
 using cloudtest::CloudDeviceFixture;
+using cloudtest::scriptedResult;
 using fake_agent::RouteScript;
 
-RouteScript refusal(int r) {
-    RouteScript s;
-    s.result = r;
-    return s;
-}
 
 class PtzDpTest : public CloudDeviceFixture {
 protected:
@@ -59,7 +55,7 @@ TEST_F(PtzDpTest, DirectionsAndLensBySendingTheirFunctionCodes) {
     EXPECT_EQ(a().requests().size(), 13u);
 
     cloudtest::CloudLog log;
-    a().scriptOnce("connptzctrl", refusal(49));
+    a().scriptOnce("connptzctrl", scriptedResult(49));
     EXPECT_EQ(dev().ptzControl(0, PtzUp, 0, 0), Failed);
     EXPECT_EQ(log.count("cam-1 --> ptz ctrl cmd 1 err 49", Logger::Error), 1);
 }
@@ -90,7 +86,7 @@ TEST_F(PtzDpTest, PresetsByNameThroughTheList) {
     EXPECT_EQ(routes(), (std::vector<std::string>{"connpsplist", "connpsplist"}));
     EXPECT_EQ(log.count("cam-1 --> preset 8 not listed", Logger::Error), 1);
     // The list itself refused.
-    a().scriptOnce("connpsplist", refusal(15100));
+    a().scriptOnce("connpsplist", scriptedResult(15100));
     EXPECT_EQ(dev().ptzControl(0, PtzCallPreset, 0, 3), Failed);
     EXPECT_EQ(log.count("cam-1 --> ptz ctrl cmd 18 err 15100", Logger::Error), 1);
 }
@@ -114,7 +110,7 @@ TEST_F(PtzDpTest, CentreIsADataPointAtTheCloud) {
     EXPECT_EQ(dps[0].toObject().value("dp_chan").toInt(-1), 0);
 
     cloudtest::CloudLog log;
-    cloud_->cloud->scriptOnce("dpset", refusal(401));
+    cloud_->cloud->scriptOnce("dpset", scriptedResult(401));
     EXPECT_EQ(dev().ptzControl(0, PtzCenter, 0, 0), Failed);
     EXPECT_EQ(log.count("cam-1 --> dp set reply 401", Logger::Error), 1);
 }
@@ -156,7 +152,7 @@ TEST_F(PtzDpTest, TimeSyncSendsZoneAndClock) {
                     60000.0);
     }
     cloudtest::CloudLog log;
-    cloud_->cloud->scriptOnce("dpset", refusal(401));
+    cloud_->cloud->scriptOnce("dpset", scriptedResult(401));
     EXPECT_EQ(dev().syncDeviceTime(), Failed);
     EXPECT_EQ(log.count("cam-1 --> sync device time 401", Logger::Error), 1);
 }
@@ -177,7 +173,7 @@ TEST_F(PtzDpTest, TalkPacketsCountOnThroughFailures) {
         QByteArray copy = f;
         ASSERT_EQ(dev().sendTalkData(0, copy.data(), copy.size()), Success);
     }
-    a().scriptOnce("writeavdata", refusal(15100));
+    a().scriptOnce("writeavdata", scriptedResult(15100));
     QByteArray late("late");
     EXPECT_EQ(dev().sendTalkData(0, late.data(), late.size()), Failed);
     EXPECT_EQ(dev().sendTalkData(0, late.data(), late.size()), Success);
@@ -199,7 +195,7 @@ TEST_F(PtzDpTest, TalkPacketsCountOnThroughFailures) {
     }
     ASSERT_EQ(dev().stopTalk(0), Success);
     EXPECT_TRUE(a().camera(kDid).talk.empty());
-    a().scriptOnce("conntalkbackplay", refusal(49));
+    a().scriptOnce("conntalkbackplay", scriptedResult(49));
     EXPECT_EQ(dev().startTalk(0), Failed);
 }
 

@@ -171,6 +171,9 @@ private:
     // {"session_id", "did"} (and "channel" when given).
     QVariantMap baseRequest();
     QVariantMap channelRequest(int channel);
+    // The shared steps of handleVodVideoData and handleVodAudioData.
+    template <class Frame>
+    void queueVodFrame(unsigned channel, Frame* frame, const char* kind);
     // One log line per stream while its codec is unusable.
     bool noteUnusableCodec(std::atomic<bool>& flag, const char* kind, int channel, int codec);
 

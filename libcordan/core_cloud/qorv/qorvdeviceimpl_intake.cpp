@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <type_traits>
+
 #include "core_base/cordanlog.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "core_cloud/qorv/qorvreply.h"
@@ -108,26 +110,6 @@ WyvAudioFrame audioFrame(const AvRecordIn& in, int codec, const WyvAudioEncPara&
     return f;
 }
 
-WyvVideoEncPara videoOf(const VodSdp& s) {
-    WyvVideoEncPara v;
-    v.codec = static_cast<WyvAVCodecID>(s.videoCodec);
-    v.width = s.width;
-    v.height = s.height;
-    v.framerateNum = s.framerateNum;
-    v.framerateDen = s.framerateDen;
-    v.reserved = s.reserved;
-    return v;
-}
-
-WyvAudioEncPara audioOf(const VodSdp& s) {
-    WyvAudioEncPara a;
-    a.codec = static_cast<WyvAVCodecID>(s.audioCodec);
-    a.sampleRate = s.sampleRate;
-    a.bitWidth = s.bitWidth;
-    a.channelCount = s.channelCount;
-    return a;
-}
-
 }  // namespace
 
 bool QorvDeviceImpl::noteUnusableCodec(std::atomic<bool>& flag, const char* kind, int channel, int codec) {
@@ -189,32 +171,35 @@ void QorvDeviceImpl::handleVodData(const QVariantMap& record) {
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> playback frame dropped: %2").arg(getDebugTitle(), why);
         return;
     }
-    VodSdp sdp;
-    if (getVodSdp(in.channel, sdp) != 0) {
+    // The channel's playback description, copied under the playback mutex.
+    WyvVideoEncPara video;
+    WyvAudioEncPara audio;
+    unsigned fileId = 0;
+    if (in.channel < 0 || vodGetCodecInfo(static_cast<unsigned>(in.channel), video, audio, fileId) != Success) {
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> invalid ch %2").arg(getDebugTitle()).arg(in.channel);
         return;
     }
     const unsigned channel = static_cast<unsigned>(in.channel);
     switch (formatKind(in.format)) {
     case FormatKind::Video: {
-        const int codec = videoFrameCodec(sdp.videoCodec);
+        const int codec = videoFrameCodec(video.codec);
         if (codec < 0) {
-            noteUnusableCodec(vodVideoCodecLogged_, "playback video", in.channel, sdp.videoCodec);
+            noteUnusableCodec(vodVideoCodecLogged_, "playback video", in.channel, video.codec);
             return;
         }
         vodVideoCodecLogged_ = false;
-        WyvVideoFrame frame = videoFrame(in, codec, videoOf(sdp));
+        WyvVideoFrame frame = videoFrame(in, codec, video);
         handleVodVideoData(channel, &frame);
         return;
     }
     case FormatKind::Audio: {
-        const int codec = audioFrameCodec(sdp.audioCodec);
+        const int codec = audioFrameCodec(audio.codec);
         if (codec < 0) {
-            noteUnusableCodec(vodAudioCodecLogged_, "playback audio", in.channel, sdp.audioCodec);
+            noteUnusableCodec(vodAudioCodecLogged_, "playback audio", in.channel, audio.codec);
             return;
         }
         vodAudioCodecLogged_ = false;
-        WyvAudioFrame frame = audioFrame(in, codec, audioOf(sdp));
+        WyvAudioFrame frame = audioFrame(in, codec, audio);
         handleVodAudioData(channel, &frame);
         return;
     }
@@ -225,42 +210,38 @@ void QorvDeviceImpl::handleVodData(const QVariantMap& record) {
     }
 }
 
-void QorvDeviceImpl::handleVodVideoData(unsigned channel, WyvVideoFrame* frame) {
+template <class Frame>
+void QorvDeviceImpl::queueVodFrame(unsigned channel, Frame* frame, const char* kind) {
     const QString title = getDebugTitle();
+    const QLatin1String name(kind);
     if (channel >= static_cast<unsigned>(getChannelCount())) {
-        CORDAN_ERROR(kTag) << QStringLiteral("vod video data invalid channel %1").arg(channel);
+        CORDAN_ERROR(kTag) << QStringLiteral("vod %1 data invalid channel %2").arg(name).arg(channel);
         return;
     }
     if (!getVodStreamEnabled(channel)) {
-        CORDAN_DEBUG(kTag) << QStringLiteral("invalid vod video data:[%1:%2]").arg(title).arg(channel);
+        CORDAN_DEBUG(kTag) << QStringLiteral("invalid vod %1 data:[%2:%3]").arg(name, title).arg(channel);
         return;
     }
     AVPacketQueue* queue = getVodAVQueue(channel);
     if (!queue) {
-        CORDAN_ERROR(kTag) << QStringLiteral("%1:%2 --> vod av queue is null when video come in").arg(title).arg(channel);
+        CORDAN_ERROR(kTag) << QStringLiteral("%1:%2 --> vod av queue is null when %3 come in")
+                                  .arg(title)
+                                  .arg(channel)
+                                  .arg(name);
         return;
     }
-    if (handleReceivedVideoData(queue, frame) != 0)
-        CORDAN_WARNING(kTag) << QStringLiteral("%1:%2 --> handle recv vod video err").arg(title).arg(channel);
+    int rc = -1;
+    if constexpr (std::is_same_v<Frame, WyvVideoFrame>) rc = handleReceivedVideoData(queue, frame);
+    else rc = handleReceivedAudioData(queue, frame);
+    if (rc != 0) CORDAN_WARNING(kTag) << QStringLiteral("%1:%2 --> handle recv vod %3 err").arg(title).arg(channel).arg(name);
+}
+
+void QorvDeviceImpl::handleVodVideoData(unsigned channel, WyvVideoFrame* frame) {
+    queueVodFrame(channel, frame, "video");
 }
 
 void QorvDeviceImpl::handleVodAudioData(unsigned channel, WyvAudioFrame* frame) {
-    const QString title = getDebugTitle();
-    if (channel >= static_cast<unsigned>(getChannelCount())) {
-        CORDAN_ERROR(kTag) << QStringLiteral("vod audio data invalid channel %1").arg(channel);
-        return;
-    }
-    if (!getVodStreamEnabled(channel)) {
-        CORDAN_DEBUG(kTag) << QStringLiteral("invalid vod audio data:[%1:%2]").arg(title).arg(channel);
-        return;
-    }
-    AVPacketQueue* queue = getVodAVQueue(channel);
-    if (!queue) {
-        CORDAN_ERROR(kTag) << QStringLiteral("%1:%2 --> vod av queue is null when audio come in").arg(title).arg(channel);
-        return;
-    }
-    if (handleReceivedAudioData(queue, frame) != 0)
-        CORDAN_WARNING(kTag) << QStringLiteral("%1:%2 --> handle recv vod audio err").arg(title).arg(channel);
+    queueVodFrame(channel, frame, "audio");
 }
 
 int QorvDeviceImpl::handleLiveSdp(const QByteArray& sdp) {

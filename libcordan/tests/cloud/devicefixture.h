@@ -49,6 +49,13 @@ inline std::vector<QueuedFrame> drain(AVPacketQueue* queue) {
     return out;
 }
 
+// A route script that answers `result` instead of the route's logic.
+inline fake_agent::RouteScript scriptedResult(int result) {
+    fake_agent::RouteScript s;
+    s.result = result;
+    return s;
+}
+
 class CloudDeviceFixture : public ::testing::Test {
 protected:
     static constexpr const char* kDid = "cam-1";
