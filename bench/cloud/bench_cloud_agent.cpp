@@ -32,43 +32,16 @@
 #include "core_cloud/web/agentendpoint.h"
 #include "core_cloud/web/httphelper.h"
 #include "fake_agent.h"
-#include "bench_agent_session.h"
-#include "peak_memory.h"
+#include "cloud_bench_support.h"
 
 namespace {
 
 fake_agent::FakeAgent* g_agent = nullptr;
 const QByteArray kBody = R"({"session_id":"bench","did":"d1","channel":0})";
 
-void peakMemory(benchmark::State& state) { state.counters["peak_MiB"] = ostrel::bench::peakRssMiB(); }
-
-void latencies(benchmark::State& state, std::vector<double>& ms) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
-    state.counters["p50_ms"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
-    state.counters["p99_ms"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
-}
-
-template <class Post>
-void runPosts(benchmark::State& state, Post post) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (post() != 0) {
-            state.SkipWithError("post failed");
-            break;
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    state.SetItemsProcessed(state.iterations());
-    latencies(state, ms);
-    peakMemory(state);
-}
-
 void BM_HttpHelperPost(benchmark::State& state) {
     const QString url = AgentEndpoint::commandUrl("connvideoplay");
-    runPosts(state, [&] {
+    ostrel::bench::runPosts(state, [&] {
         QByteArray reply;
         return HttpHelper::Instance()->requestPost(url, kBody, &reply, 5000);
     });
@@ -79,7 +52,7 @@ BENCHMARK(BM_HttpHelperPost)->Threads(1)->Threads(8)->UseRealTime();
 void BM_BaselineBeastPost(benchmark::State& state) {
     namespace http = boost::beast::http;
     const auto port = static_cast<unsigned short>(g_agent->port());
-    runPosts(state, [&] {
+    ostrel::bench::runPosts(state, [&] {
         boost::asio::io_context io;
         boost::beast::tcp_stream s(io);
         boost::beast::error_code ec;
@@ -116,7 +89,7 @@ void BM_Dispatch64k(benchmark::State& state) {
                                   Q_ARG(QByteArray, message));
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_Dispatch64k);
 
@@ -127,7 +100,7 @@ void BM_BaselineParse64k(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(message).object());
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_BaselineParse64k);
 
@@ -139,7 +112,7 @@ void BM_BaselineParseDecode64k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_BaselineParseDecode64k);
 
@@ -165,7 +138,7 @@ void BM_WebSocketDispatch64k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetBytesProcessed(state.iterations() * kBatch * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_WebSocketDispatch64k)->UseRealTime()->Unit(benchmark::kMillisecond);
 

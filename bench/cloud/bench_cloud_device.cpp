@@ -29,8 +29,7 @@
 #include "core_cloud/web/agentendpoint.h"
 #include "core_cloud/web/httphelper.h"
 #include "fake_agent.h"
-#include "bench_agent_session.h"
-#include "peak_memory.h"
+#include "cloud_bench_support.h"
 
 namespace {
 
@@ -41,8 +40,6 @@ std::vector<QSharedPointer<QorvDeviceImpl>> g_devices;
 const char* const kLiveSdp =
     R"({"Channel":0,"Video":{"Encoder":"H.264","Width":1920,"Height":1080,"FramerateNum":25,"FramerateDen":1},)"
     R"("AudioEnable":0})";
-
-void peakMemory(benchmark::State& state) { state.counters["peak_MiB"] = ostrel::bench::peakRssMiB(); }
 
 QString didOf(int i) { return QStringLiteral("bench-cam-%1").arg(i); }
 
@@ -76,7 +73,7 @@ void BM_LiveIntake64k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_LiveIntake64k)->Arg(1)->Arg(8)->Arg(64);
 
@@ -92,7 +89,7 @@ void BM_BaselineMemcpy64k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFrameBytes);
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_BaselineMemcpy64k);
 
@@ -104,44 +101,23 @@ void BM_BaselineParseDecode64k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFrameBytes);
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_BaselineParseDecode64k);
 
-template <class Post>
-void runPosts(benchmark::State& state, Post post) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (post() != 0) {
-            state.SkipWithError("request failed");
-            break;
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    state.SetItemsProcessed(state.iterations());
-    if (!ms.empty()) {
-        std::sort(ms.begin(), ms.end());
-        const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
-        state.counters["p50_ms"] = at(0.50);
-        state.counters["p99_ms"] = at(0.99);
-    }
-    peakMemory(state);
-}
-
 void BM_TalkPost(benchmark::State& state) {
     QByteArray frame(320, '\x55');  // 40 ms of G.711 at 8000 Hz
-    runPosts(state, [&] { return int(g_devices[0]->sendTalkData(0, frame.data(), frame.size())); });
+    ostrel::bench::runPosts(state, [&] { return int(g_devices[0]->sendTalkData(0, frame.data(), frame.size())); });
 }
 BENCHMARK(BM_TalkPost)->UseRealTime();
 
 void BM_PtzPost(benchmark::State& state) {
-    runPosts(state, [&] { return int(g_devices[0]->ptzControl(0, PtzUp, 0, 0)); });
+    ostrel::bench::runPosts(state, [&] { return int(g_devices[0]->ptzControl(0, PtzUp, 0, 0)); });
 }
 BENCHMARK(BM_PtzPost)->UseRealTime();
 
 void BM_PresetListPost(benchmark::State& state) {
-    runPosts(state, [&] {
+    ostrel::bench::runPosts(state, [&] {
         QMap<QString, int> presets;
         return g_devices[0]->connPSPList(0, presets);
     });
@@ -152,7 +128,7 @@ BENCHMARK(BM_PresetListPost)->UseRealTime();
 void BM_BaselineHelperPost(benchmark::State& state) {
     const QString url = AgentEndpoint::commandUrl("connptzctrl");
     const QByteArray body = QByteArray(R"({"session_id":"x","did":"y","pad":")") + QByteArray(440, 'A') + "\"}";
-    runPosts(state, [&] {
+    ostrel::bench::runPosts(state, [&] {
         QByteArray reply;
         return HttpHelper::Instance()->requestPost(url, body, &reply, 5000);
     });

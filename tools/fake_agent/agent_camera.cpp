@@ -117,8 +117,8 @@ std::optional<std::string> FakeAgent::Core::cameraCommand(const std::string& rou
                 w.StartObject();
                 w.Key("start_time");
                 // The agent hands the 17 digits out as a number.
-                w.RawNumber(cam.recordings[i].startDigits.c_str(),
-                            static_cast<rapidjson::SizeType>(cam.recordings[i].startDigits.size()));
+                w.RawValue(cam.recordings[i].startDigits.c_str(), cam.recordings[i].startDigits.size(),
+                           rapidjson::kNumberType);
                 w.Key("length");
                 w.Int64(cam.recordings[i].lengthSeconds);
                 w.EndObject();

@@ -175,7 +175,11 @@ private:
     template <class Frame>
     void queueVodFrame(unsigned channel, Frame* frame, const char* kind);
     // One log line per stream while its codec is unusable.
-    bool noteUnusableCodec(std::atomic<bool>& flag, const char* kind, int channel, int codec);
+    bool noteUnusableCodec(std::atomic<bool>& flag, const QString& kind, int channel, int codec);
+    // One A/V record: read, described by `describe` (false: no such
+    // channel), built into a frame and handed to `onVideo` or `onAudio`.
+    template <class Describe, class OnVideo, class OnAudio>
+    void takeFrame(const QVariantMap& record, bool live, Describe describe, OnVideo onVideo, OnAudio onAudio);
 
     const int channelCount_;
     const int streamCount_;

@@ -112,102 +112,83 @@ WyvAudioFrame audioFrame(const AvRecordIn& in, int codec, const WyvAudioEncPara&
 
 }  // namespace
 
-bool QorvDeviceImpl::noteUnusableCodec(std::atomic<bool>& flag, const char* kind, int channel, int codec) {
+bool QorvDeviceImpl::noteUnusableCodec(std::atomic<bool>& flag, const QString& kind, int channel, int codec) {
     if (!flag.exchange(true))
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> %2 frames of ch %3 dropped: no usable codec (%4)")
-                                    .arg(getDebugTitle(), QLatin1String(kind))
+                                    .arg(getDebugTitle(), kind)
                                     .arg(channel)
                                     .arg(codec);
     return false;
 }
 
-void QorvDeviceImpl::handleLiveData(const QVariantMap& record) {
+template <class Describe, class OnVideo, class OnAudio>
+void QorvDeviceImpl::takeFrame(const QVariantMap& record, bool live, Describe describe, OnVideo onVideo,
+                               OnAudio onAudio) {
+    const QLatin1String path(live ? "live" : "playback");
     AvRecordIn in;
     QString why;
     if (!readRecord(record, in, why)) {
-        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> live frame dropped: %2").arg(getDebugTitle(), why);
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> %2 frame dropped: %3").arg(getDebugTitle(), path, why);
         return;
     }
     WyvVideoEncPara video;
     WyvAudioEncPara audio;
-    if (in.channel < 0 || getLiveCodecInfo(in.channel, 0, video, audio) != Success) {
+    if (in.channel < 0 || !describe(in.channel, video, audio)) {
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> invalid ch %2").arg(getDebugTitle()).arg(in.channel);
         return;
     }
+    std::atomic<bool>& videoLogged = live ? liveVideoCodecLogged_ : vodVideoCodecLogged_;
+    std::atomic<bool>& audioLogged = live ? liveAudioCodecLogged_ : vodAudioCodecLogged_;
     switch (formatKind(in.format)) {
     case FormatKind::Video: {
         const int codec = videoFrameCodec(video.codec);
         if (codec < 0) {
-            noteUnusableCodec(liveVideoCodecLogged_, "live video", in.channel, video.codec);
+            noteUnusableCodec(videoLogged, QString(path) + QStringLiteral(" video"), in.channel, video.codec);
             return;
         }
-        liveVideoCodecLogged_ = false;
+        videoLogged = false;
         WyvVideoFrame frame = videoFrame(in, codec, video);
-        onLiveVideoData(nullptr, in.channel, 0, &frame);
+        onVideo(in.channel, frame);
         return;
     }
     case FormatKind::Audio: {
         const int codec = audioFrameCodec(audio.codec);
         if (codec < 0) {
-            noteUnusableCodec(liveAudioCodecLogged_, "live audio", in.channel, audio.codec);
+            noteUnusableCodec(audioLogged, QString(path) + QStringLiteral(" audio"), in.channel, audio.codec);
             return;
         }
-        liveAudioCodecLogged_ = false;
+        audioLogged = false;
         WyvAudioFrame frame = audioFrame(in, codec, audio);
-        onLiveAudioData(nullptr, in.channel, 0, &frame);
+        onAudio(in.channel, frame);
         return;
     }
     case FormatKind::Picture:
     case FormatKind::Unusable:
-        CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> live av_format %2 dropped").arg(getDebugTitle()).arg(in.format);
+        CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> %2 av_format %3 dropped").arg(getDebugTitle(), path).arg(in.format);
         return;
     }
 }
 
+void QorvDeviceImpl::handleLiveData(const QVariantMap& record) {
+    takeFrame(
+        record, true,
+        [this](int channel, WyvVideoEncPara& video, WyvAudioEncPara& audio) {
+            return getLiveCodecInfo(channel, 0, video, audio) == Success;
+        },
+        [this](int channel, WyvVideoFrame& frame) { onLiveVideoData(nullptr, channel, 0, &frame); },
+        [this](int channel, WyvAudioFrame& frame) { onLiveAudioData(nullptr, channel, 0, &frame); });
+}
+
 void QorvDeviceImpl::handleVodData(const QVariantMap& record) {
-    AvRecordIn in;
-    QString why;
-    if (!readRecord(record, in, why)) {
-        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> playback frame dropped: %2").arg(getDebugTitle(), why);
-        return;
-    }
-    // The channel's playback description, copied under the playback mutex.
-    WyvVideoEncPara video;
-    WyvAudioEncPara audio;
-    unsigned fileId = 0;
-    if (in.channel < 0 || vodGetCodecInfo(static_cast<unsigned>(in.channel), video, audio, fileId) != Success) {
-        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> invalid ch %2").arg(getDebugTitle()).arg(in.channel);
-        return;
-    }
-    const unsigned channel = static_cast<unsigned>(in.channel);
-    switch (formatKind(in.format)) {
-    case FormatKind::Video: {
-        const int codec = videoFrameCodec(video.codec);
-        if (codec < 0) {
-            noteUnusableCodec(vodVideoCodecLogged_, "playback video", in.channel, video.codec);
-            return;
-        }
-        vodVideoCodecLogged_ = false;
-        WyvVideoFrame frame = videoFrame(in, codec, video);
-        handleVodVideoData(channel, &frame);
-        return;
-    }
-    case FormatKind::Audio: {
-        const int codec = audioFrameCodec(audio.codec);
-        if (codec < 0) {
-            noteUnusableCodec(vodAudioCodecLogged_, "playback audio", in.channel, audio.codec);
-            return;
-        }
-        vodAudioCodecLogged_ = false;
-        WyvAudioFrame frame = audioFrame(in, codec, audio);
-        handleVodAudioData(channel, &frame);
-        return;
-    }
-    case FormatKind::Picture:
-    case FormatKind::Unusable:
-        CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> playback av_format %2 dropped").arg(getDebugTitle()).arg(in.format);
-        return;
-    }
+    takeFrame(
+        record, false,
+        // The channel's playback description, copied under the playback mutex.
+        [this](int channel, WyvVideoEncPara& video, WyvAudioEncPara& audio) {
+            unsigned fileId = 0;
+            return vodGetCodecInfo(static_cast<unsigned>(channel), video, audio, fileId) == Success;
+        },
+        [this](int channel, WyvVideoFrame& frame) { handleVodVideoData(static_cast<unsigned>(channel), &frame); },
+        [this](int channel, WyvAudioFrame& frame) { handleVodAudioData(static_cast<unsigned>(channel), &frame); });
 }
 
 template <class Frame>
