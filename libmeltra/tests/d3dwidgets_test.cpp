@@ -18,23 +18,15 @@
 #include "core_d3d/nv12d3d11widget.h"
 #include "core_d3d/nv12d3d9widget.h"
 #include "fake_media/media_source.h"
+#define MELTRA_TEST_WIDGET_APPLICATION
+#include "support/testapplication.h"
 
 namespace {
 
 using fake_media::Rgb;
 
-class WidgetApplication : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "meltra_d3d";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-::testing::Environment* const widgetApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
+::testing::Environment* const widgetApplication =
+    ::testing::AddGlobalTestEnvironment(new meltra_test::TestApplicationOf<QApplication>);
 
 // The colour the GPU path's pixel shader gives for a studio-range sample.
 Rgb shaderRgb(fake_media::Yuv s) {
