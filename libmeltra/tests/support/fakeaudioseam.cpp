@@ -1,10 +1,20 @@
 #include "support/fakeaudioseam.h"
 
+#include <QMetaMethod>
+
 #include <chrono>
 
 namespace meltra_test {
 
-PcmFeed::PcmFeed() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+PcmFeed::PcmFeed(std::function<void()> onListened) : onListened_(std::move(onListened)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+void PcmFeed::connectNotify(const QMetaMethod& signal) {
+    if (signal != QMetaMethod::fromSignal(&QIODevice::readyRead)) return;
+    listened_.store(true);
+    if (onListened_) onListened_();
+}
 
 void PcmFeed::feed(const QByteArray& pcm) {
     {
@@ -43,7 +53,10 @@ QIODevice* FakeAudioSeam::startOutput(QAudioOutput* output) {
 
 QIODevice* FakeAudioSeam::startInput(QAudioInput*) {
     std::lock_guard<std::mutex> lock(mutex_);
-    inputs_.push_back(std::make_unique<PcmFeed>());
+    inputs_.push_back(std::make_unique<PcmFeed>([this] {
+        std::lock_guard<std::mutex> relock(mutex_);
+        changed_.notify_all();
+    }));
     changed_.notify_all();
     return inputs_.back().get();
 }
@@ -89,7 +102,9 @@ int FakeAudioSeam::inputCount() const {
 
 PcmFeed* FakeAudioSeam::waitForInput(int count, int limitMs) const {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return int(inputs_.size()) >= count; }))
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+            return int(inputs_.size()) >= count && inputs_.back()->listened();
+        }))
         return nullptr;
     return inputs_.back().get();
 }

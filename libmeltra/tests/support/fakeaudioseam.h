@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,21 +21,27 @@
 namespace meltra_test {
 
 // A sequential capture device: feed() appends PCM and signals readyRead.
+// It counts as listened to once a reader connected to readyRead, so a test
+// never signals before the player listens.
 class PcmFeed : public QIODevice {
     Q_OBJECT
 public:
-    PcmFeed();
+    explicit PcmFeed(std::function<void()> onListened);
     void feed(const QByteArray& pcm);
+    bool listened() const { return listened_.load(); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
 
 protected:
+    void connectNotify(const QMetaMethod& signal) override;
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     mutable std::mutex mutex_;
     QByteArray pending_;
+    std::atomic<bool> listened_{false};
+    std::function<void()> onListened_;
 };
 
 class FakeAudioSeam : public AudioSeam {
@@ -54,7 +62,8 @@ public:
     qreal lastOutputVolume() const;
     int outputCount() const;
     int inputCount() const;
-    // The latest input's feed once `count` inputs were started (null after `limitMs`).
+    // The latest input's feed once `count` inputs were started and the
+    // latest is listened to (null after `limitMs`).
     PcmFeed* waitForInput(int count, int limitMs = 30000) const;
 
 private:
