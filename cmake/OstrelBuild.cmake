@@ -98,6 +98,19 @@ function(drevik_add_discovered_test)
                        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
+# ostrel_ctest_labels_of(src out): the CTest labels a source file asks for in
+# its first line "// ctest-labels: a b" (none without one).
+function(ostrel_ctest_labels_of src out)
+  file(STRINGS ${src} marker REGEX "^// ctest-labels:")
+  set(labels "")
+  if(marker)
+    list(GET marker 0 first)
+    string(REGEX REPLACE "^// ctest-labels:[ ]*" "" first "${first}")
+    string(REPLACE " " ";" labels "${first}")
+  endif()
+  set(${out} "${labels}" PARENT_SCOPE)
+endfunction()
+
 # ostrel_add_fuzz_target(NAME name SOURCES ... [LIBS ...] [CORPUS dir] [RUNS n] [MAXLEN n] [LABELS ...])
 # The sources define LLVMFuzzerTestOneInput. In the normal build the target is
 # linked with our replay driver (seed corpus + seeded random/mutated inputs) and

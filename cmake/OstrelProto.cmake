@@ -1,19 +1,20 @@
 # Compiles the .proto schemas of a folder with protoc during the build; the
 # generated sources never go into git.
 #
-#   ostrel_proto_library(NAME target [DIR dir] [ROOT dir] [LIBS proto_targets...])
+#   ostrel_proto_library(NAME target [DIR dir] [ROOT dir] [LIBS proto_targets...] [QERPC])
 #
 # DIR holds the .proto files (default: the current source folder). ROOT is the
 # import root they are named from (default: DIR); generated headers keep the
 # path relative to ROOT, so "a/b.proto" becomes #include "a/b.pb.h". LIBS are
 # other proto libraries whose schemas these import: their roots join the
-# import path and the targets are linked.
+# import path and the targets are linked. QERPC also writes each file's qerpc
+# binding ("a/b.qerpc.h") with protoc-gen-qerpc and links the binding code.
 include_guard(GLOBAL)
 
 find_package(Protobuf 3.21 REQUIRED)
 
 function(ostrel_proto_library)
-  cmake_parse_arguments(P "" "NAME;DIR;ROOT" "LIBS" ${ARGN})
+  cmake_parse_arguments(P "QERPC" "NAME;DIR;ROOT" "LIBS" ${ARGN})
   if(NOT P_NAME)
     message(FATAL_ERROR "ostrel_proto_library: NAME is required")
   endif()
@@ -47,19 +48,32 @@ function(ostrel_proto_library)
     string(REGEX REPLACE "\\.proto$" "" base ${rel})
     set(cc ${out}/${base}.pb.cc)
     set(h ${out}/${base}.pb.h)
+    set(outputs ${cc} ${h})
+    set(plugin_flags)
+    set(plugin_deps)
+    if(P_QERPC)
+      list(APPEND outputs ${out}/${base}.qerpc.h)
+      set(plugin_flags --plugin=protoc-gen-qerpc=$<TARGET_FILE:protoc-gen-qerpc> --qerpc_out=${out})
+      set(plugin_deps protoc-gen-qerpc)
+    endif()
+    # A sanitizer build's plugin must not fail the build with a leak report.
     add_custom_command(
-      OUTPUT ${cc} ${h}
+      OUTPUT ${outputs}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-      COMMAND protobuf::protoc --cpp_out=${out} ${import_flags} ${proto}
-      DEPENDS ${proto} ${import_deps} protobuf::protoc
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+              $<TARGET_FILE:protobuf::protoc> --cpp_out=${out} ${plugin_flags} ${import_flags} ${proto}
+      DEPENDS ${proto} ${import_deps} protobuf::protoc ${plugin_deps}
       COMMENT "protoc ${rel}"
       VERBATIM)
-    list(APPEND sources ${cc})
+    list(APPEND sources ${outputs})
   endforeach()
 
   add_library(${P_NAME} STATIC ${sources})
   # Generated code is not ours: no project warnings, included as SYSTEM.
   target_include_directories(${P_NAME} SYSTEM PUBLIC ${out})
   target_link_libraries(${P_NAME} PUBLIC protobuf::libprotobuf ${P_LIBS})
+  if(P_QERPC)
+    target_link_libraries(${P_NAME} PUBLIC pellwin_qerpc)
+  endif()
   set_target_properties(${P_NAME} PROPERTIES OSTREL_PROTO_ROOT ${P_ROOT} OSTREL_PROTO_FILES "${protos}")
 endfunction()

@@ -18,7 +18,7 @@ packages=(
   # client-side libraries
   libqcustomplot-dev libcjson-dev libcurl4-openssl-dev libpcap-dev libsqlite3-dev sqlite3
   # agent libraries
-  libssl-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
+  libssl-dev libprotobuf-dev libprotoc-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
   libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
   libboost-stacktrace-dev
   rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev libre2-dev
@@ -27,12 +27,16 @@ packages=(
   # GUI tests, fonts and tools used by tests
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
   iproute2 procps tzdata
+  # HTTPS-FLV test peers: a second TLS stack and certificate tooling
+  curl openssl
   # real WebSocket peer of the Drevik transport tests
   python3-websockets
   # fake ONVIF camera (its own XML reading); RTSP peer (GStreamer's RTSP server)
   libexpat1-dev
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-ugly
+  # locale sources: the cloud tests compile a locale of their own with localedef
+  locales
 )
 
 missing=()

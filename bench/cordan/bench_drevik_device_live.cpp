@@ -7,7 +7,6 @@
 // must lose nothing. Prints frames/s, MB/s, drops, the held-back stream's
 // drops, the process CPU, a memcpy of the same bytes as the in-run baseline
 // (MB/s) and the peak memory.
-#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -27,10 +26,13 @@
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "fake_drevik_camera/camera.h"
+#include "copy_baseline.h"
 #include "peak_memory.h"
 
 namespace {
 
+using ostrel::bench::cpuSeconds;
+using ostrel::bench::memcpyMBps;
 using Clock = std::chrono::steady_clock;
 constexpr int kStreamsPerCamera = 4;
 constexpr auto kWindow = std::chrono::seconds(4);
@@ -39,13 +41,6 @@ constexpr auto kWindow = std::chrono::seconds(4);
 // twice as fast: more than its queue of 150 holds.
 constexpr int kFps = 25;
 constexpr int kFramesPerStream = kFps * 4;
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 bool frontEndStarted() {
     static const bool started = [] {
@@ -68,20 +63,6 @@ struct CameraRun {
     std::vector<std::unique_ptr<StreamCount>> counts;
     int streams = 0;
 };
-
-// A memcpy of `bytes` in frames of `frameBytes`, in MB/s.
-double memcpyMBps(int64_t bytes, size_t frameBytes) {
-    frameBytes = std::max<size_t>(frameBytes, 1);
-    std::vector<uint8_t> from(frameBytes, 0x5a), to(frameBytes);
-    const auto start = Clock::now();
-    for (int64_t done = 0; done < bytes; done += static_cast<int64_t>(frameBytes)) {
-        std::memcpy(to.data(), from.data(), frameBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0;
-}
 
 void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t otherBytes) {
     if (!frontEndStarted()) {
@@ -147,7 +128,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
                 });
             }
         }
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = ostrel::bench::cpuSeconds();
         const auto start = Clock::now();
         for (CameraRun& run : runs)
             for (int s = 0; s < run.streams; ++s) run.device->enableMediaTransmit(0, s, true);
@@ -157,7 +138,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
         stop.store(true);
         for (auto& t : readers) t.join();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = ostrel::bench::cpuSeconds() - cpuBefore;
 
         int64_t sent = 0, delivered = 0, bytes = 0, heldSent = 0;
         for (size_t c = 0; c < runs.size(); ++c) {
@@ -186,7 +167,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
         state.counters["held_drops"] = benchmark::Counter(static_cast<double>(heldSent - heldQueued));
         state.counters["cpu_pct"] = benchmark::Counter(100.0 * cpu / wall);
         const size_t frameBytes = delivered > 0 ? static_cast<size_t>(bytes / delivered) : otherBytes;
-        state.counters["memcpy_MB/s"] = benchmark::Counter(memcpyMBps(bytes, frameBytes));
+        state.counters["memcpy_MB/s"] = benchmark::Counter(ostrel::bench::memcpyMBps(bytes, frameBytes));
     }
     reportPeakMemory(state);
     for (CameraRun& run : runs) {

@@ -44,14 +44,14 @@ using meltra_test::PacketPtr;
 constexpr int kFrames = 100;
 
 AvStreamSpec spec1080() {
-    AvStreamSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.frames = kFrames;
-    spec.gop = 25;
-    spec.audioCodec = meltra_test::kHeaderG711A;
-    spec.audioSamples = 320;
-    return spec;
+    AvStreamSpec stream;
+    stream.width = 1920;
+    stream.height = 1080;
+    stream.frames = kFrames;
+    stream.gop = 25;
+    stream.audioCodec = meltra_test::kHeaderG711A;
+    stream.audioSamples = 320;
+    return stream;
 }
 
 const AvStream& stream1080() {

@@ -123,6 +123,13 @@ struct VodFragment {
     QDateTime end;
 };
 
+// The one place where a day query's spans (seconds) and the facade's
+// fragments (local date-times) meet: the day queries of every device and the
+// client's playback side convert with this pair. An invalid date-time reads
+// as 0.
+CORDAN_EXPORT VodFragment vodFragmentFromSpan(const VodDaySpan& span);
+CORDAN_EXPORT VodDaySpan vodSpanFromFragment(const VodFragment& fragment);
+
 // Reply of a month query: the camera's "Days" value, passed on unchanged.
 struct VodQueryMonthResult {
     int days = 0;

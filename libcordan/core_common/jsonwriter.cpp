@@ -1,5 +1,7 @@
 #include "core_common/jsonwriter.h"
 
+#include <cstdio>
+
 namespace msgps {
 
 JsonObject::JsonObject() : root_(cJSON_CreateObject()) {
@@ -85,7 +87,17 @@ int JsonObject::finish(char* out, int capacity) const {
 }
 
 QByteArray timeText(const QDateTime& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+    // From the fields, not through a format string: Qt 5's format-string
+    // conversions now and then give an empty text when their first uses run
+    // on several threads at once (a day query and a playback start, say).
+    if (!time.isValid()) return QByteArray();
+    const QDateTime local = time.toLocalTime();
+    const QDate date = local.date();
+    const QTime clock = local.time();
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", date.year(), date.month(), date.day(), clock.hour(),
+                  clock.minute(), clock.second());
+    return QByteArray(text);
 }
 
 QByteArray dottedAddress(uint32_t address) {

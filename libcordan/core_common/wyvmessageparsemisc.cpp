@@ -13,12 +13,32 @@ using namespace msgps;
 
 namespace {
 
+// The number of `count` digits at `text`; -1 when one is no digit.
+int digits(const char* text, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
 // "yyyyMMddTHHmmss" in this computer's local time, as seconds since the
-// epoch; false for a text that is no such date-time.
+// epoch; false for a text that is no such date-time. Read field by field:
+// Qt 5's format-string parser now and then fails when its first uses run on
+// several threads at once, and these texts come on the library's thread.
 bool readLocalTime(const cJSON* object, const char* key, int64_t& seconds) {
     const char* text = nullptr;
     if (!readText(object, key, text)) return false;
-    const QDateTime time = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    if (std::strlen(text) != 15 || text[8] != 'T') return false;
+    const int fields[] = {digits(text, 4),     digits(text + 4, 2),  digits(text + 6, 2),
+                          digits(text + 9, 2), digits(text + 11, 2), digits(text + 13, 2)};
+    for (int field : fields)
+        if (field < 0) return false;
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime clock(fields[3], fields[4], fields[5]);
+    if (!date.isValid() || !clock.isValid()) return false;
+    const QDateTime time(date, clock, Qt::LocalTime);
     if (!time.isValid()) return false;
     seconds = time.toSecsSinceEpoch();
     return true;

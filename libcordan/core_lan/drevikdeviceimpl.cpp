@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "core_common/wyvmessageparse.h"
 #include "core_lan/drevikdevicelog.h"
 #include "core_lan/drevikstatus.h"
+#include "core_lan/lancommand.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 
 using namespace drevikdevicelog;
@@ -32,49 +34,35 @@ constexpr uint32_t kOldHeartbeatTimeoutCount = 4;
 
 DrevikDeviceImpl::DrevikDeviceImpl(int channelCount, int streamCount)
     : LanDeviceAbstract(channelCount, streamCount, true) {
+    initVodMembers(channelCount);
     initAlarmTimers(channelCount);
 }
 
 DrevikDeviceImpl::~DrevikDeviceImpl() {
     // First: once this returns no timer of this device calls back.
     releaseAlarmTimers();
+    releaseVodMembers();
 }
 
 // ---- command pattern ----
 
 WyvRetError DrevikDeviceImpl::openCommand(mirv_session_s*& session) {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
-        CORDAN_WARNING(kTag) << "sdk not inited";
-        return NotInited;
-    }
-    void* handle = getHandle();
-    const WyvChannelStatus status = getConnectStatus();
-    if (!handle || status != ConnectSucceed) {
-        CORDAN_WARNING(kTag) << getDebugTitle() + QString::asprintf(" --> handle=%p, status=%d", handle, int(status));
-        return NotConnected;
-    }
-    session = static_cast<mirv_session_s*>(handle);
-    return Success;
+    void* handle = nullptr;
+    const WyvRetError open = lancommand::openConnection(*this, kTag, getDebugTitle() + " --> ", handle);
+    if (open == Success) session = static_cast<mirv_session_s*>(handle);
+    return open;
 }
 
 bool DrevikDeviceImpl::buildPayload(const char* buildText, const std::function<int(char*, int)>& build,
                                     Message& payload) {
-    std::memset(payload.text, 0, sizeof payload.text);
-    const int length = build(payload.text, kMessageSize);
-    if (length < 1) {
-        // The text may carry secrets: only its length is logged.
-        CORDAN_ERROR(kTag) << QString("%1 %2").arg(QString::fromUtf8(buildText)).arg(length);
-        payload.length = 0;
-        return false;
-    }
-    payload.length = static_cast<uint32_t>(std::min(length, kMessageSize));
-    return true;
+    static_assert(kMessageSize == lancommand::kMessageSize, "one buffer size for every LAN command");
+    const std::string text = std::string(buildText) + " ";
+    return lancommand::buildPayload(kTag, text.c_str(), build, payload.text, payload.length);
 }
 
 WyvRetError DrevikDeviceImpl::finishCommand(int code, const QString& failText) {
-    if (code == MIRV_RET_SUCCESS) return Success;
-    CORDAN_ERROR(kTag) << QString(failText).arg(getDebugTitle()).arg(code);
-    return DeviceError;
+    return lancommand::finish(kTag, code == MIRV_RET_SUCCESS,
+                              [&] { return QString(failText).arg(getDebugTitle()).arg(code); });
 }
 
 WyvRetError DrevikDeviceImpl::sessionCommand(const QString& failText,

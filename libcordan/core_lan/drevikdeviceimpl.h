@@ -18,19 +18,34 @@
 // drevikdeviceimpl_alarm.cpp (alarms, PTZ), drevikdeviceimpl_config.cpp
 // (settings, clock, heartbeat), drevikdeviceimpl_maintenance.cpp (maintenance,
 // storage card, factory tests), drevikdeviceimpl_transfer.cpp (firmware
-// upgrade, file imports), drevikdeviceimpl_notsupported.cpp
-// (operations this device does not offer yet).
+// upgrade, file imports), drevikdeviceimpl_vodquery.cpp (month and day
+// queries), drevikdeviceimpl_vod.cpp (playback and the frame routing of
+// playbacks and downloads), drevikdeviceimpl_download.cpp (record download).
+//
+// Playback and download ids come from one counter; the current ids are kept
+// per channel, so that channels play and download at the same time. The VOD
+// mutex guards the request logs, the download slots and records and the
+// current ids; the base's playback mutex guards its playback slots.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <drevik/drevik.h>
 
+#include "core_base/avpacketqueue.h"
 #include "core_base/devicecallbacks.h"
+#include "core_common/wyvmessagepara.h"
 #include "core_lan/drevikdevicetransferclock.h"
 #include "core_lan/landeviceabstract.h"
+
+namespace ostrel::autoevent {
+struct Event;
+}
 
 // The library's request shapes, as the command helpers take them.
 using DrevikPlainRequest = int (*)(mirv_session_s* session, uint8_t channel);
@@ -139,7 +154,39 @@ public:
     void setTransferClock(const DrevikTransferClock& clock);
     DrevikTransferClock transferClock();
 
-    // ---- not offered yet: 5, nothing sent (drevikdeviceimpl_notsupported.cpp) ----
+    // ---- playback query, playback and download (library threads) ----
+    // A result message of a month or day query.
+    void handleVodQuery(unsigned channel, unsigned queryId, const unsigned char* reply, unsigned length);
+    // Description and frames of a playback or download, routed by channel and id.
+    void handleVodSdp(unsigned channel, unsigned vodId, const unsigned char* sdp, unsigned length);
+    void handleVodVideoData(unsigned channel, unsigned vodId, WyvVideoFrame* frame);
+    void handleVodAudioData(unsigned channel, unsigned vodId, WyvAudioFrame* frame);
+
+    // ---- record download ----
+    // 0; 2 channel outside the device's; 3; 9; 13; 11 or 17 (code 115) refused.
+    WyvRetError vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId);
+    // 0 (slot off, queue emptied); 11 refused (the slot stays on); 3; 13.
+    WyvRetError vodDownloadStop(unsigned channel, unsigned downloadId);
+    // 0 with the channel's download description; 2 out of range.
+    WyvRetError vodGetDownloadSdp(unsigned channel, VodSdp& sdp);
+    // 0 (the packet may be null after a wake-up); 1 no queue; 4 not
+    // connected; 8 time-out.
+    WyvRetError vodReadDLFrame(unsigned channel, AVPacket*& packet, int timeoutMs);
+    // A null packet into the channel's download queue when it is empty; 0.
+    WyvRetError vodWakeReadDLFrameWait(int channel);
+
+    // ---- guarded accessors (VOD mutex, look-up only) ----
+    AVPacketQueue* getDownloadQueue(unsigned channel);
+    bool isDownloadEnabled(unsigned channel);
+    void setDownloadEnabled(unsigned channel, bool enabled);
+    void resetDownloadQueue(unsigned channel);
+    // 1 a pending month query, 0 a pending day query, -1 neither.
+    int getVodRequestKind(unsigned channel, unsigned queryId);
+    // The channel's current playback and download ids; 0 before the first.
+    unsigned currentPlaybackId(unsigned channel);
+    unsigned currentDownloadId(unsigned channel);
+
+    // ---- playback query and playback (drevikdeviceimpl_vodquery.cpp, drevikdeviceimpl_vod.cpp) ----
     WyvRetError vodQueryMonth(unsigned channel, const VodQueryMonth& query, int& result, int waitMs) override;
     WyvRetError vodQueryDay(unsigned channel, const VodQueryDay& query, QList<VodFragment>& fragments,
                             int waitMs) override;
@@ -187,6 +234,31 @@ protected:
     // At a connection's end: every running alarm ends, once each.
     void stopAlarmTimers();
 
+    // ---- request logs of the playback queries ----
+    // 0 when the record is made; 2 channel out of range; 1 when no event
+    // can be made or the id is pending already (that query keeps its record).
+    WyvRetError createVodQryMonthReqLog(unsigned channel, const VodQueryMonth& query);
+    WyvRetError createVodQryDayReqLog(unsigned channel, const VodQueryDay& query);
+    // Waits for the result; month: true when it came, `days` set either way;
+    // day: true when every announced span came, `fragments` = those that did.
+    bool waitVodQryMonthResult(unsigned channel, unsigned queryId, int timeoutMs, int& days);
+    bool waitVodQryDayResult(unsigned channel, unsigned queryId, int timeoutMs, QList<VodFragment>& fragments);
+    void releaseVodQryMonthReqLog(unsigned channel, unsigned queryId);
+    void releaseVodQryDayReqLog(unsigned channel, unsigned queryId);
+
+    // What a month or a day query does of its own; the steps they share are
+    // in runVodQuery.
+    struct VodQueryKind {
+        const char* buildText;
+        std::function<int(char*, int)> build;
+        std::function<WyvRetError()> create;
+        std::function<bool()> wait;      // the result into the caller's output
+        std::function<void()> release;
+        std::function<void()> none;      // code 137: the empty answer
+        const char* failText;
+    };
+    WyvRetError runVodQuery(unsigned channel, uint32_t queryId, const VodQueryKind& kind);
+
 private:
     struct AlarmChannel {
         WyvAlarmCallback callback;
@@ -210,4 +282,56 @@ private:
     uint64_t alarmTokens_ = 0;
     int alarmIntervalMs_ = kAlarmIntervalMs;
     DrevikTransferClock transferClock_ = DrevikTransferClock::system();  // under mutex_
+
+    // ---- playback query, playback and download ----
+    struct VodQryMonthReqLog {
+        ostrel::autoevent::Event* event = nullptr;  // owned
+        VodQueryMonth query;
+        int days = 0;
+        bool done = false;
+    };
+    struct VodQryDayReqLog {
+        ostrel::autoevent::Event* event = nullptr;  // owned
+        VodQueryDay query;
+        int total = 0;  // spans the camera announces
+        QList<VodFragment> fragments;
+        bool done = false;
+    };
+    struct VodRequestLogs {
+        std::unordered_map<uint32_t, VodQryMonthReqLog> month;
+        std::unordered_map<uint32_t, VodQryDayReqLog> day;
+    };
+    struct DownloadSlot {
+        std::unique_ptr<AVPacketQueue> queue;
+        bool enabled = false;
+    };
+    // Where a frame of (channel, id) goes: the playback or download of that
+    // id on the channel, with its queue when its slot is on.
+    enum class VodRoute { Unknown, Playback, PlaybackOff, Download, DownloadOff };
+    struct VodTarget {
+        VodRoute route = VodRoute::Unknown;
+        AVPacketQueue* queue = nullptr;
+    };
+    using VodTextRequest = std::function<int(mirv_session_s* session, const uint8_t* text, uint32_t length)>;
+
+    void initVodMembers(int channelCount);
+    void releaseVodMembers();
+    // A new id for a playback or a download: 1, 2, 3, ...
+    uint32_t nextVodId();
+    // For a channel inside the device's.
+    VodTarget routeVod(unsigned channel, unsigned vodId);
+    // What the two frame handlers share.
+    template <class Frame>
+    void queueVodFrame(unsigned channel, unsigned vodId, Frame* frame, bool audio);
+    // The command pattern for a playback request with a text.
+    WyvRetError vodTextCommand(const char* buildText, const std::function<int(char*, int)>& build,
+                               const QString& failText, const VodTextRequest& request);
+
+    std::atomic<uint32_t> vodIdCounter_{0};
+    std::mutex vodMutex_;
+    std::vector<uint32_t> playbackIds_;  // per channel
+    std::vector<uint32_t> downloadIds_;  // per channel
+    std::vector<VodRequestLogs> vodRequestLogs_;
+    std::vector<VodSdp> downloadSdps_;
+    std::vector<DownloadSlot> downloadSlots_;
 };

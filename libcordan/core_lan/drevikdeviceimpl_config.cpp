@@ -9,31 +9,17 @@
 #include "core_common/wyvmessageparse.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/drevikdevicelog.h"
+#include "core_lan/lancommand.h"
 
 using namespace drevikdevicelog;
 
 namespace {
 
-// One member of the set family. `build` gets the device's OSD form flag,
-// which only the on-screen text builder reads. The build text is followed by
-// a space and the length in its log line.
+// The build text is followed by a space and the length in its log line.
 template <class Record>
-struct SetCommandRow {
-    int slot;
-    int (*build)(const Record& record, bool utf8Osd, char* out, int capacity);
-    DrevikWriteRequest request;
-    const char* buildText;
-    const char* failText;
-};
-
-template <class Record, int (*Build)(const Record&, char*, int)>
-int buildWithout(const Record& record, bool, char* out, int capacity) {
-    return Build(record, out, capacity);
-}
-
-int buildOsd(const WyvOSDPara& record, bool utf8, char* out, int capacity) {
-    return WyvMessageParse::buildOSD(record, utf8, out, capacity);
-}
+using SetCommandRow = lancommand::SetRow<Record, DrevikWriteRequest>;
+using lancommand::buildOsd;
+using lancommand::buildWithout;
 
 using P = WyvMessageParse;
 

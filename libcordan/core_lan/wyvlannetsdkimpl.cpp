@@ -12,6 +12,34 @@ namespace {
 
 const char* const kTag = "(tltsdkipl)";
 
+// A library frame by its kind: 5 a stream description, 4 audio, 0 to 3
+// video (converted); any other kind is dropped.
+template <class Sdp, class Audio, class Video>
+void dispatchFrame(const mirv_frame_s& frame, Sdp&& sdp, Audio&& audio, Video&& video) {
+    switch (frame.frame_type) {
+    case 5:
+        sdp();
+        break;
+    case 4: {
+        WyvAudioFrame converted;
+        TypeHelper::toAudioFrame(frame, converted);
+        audio(&converted);
+        break;
+    }
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+        WyvVideoFrame converted;
+        TypeHelper::toVideoFrame(frame, converted);
+        video(&converted);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 WyvLanNetSdkImpl::WyvLanNetSdkImpl() = default;
@@ -60,10 +88,11 @@ QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::findDevice(quintptr key) {
     return devices_.value(key);
 }
 
-QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::deviceOf(void* userdata, const char* missing, const int* status) {
+QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::deviceOf(void* userdata, const char* missing, const int* status,
+                                                          const char* name) {
     QSharedPointer<DeviceAbstract> device = instance()->findDevice(reinterpret_cast<quintptr>(userdata));
     if (!device) {
-        QString line = QString::asprintf("userdata=%p", userdata);
+        QString line = QString::asprintf("%s=%p", name, userdata);
         if (status) line += QString(" (%1)").arg(*status);
         CORDAN_WARNING(kTag) << line + " " + missing;
     }
@@ -79,6 +108,8 @@ drevik_init_param_s WyvLanNetSdkImpl::drevikInitParam() {
     param.reserved = 0;
     param.connect_status_cb = drevik_connect_status_callback;
     param.live_data_cb = drevik_live_data_callback;
+    param.vod_query_cb = drevik_vod_query_callback;
+    param.vod_data_cb = drevik_vod_data_callback;
     param.download_data_cb = nullptr;
     param.alarm_cb = drevik_alarm_callback;
     param.disk_format_cb = drevik_disk_format_callback;
@@ -105,28 +136,10 @@ void WyvLanNetSdkImpl::drevik_live_data_callback(mirv_session_s* session, uint8_
                                                 static_cast<void*>(drevik));
         return;
     }
-    switch (frame->frame_type) {
-    case 5:
-        drevik->handleLiveSdp(channel, stream, frame->data, frame->data_len);
-        break;
-    case 4: {
-        WyvAudioFrame audio;
-        TypeHelper::toAudioFrame(*frame, audio);
-        drevik->onLiveAudioData(session, channel, stream, &audio);
-        break;
-    }
-    case 0:
-    case 1:
-    case 2:
-    case 3: {
-        WyvVideoFrame video;
-        TypeHelper::toVideoFrame(*frame, video);
-        drevik->onLiveVideoData(session, channel, stream, &video);
-        break;
-    }
-    default:
-        break;
-    }
+    dispatchFrame(
+        *frame, [&] { drevik->handleLiveSdp(channel, stream, frame->data, frame->data_len); },
+        [&](WyvAudioFrame* audio) { drevik->onLiveAudioData(session, channel, stream, audio); },
+        [&](WyvVideoFrame* video) { drevik->onLiveVideoData(session, channel, stream, video); });
 }
 
 void WyvLanNetSdkImpl::drevik_alarm_callback(mirv_session_s*, uint8_t channel, uint8_t* payload, uint32_t len,
@@ -141,6 +154,42 @@ void WyvLanNetSdkImpl::drevik_alarm_callback(mirv_session_s*, uint8_t channel, u
         return;
     }
     drevik->handleAlarm(channel, reinterpret_cast<const char*>(payload), len);
+}
+
+void WyvLanNetSdkImpl::drevik_vod_query_callback(mirv_session_s*, uint8_t channel, uint32_t playback_id,
+                                                 uint8_t* reply, uint32_t len, void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
+    if (!device) return;
+    auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
+    if (!drevik) {
+        CORDAN_ERROR(kTag) << QString::asprintf("userdata=%p, dev=%p", userdata, static_cast<void*>(drevik));
+        return;
+    }
+    drevik->handleVodQuery(channel, playback_id, reply, len);
+}
+
+void WyvLanNetSdkImpl::drevik_vod_data_callback(mirv_session_s*, uint8_t channel, uint32_t playback_id,
+                                                mirv_frame_s* frame, void* userdata) {
+    if (!instance()->isInited()) return;
+    const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
+    if (!device) return;
+    auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
+    if (!drevik) {
+        CORDAN_ERROR(kTag) << QString::asprintf("frame=%p, userdata=%p, dev=%p", static_cast<void*>(frame), userdata,
+                                                static_cast<void*>(drevik));
+        return;
+    }
+    if (!frame) {
+        // The end of a recording: a header-only packet in the reader's queue.
+        WyvVideoFrame end;
+        drevik->handleVodVideoData(channel, playback_id, &end);
+        return;
+    }
+    dispatchFrame(
+        *frame, [&] { drevik->handleVodSdp(channel, playback_id, frame->data, frame->data_len); },
+        [&](WyvAudioFrame* audio) { drevik->handleVodAudioData(channel, playback_id, audio); },
+        [&](WyvVideoFrame* video) { drevik->handleVodVideoData(channel, playback_id, video); });
 }
 
 void WyvLanNetSdkImpl::drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata) {

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include <drevik/drevik.h>
+#include <tolvan_sdk.h>
 
 #include "core_base/cordan_global.h"
 #include "core_base/deviceabstract.h"
@@ -49,11 +50,33 @@ public:
                                           mirv_frame_s* frame, void* userdata);
     static void drevik_alarm_callback(mirv_session_s* session, uint8_t channel, uint8_t* payload, uint32_t len,
                                       void* userdata);
+    // Result messages of playback queries, and the media of playbacks and
+    // downloads (a message without a frame is the end of a recording).
+    static void drevik_vod_query_callback(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                          uint8_t* reply, uint32_t len, void* userdata);
+    static void drevik_vod_data_callback(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
+                                         mirv_frame_s* frame, void* userdata);
     static void drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata);
     static void drevik_event_callback(mirv_session_s* session, int value, void* userdata);
     // Library log lines of levels 0 to 2 (fatal, error, warning), trailing
     // line feeds cut; the other levels are dropped.
     static void mirv_log_callback(uint8_t level, const char* line);
+
+    // ---- libtolvan callbacks (library threads) ----
+    // Named like the library's callback types, which they hide inside this
+    // class: the types are ::TOLVAN_CONNECT_CALLBACK and so on.
+    // A state change of any connection of a device, mapped by
+    // TypeHelper::transform, to the device's onConnectResult.
+    static void TOLVAN_CONNECT_CALLBACK(TOLVAN_HANDLE handle, int state, void* user);
+    // Frames, to the slot whose stream handle is `handle`.
+    static void TOLVAN_LIVE_VIDEO_CALLBACK(TOLVAN_HANDLE handle, tolv_video_frame_s* frame, void* user);
+    static void TOLVAN_LIVE_AUDIO_CALLBACK(TOLVAN_HANDLE handle, tolv_audio_frame_s* frame, void* user);
+    // A stream's codec description (JSON, read within `length`).
+    static void TOLVAN_LIVE_ENCODE_CALLBACK(TOLVAN_HANDLE handle, char* data, int length, void* user);
+    static void TOLVAN_DISK_FORMAT_CALLBACK(TOLVAN_HANDLE handle, int value, void* user);
+    // Events and notices mean nothing to the client.
+    static void TOLVAN_EVENT_CALLBACK(TOLVAN_HANDLE handle, char* data, int length, void* user);
+    static void TOLVAN_NOTIFY_CALLBACK(TOLVAN_HANDLE handle, int value, void* user);
 
 private:
     friend class WyvLanNetSdkTestSeam;
@@ -63,12 +86,19 @@ private:
     // The record drevik_init gets: role 5, counts 0, the callbacks above
     // (the download data callback stays null).
     static drevik_init_param_s drevikInitParam();
+    // TOLVAN_Init with the client's name, pool size and reconnect settings
+    // and the seven callbacks above, in the library's order.
+    static int tolvanInit(const char* name, int maxConnections, int autoReconnect, int reconnectIntervalSeconds);
+    // The frame callbacks' shared steps (wyvlannetsdkimpl_tolvan.cpp).
+    template <class LibraryFrame, class Deliver>
+    static void tolvanFrame(LibraryFrame* frame, void* user, Deliver deliver);
     // The init options the LAN devices read, kept before the flag is set.
     void keepOptions(bool autoSyncTime, int heartbeatInterval, int heartbeatTimeoutCount);
     void setInited(bool inited);
-    // The registered device behind a callback's user data; logs `missing`
-    // (user data, and `status` when given) when there is none.
-    static QSharedPointer<DeviceAbstract> deviceOf(void* userdata, const char* missing, const int* status = nullptr);
+    // The registered device behind a callback's user data; logs `name`=the
+    // user data (and `status` when given) and `missing` when there is none.
+    static QSharedPointer<DeviceAbstract> deviceOf(void* userdata, const char* missing, const int* status = nullptr,
+                                                   const char* name = "userdata");
 
     std::atomic<uint8_t> inited_{0};
     std::atomic<uint8_t> autoSyncTime_{0};

@@ -8,9 +8,16 @@ WyvRetError WyvLanNetSdkTestSeam::start(const WyvLanTestOptions& options) {
     if (sdk->isInited()) return AlreadyInited;
     sdk->keepOptions(options.autoSyncTime, options.heartbeatInterval, options.heartbeatTimeoutCount);
     const drevik_init_param_s param = WyvLanNetSdkImpl::drevikInitParam();
-    const int rc = drevik_init(&param);
+    int rc = drevik_init(&param);
     if (rc != MIRV_RET_SUCCESS) {
         CORDAN_ERROR("(tltsdkipl)") << QString("dk net init err %1").arg(rc);
+        return Failed;
+    }
+    rc = WyvLanNetSdkImpl::tolvanInit(nullptr, options.tolvanConnections, options.tolvanAutoReconnect ? 1 : 0,
+                                      options.tolvanReconnectSeconds);
+    if (rc != TOLVAN_OK) {
+        CORDAN_ERROR("(tltsdkipl)") << QString("tl net init err %1").arg(rc);
+        drevik_release();
         return Failed;
     }
     sdk->setInited(true);
@@ -21,5 +28,6 @@ void WyvLanNetSdkTestSeam::stop() {
     WyvLanNetSdkImpl* sdk = WyvLanNetSdkImpl::instance();
     if (!sdk->isInited()) return;
     sdk->setInited(false);
+    TOLVAN_Release();
     drevik_release();
 }

@@ -22,11 +22,11 @@ using namespace devicefiles;
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DeviceFileKeyEnvironment);
 
-QByteArray makeFile(const FileSpec& s, const QByteArray& plain) {
+QByteArray makeFile(const FileLayout& s, const QByteArray& plain) {
     return devicefiles::makeFile(s, plain, DeviceFileKeyEnvironment::key());
 }
 
-QByteArray makeFirmware(const FirmwareSpec& s, const QByteArray& plain) {
+QByteArray makeFirmware(const FirmwareLayout& s, const QByteArray& plain) {
     return devicefiles::makeFirmware(s, plain, DeviceFileKeyEnvironment::key());
 }
 
@@ -44,7 +44,7 @@ bool allZero(const QByteArray& a) { return a.count('\0') == a.size(); }
 struct FileCase {
     const char* name;
     bool custom;
-    FileSpec layout;
+    FileLayout layout;
     int dataSize;
     WyvRetError expected;
     const char* logLine;
@@ -53,30 +53,30 @@ struct FileCase {
 std::vector<FileCase> fileCases() {
     std::vector<FileCase> rows;
     auto add = [&](const char* name, bool custom, auto tweak, WyvRetError rc, const char* line, int size = 300) {
-        FileSpec s;
+        FileLayout s;
         tweak(s);
         rows.push_back({name, custom, s, size, rc, line});
     };
-    add("config, scrambled", false, [](FileSpec&) {}, Success, "config crc-2 0x");
-    add("config, plain", false, [](FileSpec& s) { s.scrambledFlag = 0; }, Success, "config for IPC-M1");
-    add("custom, scrambled", true, [](FileSpec&) {}, Success, "custom crc-2 0x");
-    add("custom, format 2", true, [](FileSpec& s) { s.format = 2; }, Success, "custom for IPC-M1");
-    add("size + 1", false, [](FileSpec& s) { s.extraBytes = 1; }, Failed, "file header is invalid");
-    add("wrong magic", false, [](FileSpec& s) { s.magic = "WUFW"; }, Failed, "file header is invalid");
-    add("CRC 0", false, [](FileSpec& s) { s.zeroCrc = true; }, Failed, "file header is invalid");
-    add("wrong CRC", false, [](FileSpec& s) { s.wrongCrc = true; }, Failed, "config crc check failed");
-    add("wrong CRC, custom", true, [](FileSpec& s) { s.wrongCrc = true; }, Failed, "custom crc check failed");
-    add("device type NVR", false, [](FileSpec& s) { s.deviceType = 0xA0000002u; }, Failed, "file header is invalid");
-    add("empty model", false, [](FileSpec& s) { s.model = ""; }, Failed, "file header is invalid");
-    add("offset 28 zero", false, [](FileSpec& s) { s.format = 0; }, Failed, "file header is invalid");
-    add("custom flag 0", true, [](FileSpec& s) { s.scrambledFlag = 0; }, Failed, "file header is invalid");
-    add("data length 0", false, [](FileSpec& s) { s.zeroLength = true; }, Failed, "file header is invalid");
-    add("model fills its field", false, [](FileSpec& s) { s.model = "ABCDEFGHIJKLMNOP"; }, Success,
+    add("config, scrambled", false, [](FileLayout&) {}, Success, "config crc-2 0x");
+    add("config, plain", false, [](FileLayout& s) { s.scrambledFlag = 0; }, Success, "config for IPC-M1");
+    add("custom, scrambled", true, [](FileLayout&) {}, Success, "custom crc-2 0x");
+    add("custom, format 2", true, [](FileLayout& s) { s.format = 2; }, Success, "custom for IPC-M1");
+    add("size + 1", false, [](FileLayout& s) { s.extraBytes = 1; }, Failed, "file header is invalid");
+    add("wrong magic", false, [](FileLayout& s) { s.magic = "WUFW"; }, Failed, "file header is invalid");
+    add("CRC 0", false, [](FileLayout& s) { s.zeroCrc = true; }, Failed, "file header is invalid");
+    add("wrong CRC", false, [](FileLayout& s) { s.wrongCrc = true; }, Failed, "config crc check failed");
+    add("wrong CRC, custom", true, [](FileLayout& s) { s.wrongCrc = true; }, Failed, "custom crc check failed");
+    add("device type NVR", false, [](FileLayout& s) { s.deviceType = 0xA0000002u; }, Failed, "file header is invalid");
+    add("empty model", false, [](FileLayout& s) { s.model = ""; }, Failed, "file header is invalid");
+    add("offset 28 zero", false, [](FileLayout& s) { s.format = 0; }, Failed, "file header is invalid");
+    add("custom flag 0", true, [](FileLayout& s) { s.scrambledFlag = 0; }, Failed, "file header is invalid");
+    add("data length 0", false, [](FileLayout& s) { s.zeroLength = true; }, Failed, "file header is invalid");
+    add("model fills its field", false, [](FileLayout& s) { s.model = "ABCDEFGHIJKLMNOP"; }, Success,
         "config for ABCDEFGHIJKLMNOP");
     return rows;
 }
 
-void expectKeptAfterSuccess(bool custom, const FileSpec& layout, const QByteArray& plain) {
+void expectKeptAfterSuccess(bool custom, const FileLayout& layout, const QByteArray& plain) {
     const WyvKeptDeviceFile kept = custom ? DeviceAbstract::keptCustomFile() : DeviceAbstract::keptConfigFile();
     ASSERT_EQ(kept.header.size(), 64);
     EXPECT_EQ(get32(kept.header, 32), 0u);                  // no longer scrambled
@@ -95,7 +95,7 @@ TEST(DeviceFileChecks, ConfigurationAndCustomTable) {
         for (const FileCase& c : fileCases()) {
             SCOPED_TRACE(std::string(c.name) + (fromDisk ? " (path)" : " (bytes)"));
             // Start from a good file of the kind, so a failure must clear it.
-            const QByteArray good = makeFile(FileSpec(), plainData(64));
+            const QByteArray good = makeFile(FileLayout(), plainData(64));
             ASSERT_EQ(c.custom ? DeviceAbstract::checkCustomFileData(good) : DeviceAbstract::checkConfigFileData(good),
                       Success);
             ScopedLogCapture log({"cordan"});
@@ -126,7 +126,7 @@ TEST(DeviceFileChecks, ConfigurationAndCustomTable) {
 TEST(DeviceFileChecks, LogsOfEachSuccessfulStep) {
     ScopedLogCapture log({"cordan"});
     const QByteArray plain = plainData(100);
-    ASSERT_EQ(DeviceAbstract::checkConfigFileData(makeFile(FileSpec(), plain)), Success);
+    ASSERT_EQ(DeviceAbstract::checkConfigFileData(makeFile(FileLayout(), plain)), Success);
     const QStringList m = log->messages();
     ASSERT_EQ(m.size(), 3);
     EXPECT_EQ(m[0], "(dvastt) config crc-1 0xdeadbeef");
@@ -144,7 +144,7 @@ TEST(DeviceFileChecks, UnreadableAndTruncatedFiles) {
     EXPECT_EQ(DeviceAbstract::checkCustomFile(missing), Failed);
     EXPECT_EQ(log->count("open custom " + missing + " failed", Logger::Error), 1);
 
-    const QByteArray good = makeFile(FileSpec(), plainData(100));
+    const QByteArray good = makeFile(FileLayout(), plainData(100));
     for (int size : {0, 10, 63}) {
         log->clear();
         EXPECT_EQ(DeviceAbstract::checkConfigFile(writeFile(dir, "short.cfg", good.left(size))), Failed);
@@ -161,7 +161,7 @@ TEST(DeviceFileChecks, UnreadableAndTruncatedFiles) {
 }
 
 TEST(DeviceFileChecks, CheckingBytesLeavesTheCallersBytesAlone) {
-    const QByteArray file = makeFile(FileSpec(), plainData(80));
+    const QByteArray file = makeFile(FileLayout(), plainData(80));
     const QByteArray copy = file;
     ASSERT_EQ(DeviceAbstract::checkConfigFileData(file), Success);
     EXPECT_EQ(file, copy);
@@ -174,7 +174,7 @@ TEST(DeviceFileChecks, FirmwarePartitions) {
     const QByteArray plain = plainData(1000);
     for (const char* partition : {"uboot", "kernel", "rootfs", "appfs", "flash"}) {
         SCOPED_TRACE(partition);
-        FirmwareSpec s;
+        FirmwareLayout s;
         s.partition = partition;
         QByteArray image = makeFirmware(s, plain);
         const QByteArray before = image;
@@ -198,25 +198,25 @@ TEST(DeviceFileChecks, FirmwareFailuresLeaveTheImageUntouched) {
     const QByteArray plain = plainData(700);
     const struct {
         const char* name;
-        void (*tweak)(FirmwareSpec&);
+        void (*tweak)(FirmwareLayout&);
         const char* logLine;
     } rows[] = {
-        {"boot", [](FirmwareSpec& s) { s.partition = "boot"; }, "file header is invalid"},
-        {"partition without terminator", [](FirmwareSpec& s) { s.partition = "rootfsXY"; }, "file header is invalid"},
-        {"wrong magic", [](FirmwareSpec& s) { s.magic = "WCTW"; }, "file header is invalid"},
-        {"CRC 0", [](FirmwareSpec& s) { s.zeroCrc = true; }, "file header is invalid"},
-        {"wrong CRC", [](FirmwareSpec& s) { s.wrongCrc = true; }, "firmware crc check failed"},
-        {"recorder", [](FirmwareSpec& s) { s.deviceType = 0xA0000002u; }, "file header is invalid"},
-        {"empty tag", [](FirmwareSpec& s) { s.tag = ""; }, "file header is invalid"},
-        {"offset 28 zero", [](FirmwareSpec& s) { s.field28 = 0; }, "file header is invalid"},
-        {"not scrambled", [](FirmwareSpec& s) { s.scrambledFlag = 0; }, "file header is invalid"},
-        {"empty model", [](FirmwareSpec& s) { s.model = ""; }, "file header is invalid"},
-        {"payload length 0", [](FirmwareSpec& s) { s.zeroLength = true; }, "file header is invalid"},
-        {"size + 1", [](FirmwareSpec& s) { s.extraBytes = 1; }, "file header is invalid"},
+        {"boot", [](FirmwareLayout& s) { s.partition = "boot"; }, "file header is invalid"},
+        {"partition without terminator", [](FirmwareLayout& s) { s.partition = "rootfsXY"; }, "file header is invalid"},
+        {"wrong magic", [](FirmwareLayout& s) { s.magic = "WCTW"; }, "file header is invalid"},
+        {"CRC 0", [](FirmwareLayout& s) { s.zeroCrc = true; }, "file header is invalid"},
+        {"wrong CRC", [](FirmwareLayout& s) { s.wrongCrc = true; }, "firmware crc check failed"},
+        {"recorder", [](FirmwareLayout& s) { s.deviceType = 0xA0000002u; }, "file header is invalid"},
+        {"empty tag", [](FirmwareLayout& s) { s.tag = ""; }, "file header is invalid"},
+        {"offset 28 zero", [](FirmwareLayout& s) { s.field28 = 0; }, "file header is invalid"},
+        {"not scrambled", [](FirmwareLayout& s) { s.scrambledFlag = 0; }, "file header is invalid"},
+        {"empty model", [](FirmwareLayout& s) { s.model = ""; }, "file header is invalid"},
+        {"payload length 0", [](FirmwareLayout& s) { s.zeroLength = true; }, "file header is invalid"},
+        {"size + 1", [](FirmwareLayout& s) { s.extraBytes = 1; }, "file header is invalid"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        FirmwareSpec s;
+        FirmwareLayout s;
         row.tweak(s);
         QByteArray image = makeFirmware(s, plain);
         const QByteArray before = image;
@@ -226,12 +226,12 @@ TEST(DeviceFileChecks, FirmwareFailuresLeaveTheImageUntouched) {
         EXPECT_EQ(image, before);
     }
     ScopedLogCapture log({"cordan"});
-    QByteArray shortImage = makeFirmware(FirmwareSpec(), plain).left(543);
+    QByteArray shortImage = makeFirmware(FirmwareLayout(), plain).left(543);
     EXPECT_EQ(DeviceAbstract::checkFirmwareFile(shortImage), Failed);
     QByteArray empty;
     EXPECT_EQ(DeviceAbstract::checkFirmwareFile(empty), Failed);
     EXPECT_EQ(log->count("read firmware header failed"), 2);
-    QByteArray shortLength = makeFirmware(FirmwareSpec(), plain);
+    QByteArray shortLength = makeFirmware(FirmwareLayout(), plain);
     put32(shortLength, 60, 0xFFFFFFFFu);  // would wrap a 32-bit size comparison
     EXPECT_EQ(DeviceAbstract::checkFirmwareFile(shortLength), Failed);
 }
@@ -248,7 +248,7 @@ std::unique_ptr<StubDevice> deviceWithModel(const char* model, const char* versi
 }
 
 TEST(DeviceFileChecks, CustomFileVersionGate) {
-    FileSpec layout;
+    FileLayout layout;
     layout.format = 2;
     ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(layout, plainData(50))), Success);
     {
@@ -267,9 +267,9 @@ TEST(DeviceFileChecks, CustomFileVersionGate) {
 }
 
 TEST(DeviceFileChecks, ModelMatches) {
-    FileSpec config;
+    FileLayout config;
     config.model = "IPC-M1";
-    FileSpec custom;
+    FileLayout custom;
     custom.model = "IPC-M1";
     ASSERT_EQ(DeviceAbstract::checkConfigFileData(makeFile(config, plainData(40))), Success);
     ASSERT_EQ(DeviceAbstract::checkCustomFileData(makeFile(custom, plainData(40))), Success);
@@ -282,7 +282,7 @@ TEST(DeviceFileChecks, ModelMatches) {
     EXPECT_FALSE(deviceWithModel("IPC-M10", "V1.12.80")->isConfigFileModelMatched());
     EXPECT_FALSE(deviceWithModel("IPC-M", "V1.12.80")->isConfigFileModelMatched());
 
-    FirmwareSpec fw;
+    FirmwareLayout fw;
     fw.model = "ABCDEFGHIJKLMNOP";  // fills the 16-byte field, no terminator
     const QByteArray image = makeFirmware(fw, plainData(30));
     EXPECT_TRUE(deviceWithModel("ABCDEFGHIJKLMNOP", "V1.0.0")->isFirmwareFileModelMatched(image));

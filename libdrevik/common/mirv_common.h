@@ -7,6 +7,7 @@
 // logged.
 #include <cstdint>
 
+#include "drevik/drevik.h"
 #include "mirv_msg_head.h"
 #include "mirv_msg_userdata.h"
 
@@ -15,13 +16,13 @@ enum {
     MIRV_PASSWORD_KEY_LEN = 32,
 };
 
-// Result codes used by the helpers (the library's convention).
+// The helpers' names for the result codes of the library's C interface.
 enum {
-    MIRV_COM_OK = 100,
-    MIRV_COM_BAD_LENGTH = 109,
-    MIRV_COM_INVALID_PARAM = 111,
-    MIRV_COM_TIMEOUT = 114,
-    MIRV_COM_CIPHER_FAILED = 255,
+    MIRV_COM_OK = MIRV_RET_SUCCESS,
+    MIRV_COM_BAD_LENGTH = MIRV_RET_BAD_LENGTH,
+    MIRV_COM_INVALID_PARAM = MIRV_RET_INVALID_PARAM,
+    MIRV_COM_TIMEOUT = MIRV_RET_TIMEOUT,
+    MIRV_COM_CIPHER_FAILED = MIRV_RET_CIPHER_FAILED,
 };
 
 // Copies the packet key (16 bytes); 0, or -1 when the setting does not hold
@@ -34,6 +35,11 @@ int mirv_get_password_key(uint8_t key[MIRV_PASSWORD_KEY_LEN]);
 // The cameras' UDP port that a connect takes when it names none (setting
 // drevik_camera_port, 9101 by default).
 uint16_t mirv_get_camera_port(void);
+
+// Seconds a peer of a service has to log in before its connection is closed
+// (setting drevik_login_timeout_s, 10 by default; outside 1..3600 the
+// default, with a log line).
+uint32_t mirv_get_login_timeout_s(void);
 
 // AES-CBC with PKCS#7 over the byte-oriented module. key_type 0/1/2 selects a
 // 128/192/256-bit key; a null key takes the first 16/24/32 bytes of the

@@ -1,4 +1,5 @@
-// The keys shared with the cameras, from the settings reader.
+// The keys shared with the cameras and the library's other settings, from
+// the settings reader.
 #include <cstring>
 
 #include "mirv_common.h"
@@ -33,4 +34,13 @@ int mirv_get_password_key(uint8_t key[MIRV_PASSWORD_KEY_LEN]) {
 uint16_t mirv_get_camera_port(void) {
     const long long port = ostrel_settings_int("drevik_camera_port", 9101);
     return port > 0 && port < 65536 ? static_cast<uint16_t>(port) : uint16_t{9101};
+}
+
+uint32_t mirv_get_login_timeout_s(void) {
+    const long long seconds = ostrel_settings_int("drevik_login_timeout_s", 10);
+    if (seconds < 1 || seconds > 3600) {
+        UTL_LOG(UTL_LOG_ERROR, "MIRV_COM", "setting drevik_login_timeout_s %lld is out of range; 10 used", seconds);
+        return 10;
+    }
+    return static_cast<uint32_t>(seconds);
 }

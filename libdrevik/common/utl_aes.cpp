@@ -3,91 +3,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "aes_core.h"
 #include "ostrel/pkcs7.h"
-#include "utl_aes_tables.h"
 
 namespace {
 
-using aes_tables::gmul;
-using aes_tables::inv_sub;
-using aes_tables::sub;
-using aes_tables::xtime;
-
-// The state keeps FIPS-197's column order: byte r + 4c is row r, column c.
-typedef uint8_t State[16];
-
-void addRoundKey(State s, const uint8_t* roundKey) {
-    for (int i = 0; i < 16; ++i) s[i] ^= roundKey[i];
-}
-
-void subBytes(State s) {
-    for (int i = 0; i < 16; ++i) s[i] = sub(s[i]);
-}
-
-void invSubBytes(State s) {
-    for (int i = 0; i < 16; ++i) s[i] = inv_sub(s[i]);
-}
-
-void shiftRows(State s) {
-    State t;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) t[r + 4 * c] = s[r + 4 * ((c + r) & 3)];
-    std::memcpy(s, t, 16);
-}
-
-void invShiftRows(State s) {
-    State t;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) t[r + 4 * ((c + r) & 3)] = s[r + 4 * c];
-    std::memcpy(s, t, 16);
-}
-
-// Products by 2 and 3 via xtime: this module multiplies on the fly.
-void mixColumns(State s) {
-    for (int c = 0; c < 4; ++c) {
-        uint8_t* a = s + 4 * c;
-        uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-        a[0] = static_cast<uint8_t>(xtime(a0) ^ xtime(a1) ^ a1 ^ a2 ^ a3);
-        a[1] = static_cast<uint8_t>(a0 ^ xtime(a1) ^ xtime(a2) ^ a2 ^ a3);
-        a[2] = static_cast<uint8_t>(a0 ^ a1 ^ xtime(a2) ^ xtime(a3) ^ a3);
-        a[3] = static_cast<uint8_t>(xtime(a0) ^ a0 ^ a1 ^ a2 ^ xtime(a3));
-    }
-}
-
-void invMixColumns(State s) {
-    for (int c = 0; c < 4; ++c) {
-        uint8_t* a = s + 4 * c;
-        uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-        a[0] = static_cast<uint8_t>(gmul(a0, 14) ^ gmul(a1, 11) ^ gmul(a2, 13) ^ gmul(a3, 9));
-        a[1] = static_cast<uint8_t>(gmul(a0, 9) ^ gmul(a1, 14) ^ gmul(a2, 11) ^ gmul(a3, 13));
-        a[2] = static_cast<uint8_t>(gmul(a0, 13) ^ gmul(a1, 9) ^ gmul(a2, 14) ^ gmul(a3, 11));
-        a[3] = static_cast<uint8_t>(gmul(a0, 11) ^ gmul(a1, 13) ^ gmul(a2, 9) ^ gmul(a3, 14));
-    }
+// The key the context was set up with: the first Nk words of its schedule.
+size_t key_len(const utl_aes_ctx* ctx) {
+    return ctx->nk == 4 || ctx->nk == 6 || ctx->nk == 8 ? 4u * ctx->nk : 0u;
 }
 
 void expandKey(utl_aes_ctx* ctx, const uint8_t* key) {
-    const uint32_t nk = ctx->nk;
-    const uint32_t words = 4 * (ctx->nr + 1);
-    uint8_t* w = ctx->round_key;
-    std::memcpy(w, key, 4 * nk);
-    for (uint32_t i = nk; i < words; ++i) {
-        uint8_t t[4];
-        std::memcpy(t, w + 4 * (i - 1), 4);
-        if (i % nk == 0) {
-            uint8_t first = t[0];
-            t[0] = static_cast<uint8_t>(sub(t[1]) ^ aes_tables::kTables.rcon[i / nk - 1]);
-            t[1] = sub(t[2]);
-            t[2] = sub(t[3]);
-            t[3] = sub(first);
-        } else if (nk > 6 && i % nk == 4) {
-            for (uint8_t& b : t) b = sub(b);
-        }
-        for (int j = 0; j < 4; ++j) w[4 * i + j] = static_cast<uint8_t>(w[4 * (i - nk) + j] ^ t[j]);
+    uint32_t words[aes_core::kMaxScheduleWords];
+    const int nk = static_cast<int>(ctx->nk);
+    aes_core::expand_key(key, nk, words);
+    const int count = 4 * (nk + 7);
+    for (int i = 0; i < count; ++i) {
+        ctx->round_key[4 * i] = static_cast<uint8_t>(words[i] >> 24);
+        ctx->round_key[4 * i + 1] = static_cast<uint8_t>(words[i] >> 16);
+        ctx->round_key[4 * i + 2] = static_cast<uint8_t>(words[i] >> 8);
+        ctx->round_key[4 * i + 3] = static_cast<uint8_t>(words[i]);
     }
-}
-
-void xorBlock(uint8_t* dst, const uint8_t* src) {
-    for (int i = 0; i < UTL_AES_BLOCK; ++i) dst[i] ^= src[i];
+    explicit_bzero(words, sizeof words);
 }
 
 bool checkCommon(const utl_aes_ctx* ctx, const uint8_t* in, uint32_t len, const uint8_t* out,
@@ -143,67 +80,37 @@ int utl_aes_init(utl_aes_ctx* ctx, const uint8_t* key, const uint8_t* iv, int ke
 
 void utl_aes_ecb_encrypt(const utl_aes_ctx* ctx, uint8_t* s) {
     if (!ctx || !s) return;
-    addRoundKey(s, ctx->round_key);
-    for (uint32_t round = 1; round < ctx->nr; ++round) {
-        subBytes(s);
-        shiftRows(s);
-        mixColumns(s);
-        addRoundKey(s, ctx->round_key + 16 * round);
-    }
-    subBytes(s);
-    shiftRows(s);
-    addRoundKey(s, ctx->round_key + 16 * ctx->nr);
+    aes_core::ecb(ctx->round_key, key_len(ctx), true, s, s, UTL_AES_BLOCK);
 }
 
 void utl_aes_ecb_decrypt(const utl_aes_ctx* ctx, uint8_t* s) {
     if (!ctx || !s) return;
-    addRoundKey(s, ctx->round_key + 16 * ctx->nr);
-    for (uint32_t round = ctx->nr - 1; round > 0; --round) {
-        invShiftRows(s);
-        invSubBytes(s);
-        addRoundKey(s, ctx->round_key + 16 * round);
-        invMixColumns(s);
-    }
-    invShiftRows(s);
-    invSubBytes(s);
-    addRoundKey(s, ctx->round_key);
+    aes_core::ecb(ctx->round_key, key_len(ctx), false, s, s, UTL_AES_BLOCK);
 }
 
 int utl_aes_cbc_encrypt_inplace(utl_aes_ctx* ctx, uint8_t* buf, uint32_t len) {
     if (!ctx || (!buf && len > 0) || len % UTL_AES_BLOCK != 0) return -1;
-    const uint8_t* chain = ctx->iv;
-    for (uint32_t off = 0; off < len; off += UTL_AES_BLOCK) {
-        xorBlock(buf + off, chain);
-        utl_aes_ecb_encrypt(ctx, buf + off);
-        chain = buf + off;
-    }
-    if (len > 0) std::memcpy(ctx->iv, buf + len - UTL_AES_BLOCK, UTL_AES_BLOCK);
+    if (len == 0) return 0;
+    if (!aes_core::cbc(ctx->round_key, key_len(ctx), true, ctx->iv, buf, buf, len)) return -1;
+    std::memcpy(ctx->iv, buf + len - UTL_AES_BLOCK, UTL_AES_BLOCK);
     return 0;
 }
 
 int utl_aes_cbc_decrypt_inplace(utl_aes_ctx* ctx, uint8_t* buf, uint32_t len) {
     if (!ctx || (!buf && len > 0) || len % UTL_AES_BLOCK != 0) return -1;
-    for (uint32_t off = 0; off < len; off += UTL_AES_BLOCK) {
-        uint8_t cipher[UTL_AES_BLOCK];
-        std::memcpy(cipher, buf + off, UTL_AES_BLOCK);
-        utl_aes_ecb_decrypt(ctx, buf + off);
-        xorBlock(buf + off, ctx->iv);
-        std::memcpy(ctx->iv, cipher, UTL_AES_BLOCK);
-    }
+    if (len == 0) return 0;
+    uint8_t last[UTL_AES_BLOCK];
+    std::memcpy(last, buf + len - UTL_AES_BLOCK, UTL_AES_BLOCK);
+    if (!aes_core::cbc(ctx->round_key, key_len(ctx), false, ctx->iv, buf, buf, len)) return -1;
+    std::memcpy(ctx->iv, last, UTL_AES_BLOCK);
     return 0;
 }
 
 void utl_aes_ctr_crypt(utl_aes_ctx* ctx, uint8_t* buf, uint32_t len) {
-    if (!ctx || !buf) return;
-    for (uint32_t off = 0; off < len; off += UTL_AES_BLOCK) {
-        uint8_t stream[UTL_AES_BLOCK];
-        std::memcpy(stream, ctx->iv, UTL_AES_BLOCK);
-        utl_aes_ecb_encrypt(ctx, stream);
-        uint32_t n = len - off < UTL_AES_BLOCK ? len - off : uint32_t{UTL_AES_BLOCK};
-        for (uint32_t i = 0; i < n; ++i) buf[off + i] ^= stream[i];
-        for (int i = UTL_AES_BLOCK - 1; i >= 0; --i)
-            if (++ctx->iv[i] != 0) break;
-    }
+    if (!ctx || !buf || len == 0) return;
+    if (!aes_core::ctr(ctx->round_key, key_len(ctx), ctx->iv, buf, buf, len)) return;
+    // The counter moves on by every block begun, a partial last one too.
+    aes_core::counter_add(ctx->iv, (len + UTL_AES_BLOCK - 1) / UTL_AES_BLOCK);
 }
 
 void utl_aes_set_iv(utl_aes_ctx* ctx, const uint8_t* iv) {

@@ -1,7 +1,8 @@
 #pragma once
-// Byte-oriented AES (FIPS-197) with 128-, 192- and 256-bit keys. Its padded
-// CBC pair serves the device password routine; the other modes are offered
-// for completeness. The padded operations report their refusals on standard
+// Byte-oriented AES (FIPS-197) with 128-, 192- and 256-bit keys, a face over
+// the library's one AES core (aes_core, OpenSSL's EVP). Its padded CBC pair
+// serves the device password routine; the other modes are offered for
+// completeness. The padded operations report their refusals on standard
 // output and return 0 or -1.
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
-// AES constants derived at compile time from their definitions (FIPS-197
-// section 5.1.1): the S-box from the multiplicative inverse in GF(2^8)
-// followed by the affine map, its inverse permutation, the round constants
-// and the products that MixColumns and its inverse need.
+// What the AES key schedule needs (FIPS-197 section 5.2), derived at compile
+// time from the definitions: the S-box (the multiplicative inverse in
+// GF(2^8) followed by the affine map, section 5.1.1) and the round constants.
+// The block cipher itself runs in OpenSSL (aes_core).
 #include <cstdint>
 
 namespace aes_tables {
@@ -33,10 +33,7 @@ constexpr uint8_t ginverse(uint8_t a) {
 constexpr uint8_t rotl8(uint8_t v, int n) { return static_cast<uint8_t>((v << n) | (v >> (8 - n))); }
 
 struct Tables {
-    uint8_t sbox[16][16];
-    uint8_t inv_sbox[16][16];
-    // Products by 2, 3, 9, 11, 13 and 14, in that order.
-    uint8_t mul[256][6];
+    uint8_t sbox[256];
     uint8_t rcon[15];
 };
 
@@ -44,11 +41,7 @@ constexpr Tables make() {
     Tables t{};
     for (int x = 0; x < 256; ++x) {
         uint8_t b = ginverse(static_cast<uint8_t>(x));
-        uint8_t s = static_cast<uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
-        t.sbox[x >> 4][x & 15] = s;
-        t.inv_sbox[s >> 4][s & 15] = static_cast<uint8_t>(x);
-        const uint8_t factors[6] = {2, 3, 9, 11, 13, 14};
-        for (int f = 0; f < 6; ++f) t.mul[x][f] = gmul(static_cast<uint8_t>(x), factors[f]);
+        t.sbox[x] = static_cast<uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
     }
     uint8_t r = 1;
     for (int i = 0; i < 15; ++i) {
@@ -60,11 +53,8 @@ constexpr Tables make() {
 
 inline constexpr Tables kTables = make();
 
-enum { MUL2 = 0, MUL3 = 1, MUL9 = 2, MUL11 = 3, MUL13 = 4, MUL14 = 5 };
+constexpr uint8_t sub(uint8_t v) { return kTables.sbox[v]; }
 
-constexpr uint8_t sub(uint8_t v) { return kTables.sbox[v >> 4][v & 15]; }
-constexpr uint8_t inv_sub(uint8_t v) { return kTables.inv_sbox[v >> 4][v & 15]; }
-
-static_assert(sub(0x00) == 0x63 && sub(0x53) == 0xed && inv_sub(0xed) == 0x53, "S-box per FIPS-197 figure 7");
+static_assert(sub(0x00) == 0x63 && sub(0x53) == 0xed && sub(0xff) == 0x16, "S-box per FIPS-197 figure 7");
 
 }  // namespace aes_tables

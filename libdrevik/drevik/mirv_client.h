@@ -10,14 +10,19 @@
 
 struct mirv_pending_connect_s;
 
+// A pooled session record. The handle callers hold is not its plain address:
+// it carries the record's generation, which changes with every connect that
+// takes the record, so a handle kept after its session went never reaches a
+// later session of the same record (ostrel/tagged_list.h).
 struct mirv_session_s {
     std::atomic<uint32_t> connection;  // streams-service node id, 0 when none
     std::atomic<uint32_t> status;  // 0 before the first result, 100 online, else the loss code
     uint32_t version;  // major << 16 | minor
-    void* user_context;
+    std::atomic<void*> user_context;
     mirv_pending_connect_s* pending;  // under the connect mutex
     uint32_t list_tag;  // 1 idle, 2 online, 0 none
-    uint32_t generation;  // the start it belongs to
+    std::atomic<uint16_t> generation;  // the use its handle names; changed by each connect
+    uint32_t start;  // the client start it belongs to
     mirv_session_s* next;
     mirv_session_s* prev;
 };
@@ -47,6 +52,9 @@ uint32_t mirv_client_get_version(void);
 // Session records in the idle and online lists (tests, statistics).
 uint32_t mirv_client_idle_count(void);
 uint32_t mirv_client_online_count(void);
+
+// Whether two handles name the same pooled record, whatever its use (tests).
+bool mirv_client_same_record(const mirv_session_s* a, const mirv_session_s* b);
 
 // The status the client layer reports for a connect status of the service.
 int mirv_client_status_code(uint32_t connect_status);

@@ -70,6 +70,74 @@ TEST(Aes, Fips197Examples) {
     }
 }
 
+// NIST SP 800-38A, appendix F: ECB (F.1), CBC (F.2) and CTR (F.5) with the
+// four plaintext blocks, for each key size, through both modules.
+TEST(Aes, Sp80038aExamplesThroughBothModules) {
+    const Bytes plain = fromHex(
+        "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+        "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    const Bytes iv = fromHex("000102030405060708090a0b0c0d0e0f");
+    const Bytes counter = fromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
+    struct Row {
+        int bits;
+        const char* key;
+        const char* ecb;
+        const char* cbc;
+        const char* ctr;
+    } const rows[] = {
+        {128, "2b7e151628aed2a6abf7158809cf4f3c",
+         "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
+         "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4",
+         "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+         "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7",
+         "874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff"
+         "5ae4df3edbd5d35e5b4f09020db03eab1e031dda2fbe03d1792170a0f3009cee"},
+        {192, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b",
+         "bd334f1d6e45f25ff712a214571fa5cc974104846d0ad3ad7734ecb3ecee4eef"
+         "ef7afd2270e2e60adce0ba2face6444e9a4b41ba738d6c72fb16691603c18e0e",
+         "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a"
+         "571b242012fb7ae07fa9baac3df102e008b0e27988598881d920a9e64f5615cd",
+         "1abc932417521ca24f2b0459fe7e6e0b090339ec0aa6faefd5ccc2c6f4ce8e94"
+         "1e36b26bd1ebc670d1bd1d665620abf74f78a7f6d29809585a97daec58c6b050"},
+        {256, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+         "f3eed1bdb5d2a03c064b5a7e3db181f8591ccb10d410ed26dc5ba74a31362870"
+         "b6ed21b99ca6f4f9f153e7b1beafed1d23304b7a39f9f3ff067d8d8f9e24ecc7",
+         "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+         "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b",
+         "601ec313775789a5b7a7f504bbf3d228f443e3ca4d62b59aca84e990cacaf5c5"
+         "2b0930daa23de94ce87017ba2d84988ddfc9c58db67aada613c2dd08457941a6"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bits);
+        const Bytes key = fromHex(row.key);
+        const auto w = schedule(key, row.bits);
+
+        Bytes bytes = plain, words(plain.size());
+        utl_aes_ctx ctx = byteContext(key, iv, row.bits);
+        for (size_t off = 0; off < bytes.size(); off += 16) {
+            utl_aes_ecb_encrypt(&ctx, bytes.data() + off);
+            aes_encrypt_block(plain.data() + off, words.data() + off, w.data(), row.bits);
+        }
+        EXPECT_EQ(bytes, fromHex(row.ecb));
+        EXPECT_EQ(words, fromHex(row.ecb));
+
+        bytes = plain;
+        ASSERT_EQ(utl_aes_cbc_encrypt_inplace(&ctx, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+        EXPECT_EQ(bytes, fromHex(row.cbc));
+        ASSERT_EQ(aes_encrypt_cbc(plain.data(), plain.size(), words.data(), w.data(), row.bits, iv.data()), 1);
+        EXPECT_EQ(words, fromHex(row.cbc));
+        ASSERT_EQ(aes_decrypt_cbc(words.data(), words.size(), words.data(), w.data(), row.bits, iv.data()), 1);
+        EXPECT_EQ(words, plain);
+
+        ctx = byteContext(key, counter, row.bits);
+        bytes = plain;
+        utl_aes_ctr_crypt(&ctx, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        EXPECT_EQ(bytes, fromHex(row.ctr));
+        aes_crypt_ctr(plain.data(), plain.size(), words.data(), w.data(), row.bits, counter.data());
+        EXPECT_EQ(words, fromHex(row.ctr));
+    }
+}
+
 TEST(Aes, BothModulesMatchOpenSslOnRandomData) {
     uint64_t seed = 1;
     for (int bits : kBits) {

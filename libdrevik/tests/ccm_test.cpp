@@ -64,6 +64,26 @@ TEST(Ccm, Sp80038cExamples) {
     }
 }
 
+// RFC 3610, packet vector #1: 8 bytes of associated data, 23 of payload, an
+// 8-byte tag; decrypted back with the tag checked.
+TEST(Ccm, Rfc3610PacketVectorOne) {
+    const Key key(counting(0xC0, 16));
+    const Bytes nonce = fromHex("00000003020100a0a1a2a3a4a5");
+    const Bytes assoc = counting(0x00, 8);
+    const Bytes payload = counting(0x08, 23);
+    const Bytes expect = fromHex("588c979a61c663d2f066d0c2c0f989806d5f6b61dac38417e8d12cfdf926e0");
+    const Bytes sealed = encrypt(key, nonce, assoc, payload, 8);
+    EXPECT_EQ(sealed, expect);
+    Bytes plain(payload.size());
+    uint32_t plainLen = 0;
+    int auth = -1;
+    ASSERT_EQ(aes_decrypt_ccm(expect.data(), static_cast<uint32_t>(expect.size()), assoc.data(), 8, nonce.data(), 13, 8,
+                              plain.data(), &plainLen, &auth, key.w.data(), 128),
+              1);
+    EXPECT_EQ(auth, 1);
+    EXPECT_EQ(plain, payload);
+}
+
 TEST(Ccm, MatchesOpenSslAcrossTagAndNonceLengths) {
     uint64_t seed = 100;
     for (int bits : {128, 192, 256}) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "fake_drevik_camera/camera.h"
 #include "log_capture.h"
 #include "mirv_msg.h"
+#include "streams_service_app/ss_node.h"
 #include "streams_service_app/streams_service_app.h"
 #include "streams_test_support.h"
 #include "test_keys.h"
@@ -570,13 +572,16 @@ TEST_F(DrevikApi, LibraryServiceAnswersTheLibraryClient) {
     struct Case {
         uint32_t verdict;
         int result;
-    } const cases[] = {{0, 120}, {0xFFFFFFFFu, 133}, {1, 100}, {0xFFFFFFFEu, 100}, {7, 115}};
+        size_t served;  // service connections left afterwards
+    } const cases[] = {{0, 120, 0}, {0xFFFFFFFFu, 133, 0}, {1, 100, 1}, {0xFFFFFFFEu, 100, 2}, {7, 115, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.verdict);
         g_verdict = c.verdict;
         drevik_connect_param_s q = p;
         mirv_session_s* session = nullptr;
         EXPECT_EQ(drevik_connect(&q, &session), c.result) << "the last one is the third connection of two";
+        // A refused connection counts against the limit until the sweep has removed it.
+        EXPECT_TRUE(eventually([&] { return drevik_test::nodeIds(sservice_root(), 5).size() == c.served; }));
     }
 }
 
@@ -603,4 +608,52 @@ TEST_F(DrevikApi, CameraAsksForTheDebugInformation) {
         EXPECT_NE(t.find("\"service_info\":[]"), std::string::npos) << t;
     }
     EXPECT_EQ(answers, 1) << "the ask without a timestamp got nothing";
+}
+
+// A handle kept after its session ended: the library hands the record to the
+// next connect, under a handle of its own, and every call on the old handle
+// is refused with 105 without reaching the new session's camera.
+TEST_F(DrevikApi, AHandleKeptAfterDisconnectNeverReachesTheNextSession) {
+    start();
+    Camera first;
+    mirv_session_s* old = nullptr;
+    ASSERT_EQ(connect(first, 0x00020002, &old), 100);
+    drevik_disconnect(old);
+    ASSERT_TRUE(eventually([&] { return !reports().empty() && reports().back().session == old; }));
+
+    Camera second;
+    mirv_session_s* current = nullptr;
+    ASSERT_EQ(connect(second, 0x00020002, &current), 100);
+    ASSERT_TRUE(mirv_client_same_record(old, current)) << "the test needs the record used again";
+    ASSERT_NE(old, current);
+    const size_t before = second.requests().size();
+
+    uint8_t buf[64];
+    uint32_t len = sizeof buf;
+    const uint8_t talk[4] = {1, 2, 3, 4};
+    struct Call {
+        const char* name;
+        std::function<int()> run;
+    } const calls[] = {
+        {"request", [&] { return _drevik_send_req_recv_rsp(old, 0, 0x10101000, 0, 0, nullptr, 0, 1000, buf, &len); }},
+        {"read", [&] { return drevik_get_system_info(old, 0, buf, &len); }},
+        {"live start", [&] { return drevik_live_start(old, 0, 0); }},
+        {"key frame", [&] { return drevik_live_request_iframe(old, 0, 0); }},
+        {"talk", [&] { return drevik_talk_send_data(old, 0, talk, sizeof talk); }},
+        {"heartbeat", [&] { return drevik_set_heartbeat_param(old, 1, 1); }},
+        {"send", [&] { return mirv_client_send_data(old, 0, 16, talk, nullptr, sizeof talk, 0, 0); }},
+        {"disconnect", [&] { return mirv_client_disconnect(old); }},
+    };
+    for (const Call& c : calls) EXPECT_EQ(c.run(), 105) << c.name;
+    drevik_disconnect(old);
+    EXPECT_EQ(mirv_client_get_connect_version(old), 0u);
+
+    // The round trip of a request of the new session: whatever the old handle
+    // had sent would have come before it.
+    second.script([](CameraScript& s) { s.default_reply.payload = bytesOf("pong"); });
+    len = sizeof buf;
+    ASSERT_EQ(_drevik_send_req_recv_rsp(current, 0, 0x10101000, 0, 0, nullptr, 0, 3000, buf, &len), 100);
+    EXPECT_EQ(second.requests().size(), before + 1) << "only the new session's own request arrived";
+    EXPECT_EQ(mirv_client_get_connect_version(current), 0x00020002u);
+    EXPECT_TRUE(second.loggedIn());
 }

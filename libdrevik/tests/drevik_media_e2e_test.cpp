@@ -492,6 +492,8 @@ TEST_F(MediaSession, BrokenFrameMidStreamIsDroppedAndTheStreamGoesOn) {
     EXPECT_TRUE(eventually([&] { return MediaRecorder::count(Delivery::Live) >= before_stop + 20; }))
         << "the stream goes on";
     EXPECT_EQ(drevik_live_stop(session, kChannel, 2), 100);
+    // A batch picked before the stop may still be on its way: count once it is out.
+    EXPECT_TRUE(eventually([&] { return camera.runningStreams() == 0; }));
     const size_t streamed = countOf(camera.sentFrames(), StreamKind::Live, 2);
     EXPECT_TRUE(eventually([&] { return MediaRecorder::count(Delivery::Live) >= streamed + 1; }));
 

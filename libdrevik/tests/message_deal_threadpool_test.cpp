@@ -14,10 +14,29 @@
 #include <vector>
 
 #include "streams_service_app/message_deal_threadpool.h"
+#include "system/platform_os.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Waits until `done` holds (5 s at most).
+template <typename Done>
+bool waitFor(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The pool dates each message by the tick count: a later post must see a
+// later tick to be younger.
+void nextTick() {
+    const uint64_t now = sys_get_tickcount();
+    waitFor([&] { return sys_get_tickcount() > now; });
+}
 
 // What the handler saw, and gates that hold chosen clients in the handler.
 class Recorder {
@@ -106,7 +125,7 @@ TEST_F(ThreadPool, ClientWithAPendingMessageStaysOnItsWorker) {
     ASSERT_TRUE(r.waitCalls(2));
     ASSERT_EQ(post(2, "b2"), 0);
     r.release(1);  // worker 1 becomes idle
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitFor([] { return messsage_deal_threadpool_queued(0) == 0; }));
     ASSERT_EQ(post(2, "b3"), 0);  // b1 is still at worker 2's head
     r.release(2);
     ASSERT_TRUE(r.waitCalls(4));
@@ -132,7 +151,7 @@ TEST_F(ThreadPool, BusyWorkersGiveTheNewClientToTheYoungestBacklog) {
         r.hold(c);
         ASSERT_EQ(post(c, "head"), 0);
         ASSERT_TRUE(r.waitCalls(++started));
-        std::this_thread::sleep_for(60ms);  // ages 120+, 60+ and about 0 ms
+        nextTick();  // each head younger than the one before
     }
     ASSERT_EQ(post(16, "new"), 0);
     for (uint32_t c : {10u, 12u, 14u}) r.release(c);
@@ -183,7 +202,9 @@ TEST_F(ThreadPool, MessagesWithoutDataAreDroppedUnhandled) {
     EXPECT_EQ(messsage_deal_threadpool_post(4, reinterpret_cast<const uint8_t*>("x"), -3, 1), 0);
     EXPECT_EQ(post(4, "kept", 7), 0);
     ASSERT_TRUE(r.waitCalls(1));
-    std::this_thread::sleep_for(50ms);
+    // The posts without data were never queued: once the worker is empty,
+    // nothing else can reach the handler.
+    ASSERT_TRUE(waitFor([] { return messsage_deal_threadpool_queued(0) == 0; }));
     const auto calls = r.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].data, "kept");
@@ -218,7 +239,7 @@ TEST_F(ThreadPool, DestroyReleasesQueuedMessagesUnhandled) {
     ASSERT_TRUE(r.waitCalls(1));
     for (int i = 0; i < 5; ++i) ASSERT_EQ(post(6, "queued"), 0);
     std::thread destroyer([] { EXPECT_EQ(messsage_deal_threadpool_destroy(), 0); });
-    std::this_thread::sleep_for(100ms);  // the stop flag is set meanwhile
+    EXPECT_TRUE(waitFor([] { return messsage_deal_threadpool_stopping(); }));  // the stop flag is set
     r.release(6);
     destroyer.join();
     EXPECT_EQ(r.calls().size(), 1u);

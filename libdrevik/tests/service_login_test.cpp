@@ -3,6 +3,11 @@
 // peers (the fake camera's link) where a misbehaving client is needed.
 #include <cjson/cJSON.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "service_fixture.h"
 
 using drevik_test::eventually;
@@ -47,13 +52,63 @@ protected:
         return p;
     }
 
-    // The answer to a text, decoded without a cipher.
-    std::string ask(PeerLink& peer, const std::string& text, int timeout_ms = 2000) {
-        peer.send(fake_drevik::encodeControl(text, nullptr));
+    // The answer to a text, both under `cipher` (none: plain).
+    std::string ask(PeerLink& peer, const std::string& text, int timeout_ms = 2000,
+                    const fake_drevik::SessionCipher* cipher = nullptr) {
+        peer.send(fake_drevik::encodeControl(text, cipher));
         Bytes unit;
         if (!peer.receive(unit, timeout_ms)) return "";
-        auto d = fake_drevik::decode(unit, nullptr);
+        auto d = fake_drevik::decode(unit, cipher);
         return d ? d->text : "";
+    }
+
+    // A raw peer's login with these heartbeat members (JSON values as
+    // written); the session cipher it gets into *cipher. False when refused.
+    bool loginRaw(PeerLink& peer, const std::string& interval, const std::string& count,
+                  fake_drevik::SessionCipher* cipher) {
+        char key[PACKET_AES_KEY_TEXT_LEN + 1] = {0};
+        char user[PACKET_AES_WORK_SIZE] = {0};
+        char password[PACKET_AES_WORK_SIZE] = {0};
+        if (getencrypt_user_pass(key, "viewer", "pass-1234", user, password, PACKET_AES_WORK_SIZE) != 0) return false;
+        const std::string answer = ask(peer, std::string("{\"operation\":\"login\", \"param\":{\"user\":\"") + user +
+                                                 "\", \"password\":\"" + password +
+                                                 "\", \"heartbeat_timeinterval\":" + interval +
+                                                 ", \"heartbeat_timeoutcounts\":" + count +
+                                                 ", \"sessionid\":0, \"encryptionkey\":\"" + key +
+                                                 "\", \"roletype\":5}}");
+        cJSON* json = cJSON_Parse(answer.c_str());
+        const cJSON* code = cJSON_GetObjectItem(json, "code");
+        const cJSON* text = cJSON_GetObjectItem(json, "encryptionkey");
+        std::optional<Bytes> iv;
+        if (cJSON_IsNumber(code) && code->valueint == 0 && cJSON_IsString(text))
+            iv = fake_drevik::base64Decode(text->valuestring);
+        cJSON_Delete(json);
+        if (!iv || iv->size() != 16) return false;
+        cipher->key = keys_.packetKey();
+        std::copy(iv->begin(), iv->end(), cipher->iv.begin());
+        return true;
+    }
+
+    // The heartbeat interval and count a service connection keeps.
+    std::pair<uint32_t, uint32_t> heartbeatOf(uint32_t nodeid) {
+        tree_node* n = sservice_find_node(nodeid);
+        std::pair<uint32_t, uint32_t> values{0, 0};
+        if (ss_serviceconn_node_s* s = ss_serviceconn_of(n)) values = {s->hb_interval.load(), s->hb_count.load()};
+        tree_node_unref(n);
+        return values;
+    }
+
+    // The service connections of this raw peer (by its port): a peer of an
+    // earlier case may still be heard after its connection went.
+    std::vector<uint32_t> connectionsOf(const PeerLink& peer) {
+        std::vector<uint32_t> mine;
+        for (uint32_t id : drevik_test::nodeIds(sservice_root(), 5)) {
+            tree_node* n = sservice_find_node(id);
+            if (ss_serviceconn_node_s* s = ss_serviceconn_of(n))
+                if (s->port == peer.port()) mine.push_back(id);
+            tree_node_unref(n);
+        }
+        return mine;
     }
 
     uint32_t max_ = 0;
@@ -70,6 +125,18 @@ protected:
         ServiceLogin::SetUp();
     }
 };
+
+// One connection at most, and a login time-out of one second.
+class ServiceLoginOfOne : public ServiceLogin {
+protected:
+    void SetUp() override {
+        max_ = 1;
+        keys_.rewrite(keys_.settingsText() + "drevik_login_timeout_s = 1\n");
+        ServiceLogin::SetUp();
+    }
+};
+
+const char kHandshake[] = "{\"operation\":\"handshake\"}";
 
 }  // namespace
 
@@ -287,6 +354,111 @@ TEST_F(ServiceLogin, HeartbeatSettingsReachTheServiceConnection) {
     EXPECT_EQ(sservice_set_heartbeat(999999, 1, 1), -1);
 }
 
+// Heartbeat values come from the peer: whatever it writes, the connection
+// keeps 1..3600 s and 1..100 counts (the defaults below 1), in its login and
+// in "set_heartbeat_info" alike.
+TEST_F(ServiceLogin, PeerHeartbeatValuesAreHeldToTheirRange) {
+    struct Row {
+        const char* interval;
+        const char* count;
+        uint32_t kept_interval, kept_count;
+    } const rows[] = {
+        {"0", "0", 5, 3},
+        {"-1", "-7", 5, 3},
+        {"-1099511627776", "1", 5, 1},
+        {"2", "3", 2, 3},
+        {"3600", "100", 3600, 100},
+        {"3601", "101", 3600, 100},
+        {"4294967301", "4294967297", 3600, 100},  // 2^32 + 5 and + 1: no wrap to a few seconds
+        {"1e12", "2.5", 3600, 2},
+        {"\"12\"", "true", 5, 3},  // not numbers: read as 0
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.interval) + " / " + row.count);
+        PeerLink& peer = rawPeer();
+        fake_drevik::SessionCipher cipher;
+        ASSERT_TRUE(loginRaw(peer, row.interval, row.count, &cipher));
+        const std::vector<uint32_t> conns = connectionsOf(peer);
+        ASSERT_EQ(conns.size(), 1u);
+        EXPECT_EQ(heartbeatOf(conns[0]), std::make_pair(row.kept_interval, row.kept_count)) << "from the login";
+
+        auto setHeartbeat = [&](const std::string& interval, const std::string& count) {
+            peer.send(fake_drevik::encodeControl("{\"operation\":\"set_heartbeat_info\", \"param\":{"
+                                                 "\"heartbeat_timeinterval\":" + interval +
+                                                     ", \"heartbeat_timeoutcounts\":" + count + "}}",
+                                                 &cipher));
+            // Handled in order: the handshake's answer follows the settings.
+            return ask(peer, kHandshake, 2000, &cipher) == kHandshake;
+        };
+        ASSERT_TRUE(setHeartbeat("7", "4"));
+        EXPECT_EQ(heartbeatOf(conns[0]), std::make_pair(7u, 4u));
+        ASSERT_TRUE(setHeartbeat(row.interval, row.count));
+        EXPECT_EQ(heartbeatOf(conns[0]), std::make_pair(row.kept_interval, row.kept_count)) << "from set_heartbeat_info";
+        ASSERT_EQ(sservice_destroy(conns[0]), 0);
+        ASSERT_TRUE(gone(conns[0]));
+    }
+}
+
+TEST_F(ServiceLogin, HeartbeatSettingsBeforeTheLoginAreRefused) {
+    PeerLink& peer = rawPeer();
+    LogCapture::take();
+    peer.send(fake_drevik::encodeControl("{\"operation\":\"set_heartbeat_info\", \"param\":{"
+                                         "\"heartbeat_timeinterval\":100000, \"heartbeat_timeoutcounts\":100000}}",
+                                         nullptr));
+    ASSERT_EQ(ask(peer, kHandshake), kHandshake);
+    EXPECT_TRUE(LogCapture::contains(LogCapture::take(), "set_heartbeat_info before login dropped"));
+    const auto conns = serviceConnections(1);
+    ASSERT_EQ(conns.size(), 1u);
+    EXPECT_EQ(heartbeatOf(conns[0]), std::make_pair(5u, 3u)) << "the defaults stand";
+}
+
+TEST_F(ServiceLogin, ALoggedInPeerDoesNotLogInAgain) {
+    PeerLink& peer = rawPeer();
+    fake_drevik::SessionCipher cipher;
+    ASSERT_TRUE(loginRaw(peer, "5", "3", &cipher));
+    ASSERT_TRUE(served_.waitStatuses(1));
+    LogCapture::take();
+    for (const char* again : {"{\"operation\":\"login\", \"param\":{}}",
+                              "{\"operation\":\"prelogin\", \"param\":{\"sessionid\":135168}}"}) {
+        SCOPED_TRACE(again);
+        peer.send(fake_drevik::encodeControl(again, &cipher));
+        // No answer to the repeat: the handshake's answer is the next thing.
+        EXPECT_EQ(ask(peer, kHandshake, 2000, &cipher), kHandshake);
+    }
+    const auto lines = LogCapture::take();
+    EXPECT_TRUE(LogCapture::contains(lines, "login after login dropped"));
+    EXPECT_TRUE(LogCapture::contains(lines, "prelogin after login dropped"));
+    EXPECT_EQ(served_.logins(), 1);
+    EXPECT_EQ(served_.auths().size(), 1u);
+}
+
+// A peer that never logs in keeps its connection heard with handshakes; the
+// login time-out closes it all the same, and its slot takes a new peer.
+TEST_F(ServiceLoginOfOne, PeerThatNeverLogsInLosesItsSlot) {
+    PeerLink& idle = rawPeer();
+    ASSERT_EQ(ask(idle, kHandshake), kHandshake);
+    const auto conns = serviceConnections(1);
+    ASSERT_EQ(conns.size(), 1u);
+
+    ServiceRecorder& refused = recorder();
+    client(refused);
+    EXPECT_EQ(statusOf(refused), 6u) << "the silent peer holds the one slot";
+
+    bool closed = false;
+    for (int i = 0; i < 40 && !closed; ++i) {
+        ask(idle, kHandshake, 200);
+        closed = gone(conns[0], 100);
+    }
+    ASSERT_TRUE(closed) << "closed within the login time-out though it answered";
+    EXPECT_TRUE(served_.statuses().empty()) << "a connection that never logged in is removed without reports";
+    // The refused client's own service connection goes in a sweep of its own.
+    ASSERT_TRUE(eventually([] { return drevik_test::nodeIds(sservice_root(), 5).empty(); }));
+
+    ServiceRecorder& admitted = recorder();
+    client(admitted);
+    EXPECT_EQ(statusOf(admitted), 1u) << "the freed slot takes a new peer";
+}
+
 // Stream channels: a logged-in client subscribes, the service sends frames.
 class StreamChannels : public ServiceLogin {
 protected:
@@ -302,14 +474,32 @@ protected:
         const char body[4] = {static_cast<char>(kind), static_cast<char>(tag), 0, 0};
         ASSERT_EQ(sservice_stream_senddata(channel_, 3, 1, kind, body, nullptr, 4, 0, 0, 0), 0);
     }
-    // The tags of what the viewer received, once `n` frames are in.
-    std::vector<int> received(size_t n) {
-        r_.waitMessages(n, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The tags of what the viewer received: everything sent before an
+    // application message that always goes through (a fence, tag 200 and
+    // up) and arrives after them on the same connection.
+    std::vector<int> received() {
+        const char fence[4] = {6, static_cast<char>(fence_), 0, 0};
+        EXPECT_EQ(sservice_stream_senddata(channel_, 3, 1, 6, fence, nullptr, 4, 0, 0, 0), 0);
+        const int waited = fence_++;
+        EXPECT_TRUE(eventually([&] {
+            for (const auto& m : r_.messages())
+                if (m.channel == 3 && m.body.size() == 4 && m.body[1] == waited) return true;
+            return false;
+        }));
         std::vector<int> tags;
         for (const auto& m : r_.messages())
-            if (m.channel == 3 && m.body.size() == 4) tags.push_back(m.body[1]);
+            if (m.channel == 3 && m.body.size() == 4 && m.body[1] < 200) tags.push_back(m.body[1]);
         return tags;
+    }
+    // Whether the viewer's subscription has its audio switched on.
+    bool audioOpen() {
+        bool open = false;
+        for (uint32_t id : drevik_test::nodeIds(sservice_root(), 4)) {
+            tree_node* n = sservice_find_node(id);
+            if (ss_subscriber_node_s* sub = ss_subscriber_of(n)) open = sub->audioopen.load() != 0;
+            tree_node_unref(n);
+        }
+        return open;
     }
     size_t subscribers() {
         eventually([] { return false; }, 150);  // one sweep
@@ -319,6 +509,7 @@ protected:
     ServiceRecorder& r_ = recorder();
     uint32_t viewer_ = 0;
     uint32_t channel_ = 0;
+    int fence_ = 200;
 };
 
 TEST_F(StreamChannels, OpeningAPairTwiceGivesZero) {
@@ -343,24 +534,24 @@ TEST_F(StreamChannels, VideoWaitsForTheFirstKeyFrameAndAudioForItsSwitch) {
     send(2, 6);
     send(3, 7);
     send(5, 8);
-    EXPECT_EQ(received(4), (std::vector<int>{4, 5, 6, 7}));
+    EXPECT_EQ(received(), (std::vector<int>{4, 5, 6, 7}));
     ASSERT_EQ(sservice_setaudiomute(viewer_, 3, 1, 1), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([&] { return audioOpen(); }));
     send(4, 9);
     send(5, 10);
-    EXPECT_EQ(received(6), (std::vector<int>{4, 5, 6, 7, 9, 10}));
+    EXPECT_EQ(received(), (std::vector<int>{4, 5, 6, 7, 9, 10}));
     ASSERT_EQ(sservice_setaudiomute(viewer_, 3, 1, 0), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([&] { return !audioOpen(); }));
     send(4, 11);
     send(1, 12);
-    EXPECT_EQ(received(7), (std::vector<int>{4, 5, 6, 7, 9, 10, 12}));
+    EXPECT_EQ(received(), (std::vector<int>{4, 5, 6, 7, 9, 10, 12}));
 }
 
 TEST_F(StreamChannels, UnknownPairIsLoggedAndNotAnswered) {
     LogCapture::take();
     ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 9, 9, 1), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(LogCapture::contains(LogCapture::take(), "streamchannel haven not open err channel = 9\n"));
+    ASSERT_TRUE(eventually(
+        [] { return LogCapture::contains(LogCapture::take(), "streamchannel haven not open err channel = 9\n"); }));
     EXPECT_EQ(subscribers(), 0u);
     EXPECT_TRUE(served_.channelAsks().empty());
 }

@@ -1,26 +1,6 @@
 # Tests of the node tree, the transport dispatch, the UDP transport and the
 # streams service (included from this folder's CMakeLists.txt).
-include(GoogleTest)
-
-# Like ostrel_add_test, but every test case runs in a process of its own:
-# for cases that depend on process-wide state (node ids, memory settings).
-function(drevik_add_discovered_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(NOT OSTREL_BUILD_TESTS)
-    return()
-  endif()
-  if(OSTREL_SANITIZE STREQUAL "tsan" AND NOT "tsan" IN_LIST T_LABELS)
-    return()
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  ostrel_warnings(${T_NAME})
-  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
-endfunction()
+# drevik_add_discovered_test comes from cmake/OstrelBuild.cmake.
 
 add_library(drevik_streams_test_support STATIC streams_test_support.cpp)
 target_link_libraries(drevik_streams_test_support PUBLIC drevik_core GTest::gtest)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "broadcast/tolv_lan_settings.h"
 #include "common/utl_log.h"
 #include "utl_socket/utl_socket.h"
 #include "utl_thread/utl_thread.h"
@@ -49,7 +50,7 @@ struct udp_service {
 udp_service g_udp;
 
 void closeSlot(udp_slot& s) {
-    if (s.mc_sock >= 0) utl_socket_drop_membership_v2(s.mc_sock, inet_addr(TOLV_LAN_MC_GROUP));
+    if (s.mc_sock >= 0) utl_socket_drop_membership_v2(s.mc_sock, tolv_lan_mc_group());
     utl_socket_close(s.bc_sock);
     utl_socket_close(s.mc_sock);
     s.bc_sock = s.mc_sock = -1;
@@ -95,7 +96,7 @@ bool openSlot(udp_slot& s) {
             in_addr iface {};
             iface.s_addr = s.addr;
             setsockopt(sock, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof(iface));
-            if (utl_socket_add_membership_v2(sock, inet_addr(TOLV_LAN_MC_GROUP), s.addr) != 0) {
+            if (utl_socket_add_membership_v2(sock, tolv_lan_mc_group(), s.addr) != 0) {
                 utl_socket_close(sock);
                 sock = -1;
             }
@@ -335,7 +336,7 @@ int broadcast_send_data(const tolv_lan_peer_s* peer, const uint8_t* msg, int len
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = portNet;
-    to.sin_addr.s_addr = peer->kind == TOLV_LAN_SRV_BROADCAST ? INADDR_BROADCAST : inet_addr(TOLV_LAN_MC_GROUP);
+    to.sin_addr.s_addr = peer->kind == TOLV_LAN_SRV_BROADCAST ? INADDR_BROADCAST : tolv_lan_mc_group();
     bool anySent = false;
     for (const udp_slot& s : g_udp.slots) {
         int sock = peer->kind == TOLV_LAN_SRV_BROADCAST ? s.bc_sock : s.mc_sock;

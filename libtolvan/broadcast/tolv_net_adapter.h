@@ -23,6 +23,7 @@ constexpr int TOLV_LAN_UDP_MAX = 1319;
 constexpr int TOLV_LAN_RAW_MAX = 1280;
 constexpr int TOLV_LAN_RAW_MIN = 46;
 constexpr uint16_t TOLV_LAN_ETHERTYPE = 0x8030;
+// Defaults of the LAN settings (tolv_lan_settings.h), used for a bad value.
 constexpr uint16_t TOLV_LAN_BC_PORT = 38600;
 constexpr uint16_t TOLV_LAN_MC_PORT = 38601;
 constexpr const char* TOLV_LAN_MC_GROUP = "239.255.255.250";

@@ -1,6 +1,6 @@
 #pragma once
-// Shared state of the TCP client and the pieces its threads use; tests and
-// fuzz targets drive the frame reader and the login logic through it.
+// Shared state of the TCP client and the functions its threads use; tests
+// and fuzz targets drive the frame reader and the login logic through it.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -45,7 +45,10 @@ struct tolv_recv_clock {
     int64_t media_ms;
 };
 constexpr int TOLV_KEEPALIVE_TIMEOUT_MS = 10000;
-// Reads and handles one frame: 1 to keep reading, else the state (6, 7, 8) that ends the loop.
+// What _tcp_recv_frame gives while the connection goes on.
+constexpr int TOLV_RECV_GO_ON = TOLVAN_STATE_CONNECTED;
+// Reads and handles one frame: TOLV_RECV_GO_ON to keep reading, else the
+// state (closed, closed by the camera, lost) that ends the loop.
 int _tcp_recv_frame(tolv_rua_s* rua, tolv_recv_clock& clock);
 
 // ---- login logic, without I/O ----

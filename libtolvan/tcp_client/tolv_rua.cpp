@@ -1,17 +1,12 @@
 #include "tolv_rua.h"
 
 #include "common/utl_log.h"
+#include "common/utl_wipe.h"
 
 namespace tolvan {
 
 namespace {
 const char* const TAG = "TC";
-
-void wipe(std::string& s) {
-    volatile char* p = s.empty() ? nullptr : &s[0];
-    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-    s.clear();
-}
 }  // namespace
 
 void tolv_rua_s::clear() {
@@ -22,7 +17,7 @@ void tolv_rua_s::clear() {
     wipe(user);
     wipe(pwd);
     media_mask = 0;
-    for (auto& b : login_buf) b = 0;
+    wipe(login_buf.data(), login_buf.size());
     login_buf.clear();
     login_buf.shrink_to_fit();
     user_ctx = nullptr;
@@ -39,45 +34,23 @@ void tolv_rua_s::clear() {
     send_thread_started = false;
     send_running = 0;
     send_broken = 0;
-    state = 0;
+    state = TOLVAN_STATE_CONNECTING;
     destroy = 0;
     silent = 0;
 }
 
-bool tolv_rua_list_s::contains(const void* r) const {
-    for (const tolv_rua_s* p = head; p; p = p->next)
-        if (p == r) return true;
+bool tolv_rua_list_s::push(tolv_rua_s* r) {
+    if (push_front(r) == ostrel::ListChange::Done) return true;
+    TLOGW(TAG, "node %p (%d) was already in list %p (%d)", static_cast<void*>(r), static_cast<int>(r->list_tag),
+          static_cast<void*>(this), static_cast<int>(tag));
     return false;
 }
 
-bool tolv_rua_list_s::push(tolv_rua_s* r) {
-    if (r->list_tag != TOLV_LIST_NONE || contains(r)) {
-        TLOGW(TAG, "node %p (%d) was already in list %p (%d)", static_cast<void*>(r), r->list_tag,
-              static_cast<void*>(this), tag);
-        return false;
-    }
-    r->prev = nullptr;
-    r->next = head;
-    if (head) head->prev = r;
-    head = r;
-    r->list_tag = tag;
-    ++count;
-    return true;
-}
-
 bool tolv_rua_list_s::remove(tolv_rua_s* r) {
-    if (r->list_tag != tag || !contains(r)) {
-        TLOGW(TAG, "node %p (%d) was not in list %p (%d)", static_cast<void*>(r), r->list_tag,
-              static_cast<void*>(this), tag);
-        return false;
-    }
-    if (r->prev) r->prev->next = r->next;
-    else head = r->next;
-    if (r->next) r->next->prev = r->prev;
-    r->prev = r->next = nullptr;
-    r->list_tag = TOLV_LIST_NONE;
-    --count;
-    return true;
+    if (TaggedList::remove(r) == ostrel::ListChange::Done) return true;
+    TLOGW(TAG, "node %p (%d) was not in list %p (%d)", static_cast<void*>(r), static_cast<int>(r->list_tag),
+          static_cast<void*>(this), static_cast<int>(tag));
+    return false;
 }
 
 tolv_rua_s* tolv_rua_list_s::pop_front() {

@@ -1,5 +1,8 @@
 #pragma once
-// One camera connection ("rua"); its address is the handle callers hold.
+// One camera connection ("rua"). Records are pooled; the handle callers hold
+// is the record's address marked with its generation, which changes each
+// time the record is handed out, so a handle kept after its connection went
+// never reaches a later connection of the same record.
 #include <pthread.h>
 
 #include <atomic>
@@ -9,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/tagged_list.h"
 #include "send_ring.h"
+#include "tolvan_sdk.h"
 #include "utl_thread/utl_thread.h"
 
 namespace tolvan {
@@ -18,9 +23,11 @@ enum { TOLV_LIST_NONE = 0, TOLV_LIST_IDLE = 1, TOLV_LIST_ACTIVE = 2 };
 
 struct tolv_rua_s {
     // list membership (guarded by the owning list's mutex)
-    int list_tag = TOLV_LIST_NONE;
+    uint32_t list_tag = TOLV_LIST_NONE;
     tolv_rua_s* prev = nullptr;
     tolv_rua_s* next = nullptr;
+    // The use the current handle names; changed by each connect, kept by clear().
+    std::atomic<uint16_t> generation{0};
 
     std::atomic<int> sock{-1};  // written by the main thread under sock_mutex
     std::mutex sock_mutex;
@@ -56,20 +63,18 @@ struct tolv_rua_s {
     void clear();
 };
 
+// The handle of the record's current use.
+inline TOLVAN_HANDLE tolv_handle_of(const tolv_rua_s* r) { return ostrel::record_handle<void>(r); }
+
 // Doubly linked list with a tag, a count and its own mutex.
-struct tolv_rua_list_s {
-    explicit tolv_rua_list_s(int t) : tag(t) {}
-    int tag;
-    tolv_rua_s* head = nullptr;
-    int count = 0;
+struct tolv_rua_list_s : ostrel::TaggedList<tolv_rua_s> {
+    explicit tolv_rua_list_s(uint32_t t) : TaggedList(t) {}
     std::mutex mutex;
 
     // The caller holds `mutex`. False (with a warning) when already in / not in the list.
     bool push(tolv_rua_s* r);
     bool remove(tolv_rua_s* r);
     tolv_rua_s* pop_front();
-    // Compares addresses only: a handle is never dereferenced before it is found.
-    bool contains(const void* r) const;
 };
 
 // "rua %p (%s, %d, %d)" prefix arguments.

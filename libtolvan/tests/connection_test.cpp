@@ -3,10 +3,14 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "fake_tolvan_camera.h"
+#include "ostrel/tagged_list.h"
 #include "support/tolvan_test_support.h"
+#include "tcp_client/tcp_client_internal.h"
 #include "tolvan_sdk.h"
 
 using fake_tolvan::AuthMode;
@@ -268,4 +272,60 @@ TEST_F(Connection, PartlySentFrameEndsTheConnectionAtOnce) {
     EXPECT_TRUE(log.contains("send error"));
     EXPECT_TRUE(log.contains("a frame could not be sent completely"));
     cam_->pauseReading(false);
+}
+
+// A handle kept after its connection ended: the record serves the next
+// connect under a handle of its own, and every call on the old handle is
+// refused with 121 without touching the new connection.
+TEST_F(Connection, AHandleKeptAfterDisconnectNeverReachesTheNextConnection) {
+    start();
+    Recorder& first = newRecorder();
+    TOLVAN_HANDLE old = open(2, &first);
+    // The pool's idle count, read under the pool's lock.
+    auto idleCount = [] {
+        tolvan::tolv_rua_list_s& idle = tolvan::tcp_client().idle;
+        std::lock_guard<std::mutex> lock(idle.mutex);
+        return idle.count;
+    };
+    const uint32_t idle = idleCount();
+    TOLVAN_Disconnect(old);
+    ASSERT_TRUE(first.waitState(6, 5000));
+    // Back in the pool once its thread has recycled it.
+    ASSERT_TRUE(first.waitFor([&] { return idleCount() == idle + 1; }, 5000));
+
+    Recorder& second = newRecorder();
+    TOLVAN_HANDLE current = open(2, &second);
+    ASSERT_EQ(ostrel::record_of_handle<tolvan::tolv_rua_s>(old), ostrel::record_of_handle<tolvan::tolv_rua_s>(current))
+        << "the test needs the record used again";
+    ASSERT_NE(old, current);
+
+    auto sent = [&] { return cam_->count(4) + cam_->count(5); };
+    const int before = sent();
+    char buf[256];
+    int len = sizeof buf;
+    const char talk[4] = {1, 2, 3, 4};
+    LogCapture log;
+    struct Call {
+        const char* name;
+        std::function<int()> run;
+    } const calls[] = {
+        {"message", [&] { return TOLVAN_SendMsg(old, "x", 1); }},
+        {"talk", [&] { return TOLVAN_SendTalkData(old, talk, sizeof talk); }},
+        {"command", [&] { return TOLVAN_GetStorageDiskInfo(old, buf, &len); }},
+        {"media", [&] { return TOLVAN_EnableMediaTransmit(old, 1, 1); }},
+        {"credentials", [&] { return TOLVAN_ResetConnectParam(old, "intruder", "other-pass"); }},
+    };
+    for (const Call& c : calls) EXPECT_EQ(c.run(), 121) << c.name;
+    TOLVAN_SetMediaDataTimeout(old, 1);
+    TOLVAN_ResetSendBuffer(old);
+    TOLVAN_Disconnect(old);
+    EXPECT_EQ(log.count("is not running") + log.count("is offline"), 8);
+
+    // A message of the new connection and its arrival: whatever the old
+    // handle had queued would have come before it.
+    ASSERT_EQ(TOLVAN_SendMsg(current, "y", 1), 100);
+    ASSERT_TRUE(cam_->waitFor([&] { return sent() > before; }, 3000));
+    EXPECT_EQ(sent(), before + 1) << "only the new connection's own message arrived";
+    EXPECT_EQ(second.states(), (std::vector<int>{1})) << "the new connection goes on";
+    EXPECT_EQ(cam_->logins().size(), 2u) << "no login with the intruder's credentials";
 }

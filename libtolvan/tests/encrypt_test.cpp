@@ -1,10 +1,16 @@
 // The login digest against an independent computation (OpenSSL's MD5).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "fake_digest.h"
+#include "ostrel/settings.h"
 #include "support/tolvan_test_support.h"
 #include "utl_encrypt/md5.h"
 #include "utl_encrypt/utl_encrypt.h"
@@ -58,17 +64,20 @@ TEST(Md5, AgreesWithOpenSslAcrossBlockEdges) {
     }
 }
 
-// The state holds what was hashed (a password, a partial block of it); the
-// object leaves nothing of it behind in its memory.
-TEST(Md5, StateIsWipedWhenTheObjectGoes) {
+// What was hashed (a password, a partial block of it) stays in OpenSSL's
+// digest state, which OpenSSL wipes when the object frees it; the object
+// itself never holds a copy.
+TEST(Md5, ObjectHoldsNoCopyOfWhatItHashed) {
     alignas(Md5) unsigned char storage[sizeof(Md5)];
     Md5* m = new (storage) Md5;
-    const std::string secret = "Secret-Pass-42";  // stays in the block buffer: under 64 bytes
+    const std::string secret = "Secret-Pass-42";
     m->update(secret.data(), secret.size());
-    const std::string before(reinterpret_cast<char*>(storage), sizeof storage);
-    ASSERT_NE(before.find(secret), std::string::npos) << "the test looks at the right memory";
+    const std::string inside(reinterpret_cast<char*>(storage), sizeof storage);
+    EXPECT_EQ(inside.find(secret.substr(0, 4)), std::string::npos);
+    uint8_t out[16];
+    m->final(out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 16), fake_tolvan::md5Raw(secret));
     m->~Md5();
-    for (size_t i = 0; i < sizeof storage; ++i) ASSERT_EQ(storage[i], 0) << i;
 }
 
 TEST(UtlEncrypt, Fold62) {
@@ -152,5 +161,60 @@ TEST(UtlEncrypt, ParseTexts) {
     for (const Row& r : rows) {
         utl_encrypt_texts t;
         EXPECT_EQ(utl_encrypt_parse_texts(r.setting, t), r.ok) << r.setting;
+    }
+}
+
+namespace {
+
+// Fixed digest texts for one test, fresh random ones again afterwards.
+class FixedDigestTexts {
+public:
+    explicit FixedDigestTexts(const std::string& texts) {
+        char path[] = "/tmp/tolvan-digest-texts-XXXXXX";
+        const int fd = mkstemp(path);
+        const std::string content = "tolvan_digest_texts = " + texts + "\n";
+        if (fd >= 0) {
+            fchmod(fd, 0600);
+            EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+            close(fd);
+        }
+        setenv("OSTREL_SETTINGS_FILE", path, 1);
+        ostrel::settings::reloadGlobal();
+        utl_encrypt_load_texts();
+        unlink(path);
+    }
+    ~FixedDigestTexts() {
+        tolvan_test::installRandomSettings();
+        utl_encrypt_load_texts();
+    }
+};
+
+}  // namespace
+
+// The login digests the cameras hold, as the library made them before its
+// MD5 moved onto OpenSSL: the same texts for the same inputs, byte for byte.
+TEST(UtlEncrypt, DigestTextsStayByteIdentical) {
+    FixedDigestTexts fixed("Tlv5o,KpA1,KpB2,KpC3,vnE");
+    struct Row {
+        const char* text;
+        const char* key;  // nullptr: no key
+        uint32_t version;
+        const char* digest;
+    } const rows[] = {
+        {"admin", nullptr, 1, "mNk7t3wO"},
+        {"a", nullptr, 1, "376aR4G3"},
+        {"p@ss w0rd!", nullptr, 1, "ZpUD6aY9"},
+        {"00054321", nullptr, 1, "cpcsvPeA"},
+        {"secret", "Ab3dEf9H", 2, "VrtHxpyY"},
+        {"challenge", "k", 1, "LGxxzYVI"},
+        {"x", "y", 26, "BN239gvJ"},
+        {"long-password-0123456789-abcdefghij-0123456789-abcdefghij-0123456789", "key-key", 0xabcdef, "17cEgy5o"},
+        {"pw", "", 2, "PT8efC7P"},
+        {"\xc3\xa4\xc3\xb6\xc3\xbc", "\x01\x02", 0xffffffffu, "2uz3qZ1S"},
+    };
+    for (const Row& r : rows) {
+        char out[9] = {0};
+        ASSERT_EQ(utl_encrypt_pwd(r.text, r.key, r.version, out, 8), 0);
+        EXPECT_EQ(std::string(out, 8), r.digest) << r.text;
     }
 }

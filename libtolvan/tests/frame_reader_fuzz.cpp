@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t now = tolvan::utl_tick_ms();
     tolvan::tolv_recv_clock clock{now, now};
     // The peer has closed after the input: reading ends with state 8 at the latest.
-    for (int i = 0; i < 100000 && tolvan::_tcp_recv_frame(&rua, clock) == 1; ++i) {
+    for (int i = 0; i < 100000 && tolvan::_tcp_recv_frame(&rua, clock) == tolvan::TOLV_RECV_GO_ON; ++i) {
     }
     close(sv[0]);
     close(sv[1]);

@@ -228,3 +228,66 @@ TEST_F(Lan, TwoAdaptersSearchOnEachAndReplyOnOne) {
     TOLVAN_StopLanService();
     other.run([&] { b.reset(); });
 }
+
+// The ports and the group come from the settings, read when the service and
+// the fake start; a value that is no port or group is named in one line and
+// its default is used.
+TEST_F(Lan, PortsAndGroupFromTheSettings) {
+    struct Case {
+        const char* lines;
+        uint16_t bcPort;  // the fake answers from it
+        const char* group;
+        const char* badKey;  // named in the library's log, or null
+    };
+    const Case cases[] = {
+        {"tolvan_lan_broadcast_port = 39700\ntolvan_lan_multicast_port = 39701\n"
+         "tolvan_lan_multicast_group = 239.1.2.3\n",
+         39700, "239.1.2.3", nullptr},
+        {"tolvan_lan_broadcast_port = 70000\n", 38600, "239.255.255.250", "tolvan_lan_broadcast_port"},
+        {"tolvan_lan_multicast_port = 0\n", 38600, "239.255.255.250", "tolvan_lan_multicast_port"},
+        {"tolvan_lan_multicast_group = 10.1.2.3\n", 38600, "239.255.255.250", "tolvan_lan_multicast_group"},
+    };
+    // Every later case of the program gets the defaults back.
+    struct Restore {
+        ~Restore() { tolvan_test::installRandomSettings(); }
+    } restore;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        tolvan_test::installRandomSettings(c.lines);
+        const std::string here = "tls" + std::to_string(n), there = "tps" + std::to_string(n);
+        FakeTolvanLan* fake = link(here, there, "10.46." + std::to_string(n));
+        ++n;
+        ASSERT_NE(fake, nullptr);
+        LogCapture log;
+        ASSERT_EQ(TOLVAN_StartLanService(3, recordLanAnswer), 100);
+        // Answers on both UDP transports: the fake listens on the ports of the
+        // settings only, so the searches went to them.
+        ASSERT_TRUE(searchUntil(2, 4000, there));
+        if (c.badKey) {
+            EXPECT_EQ(log.count(c.badKey), 1);
+        }
+        std::vector<fake_tolvan::LanPacket> seen;
+        ASSERT_TRUE(waitUntil([&] {
+            seen = searchSeenBy(fake);
+            return seen.size() >= 2;
+        }, 4000));
+        bool multicast = false;
+        for (auto& p : seen)
+            if (p.transport == 2) {
+                multicast = true;
+                EXPECT_EQ(p.dst_addr, inet_addr(c.group));
+            }
+        EXPECT_TRUE(multicast);
+        // A request to the answer's peer goes back on the configured port.
+        const std::vector<tolvan_test::LanAnswer> all = lanAnswers();
+        const tolvan_test::LanAnswer* found = lanAnswerOf(all, 1, there);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->peer.port[0] << 8 | found->peer.port[1], c.bcPort);
+        tolv_lan_peer_s peer = found->peer;
+        EXPECT_EQ(TOLVAN_LanSetSystem("{}", 2, &peer), 100);
+        TOLVAN_StopLanService();
+        tolvan_test::clearLanAnswers();
+        peer_->run([&] { fakes_.clear(); });
+    }
+}

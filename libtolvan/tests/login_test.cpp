@@ -219,7 +219,7 @@ TEST_F(Login, NoSecretReachesTheLog) {
 TEST(LoginPool, PoolSizeIsClampedAndNoLimit) {
     struct Row {
         int pool;
-        int preallocated;
+        uint32_t preallocated;
     } rows[] = {{300, 256}, {-1, 0}, {3, 3}};
     for (const Row& r : rows) {
         ASSERT_EQ(tolvan_test::initLibrary(r.pool), 100);

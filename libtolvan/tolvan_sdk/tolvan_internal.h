@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the interface module shared by its files.
+// What the interface module's files share.
 #include <cstdint>
 
 namespace tolvan {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "broadcast/broadcast.h"
+#include "broadcast/tolv_lan_settings.h"
 #include "common/utl_log.h"
 #include "sadp/sadp.h"
 #include "tolv_msg.h"
@@ -120,6 +121,7 @@ int TOLVAN_StartLanService(uint32_t mask, TOLVAN_LAN_SEARCH_CALLBACK cb) {
     }
     // Stored before any receive thread runs, so that the threads find it set.
     tolvan_sdk().on_lan_search = cb;
+    tolv_lan_load_settings();
     uint32_t started = 0;
     int rc = 105;
     if (mask & TOLV_LAN_SRV_BROADCAST) rc = broadcast_start(0, (mask & TOLV_LAN_SRV_MULTICAST) ? 0 : -1, lanHandler);
@@ -197,8 +199,8 @@ int TOLVAN_LanSearchOnce(void) {
     };
     const uint8_t none[4] = {};
     const uint8_t ff[4] = {0xff, 0xff, 0xff, 0xff};
-    if (mask & TOLV_LAN_SRV_BROADCAST) search(TOLV_LAN_SRV_BROADCAST, ~0ull, none, htons(TOLV_LAN_BC_PORT));
-    if (mask & TOLV_LAN_SRV_MULTICAST) search(TOLV_LAN_SRV_MULTICAST, ~0ull, none, htons(TOLV_LAN_MC_PORT));
+    if (mask & TOLV_LAN_SRV_BROADCAST) search(TOLV_LAN_SRV_BROADCAST, ~0ull, none, htons(tolv_lan_bc_port()));
+    if (mask & TOLV_LAN_SRV_MULTICAST) search(TOLV_LAN_SRV_MULTICAST, ~0ull, none, htons(tolv_lan_mc_port()));
     if (mask & TOLV_LAN_SRV_RAW) search(TOLV_LAN_SRV_RAW, 0, ff, 0xffff);
     return anySent ? 100 : 107;
 }

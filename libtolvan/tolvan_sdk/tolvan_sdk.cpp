@@ -22,12 +22,15 @@ const char* const TAG = "TOLVAN";
 
 tolvan_sdk_s g_sdk;
 
+// Callbacks carry the handle the caller holds, not the record.
 void onState(tolv_rua_s* rua, int state, void* user) {
     TOLVAN_CONNECT_CALLBACK cb = g_sdk.on_connect;
-    if (cb) cb(rua, state, user);
+    if (cb) cb(tolv_handle_of(rua), state, user);
 }
 
-int onData(tolv_rua_s* rua, uint8_t* msg, int len, void* user) { return _func_recv_data_callback(rua, msg, len, user); }
+int onData(tolv_rua_s* rua, uint8_t* msg, int len, void* user) {
+    return _func_recv_data_callback(tolv_handle_of(rua), msg, len, user);
+}
 
 }  // namespace
 

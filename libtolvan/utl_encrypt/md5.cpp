@@ -1,103 +1,30 @@
 #include "md5.h"
 
+#include <openssl/evp.h>
+
 #include <cstring>
 
 namespace tolvan {
 
-namespace {
+// A digest begun while the process exits fails (all zeros): OpenSSL may be
+// gone by then.
+Md5::Md5()
+    : ctx_(use_.ok() ? EVP_MD_CTX_new() : nullptr),
+      ok_(ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) == 1) {}
 
-inline uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
-
-// Per-step shift amounts and the sine-derived constants of RFC 1321.
-const int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                        5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                        4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                        6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
-const uint32_t kSine[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-
-}  // namespace
-
-Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, bytes_(0), buffer_{}, used_(0) {}
-
-// explicit_bzero, unlike memset, is never dropped as a dead store.
-Md5::~Md5() {
-    explicit_bzero(state_, sizeof state_);
-    explicit_bzero(buffer_, sizeof buffer_);
-    explicit_bzero(&bytes_, sizeof bytes_);
-    explicit_bzero(&used_, sizeof used_);
-}
-
-void Md5::block(const uint8_t* p) {
-    uint32_t m[16];
-    for (int i = 0; i < 16; ++i)
-        m[i] = uint32_t(p[i * 4]) | uint32_t(p[i * 4 + 1]) << 8 | uint32_t(p[i * 4 + 2]) << 16 |
-               uint32_t(p[i * 4 + 3]) << 24;
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        uint32_t next = b + rotl(a + f + kSine[i] + m[g], kShift[i]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    explicit_bzero(m, sizeof m);  // the message words
-}
+// EVP_MD_CTX_free wipes the digest state before it lets it go.
+Md5::~Md5() { EVP_MD_CTX_free(ctx_); }
 
 void Md5::update(const void* data, size_t len) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes_ += len;
-    while (len > 0) {
-        size_t take = 64 - used_;
-        if (take > len) take = len;
-        std::memcpy(buffer_ + used_, p, take);
-        used_ += take;
-        p += take;
-        len -= take;
-        if (used_ == 64) {
-            block(buffer_);
-            used_ = 0;
-        }
-    }
+    if (ok_ && len > 0) ok_ = EVP_DigestUpdate(ctx_, data, len) == 1;
 }
 
+// A digest that could not be made (no memory for OpenSSL's state) is all
+// zeros: a login with it fails instead of the process.
 void Md5::final(uint8_t out[16]) {
-    uint64_t bits = bytes_ * 8;
-    static const uint8_t pad[64] = {0x80};
-    size_t padLen = used_ < 56 ? 56 - used_ : 120 - used_;
-    update(pad, padLen);
-    uint8_t len[8];
-    for (int i = 0; i < 8; ++i) len[i] = static_cast<uint8_t>(bits >> (8 * i));
-    update(len, 8);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out[i * 4 + j] = static_cast<uint8_t>(state_[i] >> (8 * j));
+    unsigned int len = 0;
+    if (!ok_ || EVP_DigestFinal_ex(ctx_, out, &len) != 1 || len != 16) std::memset(out, 0, 16);
+    ok_ = false;
 }
 
 void Md5::digest(const void* data, size_t len, uint8_t out[16]) {

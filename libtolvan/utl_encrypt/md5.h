@@ -1,8 +1,13 @@
 #pragma once
-// MD5 message digest (RFC 1321), used by the login digest only. Its state
-// holds what was hashed (a password), so it is wiped when the object goes.
+// MD5 message digest (RFC 1321), used by the login digest only, over
+// OpenSSL's EVP. What was hashed (a password) lives in OpenSSL's digest
+// state, which is wiped when it is freed with the object.
 #include <cstddef>
 #include <cstdint>
+
+#include "ostrel/crypto_guard.h"
+
+struct evp_md_ctx_st;
 
 namespace tolvan {
 
@@ -18,12 +23,9 @@ public:
     static void digest(const void* data, size_t len, uint8_t out[16]);
 
 private:
-    void block(const uint8_t* p);
-
-    uint32_t state_[4];
-    uint64_t bytes_;
-    uint8_t buffer_[64];
-    size_t used_;
+    ostrel::CryptoUse use_;  // held for the digest's whole life
+    evp_md_ctx_st* ctx_;
+    bool ok_;
 };
 
 }  // namespace tolvan

@@ -252,7 +252,9 @@ void Logger::retentionPass() {
     struct Backup {
         std::string name;
         std::string key;  // the name without a three-character ending
-        int64_t stampMs;
+        // The name's hour in seconds ×1000 plus its index: orders backups of
+        // one hour by index, and reads as milliseconds against the age cut-off.
+        int64_t orderKey;
     };
     std::vector<Backup> backups;
     for (const auto& e : entries) {
@@ -270,7 +272,7 @@ void Logger::retentionPass() {
         if (t == static_cast<std::time_t>(-1)) continue;
         backups.push_back({e.name, e.name.substr(0, base.size() + 19), static_cast<int64_t>(t) * 1000 + b->index});
     }
-    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) { return a.stampMs > b.stampMs; });
+    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) { return a.orderKey > b.orderKey; });
 
     std::vector<bool> remove(backups.size(), false);
     if (MaxBackups > 0 && static_cast<int>(backups.size()) > MaxBackups) {
@@ -284,7 +286,7 @@ void Logger::retentionPass() {
         int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count();
         int64_t cutoff = nowMs - static_cast<int64_t>(MaxAge) * 24 * 3600 * 1000;
         for (size_t i = 0; i < backups.size(); ++i)
-            if (backups[i].stampMs < cutoff) remove[i] = true;
+            if (backups[i].orderKey < cutoff) remove[i] = true;
     }
     for (size_t i = 0; i < backups.size(); ++i)
         if (remove[i]) ::unlink((dir + "/" + backups[i].name).c_str());

@@ -1,6 +1,5 @@
 // RPCCliConn: the client connection the agent sends commands on and waits
-// for answers (TCPCliConn; the UDP client implements it too). The command-
-// extension calls (slots 15 and 16) join with the extension records' calls.
+// for answers (TCPCliConn and UDPCliConn).
 #pragma once
 
 #include <tuple>
@@ -15,6 +14,8 @@ using qetcp::LastActive;
 using qetcp::LiveSpeed;
 using qetcp::Speed;
 using CmdPacketPtr = std::shared_ptr<packets::CmdPacket>;
+// A command extension; none: the packet of the plain call.
+using CmdExtPtr = std::shared_ptr<cmdext::QERpcExt>;
 
 // What a synchronous call gives: the answer packet and its decoded message.
 struct InvokeAnswer {
@@ -46,6 +47,12 @@ public:
     // The sequence number used; 0 when it failed before taking one.
     virtual Result<uint64_t> InvokeAsyncAdv(const ContextPtr& ctx, uint64_t cmdID,
                                             const google::protobuf::Message& req) = 0;
+    // InvokeAsync and Invoke with an extension (flag 9); their close rules
+    // are each client's.
+    virtual Status InvokeAsyncWithCmdExt(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req,
+                                         const CmdExtPtr& ext) = 0;
+    virtual Result<InvokeAnswer> InvokeWithCmdExt(const ContextPtr& ctx, uint64_t cmdID,
+                                                  const google::protobuf::Message& req, const CmdExtPtr& ext) = 0;
     virtual bool IsClose() const = 0;
     virtual std::string LocalAddr() const = 0;
     virtual std::string LogPre() const = 0;

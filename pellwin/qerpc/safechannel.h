@@ -1,15 +1,10 @@
-// SafeChannel: command sequence number -> the reply queue of the request that
-// waits for it. Delivery and closing hold one lock, so a reply never meets a
-// closed queue; a full queue refuses the reply at once instead of waiting
-// under that lock.
+// The command packets' reply table: SafeChannel over CmdPacket replies, with
+// the names the clients use.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <mutex>
 
-#include "baselib/common/channel.h"
-#include "cmap/syncmap.h"
+#include "cmap/safechannel.h"
 #include "qerpc/packets/cmdpacket.h"
 
 namespace pellwin::qerpc {
@@ -17,31 +12,10 @@ namespace pellwin::qerpc {
 using CmdPacketPtr = std::shared_ptr<packets::CmdPacket>;
 using ReplyQueue = Channel<CmdPacketPtr>;
 
-class SafeChannel {
+class SafeChannel : public cmap::SafeChannel<CmdPacketPtr> {
 public:
-    // Registers (or replaces) the queue under the number; takes no lock.
-    void Store(uint64_t seq, std::shared_ptr<ReplyQueue> queue) { m_.Store(seq, std::move(queue)); }
-
-    // false when nobody waits under the number or its queue is full.
-    bool Send(uint64_t seq, CmdPacketPtr packet) {
-        std::lock_guard<std::mutex> hold(lock_);
-        auto q = m_.Load(seq);
-        if (!q) return false;
-        return (*q)->TrySend(std::move(packet));
-    }
-
-    // Closes the registered queue (a waiting receiver wakes) and removes it.
-    void Close(uint64_t seq) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (auto q = m_.LoadAndDelete(seq)) (*q)->Close();
-    }
-    void DeleteAndClose(uint64_t seq) { Close(seq); }
-
-    size_t Len() const { return m_.Len(); }
-
-private:
-    std::mutex lock_;
-    cmap::SyncMap<uint64_t, std::shared_ptr<ReplyQueue>> m_;
+    void Close(uint64_t seq) { Delete(seq); }
+    void DeleteAndClose(uint64_t seq) { Delete(seq); }
 };
 
 }  // namespace pellwin::qerpc

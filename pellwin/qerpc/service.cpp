@@ -1,7 +1,7 @@
 #include "qerpc/service.h"
 
 #include "logs/qelog.h"
-#include "qerpc/packets/wirecheck.h"
+#include "pbjson/wire.h"
 
 namespace pellwin::qerpc {
 
@@ -20,10 +20,8 @@ DecodeFunc NewDecodeFunc(const packets::CmdPacket& pkt) {
         if (pkt.Code != 0) return Ok();
         switch (pkt.MessageType) {
         case packets::kTypePBBin: {
-            const Bytes& p = pkt.Payload;
-            if (!packets::WireLengthsFit(p.data(), p.size(), msg.GetDescriptor()) ||
-                !msg.ParseFromArray(p.data(), static_cast<int>(p.size())))
-                return Error::Format("proto.Unmarshal error: %s", "proto: cannot parse invalid wire-format data");
+            auto st = pbjson::DecodeWire(pkt.Payload.data(), pkt.Payload.size(), msg);
+            if (!st) return Error::Format("proto.Unmarshal error: %s", st.error());
             return Ok();
         }
         case packets::kTypePBJson:
@@ -89,8 +87,8 @@ Result<size_t> WriteResp(RPCConn& conn, packets::CmdPacket& pkt, const google::p
         switch (pkt.MessageType) {
         case packets::kTypePBBin: {
             std::string s;
-            if (!response->SerializeToString(&s))
-                return Result<size_t>(size_t{0}, Error("proto: cannot encode message"));
+            auto st = pbjson::EncodeWire(*response, s);
+            if (!st) return Result<size_t>(size_t{0}, st.error());
             payload = ToBytes(s);
             break;
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "logs/qelog.h"
-#include "qerpc/packets/defaultkey.h"
 #include "qerpc/packets/readers.h"
 #include "qerpc/qetcp/bufreader.h"
 #include "qerpc/stacktext.h"
@@ -188,137 +187,41 @@ void TCPCliConn::reader(qetcp::ConnectionPtr conn, CloseStepPtr step) {
     log->Debugf("%s, read exit.", step->name);
 }
 
-template <typename Fn>
-void TCPCliConn::editCallbacks(Fn&& edit) {
-    std::lock_guard<std::mutex> l(mu_);
-    auto next = std::make_shared<Callbacks>(*cbs_);
-    edit(*next);
-    std::atomic_store(&cbs_, std::shared_ptr<const Callbacks>(std::move(next)));
-}
-
 void TCPCliConn::handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, const qetcp::ConnectionPtr& conn) {
-    auto log = logs::DefaultLog();
     auto cbs = callbacks();
-    const Callbacks& cb = *cbs;
-    RPCConnPtr rc = conn;
-    if (cb.PreHookCB && !cb.PreHookCB(*pkt, rc).ok()) return;
-    Status st;
-    switch (pkt->Kind()) {
-    case packets::PacketKind::AV: {
-        auto& p = static_cast<packets::AVPacket&>(*pkt);
-        if (cb.AVCB) {
-            st = cb.AVCB(p, rc);
-        } else {
-            log->Warnf("%s, AVPacket not support, MessageType: %d, Payload Length: %d.", conn->RemoteAddr(),
-                       p.MessageType, p.Payload.size());
-        }
-        break;
-    }
-    case packets::PacketKind::File: {
-        auto& p = static_cast<packets::FilePacket&>(*pkt);
-        if (cb.FileCB) {
-            st = cb.FileCB(p, rc);
-        } else {
-            log->Warnf("%s, FilePacket not support, MessageType: %d, Payload Length: %d, Offset: %d.",
-                       conn->RemoteAddr(), p.MessageType, p.Payload.size(), p.Offset);
-        }
-        break;
-    }
-    case packets::PacketKind::Cmd: {
-        auto cmd = std::static_pointer_cast<packets::CmdPacket>(pkt);
-        if (cmd->RPCType == packets::kRPCAnswer && pending_.Send(cmd->CmdSeq, cmd)) return;
-        if (cb.CmdCB) {
-            st = cb.CmdCB(*cmd, rc);
-        } else {
-            auto r = DispatchCmd(*svc_, rc, *cmd, true);
-            if (!r.ok()) st = r.error();
-        }
-        break;
-    }
-    case packets::PacketKind::Heartbeat:
-        if (cb.HBCB) st = cb.HBCB(static_cast<packets::HBPacket&>(*pkt), rc);
-        break;
-    case packets::PacketKind::Customer: {
-        auto& p = static_cast<packets::CustomerPacket&>(*pkt);
-        if (cb.CustomerCB) {
-            st = cb.CustomerCB(p, rc);
-        } else {
-            log->Warnf("%s, CustomerPacket not support, MessageType: %d, Length: %d, Payload Length: %d.",
-                       conn->RemoteAddr(), p.MessageType, p.Length, p.Payload.size());
-        }
-        break;
-    }
-    case packets::PacketKind::Wakeup: {
-        auto& p = static_cast<packets::WakeupPacket&>(*pkt);
-        st = cb.WakeupCB ? cb.WakeupCB(p, rc) : defwakeupcb(p, rc);
-        break;
-    }
-    default: st = Error("not support pkg.(type)"); break;
-    }
-    if (!st) log->Errorf("%s, handlePacket, error: %s.", conn->RemoteAddr(), st.error());
+    RouteClientPacket(pkt, RouteTarget{*cbs, pending_, *svc_, conn, conn->RemoteAddr(), nullptr});
 }
 
-Result<std::shared_ptr<packets::CmdPacket>> TCPCliConn::newRequest(uint64_t seq, uint64_t cmdID,
-                                                                   const google::protobuf::Message& req) const {
-    auto pkt = std::make_shared<packets::CmdPacket>();
-    pkt->protoType = packets::kProtoStream;
-    pkt->MessageType = messageType_;
-    pkt->Flag = packets::kFlagPlain;
-    pkt->AutoCrypt = true;
-    Bytes key = GetFixAESKey();
-    pkt->Key = key.empty() ? packets::DefaultKey() : key;
-    pkt->CmdSeq = seq;
-    pkt->CmdID = cmdID;
-    pkt->EncType = cryptType_.load();
-    pkt->RPCType = packets::kRPCRequest;
-    std::string body;
-    if (!req.SerializeToString(&body)) return Error("proto: cannot encode message");
-    pkt->Payload = ToBytes(body);
-    return pkt;
+RequestForm TCPCliConn::requestForm(CmdExtPtr ext) const {
+    RequestForm f;
+    f.protoType = packets::kProtoStream;
+    f.messageType = messageType_;
+    f.cipher = cryptType_.load();
+    f.key = GetFixAESKey();
+    f.ext = std::move(ext);
+    return f;
 }
 
 Result<InvokeAnswer> TCPCliConn::Invoke(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req) {
+    return invoke(ctx, cmdID, req, nullptr, autoClose_.load());
+}
+
+Result<InvokeAnswer> TCPCliConn::invoke(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req,
+                                        CmdExtPtr ext, bool closeOnWriteFailure) {
     auto conn = cli_.Current();
     uint32_t state = conn ? conn->GetState().value() : qetcp::kStateClosed;
     if (state != qetcp::kStateOpen) return Error::Format("connect status: %d, not Invoke", state);
-    uint64_t seq = NextCmdSeq();
-    auto pkt = newRequest(seq, cmdID, req);
-    if (!pkt) return pkt.error();
-
-    auto answers = std::make_shared<ReplyQueue>(2);
-    pending_.Store(seq, answers);
-    struct Forget {
-        SafeChannel& table;
-        uint64_t seq;
-        ~Forget() { table.Close(seq); }
-    } forget{pending_, seq};
-
-    auto w = pkt.value()->Write(*conn);
-    if (!w.ok()) {
-        if (autoClose_.load()) (void)conn->Close();
-        return w.error();
-    }
-
     const int64_t timeoutMs = SyncWriteTimeoutMs.load();
-    auto until = std::chrono::steady_clock::now() + milliseconds(timeoutMs);
-    CmdPacketPtr answer;
-    const bool cancellable = ctx && ctx != Context::Background();
-    for (;;) {
-        if (cancellable && ctx->Done()) return Error("ctx.Done()");
-        auto left = until - std::chrono::steady_clock::now();
-        if (left <= left.zero()) {
-            if (autoClose_.load()) (void)conn->Close();
-            return Error::Format("write cmdid: %d timeout(%dms), seq: %d, conn: %s", cmdID, timeoutMs, seq,
-                                 conn->String());
-        }
-        // A cancellable context is looked at every few milliseconds.
-        auto slice = cancellable ? std::min<std::chrono::steady_clock::duration>(left, milliseconds(5)) : left;
-        if (answers->RecvFor(slice, answer) == RecvStatus::Ok) break;
-    }
-    auto decoded = DispatchCmd(*svc_, conn, *answer, false);
-    InvokeAnswer out{answer, decoded.hasValue() ? decoded.takeValue().value_or(nullptr) : nullptr};
-    if (!decoded.ok()) return Result<InvokeAnswer>(std::move(out), decoded.error());
-    return out;
+    CallSite site{pending_, *svc_, conn, *conn};
+    site.timeoutMs = timeoutMs;
+    site.closeOnWriteFailure = closeOnWriteFailure;
+    site.closeOnTimeout = autoClose_.load();
+    site.close = [&] { (void)conn->Close(); };
+    site.timeoutError = [&](uint64_t seq) {
+        return Error::Format("write cmdid: %d timeout(%dms), seq: %d, conn: %s", cmdID, timeoutMs, seq,
+                             conn->String());
+    };
+    return RunCall(ctx, cmdID, req, requestForm(std::move(ext)), site);
 }
 
 Status TCPCliConn::InvokeAsync(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req) {
@@ -328,17 +231,16 @@ Status TCPCliConn::InvokeAsync(const ContextPtr& ctx, uint64_t cmdID, const goog
 }
 
 Result<uint64_t> TCPCliConn::InvokeAsyncAdv(const ContextPtr&, uint64_t cmdID, const google::protobuf::Message& req) {
+    return invokeAsyncAdv(cmdID, req, nullptr);
+}
+
+Result<uint64_t> TCPCliConn::invokeAsyncAdv(uint64_t cmdID, const google::protobuf::Message& req, CmdExtPtr ext) {
     auto conn = cli_.Current();
     if (!conn) return Result<uint64_t>(uint64_t{0}, Error::Format("tcc.GetState, %s", qetcp::NotInitConnection()));
     uint32_t state = conn->GetState().value();
     if (state != qetcp::kStateOpen)
         return Result<uint64_t>(uint64_t{0}, Error::Format("connect status: %d, not Invoke", state));
-    uint64_t seq = NextCmdSeq();
-    auto pkt = newRequest(seq, cmdID, req);
-    if (!pkt) return Result<uint64_t>(seq, pkt.error());
-    auto w = pkt.value()->Write(*conn);
-    if (!w.ok()) return Result<uint64_t>(seq, w.error());
-    return seq;
+    return SendRequest(cmdID, req, requestForm(std::move(ext)), *conn);
 }
 
 void TCPCliConn::SetHB(int sec) {
@@ -353,45 +255,6 @@ void TCPCliConn::SetReadTimeout(int sec) {
 
 void TCPCliConn::SetInterval(int sec) {
     if (sec > 0) intervalSec_.store(sec);
-}
-
-void TCPCliConn::SetFixAESKey(const Bytes& key) {
-    std::lock_guard<std::mutex> l(mu_);
-    fixAESKey_ = key;
-}
-
-Bytes TCPCliConn::GetFixAESKey() const {
-    std::lock_guard<std::mutex> l(mu_);
-    return fixAESKey_;
-}
-
-void TCPCliConn::SetWakeupCB(WakeupCallBack cb) {
-    if (!cb) return;
-    editCallbacks([&](Callbacks& c) { c.WakeupCB = std::move(cb); });
-}
-
-void TCPCliConn::SetPreHookCB(pkgCallBack cb) {
-    editCallbacks([&](Callbacks& c) { c.PreHookCB = std::move(cb); });
-}
-
-void TCPCliConn::SetHBCB(hbCallBack cb) {
-    editCallbacks([&](Callbacks& c) { c.HBCB = std::move(cb); });
-}
-
-void TCPCliConn::SetCmdCB(cmdCallBack cb) {
-    editCallbacks([&](Callbacks& c) { c.CmdCB = std::move(cb); });
-}
-
-void TCPCliConn::SetAVCB(avCallBack cb) {
-    editCallbacks([&](Callbacks& c) { c.AVCB = std::move(cb); });
-}
-
-void TCPCliConn::SetCustomerCB(customerCallBack cb) {
-    editCallbacks([&](Callbacks& c) { c.CustomerCB = std::move(cb); });
-}
-
-void TCPCliConn::SetFileCB(fileCallBack cb) {
-    editCallbacks([&](Callbacks& c) { c.FileCB = std::move(cb); });
 }
 
 }  // namespace pellwin::qerpc

@@ -10,10 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "qerpc/clientcore.h"
 #include "qerpc/qetcp/client.h"
-#include "qerpc/rpccliconn.h"
-#include "qerpc/safechannel.h"
-#include "qerpc/service.h"
 #include "qerpc/taskgroup.h"
 #include "qerpc/workerpool.h"
 
@@ -22,7 +20,7 @@ namespace pellwin::qerpc {
 // The on-connect callback, run on a task of its own after every connection.
 using tcpCliCallBack = std::function<void(const RPCCliConnPtr&)>;
 
-class TCPCliConn : public RPCCliConn, public std::enable_shared_from_this<TCPCliConn> {
+class TCPCliConn : public RPCCliConn, public ClientCallbackSet, public std::enable_shared_from_this<TCPCliConn> {
 public:
     // Use Dail or DailNoReconn.
     TCPCliConn(std::string url, qetcp::TLSClientConfig tls, ServicePtr svc, std::chrono::milliseconds dialTimeout,
@@ -31,15 +29,6 @@ public:
 
     // How long Invoke waits for an answer, ms (default 3000).
     std::atomic<int64_t> SyncWriteTimeoutMs{3000};
-
-    // Callbacks; empty means the default routing. They may be set while
-    // packets arrive.
-    void SetPreHookCB(pkgCallBack cb);
-    void SetHBCB(hbCallBack cb);
-    void SetCmdCB(cmdCallBack cb);
-    void SetAVCB(avCallBack cb);
-    void SetCustomerCB(customerCallBack cb);
-    void SetFileCB(fileCallBack cb);
 
     // Sets stopDail and cancels the client; the loop then ends and closes
     // the transport connection. Does not wait.
@@ -58,14 +47,24 @@ public:
     void SetRunTK(bool on) { runGo_.store(on); }
     void SetCrypt(uint8_t cipher) override { cryptType_.store(cipher); }
     uint8_t GetCrypt() const override { return cryptType_.load(); }
-    void SetFixAESKey(const Bytes& key) override;
-    Bytes GetFixAESKey() const override;
-    void SetWakeupCB(WakeupCallBack cb) override;
+    void SetFixAESKey(const Bytes& key) override { fixAESKey_.Set(key); }
+    Bytes GetFixAESKey() const override { return fixAESKey_.Get(); }
+    void SetWakeupCB(WakeupCallBack cb) override { setWakeup(std::move(cb)); }
 
     Result<InvokeAnswer> Invoke(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req) override;
     Status InvokeAsync(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req) override;
     Result<uint64_t> InvokeAsyncAdv(const ContextPtr& ctx, uint64_t cmdID,
                                     const google::protobuf::Message& req) override;
+    // Invoke with an extension: a write failure leaves the transport open
+    // even with autoClose; a time-out closes it as Invoke's does.
+    Result<InvokeAnswer> InvokeWithCmdExt(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req,
+                                          const CmdExtPtr& ext) override;
+    Status InvokeAsyncWithCmdExt(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req,
+                                 const CmdExtPtr& ext) override;
+    // Passes on a packet built elsewhere under a number of the transport's
+    // own 16-bit counter; the answer comes back undecoded with the packet's
+    // own number restored.
+    Result<CmdPacketPtr> InvokeCmd(const ContextPtr& ctx, packets::CmdPacket& pkt, const CmdExtPtr& ext);
 
     // The registry's operations, on the client's registry.
     void RegisterService(ServiceDesc& desc, std::any controller) { svc_->RegisterService(desc, std::move(controller)); }
@@ -107,9 +106,6 @@ public:
     Status Start();
 
 private:
-    struct Callbacks : PacketCallbacks {
-        pkgCallBack PreHookCB;
-    };
     // The once-only close step of one transport connection.
     struct CloseStep {
         std::string name;
@@ -121,11 +117,10 @@ private:
     void reader(qetcp::ConnectionPtr conn, CloseStepPtr step);
     void runCloseStep(CloseStep& step);
     void handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, const qetcp::ConnectionPtr& conn);
-    Result<std::shared_ptr<packets::CmdPacket>> newRequest(uint64_t seq, uint64_t cmdID,
-                                                           const google::protobuf::Message& req) const;
-    std::shared_ptr<const Callbacks> callbacks() const { return std::atomic_load(&cbs_); }
-    template <typename Fn>
-    void editCallbacks(Fn&& edit);
+    RequestForm requestForm(CmdExtPtr ext) const;
+    Result<InvokeAnswer> invoke(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req,
+                                CmdExtPtr ext, bool closeOnWriteFailure);
+    Result<uint64_t> invokeAsyncAdv(uint64_t cmdID, const google::protobuf::Message& req, CmdExtPtr ext);
 
     ContextPtr ctx_;
     std::atomic<int> hbSec_{60};
@@ -139,9 +134,7 @@ private:
     SafeChannel pending_;
     std::atomic<uint8_t> cryptType_{3};
     const uint8_t messageType_ = packets::kTypePBBin;
-    mutable std::mutex mu_;  // fixAESKey_ and changes of cbs_
-    Bytes fixAESKey_;
-    std::shared_ptr<const Callbacks> cbs_ = std::make_shared<Callbacks>();  // replaced whole, read without a lock
+    SendKey fixAESKey_;
     std::atomic<bool> autohb_{true};
     std::atomic<bool> stopDail_{false};
     std::atomic<bool> autoClose_{true};

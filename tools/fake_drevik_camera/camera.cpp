@@ -125,7 +125,7 @@ Camera::Camera(const std::string& ip, uint16_t port)
               head.command = command;
               head.value = value;
               head.length = static_cast<uint32_t>(payload.size());
-              sendAppUnlocked(channel, stream, head, payload);
+              sendAppMessage(channel, stream, head, payload);
           },
           [this] { return link_.unsent(); }) {
     link_.detectKcpFromFirstDatagram();
@@ -222,10 +222,10 @@ void Camera::sendText(const std::string& text) {
 }
 
 bool Camera::sendApp(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
-    return sendAppUnlocked(channel, stream, head, payload);
+    return sendAppMessage(channel, stream, head, payload);
 }
 
-bool Camera::sendAppUnlocked(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
+bool Camera::sendAppMessage(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload) {
     std::optional<SessionCipher> cipher;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -242,7 +242,7 @@ bool Camera::sendNotice(uint8_t channel, uint8_t stream, uint32_t command, uint3
     head.command = command;
     head.value = value;
     head.length = static_cast<uint32_t>(payload.size());
-    return sendAppUnlocked(channel, stream, head, payload);
+    return sendAppMessage(channel, stream, head, payload);
 }
 
 bool Camera::sendLiveFrame(uint8_t channel, uint8_t service_stream, uint8_t head_stream, const MediaFrame& frame,
@@ -252,7 +252,7 @@ bool Camera::sendLiveFrame(uint8_t channel, uint8_t service_stream, uint8_t head
     head.stream = head_stream;
     head.command = live.command;
     head.length = static_cast<uint32_t>(live.payload.size());
-    return sendAppUnlocked(channel, service_stream, head, live.payload);
+    return sendAppMessage(channel, service_stream, head, live.payload);
 }
 
 bool Camera::sendPlaybackFrame(uint8_t channel, uint32_t playback_id, const MediaFrame& frame,
@@ -417,9 +417,14 @@ void Camera::dealData(const DataMessage& m) {
     const Clock::time_point at = Clock::now() + std::chrono::milliseconds(s.delay_ms);
     steerStreams(r, s.answer && s.result == 100, at);
     if (!s.answer) return;
+    // A query the recordings answer: their code unless another is scripted.
+    const bool stored = head->command == cmd::kPlaybackQuery && recordings_.serving();
+    const RecordingStore::QueryAnswer answer =
+        stored ? recordings_.answerQuery(m.channel, std::string(r.payload.begin(), r.payload.end()))
+               : RecordingStore::QueryAnswer{};
     AppHead reply;
     reply.command = s.command.value_or(head->command == cmd::kPlaybackQuery ? cmd::kPlaybackQueryReply : head->command);
-    reply.result = s.result;
+    reply.result = stored && s.result == 100 ? answer.code : s.result;
     reply.value = head->value;
     reply.token = s.forged_token ? s.token : head->token;
     reply.length = static_cast<uint32_t>(s.payload.size());
@@ -428,6 +433,18 @@ void Camera::dealData(const DataMessage& m) {
     const Bytes message = encodeData(out, cipherLocked());
     for (int i = 0; i <= s.duplicates; ++i) pending_.push_back({at, message});
     if (s.late_ms >= 0) pending_.push_back({at + std::chrono::milliseconds(s.late_ms), message});
+    if (reply.result == 100) {
+        for (const auto& [delay_ms, text] : answer.results) {
+            AppHead result;
+            result.command = cmd::kPlaybackQueryReply;
+            result.result = 100;
+            result.value = head->value;
+            result.length = static_cast<uint32_t>(text.size());
+            DataMessage notice{m.channel, 16, 6, 0, result.encode()};
+            notice.body.insert(notice.body.end(), text.begin(), text.end());
+            pending_.push_back({at + std::chrono::milliseconds(delay_ms), encodeData(notice, cipherLocked())});
+        }
+    }
     flushPending();
     if (silent_after_reply_) {
         silent_ = true;
@@ -471,34 +488,44 @@ void Camera::steerStreams(const Request& r, bool accepted, Clock::time_point at)
         return found != script_.live.end() ? found->second : script_.live_default;
     };
     switch (r.head.command) {
-    case 0x11001000:  // live start, new command set
+    case cmd::kLiveStart:
         if (accepted) streamer_.startLive(r.channel, s, liveScript(), true, true, at);
         break;
-    case 0x10061000:  // video start, old command set
+    case cmd::kVideoStartOld:
         if (accepted) streamer_.startLive(r.channel, s, liveScript(), true, false, at);
         break;
-    case 0x10081000:  // audio start, old command set
+    case cmd::kAudioStartOld:
         if (accepted) streamer_.startLive(r.channel, s, liveScript(), false, true, at);
         break;
-    case 0x11001001:  // live stop
-    case 0x10061001:  // video stop
+    case cmd::kLiveStop:
+    case cmd::kVideoStopOld:
         streamer_.stopLive(r.channel, s);
         break;
-    case 0x10081001:  // audio stop
+    case cmd::kAudioStopOld:
         streamer_.setLiveAudio(r.channel, s, false);
         break;
-    case 0x11021001:  // playback start
-    case 0x11021007:  // playback download start
-        if (accepted) streamer_.startPlayback(r.channel, r.head.value, script_.playback, at);
+    case cmd::kPlaybackStart:
+    case cmd::kPlaybackDownloadStart:
+        if (accepted && !recordings_.startPlayback(r.channel, r.head.value, std::string(r.payload.begin(), r.payload.end()),
+                                                   r.head.command == cmd::kPlaybackDownloadStart, at))
+            streamer_.startPlayback(r.channel, r.head.value, script_.playback, at);
         break;
-    case 0x11021002:  // playback stop
-    case 0x11021008:  // playback download stop
-        streamer_.stopPlayback(r.channel, r.head.value);
+    case cmd::kPlaybackStop:
+    case cmd::kPlaybackDownloadStop:
+        recordings_.stopPlayback(r.channel, r.head.value);
         break;
-    case 0x11041000:  // download start
+    case cmd::kPlaybackPause:
+    case cmd::kPlaybackResume:
+    case cmd::kPlaybackSeek:
+    case cmd::kPlaybackSpeed:
+        if (accepted)
+            recordings_.controlPlayback(r.channel, r.head.value, r.head.command,
+                                        std::string(r.payload.begin(), r.payload.end()));
+        break;
+    case cmd::kDownloadStart:
         if (accepted) streamer_.startDownload(r.channel, script_.download, at);
         break;
-    case 0x11041001:  // download stop
+    case cmd::kDownloadStop:
         streamer_.stopDownload(r.channel);
         break;
     default:

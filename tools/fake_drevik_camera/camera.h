@@ -28,6 +28,10 @@
 //   0x11021008: frames 0x11031006 on stream 8 with the request's value
 //   (playback id) in the value field;
 //   download 0x11041000 / 0x11041001: blocks 0x11051002 on stream 9.
+// Recordings (recordings(), recording_store.h): once it serves, the store
+// answers playback queries (acknowledgement, then results with token 0) and
+// plays its spans for playback and playback download starts; pause
+// 0x11021003, resume 0x11021004 and speed 0x11021009 steer any playback.
 // Transfers: once receiveTransfers() is called, upgrade and import requests
 // (0x101E1000 to 0x101E1006, 0x10201000 to 0x10201004) are answered by the
 // transfer receiver (transfer_receiver.h) instead of their ReplyScripts.
@@ -48,6 +52,7 @@
 #include "fake_drevik_camera/media_streamer.h"
 #include "fake_drevik_camera/media_wire.h"
 #include "fake_drevik_camera/peer_link.h"
+#include "fake_drevik_camera/recording_store.h"
 #include "fake_drevik_camera/service_codec.h"
 #include "fake_drevik_camera/transfer_receiver.h"
 
@@ -89,6 +94,8 @@ public:
     uint16_t port() const { return link_.port(); }
 
     void script(const std::function<void(CameraScript&)>& change);
+    // The recordings on the camera's card.
+    RecordingStore& recordings() { return recordings_; }
     // Stops answering and sending anything; received datagrams are dropped.
     void setSilent(bool silent);
 
@@ -161,8 +168,9 @@ private:
     void dealData(const DataMessage& message);
     void answerLogin(const char* operation, const LoginScript& s, bool prelogin, uint32_t sessionid);
     void sendNow(const Bytes& message);
-    // Encodes and sends outside the camera's lock (the cipher is copied under it).
-    bool sendAppUnlocked(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
+    // Encodes and sends one application message. Takes the camera's lock
+    // itself, only to copy the cipher, so callers must not hold it.
+    bool sendAppMessage(uint8_t channel, uint8_t stream, const AppHead& head, const Bytes& payload);
     bool sendNotice(uint8_t channel, uint8_t stream, uint32_t command, uint32_t value, const Bytes& payload);
     // Starts or stops the streams a request names; `at` is when its reply goes.
     void steerStreams(const Request& r, bool accepted, Clock::time_point at);
@@ -199,6 +207,7 @@ private:
     bool silent_after_reply_ = false;  // the receiver's answer was the last one
     bool stop_ = false;
     std::thread thread_;
+    RecordingStore recordings_{streamer_};  // plays through the streamer below
     MediaStreamer streamer_;  // last: it goes first, while the link still runs
 };
 

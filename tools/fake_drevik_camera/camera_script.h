@@ -59,7 +59,15 @@ struct StreamScript {
     bool audio = true;
     std::shared_ptr<const std::vector<Bytes>> audio_frames;  // G.711, looped; empty: no audio
     double fps = 25;  // video frames per second; 0: as fast as the link takes them
-    int frame_limit = -1;  // video frames to send, then the stream falls quiet; -1: until stopped
+    // Video frames to send, then the stream falls quiet; -1: until stopped.
+    // With first_frame: the index after the last frame.
+    int frame_limit = -1;
+    // Playbacks of recordings: the index of the first video frame (a seek into
+    // the media), the time stamp of frame 0 (ms since the epoch), and frames
+    // as fast as the link takes them while their time stamps keep `fps`.
+    uint64_t first_frame = 0;
+    uint64_t timestamp_base_ms = 0;
+    bool unpaced = false;
     std::string description;  // non-empty: sent first as a type-5 frame
     bool empty_at_end = false;  // playback: a message without payload after frame_limit frames
     uint16_t video_codec = 0;

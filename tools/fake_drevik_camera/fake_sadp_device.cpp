@@ -197,7 +197,7 @@ std::string FakeSadpDevice::checkProbeAnswer(const SadpReceived& answer, const s
     if (!decodeHeader(probe.data(), probe.size(), &asked)) return "probe is not a message";
     if (answer.bytes.size() != kSadpHeadLen) return "answer is " + std::to_string(answer.bytes.size()) + " bytes";
     const SadpHeader& h = answer.header;
-    const uint32_t expected = (asked.command & 0xffff) | 0x102B0000u;
+    const uint32_t expected = (asked.command & 0xffff) | kCmdAnswerClass;
     if (h.magic != kSadpMagic) return "bad magic";
     if (h.command != expected) return "command " + std::to_string(h.command);
     if (h.result != 100) return "result " + std::to_string(h.result);
@@ -282,7 +282,7 @@ void FakeSadpDevice::handle(SadpReceived r) {
             SadpHeader h;
             // An activation reply must leave class 0x102A, which the library
             // reads as a probe; like the probe answers it moves to 0x102B.
-            h.command = r.header.command == kCmdActivate ? 0x102B1002u : r.header.command;
+            h.command = r.header.command == kCmdActivate ? kCmdActivateAnswer : r.header.command;
             h.result = replyResult_;
             h.token = r.header.token;
             h.stamp = foreignStamp_ ? ~r.header.stamp : r.header.stamp;

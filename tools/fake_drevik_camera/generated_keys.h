@@ -4,6 +4,7 @@
 // loaded into the global store, so the library under test and this fake
 // camera share keys no other run uses. Undone when the object goes.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,11 +23,19 @@ public:
     const std::array<uint8_t, 16>& deviceFileKey() const { return device_file_; }
     const std::string& path() const { return path_; }
 
+    // The settings lines of the three keys, as the file first holds them.
+    std::string settingsText() const;
+    // Replaces the file's content (extra lines, broken values) and reloads.
+    void rewrite(const std::string& content);
+
 private:
     std::array<uint8_t, 16> packet_{};
     std::array<uint8_t, 32> password_{};
     std::array<uint8_t, 16> device_file_{};
     std::string path_;
 };
+
+// Lower-case hexadecimal, as the settings file holds keys.
+std::string hex(const uint8_t* data, size_t len);
 
 }  // namespace fake_drevik

@@ -93,8 +93,42 @@ void MediaStreamer::startPlayback(uint8_t channel, uint32_t playback_id, const S
     s.script.format = MediaFormat::New;
     s.video = true;
     s.audio = true;
+    s.index = script.first_frame;
     s.due = at;
     start(Key{StreamKind::Playback, channel, playback_id}, std::move(s));
+}
+
+bool MediaStreamer::withPlayback(uint8_t channel, uint32_t playback_id, const std::function<void(Stream&)>& change) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = streams_.find(Key{StreamKind::Playback, channel, playback_id});
+        if (found == streams_.end()) return false;
+        change(found->second);
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void MediaStreamer::pausePlayback(uint8_t channel, uint32_t playback_id, bool paused) {
+    withPlayback(channel, playback_id, [&](Stream& s) {
+        if (s.paused && !paused) s.due = Clock::now();
+        s.paused = paused;
+    });
+}
+
+void MediaStreamer::seekPlayback(uint8_t channel, uint32_t playback_id, const StreamScript& script,
+                                 Clock::time_point at) {
+    withPlayback(channel, playback_id, [&](Stream& s) {
+        s.script = script;
+        s.script.format = MediaFormat::New;
+        s.index = script.first_frame;
+        s.quiet = false;
+        s.due = at;
+    });
+}
+
+void MediaStreamer::setPlaybackSpeed(uint8_t channel, uint32_t playback_id, double speed) {
+    withPlayback(channel, playback_id, [&](Stream& s) { s.speed = speed > 0 ? speed : 1; });
 }
 
 void MediaStreamer::stopPlayback(uint8_t channel, uint32_t playback_id) {
@@ -142,7 +176,7 @@ void MediaStreamer::run() {
                 if (stop_) return;
                 next = streams_.end();
                 for (auto it = streams_.begin(); it != streams_.end(); ++it) {
-                    if (!it->second.video || it->second.quiet) continue;
+                    if (!it->second.video || it->second.quiet || it->second.paused) continue;
                     if (next == streams_.end() || it->second.due < next->second.due) next = it;
                 }
                 if (next == streams_.end()) {
@@ -228,7 +262,8 @@ std::vector<MediaStreamer::Message> MediaStreamer::step(const Key& key, Stream& 
     }
     const StreamScript& script = s.script;
     const double fps = script.fps > 0 ? script.fps : 25;
-    const uint64_t timestamp = static_cast<uint64_t>(static_cast<double>(s.index) * 1000.0 / fps);
+    const uint64_t timestamp =
+        script.timestamp_base_ms + static_cast<uint64_t>(static_cast<double>(s.index) * 1000.0 / fps);
     if (!s.described && !script.description.empty()) {
         MediaFrame d;
         d.type = kDataFrame;
@@ -283,7 +318,7 @@ std::vector<MediaStreamer::Message> MediaStreamer::step(const Key& key, Stream& 
         out.push_back(liveOrPlayback(key, s, a));
     }
     ++s.index;
-    s.due = script.fps > 0 ? s.due + period(script.fps) : Clock::now();
+    s.due = script.fps > 0 && !script.unpaced ? s.due + period(script.fps * s.speed) : Clock::now();
     return out;
 }
 

@@ -58,6 +58,12 @@ public:
     void stopLive(uint8_t channel, uint8_t stream);
     void startPlayback(uint8_t channel, uint32_t playback_id, const StreamScript& script, Clock::time_point at);
     void stopPlayback(uint8_t channel, uint32_t playback_id);
+    // A running playback holds still or goes on (from where it stood), moves
+    // to the first frame of `script` (the description is not sent again), or
+    // runs at `speed` times its frame rate.
+    void pausePlayback(uint8_t channel, uint32_t playback_id, bool paused);
+    void seekPlayback(uint8_t channel, uint32_t playback_id, const StreamScript& script, Clock::time_point at);
+    void setPlaybackSpeed(uint8_t channel, uint32_t playback_id, double speed);
     void startDownload(uint8_t channel, const DownloadScript& script, Clock::time_point at);
     void stopDownload(uint8_t channel);
     // Ends every stream and the thread; later starts are ignored.
@@ -77,6 +83,8 @@ private:
         bool video = false;  // live: video started (an audio start alone sends nothing)
         bool audio = false;
         bool quiet = false;  // its count is sent
+        bool paused = false;
+        double speed = 1;  // pace: fps x speed
         bool described = false;
         uint64_t index = 0;  // video frames or blocks sent
         Clock::time_point due;
@@ -93,6 +101,8 @@ private:
 
     void run();
     void start(const Key& key, Stream stream);
+    // Runs `change` on a running playback; false when there is none.
+    bool withPlayback(uint8_t channel, uint32_t playback_id, const std::function<void(Stream&)>& change);
     // The messages of the stream's next step, and its next due time.
     std::vector<Message> step(const Key& key, Stream& s);
     Message liveOrPlayback(const Key& key, const Stream& s, const MediaFrame& f);

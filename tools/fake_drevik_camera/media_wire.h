@@ -31,6 +31,23 @@ constexpr uint32_t kPlaybackQueryReply = 0x11031000;
 constexpr uint32_t kFormatProgress = 0x10171002;  // stream 16, value = progress
 constexpr uint32_t kEvent = 0x10281000;  // stream 16, value = event
 constexpr uint16_t kAlarmGroup = 0x1026;  // stream 16, any operation, JSON payload
+// Requests that start and stop the streamer's streams.
+constexpr uint32_t kLiveStart = 0x11001000;  // new command set
+constexpr uint32_t kLiveStop = 0x11001001;
+constexpr uint32_t kVideoStartOld = 0x10061000;  // old command set
+constexpr uint32_t kVideoStopOld = 0x10061001;
+constexpr uint32_t kAudioStartOld = 0x10081000;
+constexpr uint32_t kAudioStopOld = 0x10081001;
+constexpr uint32_t kPlaybackStart = 0x11021001;
+constexpr uint32_t kPlaybackStop = 0x11021002;
+constexpr uint32_t kPlaybackPause = 0x11021003;
+constexpr uint32_t kPlaybackResume = 0x11021004;
+constexpr uint32_t kPlaybackSeek = 0x11021005;
+constexpr uint32_t kPlaybackDownloadStart = 0x11021007;
+constexpr uint32_t kPlaybackDownloadStop = 0x11021008;
+constexpr uint32_t kPlaybackSpeed = 0x11021009;
+constexpr uint32_t kDownloadStart = 0x11041000;
+constexpr uint32_t kDownloadStop = 0x11041001;
 }  // namespace cmd
 
 // Frame types of the media headers.

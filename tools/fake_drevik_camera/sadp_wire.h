@@ -21,6 +21,9 @@ constexpr uint32_t kCmdProbe2 = 0x102A1001;
 constexpr uint32_t kCmdActivate = 0x102A1002;
 constexpr uint32_t kCmdProbe1Answer = 0x102B1000;
 constexpr uint32_t kCmdProbe2Answer = 0x102B1001;
+constexpr uint32_t kCmdActivateAnswer = 0x102B1002;
+// The class of every answer to the activation group: its low half is the request's.
+constexpr uint32_t kCmdAnswerClass = 0x102B0000;
 
 struct SadpHeader {
     uint32_t magic = kSadpMagic;

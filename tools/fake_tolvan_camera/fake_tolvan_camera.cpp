@@ -212,6 +212,10 @@ bool FakeTolvanCamera::login(const std::shared_ptr<Conn>& c) {
         password = cfg_.password;
     }
     const DigestTexts t = texts();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return !logins_held_ || !running_ || c->closed; });
+    }
     if (mode == AuthMode::Silent) {
         uint8_t scratch[256];
         while (running_ && !c->closed) {
@@ -283,9 +287,11 @@ bool FakeTolvanCamera::login(const std::shared_ptr<Conn>& c) {
         rec.digest_ok = rec.key == key && rec.digest == digest(t, password, &key, 2);
     }
     uint16_t result = force ? forced : ((sentUser == user && rec.digest_ok) ? 0 : 0xE002);
-    rec.result = result;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        const auto refused = refused_.find(rec.channel);
+        if (refused != refused_.end()) result = refused->second;
+        rec.result = result;
         logins_.push_back(rec);
     }
     cv_.notify_all();
@@ -362,13 +368,27 @@ void FakeTolvanCamera::keepaliveLoop(std::shared_ptr<Conn> c) {
     }
 }
 
+bool FakeTolvanCamera::answerTransfer(const Frame& f, CommandReply& reply) {
+    const uint16_t word = commandWord(f.major, f.minor);
+    if (!transfers_ || !TransferDesk::handles(word)) return false;
+    const TransferDesk::Answer a = transfers_->receive(word, f.body);
+    reply = CommandReply();
+    reply.reply = a.answer;
+    reply.result = a.result;
+    reply.param = a.param;
+    if (a.fall_silent) silent_ = true;
+    return true;
+}
+
 void FakeTolvanCamera::handleData(const std::shared_ptr<Conn>& c, Frame& f) {
-    if (f.cookie == 0) return;
+    if (f.cookie == 0 || silent_) return;
     CommandReply r;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = replies_.find(uint16_t(f.major << 8 | f.minor));
-        r = it != replies_.end() ? it->second : default_reply_;
+        if (!answerTransfer(f, r)) {
+            auto it = replies_.find(commandWord(f.major, f.minor));
+            r = it != replies_.end() ? it->second : default_reply_;
+        }
     }
     if (!r.reply) return;
     Bytes body(r.body.begin(), r.body.end());
@@ -429,6 +449,63 @@ std::vector<std::shared_ptr<FakeTolvanCamera::Conn>> FakeTolvanCamera::liveConne
     return out;
 }
 
+std::vector<std::shared_ptr<FakeTolvanCamera::Conn>> FakeTolvanCamera::liveConnectionsOf(uint16_t channel) {
+    std::vector<std::shared_ptr<Conn>> out;
+    for (auto& c : liveConnections())
+        if (c->channel == channel) out.push_back(c);
+    return out;
+}
+
+void FakeTolvanCamera::sendMessageTo(uint16_t channel, uint8_t major, uint8_t minor, uint32_t param,
+                                     const Bytes& body, uint16_t result) {
+    const Bytes frame = messageFrame(major, minor, param, 0, body, result);
+    for (auto& c : liveConnectionsOf(channel)) c->write(frame);
+}
+
+void FakeTolvanCamera::sendVideoTo(uint16_t channel, const Bytes& frame, const MediaHeader& h) {
+    sendMessageTo(channel, 16, 0, 0, mediaBody(true, frame, h));
+}
+
+void FakeTolvanCamera::sendAudioTo(uint16_t channel, const Bytes& frame, const MediaHeader& h) {
+    sendMessageTo(channel, 17, 0, 0, mediaBody(false, frame, h));
+}
+
+void FakeTolvanCamera::sendCodecTo(uint16_t channel, const std::string& json) {
+    sendMessageTo(channel, 18, 0, 0, Bytes(json.begin(), json.end()));
+}
+
+int FakeTolvanCamera::mediaMaskOfChannel(uint16_t channel) {
+    const auto conns = liveConnectionsOf(channel);
+    return conns.empty() ? -1 : conns.back()->mask.load();
+}
+
+int FakeTolvanCamera::loggedInOn(uint16_t channel) { return static_cast<int>(liveConnectionsOf(channel).size()); }
+
+void FakeTolvanCamera::refuseChannel(uint16_t channel, uint16_t result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (result == 0) refused_.erase(channel);
+    else refused_[channel] = result;
+}
+
+void FakeTolvanCamera::holdLogins(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logins_held_ = held;
+    }
+    cv_.notify_all();
+}
+
+void FakeTolvanCamera::receiveTransfers(const TransferScript& script) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    transfers_ = std::make_unique<TransferDesk>(script);
+    silent_ = false;
+}
+
+TransferRecord FakeTolvanCamera::transfer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return transfers_ ? transfers_->record() : TransferRecord();
+}
+
 void FakeTolvanCamera::sendClose() {
     for (auto& c : liveConnections()) c->write(connHead(2, 0, 0));
 }
@@ -483,7 +560,10 @@ void FakeTolvanCamera::streamLoop() {
         Bytes msg = messageFrame(16, 0, 0, 0, body);
         bool any = false;
         for (auto& c : liveConnections())
-            if (c->mask >= 0 && (c->mask & 1)) any = c->write(msg) || any;
+            if (c->mask >= 0 && (c->mask & 1) && c->write(msg)) {
+                any = true;
+                ++streamed_;
+            }
         if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (stream_fps_ > 0) {
             next += std::chrono::microseconds(1000000 / stream_fps_);

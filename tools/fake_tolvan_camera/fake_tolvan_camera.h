@@ -1,7 +1,9 @@
 #pragma once
 // A scriptable Tolvan camera on a given address and port, speaking the real
 // wire format: authentication information and login, keepalives, command
-// replies, notices and live media. Every frame it receives is recorded.
+// replies, notices and live media, to every connection or to those of one
+// login channel, and the camera's side of upgrades and imports. Every frame
+// it receives is recorded.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "fake_digest.h"
+#include "fake_tolvan_transfer.h"
 
 namespace fake_tolvan {
 
@@ -93,6 +96,8 @@ public:
 
     bool start();
     void stop();
+    const std::string& address() const { return cfg_.address; }
+    int port() const { return cfg_.port; }
 
     // ---- script (takes effect for the next event) ----
     void setAuth(AuthMode m);
@@ -103,6 +108,16 @@ public:
     void setCredentials(const std::string& user, const std::string& password);
     // While paused, logged-in connections read nothing (the client's sends back up).
     void pauseReading(bool paused) { paused_ = paused; }
+    // Logins on `channel` are answered `result` (0 lets them in again).
+    void refuseChannel(uint16_t channel, uint16_t result);
+    // While held, accepted connections wait before the authentication
+    // information goes out (their logins stay under way).
+    void holdLogins(bool held);
+    // Upgrade and import requests go to the transfer desk from now on (again:
+    // with a new script and record); others keep their replies.
+    void receiveTransfers(const TransferScript& script = {});
+    // The latest transfer as the desk saw it.
+    TransferRecord transfer();
 
     // ---- actions on every logged-in connection ----
     void sendClose();
@@ -117,6 +132,16 @@ public:
     // stamp is the monotonic clock in microseconds at send time.
     void startVideoStream(std::vector<Bytes> frames, int fps);
     void stopVideoStream();
+    // Video frames the stream has written so far, counted per connection.
+    int64_t streamedFrames() const { return streamed_; }
+
+    // ---- actions on the logged-in connections of one login channel ----
+    void sendMessageTo(uint16_t channel, uint8_t major, uint8_t minor, uint32_t param, const Bytes& body,
+                       uint16_t result = 100);
+    void sendVideoTo(uint16_t channel, const Bytes& frame, const MediaHeader& h);
+    void sendAudioTo(uint16_t channel, const Bytes& frame, const MediaHeader& h);
+    // A stream's codec description (major 18).
+    void sendCodecTo(uint16_t channel, const std::string& json);
 
     // ---- observation ----
     std::vector<Frame> frames();
@@ -124,6 +149,11 @@ public:
     int accepted();
     int loggedIn();
     int mediaMask(int conn);  // -1 when unknown
+    // The media mask of the newest logged-in connection of `channel`; -1
+    // when unknown or when none is logged in.
+    int mediaMaskOfChannel(uint16_t channel);
+    // Logged-in connections of `channel`.
+    int loggedInOn(uint16_t channel);
     void clearRecords();
     bool waitFor(const std::function<bool()>& pred, int timeout_ms);
     // Frames of one type received so far.
@@ -142,6 +172,10 @@ private:
     void streamLoop();
     void record(Frame f);
     std::vector<std::shared_ptr<Conn>> liveConnections();
+    std::vector<std::shared_ptr<Conn>> liveConnectionsOf(uint16_t channel);
+    // The desk's answer to a transfer request; false when the desk is off or
+    // the request is none of its.
+    bool answerTransfer(const Frame& f, CommandReply& reply);
     DigestTexts texts();
 
     Config cfg_;
@@ -162,7 +196,12 @@ private:
 
     std::thread stream_thread_;
     std::atomic<bool> streaming_{false};
+    std::atomic<int64_t> streamed_{0};
     std::atomic<bool> paused_{false};
+    std::map<uint16_t, uint16_t> refused_;  // login channel -> result
+    bool logins_held_ = false;
+    std::unique_ptr<TransferDesk> transfers_;
+    std::atomic<bool> silent_{false};  // the desk fell silent: nothing is answered
     std::vector<Bytes> stream_frames_;
     int stream_fps_ = 0;
 };

@@ -14,11 +14,28 @@
 #include <cstring>
 
 #include "fake_tolvan_camera.h"
+#include "ostrel/settings.h"
 
 namespace fake_tolvan {
 
 namespace {
 constexpr uint16_t kEtherType = 0x8030;
+
+// The LAN settings the client reads too; a bad value: one line, the default.
+uint16_t lanPort(const char* key, uint16_t fallback) {
+    const long long port = ostrel::settings::integer(key);
+    if (port > 0 && port <= 65535) return static_cast<uint16_t>(port);
+    std::fprintf(stderr, "fake tolvan lan: setting %s is no port; %u used\n", key, static_cast<unsigned>(fallback));
+    return fallback;
+}
+
+in_addr_t lanGroup(const char* key, const char* fallback) {
+    in_addr group{};
+    if (inet_pton(AF_INET, ostrel::settings::text(key).c_str(), &group) == 1 && IN_MULTICAST(ntohl(group.s_addr)))
+        return group.s_addr;
+    std::fprintf(stderr, "fake tolvan lan: setting %s is no multicast group; %s used\n", key, fallback);
+    return inet_addr(fallback);
+}
 
 int udpSocket(const std::string& ifname, uint16_t port) {
     int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -44,11 +61,11 @@ FakeTolvanLan::~FakeTolvanLan() { stop(); }
 bool FakeTolvanLan::start() {
     ifindex_ = static_cast<int>(if_nametoindex(cfg_.ifname.c_str()));
     if (ifindex_ == 0) return false;
-    bc_ = udpSocket(cfg_.ifname, 38600);
-    mc_ = udpSocket(cfg_.ifname, 38601);
+    bc_ = udpSocket(cfg_.ifname, lanPort("tolvan_lan_broadcast_port", 38600));
+    mc_ = udpSocket(cfg_.ifname, lanPort("tolvan_lan_multicast_port", 38601));
     if (bc_ < 0 || mc_ < 0) return false;
     ip_mreqn m {};
-    m.imr_multiaddr.s_addr = inet_addr("239.255.255.250");
+    m.imr_multiaddr.s_addr = lanGroup("tolvan_lan_multicast_group", "239.255.255.250");
     m.imr_ifindex = ifindex_;
     setsockopt(mc_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof(m));
     raw_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(kEtherType));

@@ -3,6 +3,9 @@
 // with major 33 and a JSON body over UDP broadcast, multicast and raw
 // Ethernet (AF_PACKET), answers LAN settings with the cookie echoed, and
 // records every datagram and frame it sees. Runs in the caller's namespace.
+// Its ports and group are the LAN settings the client reads
+// (tolvan_lan_broadcast_port, tolvan_lan_multicast_port,
+// tolvan_lan_multicast_group), as they stand when it starts.
 #include <atomic>
 #include <cstdint>
 #include <map>

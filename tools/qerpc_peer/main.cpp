@@ -1,6 +1,6 @@
 // qerpc_peer: a qerpc peer on 127.0.0.1 for demos.
-//   qerpc_peer --key HEX [--proto tcp|tls] [--port N] [--cert F --certkey F]
-//              [--no-hb-echo] [--seconds N]
+//   qerpc_peer --key HEX [--proto tcp|tls|udp] [--kcp] [--port N]
+//              [--cert F --certkey F] [--no-hb-echo] [--seconds N]
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +11,6 @@
 
 namespace {
 
-qerpc_peer::Bytes fromHex(const std::string& hex) {
-    qerpc_peer::Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 volatile std::sig_atomic_t g_stop = 0;
 
 }  // namespace
@@ -26,16 +20,17 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (a == "--key") cfg.key = fromHex(next());
+        if (a == "--key") cfg.key = qerpc_peer::FromHex(next());
         else if (a == "--proto") cfg.proto = next();
         else if (a == "--port") cfg.port = static_cast<uint16_t>(std::stoi(next()));
         else if (a == "--cert") cfg.tls.certFile = next();
         else if (a == "--certkey") cfg.tls.keyFile = next();
         else if (a == "--no-hb-echo") cfg.echoHeartbeats = false;
+        else if (a == "--kcp") cfg.kcp = true;
         else if (a == "--seconds") cfg.lifetime = std::chrono::seconds(std::stoi(next()));
         else {
-            std::fprintf(stderr, "usage: %s --key HEX [--proto tcp|tls] [--port N] [--cert F --certkey F] "
-                                 "[--no-hb-echo] [--seconds N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --key HEX [--proto tcp|tls|udp] [--kcp] [--port N] "
+                                 "[--cert F --certkey F] [--no-hb-echo] [--seconds N]\n", argv[0]);
             return 2;
         }
     }

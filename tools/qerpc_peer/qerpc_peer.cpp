@@ -1,5 +1,7 @@
 #include "qerpc_peer.h"
 
+#include "peer_udp.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -34,9 +36,16 @@ struct QerpcPeer::Conn {
     }
 };
 
-Bytes CmdFrame(const Push& p, const Bytes& key) {
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+Bytes CmdFrame(const Push& p, const Bytes& key, uint8_t protoType) {
     CmdPacket c;
-    c.protoType = pellwin::packets::kProtoStream;
+    c.protoType = protoType;
     c.MessageType = pellwin::packets::kTypePBBin;
     c.Flag = pellwin::packets::kFlagPlain;
     c.AutoCrypt = true;
@@ -62,6 +71,13 @@ bool QerpcPeer::Start(std::string& error) {
     if (cfg_.key.empty()) {
         error = "the peer needs a key of its own";
         return false;
+    }
+    deadline_ = std::chrono::steady_clock::now() + cfg_.lifetime;
+    if (cfg_.proto == "udp") {
+        udp_ = std::make_unique<Udp>(*this);
+        if (!udp_->Start(error)) return false;
+        port_ = udp_->Port();
+        return true;
     }
     if (cfg_.proto == "tls") {
         ctx_ = NewPeerContext(true, cfg_.tls, error);
@@ -94,6 +110,7 @@ bool QerpcPeer::Start(std::string& error) {
 
 void QerpcPeer::Stop() {
     if (stop_.exchange(true)) return;
+    if (udp_) udp_->Stop();
     if (wakeFd_ >= 0) {
         uint64_t v = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &v, sizeof v);
@@ -192,11 +209,8 @@ void QerpcPeer::serve(std::shared_ptr<Conn> c) {
     changed_.notify_all();
 }
 
-void QerpcPeer::handleFrame(Conn& c, const Bytes& frame) {
-    auto parsed = ParseFrame(frame, cfg_.key);
-    Frame f;
-    f.conn = c.id;
-    f.raw = frame;
+QerpcPeer::Reaction QerpcPeer::react(Frame& f, const pellwin::Result<pellwin::packets::PacketPtr>& parsed,
+                                     uint8_t protoType) {
     if (!parsed.ok()) f.error = parsed.error().text();
     pellwin::packets::QEPacket* p = parsed.hasValue() ? parsed.value().get() : nullptr;
     if (p) {
@@ -206,7 +220,7 @@ void QerpcPeer::handleFrame(Conn& c, const Bytes& frame) {
             f.flag = h->Flag;
         }
     }
-    Bytes out;
+    Reaction out;
     if (auto* cmd = pellwin::packets::PacketAs<CmdPacket>(p)) {
         f.cmdId = cmd->CmdID;
         f.seq = cmd->CmdSeq;
@@ -214,32 +228,46 @@ void QerpcPeer::handleFrame(Conn& c, const Bytes& frame) {
         f.encType = cmd->EncType;
         f.code = cmd->Code;
         f.payload = cmd->Payload;
+        if (cmd->CmdExt) f.ext = *cmd->CmdExt;
         if (parsed.ok() && cmd->RPCType == pellwin::packets::kRPCRequest) {
             Reply r;
+            Responder responder;
             {
                 std::lock_guard<std::mutex> l(mu_);
                 auto it = script_.find(cmd->CmdID);
                 r = it != script_.end() ? it->second : default_;
+                responder = responder_;
+            }
+            if (responder) {
+                if (auto own = responder(f)) r = *own;
             }
             if (!r.silent) {
-                Bytes answer = answerFrame(*cmd, r);
-                if (r.delayMs > 0) {
-                    std::lock_guard<std::mutex> l(mu_);
-                    c.delayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(r.delayMs),
-                                      std::move(answer));
-                } else {
-                    out = std::move(answer);
-                }
+                out.bytes = answerFrame(*cmd, r, protoType);
+                out.delayMs = r.delayMs;
             }
         }
     } else if (p && p->Kind() == PacketKind::Heartbeat && echo_.load()) {
-        out = frame;
+        out.bytes = f.raw;
     }
-    record(std::move(f));
-    if (!out.empty()) c.link->Send(out);
+    return out;
 }
 
-Bytes QerpcPeer::answerFrame(const CmdPacket& req, const Reply& r) const {
+void QerpcPeer::handleFrame(Conn& c, const Bytes& frame) {
+    Frame f;
+    f.conn = c.id;
+    f.raw = frame;
+    auto r = react(f, ParseFrame(frame, cfg_.key), pellwin::packets::kProtoStream);
+    record(std::move(f));
+    if (r.bytes.empty()) return;
+    if (r.delayMs > 0) {
+        std::lock_guard<std::mutex> l(mu_);
+        c.delayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(r.delayMs), std::move(r.bytes));
+        return;
+    }
+    c.link->Send(r.bytes);
+}
+
+Bytes QerpcPeer::answerFrame(const CmdPacket& req, const Reply& r, uint8_t protoType) const {
     Push p;
     p.cmdId = req.CmdID;
     p.seq = req.CmdSeq;
@@ -247,7 +275,7 @@ Bytes QerpcPeer::answerFrame(const CmdPacket& req, const Reply& r) const {
     p.code = r.code;
     p.encType = req.EncType;
     p.payload = r.code != 0 ? Bytes() : r.payload ? *r.payload : req.Payload;
-    return CmdFrame(p, cfg_.key);
+    return CmdFrame(p, cfg_.key, protoType);
 }
 
 void QerpcPeer::record(Frame f) {
@@ -261,13 +289,23 @@ void QerpcPeer::Script(uint64_t cmdId, Reply reply) {
     script_[cmdId] = std::move(reply);
 }
 
+void QerpcPeer::SetResponder(Responder r) {
+    std::lock_guard<std::mutex> l(mu_);
+    responder_ = std::move(r);
+}
+
 void QerpcPeer::DefaultReply(Reply reply) {
     std::lock_guard<std::mutex> l(mu_);
     default_ = std::move(reply);
 }
 
 int QerpcPeer::Send(const Push& p) {
-    Bytes frame = CmdFrame(p, cfg_.key);
+    if (udp_) return udp_->Send(p);
+    return SendFrame(CmdFrame(p, cfg_.key));
+}
+
+int QerpcPeer::SendFrame(const Bytes& frame) {
+    if (udp_) return udp_->SendFrame(frame);
     std::lock_guard<std::mutex> l(mu_);
     int sent = 0;
     for (auto& c : conns_) {
@@ -319,5 +357,17 @@ bool QerpcPeer::WaitLive(int n, std::chrono::milliseconds timeout) const {
         return live == n;
     });
 }
+
+}  // namespace qerpc_peer
+
+namespace qerpc_peer {
+
+int QerpcPeer::SendDatagram(const Bytes& datagram) { return udp_ ? udp_->SendDatagram(datagram) : 0; }
+
+bool QerpcPeer::WaitKcpIdle(std::chrono::milliseconds timeout) const { return udp_ && udp_->WaitKcpIdle(timeout); }
+
+std::vector<std::string> QerpcPeer::UdpPeers() const { return udp_ ? udp_->Peers() : std::vector<std::string>(); }
+
+uint64_t QerpcPeer::DatagramsIn() const { return udp_ ? udp_->DatagramsIn() : 0; }
 
 }  // namespace qerpc_peer

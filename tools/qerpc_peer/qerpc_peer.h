@@ -1,9 +1,11 @@
 #pragma once
 // A qerpc peer on 127.0.0.1 (a camera or server the agent talks to), over
-// tcp or tls, speaking the real frames. It answers requests as scripted per
-// command id (code, payload, delay, or silence), echoes heartbeats or not,
-// records every frame, pushes requests of its own and stops by itself after
-// its lifetime. Every packet it writes carries the peer's own key.
+// tcp, tls or udp, speaking the real frames; over udp optionally in KCP mode
+// the way a camera runs it once a P2P hole is open (conversation 121, its
+// usual setting). It answers requests as scripted per command id (code,
+// payload, delay, or silence), echoes heartbeats or not, records every
+// frame, pushes requests of its own and stops by itself after its lifetime.
+// Every packet it writes carries the peer's own key.
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -21,6 +23,7 @@
 
 #include "peer_link.h"
 #include "qerpc/packets/cmdpacket.h"
+#include "qerpc/packets/fixheader.h"
 
 namespace qerpc_peer {
 
@@ -46,6 +49,9 @@ struct Frame {
     Bytes payload;  // decrypted
     Bytes raw;      // the whole frame as it came
     std::string error;  // the reader's complaint, if any
+    bool datagram = false;  // udp: a "Qp" datagram (else a KCP stream frame)
+    std::string from;       // udp: the sender, "127.0.0.1:port"
+    std::optional<cmdext::QERpcExt> ext;  // flag 9: the extension decoded
 };
 
 // A request (or answer) the peer sends on its own.
@@ -61,13 +67,15 @@ struct Push {
 class QerpcPeer {
 public:
     struct Config {
-        std::string proto = "tcp";  // tcp or tls
+        std::string proto = "tcp";  // tcp, tls or udp
         uint16_t port = 0;          // 0: any free port
         Bytes key;                  // the key of every packet, read and written
         TlsFiles tls;               // tls: certificate and key
         bool echoHeartbeats = true;
         bool holdOnEof = false;     // keep a link whose client shut its sending side
         std::chrono::seconds lifetime{120};
+        bool kcp = false;           // udp: KCP mode for non-"Qp" datagrams
+        uint32_t kcpConv = 121;
     };
 
     explicit QerpcPeer(Config cfg);
@@ -81,11 +89,25 @@ public:
     uint16_t Port() const { return port_; }
 
     void Script(uint64_t cmdId, Reply reply);
+    // Asked first about every request (a decoded frame); none: the script.
+    using Responder = std::function<std::optional<Reply>(const Frame& request)>;
+    void SetResponder(Responder r);
     void DefaultReply(Reply reply);
     void SetEchoHeartbeats(bool on) { echo_.store(on); }
 
-    // Sends to every live link; the number of links it went to.
+    // Sends to every live link (udp: every address heard from, through KCP
+    // in KCP mode); the number of links it went to.
     int Send(const Push& p);
+    // A frame as built (stream framing) to every live link; udp: through KCP.
+    int SendFrame(const Bytes& frame);
+    // udp: one datagram exactly as given to every address heard from.
+    int SendDatagram(const Bytes& datagram);
+    // udp, KCP mode: true once everything sent has been acknowledged.
+    bool WaitKcpIdle(std::chrono::milliseconds timeout) const;
+    // udp: addresses heard from, "127.0.0.1:port".
+    std::vector<std::string> UdpPeers() const;
+    // udp: datagrams received in all (also those that did not parse).
+    uint64_t DatagramsIn() const;
     // Closes every live link.
     void DropConnections();
 
@@ -99,10 +121,19 @@ public:
 
 private:
     struct Conn;
+    struct Udp;
+    friend struct Udp;
     void acceptLoop();
     void serve(std::shared_ptr<Conn> c);
+    // What a received frame asks of the peer: answer or echo bytes (none:
+    // nothing) and how long to hold them back.
+    struct Reaction {
+        Bytes bytes;
+        int delayMs = 0;
+    };
+    Reaction react(Frame& f, const pellwin::Result<pellwin::packets::PacketPtr>& parsed, uint8_t protoType);
     void handleFrame(Conn& c, const Bytes& frame);
-    Bytes answerFrame(const pellwin::packets::CmdPacket& req, const Reply& r) const;
+    Bytes answerFrame(const pellwin::packets::CmdPacket& req, const Reply& r, uint8_t protoType) const;
     void record(Frame f);
 
     Config cfg_;
@@ -118,14 +149,20 @@ private:
     mutable std::mutex mu_;
     mutable std::condition_variable changed_;
     std::map<uint64_t, Reply> script_;
+    Responder responder_;
     Reply default_;
     std::vector<Frame> frames_;
     std::vector<std::shared_ptr<Conn>> conns_;
     std::thread acceptThread_;
     std::vector<std::thread> connThreads_;
+    std::unique_ptr<Udp> udp_;
 };
 
-// Bytes of a command frame under `key` (stream framing, flag 8).
-Bytes CmdFrame(const Push& p, const Bytes& key);
+// Bytes of a hex text ("0a1b..."), for the programs' key options.
+Bytes FromHex(const std::string& hex);
+
+// Bytes of a command frame under `key` (flag 8; stream framing unless
+// protoType is the datagram's).
+Bytes CmdFrame(const Push& p, const Bytes& key, uint8_t protoType = pellwin::packets::kProtoStream);
 
 }  // namespace qerpc_peer

@@ -332,7 +332,7 @@ int Control::recv(char* buf, int len) {
         }
         total += seg->len;
         const uint32_t frg = seg->frg;
-        log(8, "recv sn=%lu", static_cast<unsigned long>(seg->sn));
+        log(kLogRecv, "recv sn=%lu", static_cast<unsigned long>(seg->sn));
         if (!peek) {
             Queue::unlink(&seg->node);
             free_segment(seg);

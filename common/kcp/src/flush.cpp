@@ -23,7 +23,7 @@ struct Assembler {
 
 int Control::emit(const char* buf, int len) {
     if (len <= 0 || output == nullptr) return 0;
-    log(1, "[RO] %ld bytes", static_cast<long>(len));
+    log(kLogOutput, "[RO] %ld bytes", static_cast<long>(len));
     return output(buf, len, this, user);
 }
 

@@ -114,7 +114,7 @@ int Control::input(const char* data, long size) {
     uint32_t maxack = 0;
     bool acked = false;
     if (data == nullptr || size < static_cast<long>(kOverhead)) return -1;
-    log(2, "[RI] %d bytes", static_cast<int>(size));
+    log(kLogInput, "[RI] %d bytes", static_cast<int>(size));
     auto p = reinterpret_cast<const unsigned char*>(data);
     while (size >= static_cast<long>(kOverhead)) {
         SegmentHeader h;
@@ -133,10 +133,10 @@ int Control::input(const char* data, long size) {
             shrink_buf();
             if (!acked || timediff(h.sn, maxack) > 0) maxack = h.sn;
             acked = true;
-            log(32, "input ack: sn=%lu rtt=%ld rto=%ld", static_cast<unsigned long>(h.sn),
+            log(kLogInAck, "input ack: sn=%lu rtt=%ld rto=%ld", static_cast<unsigned long>(h.sn),
                 static_cast<long>(timediff(current, h.ts)), static_cast<long>(rx_rto));
         } else if (h.cmd == kCmdPush) {
-            log(16, "input psh: sn=%lu ts=%lu", static_cast<unsigned long>(h.sn),
+            log(kLogInData, "input psh: sn=%lu ts=%lu", static_cast<unsigned long>(h.sn),
                 static_cast<unsigned long>(h.ts));
             if (timediff(h.sn, rcv_nxt + rcv_wnd) < 0) {
                 ack_push(h.sn, h.ts);
@@ -159,9 +159,9 @@ int Control::input(const char* data, long size) {
             }
         } else if (h.cmd == kCmdWask) {
             probe |= kAskTell;
-            log(64, "input probe");
+            log(kLogInProbe, "input probe");
         } else {
-            log(128, "input wins: %lu", static_cast<unsigned long>(h.wnd));
+            log(kLogInWins, "input wins: %lu", static_cast<unsigned long>(h.wnd));
         }
         p += h.len;
         size -= static_cast<long>(h.len);

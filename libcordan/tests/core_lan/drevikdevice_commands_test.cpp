@@ -209,14 +209,9 @@ TEST_F(DrevikCommands, OperationsNotOfferedYetAnswerFive) {
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
     DrevikDeviceImpl& d = *device;
-    int month = 0;
-    QList<VodFragment> fragments;
-    unsigned id = 0;
     const WyvRetError results[] = {
-        d.lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}), d.lanSetFactoryTestMode(1),
-        d.vodQueryMonth(0, VodQueryMonth{}, month, 100), d.vodQueryDay(0, VodQueryDay{}, fragments, 100),
-        d.vodStart(0, VodStartPara{}, id), d.vodStop(0, 1), d.vodPause(0, 1), d.vodResume(0, 1),
-        d.vodSeek(0, 1, QDateTime::currentDateTime()), d.vodSetSpeed(0, 1, 2),
+        d.lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}),
+        d.lanSetFactoryTestMode(1),
     };
     for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], NotSupported) << "operation " << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

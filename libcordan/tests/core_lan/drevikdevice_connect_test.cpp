@@ -283,7 +283,8 @@ TEST_F(DrevikConnect, ReleasedSessionsNeverCarryTheOldDevicesRequests) {
         }
         auto b = connectedDevice(second);
         ASSERT_TRUE(b);
-        EXPECT_EQ(b->getHandle(), released) << "the library reused the record";
+        // The library hands the record out again, under a handle of its own.
+        EXPECT_NE(b->getHandle(), released) << "a reused record keeps its old handle";
         EXPECT_EQ(a->enableMediaTransmit(0, 0, true), NotConnected);
         EXPECT_EQ(a->enableMediaTransmit(0, 0, false), NotConnected);
         EXPECT_EQ(a->requestVideoIFrame(0, 0), NotConnected);

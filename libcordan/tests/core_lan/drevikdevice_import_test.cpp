@@ -195,7 +195,7 @@ TEST_F(DrevikImport, WithoutACheckedFileNothingIsSent) {
     // A good file, then a broken one: the check keeps nothing.
     for (const Kind& kind : kKinds) {
         checkedFile(kind, 3000);
-        devicefiles::FileSpec broken;
+        devicefiles::FileLayout broken;
         broken.wrongCrc = true;
         EXPECT_EQ(kind.check(devicefiles::makeFile(broken, devicefiles::plainData(3000), "0123456789abcdef")), Failed);
         EXPECT_EQ(import(*device, kind, reports), Failed) << kind.name;

@@ -67,17 +67,11 @@ protected:
     WyvRetError upgrade(DrevikDeviceImpl& device, const QByteArray& image, UpgradeReports& reports, int reset = 0,
                         int reboot = 1, int noCheckOdm = 0,
                         std::function<void(WyvUpgradeFirmwareStep, unsigned)> also = {}) {
-        return device.upgradeFirmware(
-            image,
-            [&reports, also](WyvUpgradeFirmwareStep step, unsigned value) {
-                reports.add(0, step, value);
-                if (also) also(step, value);
-            },
-            reset, reboot, noCheckOdm, 0);
+        return lantest::recordedUpgrade(device, image, reports, reset, reboot, noCheckOdm, std::move(also));
     }
 
-    QByteArray image(const QByteArray& plain, const devicefiles::FirmwareSpec& spec = {}) {
-        const QByteArray checked = lantest::checkedImage(keys_, plain, spec);
+    QByteArray image(const QByteArray& plain, const devicefiles::FirmwareLayout& layout = {}) {
+        const QByteArray checked = lantest::checkedImage(keys_, plain, layout);
         EXPECT_FALSE(checked.isEmpty()) << "the generated image passes its check";
         return checked;
     }
@@ -177,9 +171,9 @@ TEST_F(DrevikUpgrade, OptionBitsOfTheHeaderCopy) {
     ASSERT_TRUE(device);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        devicefiles::FirmwareSpec spec;
-        spec.options = c.word;
-        const QByteArray checked = image(markedPayload(5000), spec);
+        devicefiles::FirmwareLayout layout;
+        layout.options = c.word;
+        const QByteArray checked = image(markedPayload(5000), layout);
         const QByteArray before = checked;
         UpgradeReports reports;
         ASSERT_EQ(upgrade(*device, checked, reports, c.reset, c.reboot, c.noCheckOdm), Success);

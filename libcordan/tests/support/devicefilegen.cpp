@@ -47,7 +47,7 @@ QByteArray plainData(int size, uint32_t seed) {
     return d;
 }
 
-QByteArray makeFile(const FileSpec& s, const QByteArray& plain, const QByteArray& key) {
+QByteArray makeFile(const FileLayout& s, const QByteArray& plain, const QByteArray& key) {
     QByteArray h(kFileHeaderSize, 0);
     putText(h, 0, s.magic);
     put32(h, 8, s.deviceType);
@@ -66,7 +66,7 @@ QByteArray makeFile(const FileSpec& s, const QByteArray& plain, const QByteArray
     return file;
 }
 
-QByteArray makeFirmware(const FirmwareSpec& s, const QByteArray& plain, const QByteArray& key) {
+QByteArray makeFirmware(const FirmwareLayout& s, const QByteArray& plain, const QByteArray& key) {
     QByteArray h(kFirmwareHeaderSize, 0);
     putText(h, 0, s.magic);
     put32(h, 8, s.deviceType);

@@ -2,7 +2,7 @@
 // Device files made for tests: firmware images ("WUFW", 544-byte header) and
 // configuration or custom files ("WCTW", 64-byte header), scrambled with the
 // run's key (the device_file_key setting the checks read) and signed with
-// zlib's CRC-32, an implementation apart from the one under test. Each spec
+// zlib's CRC-32, an implementation apart from the one under test. Each layout
 // field can be bent to make a file that some check must refuse.
 #include <QByteArray>
 
@@ -27,7 +27,7 @@ QByteArray scrambled(QByteArray plain, const QByteArray& key);
 // `size` pseudo-random bytes, the same for the same size and seed.
 QByteArray plainData(int size, uint32_t seed = 0);
 
-struct FileSpec {
+struct FileLayout {
     QByteArray magic = "WCTW";
     uint32_t deviceType = 0xA0000001u;
     QByteArray model = "IPC-M1";
@@ -40,9 +40,9 @@ struct FileSpec {
 };
 
 // A configuration or custom file around `plain`.
-QByteArray makeFile(const FileSpec& spec, const QByteArray& plain, const QByteArray& key);
+QByteArray makeFile(const FileLayout& layout, const QByteArray& plain, const QByteArray& key);
 
-struct FirmwareSpec {
+struct FirmwareLayout {
     QByteArray magic = "WUFW";
     uint32_t deviceType = 0xA0000001u;
     QByteArray tag = "FW-TAG";
@@ -58,6 +58,6 @@ struct FirmwareSpec {
 };
 
 // A firmware image around `plain`, as a user's file holds it (scrambled).
-QByteArray makeFirmware(const FirmwareSpec& spec, const QByteArray& plain, const QByteArray& key);
+QByteArray makeFirmware(const FirmwareLayout& layout, const QByteArray& plain, const QByteArray& key);
 
 }  // namespace devicefiles

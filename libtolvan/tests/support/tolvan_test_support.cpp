@@ -50,7 +50,7 @@ std::string randomText(std::mt19937& rng, size_t n) {
 
 }  // namespace
 
-void installRandomSettings() {
+void installRandomSettings(const std::string& extraLines) {
     std::mt19937 rng(std::random_device{}());
     g_texts = randomText(rng, 5) + "," + randomText(rng, 4) + "," + randomText(rng, 4) + "," + randomText(rng, 4) +
               "," + randomText(rng, 3);
@@ -58,7 +58,7 @@ void installRandomSettings() {
     int fd = mkstemp(path);
     if (g_cameraPort == 0) g_cameraPort = reserveCameraPort();
     std::string content =
-        "tolvan_port = " + std::to_string(g_cameraPort) + "\ntolvan_digest_texts = " + g_texts + "\n";
+        "tolvan_port = " + std::to_string(g_cameraPort) + "\ntolvan_digest_texts = " + g_texts + "\n" + extraLines;
     if (fd >= 0) {
         ssize_t n = write(fd, content.data(), content.size());
         (void)n;

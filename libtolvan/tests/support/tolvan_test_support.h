@@ -16,8 +16,8 @@ namespace tolvan_test {
 
 // Writes a 0600 settings file with random digest texts and this program's
 // camera port and points OSTREL_SETTINGS_FILE at it; call before the library
-// reads settings.
-void installRandomSettings();
+// reads settings. `extraLines` ("key = value" lines) go into the file too.
+void installRandomSettings(const std::string& extraLines = std::string());
 const std::string& digestTexts();
 // The camera port (setting tolvan_port) of this program: a free port taken
 // at the first installRandomSettings and held until the program ends, so two

@@ -5,7 +5,7 @@
 
 namespace pellwin::liveengine::hub {
 
-void CallHook(logs::QELog& log, const char* name, const std::function<void()>& call) {
+void CallHook(const Log& log, const char* name, const std::function<void()>& call) {
     try {
         call();
     } catch (const std::exception& e) {

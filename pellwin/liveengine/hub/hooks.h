@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "liveengine/hub/stats.h"
-#include "logs/qelog.h"
+#include "liveengine/hub/log.h"
 
 namespace pellwin::liveengine::hub {
 
@@ -72,6 +72,6 @@ struct Hooks {
 };
 
 // Runs a hook's call; an exception is logged under the hook's name.
-void CallHook(logs::QELog& log, const char* name, const std::function<void()>& call);
+void CallHook(const Log& log, const char* name, const std::function<void()>& call);
 
 }  // namespace pellwin::liveengine::hub

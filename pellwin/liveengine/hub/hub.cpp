@@ -4,16 +4,16 @@
 
 namespace pellwin::liveengine::hub {
 
-Hub::Hub(logs::QELogPtr log, Hooks hooks, Admission admission)
+Hub::Hub(LogPtr log, Hooks hooks, Admission admission)
     : log_(std::move(log)), hooks_(std::move(hooks)), admission_(std::move(admission)) {}
 
 Hub::~Hub() = default;
 
-Status Hub::StartPublish(const std::string& name, const PublisherPtr& pub) {
+Status Hub::StartPublish(const std::string& name, const PublisherPtr& pub, bool admit) {
     const Error bad("NetStream.Publish.BadName");
     SessionEventInfo ev = pub->Event();
     // The owner's callback runs without the hub's lock.
-    if (admission_ && !admission_(name, ev.RemoteAddr)) {
+    if (admit && admission_ && !admission_(name, ev.RemoteAddr)) {
         log_->Warnf("liveengine, publish of %s from %s refused by admission.", name, ev.RemoteAddr);
         return bad;
     }
@@ -110,6 +110,18 @@ void Hub::Subscribe(const std::string& name, const SubscriberPtr& sub) {
         groups_[name].subs.push_back(Sub{sub});
     }
     if (hooks_.OnSubStart) CallHook(*log_, "OnSubStart", [&] { hooks_.OnSubStart(ev); });
+}
+
+bool Hub::SubscribeIfLive(const std::string& name, const SubscriberPtr& sub) {
+    SessionEventInfo ev = sub->Event();
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        auto it = groups_.find(name);
+        if (it == groups_.end() || !it->second.pub) return false;
+        it->second.subs.push_back(Sub{sub});
+    }
+    if (hooks_.OnSubStart) CallHook(*log_, "OnSubStart", [&] { hooks_.OnSubStart(ev); });
+    return true;
 }
 
 void Hub::Unsubscribe(const std::string& name, const Subscriber* sub) {

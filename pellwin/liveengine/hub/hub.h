@@ -16,6 +16,7 @@
 
 #include "baselib/common/result.h"
 #include "liveengine/hub/hooks.h"
+#include "liveengine/hub/log.h"
 #include "liveengine/hub/packet.h"
 #include "liveengine/hub/stats.h"
 #include "logs/qelog.h"
@@ -51,14 +52,17 @@ using Admission = std::function<bool(const std::string& streamName, const std::s
 
 class Hub {
 public:
-    Hub(logs::QELogPtr log, Hooks hooks, Admission admission = nullptr);
+    Hub(LogPtr log, Hooks hooks, Admission admission = nullptr);
+    Hub(logs::QELogPtr log, Hooks hooks, Admission admission = nullptr)
+        : Hub(NewLog(std::move(log)), std::move(hooks), std::move(admission)) {}
     ~Hub();
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
 
     // "NetStream.Publish.BadName" when the name is live (never taken over)
-    // or refused by the admission callback.
-    Status StartPublish(const std::string& name, const PublisherPtr& pub);
+    // or refused by the admission callback. The engine's own in-process
+    // sessions pass without admission.
+    Status StartPublish(const std::string& name, const PublisherPtr& pub, bool admit = true);
     // Ends the publishing; the group's subscribers are closed.
     void StopPublish(const std::string& name, const Publisher* pub);
     // Fans the packet out to the group's subscribers.
@@ -66,12 +70,15 @@ public:
 
     // A subscriber of a name not published yet waits in its group.
     void Subscribe(const std::string& name, const SubscriberPtr& sub);
+    // Subscribes only while the name has a publisher; false otherwise.
+    bool SubscribeIfLive(const std::string& name, const SubscriberPtr& sub);
     void Unsubscribe(const std::string& name, const Subscriber* sub);
 
     std::optional<GroupStat> Stat(const std::string& name) const;
     std::vector<GroupStat> Stats() const;
     const Hooks& GetHooks() const { return hooks_; }
-    logs::QELog& Log() const { return *log_; }
+    const Log& GetLog() const { return *log_; }
+    const LogPtr& LogRef() const { return log_; }
 
 private:
     struct Sub {
@@ -94,7 +101,7 @@ private:
     void finish(Later& later);
     static GroupStat statOf(const std::string& name, const Group& g);
 
-    logs::QELogPtr log_;
+    LogPtr log_;
     const Hooks hooks_;
     const Admission admission_;
     mutable std::mutex mu_;

@@ -27,8 +27,8 @@ public:
     // false when the packet would pass the bound (nothing is queued).
     bool Push(const PacketPtr& p, uint32_t timestamp) {
         std::lock_guard<std::mutex> l(mu_);
-        if (bytes_ + p->body.size() > limit_) return false;
-        bytes_ += p->body.size();
+        if (bytes_ + p->Size() > limit_) return false;
+        bytes_ += p->Size();
         items_.push_back(Item{p, timestamp});
         return true;
     }
@@ -42,7 +42,7 @@ public:
     // The taken items are on the wire.
     void Done(const std::vector<Item>& sent) {
         std::lock_guard<std::mutex> l(mu_);
-        for (const auto& i : sent) bytes_ -= i.packet->body.size();
+        for (const auto& i : sent) bytes_ -= i.packet->Size();
     }
     size_t Bytes() const {
         std::lock_guard<std::mutex> l(mu_);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "baselib/common/clock.h"
+#include "liveengine/hub/listen.h"
 #include "liveengine/rtmp/amf0.h"
 #include "liveengine/rtmp/chunk.h"
 #include "liveengine/rtmp/control.h"
@@ -41,13 +42,15 @@ uint32_t csidOf(uint8_t typeId) {
 class ServerConn;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-    Impl(ServerConfig c, logs::QELogPtr l, hub::Hooks h, hub::Admission a)
-        : cfg(std::move(c)), log(std::move(l)), hub(log, std::move(h), std::move(a)),
+    Impl(ServerConfig c, std::shared_ptr<hub::Hub> h, bool own)
+        : cfg(std::move(c)), hubRef(std::move(h)), hub(*hubRef), log(hubRef->LogRef()), ownsHub(own),
           acceptStrand(asio::make_strand(io)), updateTimer(acceptStrand) {}
 
     ServerConfig cfg;
-    logs::QELogPtr log;
-    hub::Hub hub;
+    std::shared_ptr<hub::Hub> hubRef;
+    hub::Hub& hub;
+    hub::LogPtr log;
+    const bool ownsHub;  // else the hub's owner tells the server-wide hooks
     asio::io_context io;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     Strand acceptStrand;
@@ -417,18 +420,28 @@ private:
         bufs_.clear();
         for (auto& c : inflightCtrl_) bufs_.push_back(asio::buffer(c));
         for (auto& item : inflightMedia_) {
-            const Bytes& body = item.packet->body;
-            auto headers =
-                ChunkHeaders(csidOf(item.packet->typeId), item.timestamp, item.packet->typeId, kMediaStreamId,
-                             body.size(), kOutChunkSize);
-            for (size_t i = 0; i < headers.size(); ++i) {
-                inflightHeaders_.push_back(std::move(headers[i]));
-                size_t from = i * kOutChunkSize;
-                size_t len = std::min(kOutChunkSize, body.size() - from);
-                // The per-connection header, then the shared body itself.
+            const hub::Packet& p = *item.packet;
+            auto headers = ChunkHeaders(csidOf(p.typeId), item.timestamp, p.typeId, kMediaStreamId, p.Size(),
+                                        kOutChunkSize);
+            // The per-connection chunk headers between slices of the shared
+            // body, which may itself be made of several pieces.
+            size_t next = 0, used = 0;
+            auto header = [&] {
+                inflightHeaders_.push_back(std::move(headers[next++]));
                 bufs_.push_back(asio::buffer(inflightHeaders_.back()));
-                if (len) bufs_.push_back(asio::buffer(body.data() + from, len));
-            }
+                used = 0;
+            };
+            header();
+            p.ForEach([&](const uint8_t* d, size_t n) {
+                while (n > 0) {
+                    if (used == kOutChunkSize) header();
+                    size_t take = std::min(n, kOutChunkSize - used);
+                    bufs_.push_back(asio::buffer(d, take));
+                    d += take;
+                    n -= take;
+                    used += take;
+                }
+            });
         }
         writing_ = true;
         asio::async_write(sock_, bufs_, [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
@@ -527,41 +540,33 @@ void Server::Impl::armUpdate() {
 }
 
 Server::Server(ServerConfig cfg, logs::QELogPtr log, hub::Hooks hooks, hub::Admission admission)
-    : impl_(std::make_shared<Impl>(std::move(cfg), std::move(log), std::move(hooks), std::move(admission))) {}
+    : impl_(std::make_shared<Impl>(
+          std::move(cfg), std::make_shared<hub::Hub>(std::move(log), std::move(hooks), std::move(admission)), true)) {}
+
+Server::Server(ServerConfig cfg, std::shared_ptr<hub::Hub> shared)
+    : impl_(std::make_shared<Impl>(std::move(cfg), std::move(shared), false)) {}
 
 Server::~Server() { Stop(); }
 
 Status Server::Start() {
     auto& in = *impl_;
     if (in.acceptor) return Error("liveengine, rtmp server already started");
-    auto colon = in.cfg.Addr.rfind(':');
-    if (colon == std::string::npos) return Error::Format("liveengine, rtmp address %s has no port", in.cfg.Addr);
-    boost::system::error_code ec;
-    std::string host = in.cfg.Addr.substr(0, colon);
-    if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
-    auto addr = asio::ip::make_address(host.empty() ? "127.0.0.1" : host, ec);
-    if (ec) return Error::Format("liveengine, rtmp address %s: %s", in.cfg.Addr, ec.message());
-    int port = std::atoi(in.cfg.Addr.c_str() + colon + 1);
-    tcp::endpoint ep(addr, static_cast<uint16_t>(port));
     in.acceptor = std::make_unique<tcp::acceptor>(in.acceptStrand);
-    in.acceptor->open(ep.protocol(), ec);
-    if (!ec) in.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) in.acceptor->bind(ep, ec);
-    if (!ec) in.acceptor->listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) {
+    auto st = hub::Listen(*in.acceptor, in.cfg.Addr, "rtmp");
+    if (!st) {
         in.acceptor.reset();
-        return Error::Format("liveengine, rtmp listen %s: %s", in.cfg.Addr, ec.message());
+        return st;
     }
     in.port = in.acceptor->local_endpoint().port();
     in.guard.emplace(asio::make_work_guard(in.io));
     asio::post(in.acceptStrand, [self = impl_] {
         self->armAccept();
-        self->armUpdate();
+        if (self->ownsHub) self->armUpdate();
     });
     int n = in.cfg.Threads < 1 ? 1 : in.cfg.Threads;
     for (int i = 0; i < n; ++i) in.threads.emplace_back([self = impl_] { self->io.run(); });
     const auto& hooks = in.hub.GetHooks();
-    if (hooks.OnServerStart) {
+    if (in.ownsHub && hooks.OnServerStart) {
         hub::ServerStartInfo info{in.cfg.ServerId, "", "", "", "", std::to_string(common::GetTimeMs())};
         hub::CallHook(*in.log, "OnServerStart", [&] { hooks.OnServerStart(info); });
     }

@@ -28,7 +28,11 @@ struct ServerConfig {
 
 class Server {
 public:
+    // A server with a hub of its own.
     Server(ServerConfig cfg, logs::QELogPtr log, hub::Hooks hooks, hub::Admission admission = nullptr);
+    // A server on a hub that other servers and in-process publishers share;
+    // its owner tells OnServerStart and OnUpdate.
+    Server(ServerConfig cfg, std::shared_ptr<hub::Hub> shared);
     ~Server();  // Stop
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -100,37 +100,14 @@ Status AVPacket::Unpack(Reader& r) {
         if (!ext) return ext.error();
         ExtData = std::move(ext.value());
     }
-    uint64_t payloadLen = Length - VarHeader.size() - ExtdataLength;
-    if (payloadLen > kBodyLimit) return Error::Format("AVPacket.Pyaload length over: %d", kBodyLimit);
-    auto raw = ReadExact(r, payloadLen, payloadLen);
-    if (!raw) return raw.error();
-    RAWPayload = std::move(raw.value());
-
+    if (Status read = readPayload(r, Length, VarHeader.size() + ExtdataLength, "AVPacket", RAWPayload); !read)
+        return read;
     if (RAWPayload.empty() || !AutoCrypt) {
         Payload = RAWPayload;
         return Ok();
     }
-    GetCryptoKey();
-    if (EncLength > RAWPayload.size())
-        return Error::Format("RAWPayload.Len: %d limit EncLength: %d", RAWPayload.size(), EncLength);
-    // A cipher failure is reported; RAWPayload and ExtData stay as received.
-    Bytes plain;
-    if (EncLength != 0) {
-        auto dec = DecryptLeading(EncType, EnKey, iv(), RAWPayload, static_cast<size_t>(EncLength));
-        if (!dec)
-            return Error::Format("AVPacket.Unpack, DecryptNotPadd(EncType: %d, EncLength: %d), %s", EncType, EncLength,
-                                 dec.error());
-        plain = std::move(dec.value());
-    } else {
-        plain = RAWPayload;
-    }
-    if (!ExtData.empty()) {
-        auto dec = packets::Decrypt(EncType, EnKey, iv(), ExtData);
-        if (!dec) return Error::Format("AVPacket.Unpack, Decrypt(EncType: %d, ExtData), %s", EncType, dec.error());
-        ExtData = std::move(dec.value());
-    }
-    Payload = std::move(plain);
-    return Ok();
+    // A cipher failure is reported; RAWPayload stays as received.
+    return Decrypt();
 }
 
 Status AVPacket::Decrypt() {

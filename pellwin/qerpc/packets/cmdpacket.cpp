@@ -81,13 +81,8 @@ Status CmdPacket::Unpack(Reader& r) {
                                  "proto: cannot parse invalid wire-format data");
         CmdExt = std::move(decoded);
     }
-    // Unsigned on purpose: header fields claiming more than the body wrap
-    // around and fail the limit test.
-    uint64_t payloadLen = Length - VarHeader.size() - ExtdataLength;
-    if (payloadLen > kBodyLimit) return Error::Format("CmdPacket.Pyaload length over: %d", kBodyLimit);
-    auto raw = ReadExact(r, payloadLen, payloadLen);
-    if (!raw) return raw.error();
-    RAWPayload = std::move(raw.value());
+    if (Status read = readPayload(r, Length, VarHeader.size() + ExtdataLength, "CmdPacket", RAWPayload); !read)
+        return read;
     Payload.clear();
     if (!RAWPayload.empty()) {
         if (AutoCrypt) {

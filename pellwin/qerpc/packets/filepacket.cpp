@@ -52,11 +52,7 @@ Status FilePacket::Unpack(Reader& r) {
     if (cipher.ok()) VarHeader.push_back(EncryptType);
     EncryptLength = field(10);
 
-    uint64_t payloadLen = Length - VarHeader.size();
-    if (payloadLen > kBodyLimit) return Error::Format("FilePacket.Pyaload length over: %d", kBodyLimit);
-    auto raw = ReadExact(r, payloadLen, payloadLen);
-    if (!raw) return raw.error();
-    RAWPayload = std::move(raw.value());
+    if (Status read = readPayload(r, Length, VarHeader.size(), "FilePacket", RAWPayload); !read) return read;
 
     if (RAWPayload.empty() || !AutoCrypt || EncryptType == kEncNone) {
         Payload = RAWPayload;

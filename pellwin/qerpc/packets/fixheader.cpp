@@ -7,27 +7,48 @@ namespace pellwin::packets {
 
 const char kPreHeader[2] = {'Q', 'p'};
 
+namespace {
+
+constexpr uint16_t flagBit(uint8_t flag) { return static_cast<uint16_t>(1u << flag); }
+
+}  // namespace
+
+const TypeRule* FindTypeRule(uint8_t type) {
+    // One row per message type: the flags the readers take and those a
+    // packer may send. They differ for the wake-up probe only.
+    static constexpr TypeRule kRules[] = {
+        {kTypeWakeup, flagBit(kFlagSource) | flagBit(kFlagPlain), flagBit(kFlagSource), PackRefusal::FlagOfType},
+        {kTypeHeartbeat, flagBit(kFlagPlain), flagBit(kFlagPlain), PackRefusal::FlagOfType},
+        {kTypePBBin, flagBit(kFlagPlain) | flagBit(kFlagExt), flagBit(kFlagPlain) | flagBit(kFlagExt),
+         PackRefusal::CommandMismatch},
+        {kTypePBJson, flagBit(kFlagPlain) | flagBit(kFlagExt), flagBit(kFlagPlain) | flagBit(kFlagExt),
+         PackRefusal::CommandMismatch},
+        {kTypeAV, flagBit(kFlagPlain) | flagBit(kFlagExt) | flagBit(kFlagSource),
+         flagBit(kFlagPlain) | flagBit(kFlagExt) | flagBit(kFlagSource), PackRefusal::AVMismatch},
+        {kTypeCustomer, flagBit(kFlagPlain), flagBit(kFlagPlain), PackRefusal::FlagOfType},
+        {kTypeFile, flagBit(kFlagPlain), flagBit(kFlagPlain), PackRefusal::FlagOfType},
+    };
+    for (const TypeRule& rule : kRules)
+        if (rule.type == type) return &rule;
+    return nullptr;
+}
+
+bool TypeRule::reads(uint8_t flag) const { return flag < 16 && (readFlags & flagBit(flag)) != 0; }
+
+bool TypeRule::packs(uint8_t flag) const { return flag < 16 && (packFlags & flagBit(flag)) != 0; }
+
 Result<Bytes> FixHeader::Pack() {
-    switch (MessageType) {
-    case kTypeWakeup:
-        if (Flag != kFlagSource) return Error::Format("flag: %d, not support in MessageType: %d", Flag, MessageType);
-        break;
-    case kTypeHeartbeat:
-    case kTypeCustomer:
-    case kTypeFile:
-        if (Flag != kFlagPlain) return Error::Format("flag: %d, not support in MessageType: %d", Flag, MessageType);
-        break;
-    case kTypePBBin:
-    case kTypePBJson:
-        if (Flag != kFlagPlain && Flag != kFlagExt)
+    const TypeRule* rule = FindTypeRule(MessageType);
+    if (rule == nullptr) return Error::Format("types: %d, not support", MessageType);
+    if (!rule->packs(Flag)) {
+        switch (rule->refusal) {
+        case PackRefusal::FlagOfType:
+            return Error::Format("flag: %d, not support in MessageType: %d", Flag, MessageType);
+        case PackRefusal::CommandMismatch:
             return Error::Format("MessageType: %d(PBBIN/PBJSON), flag: %d, 不匹配", MessageType, Flag);
-        break;
-    case kTypeAV:
-        if (Flag < kFlagPlain || Flag > kFlagSource)
+        case PackRefusal::AVMismatch:
             return Error::Format("MessageType: %d(AV), flag: %d, 不匹配", MessageType, Flag);
-        break;
-    default:
-        return Error::Format("types: %d, not support", MessageType);
+        }
     }
     if (Length > kBodyLimit) return Error::Format("Length(%d) over %d", Length, kBodyLimit);
     RawHeader.clear();
@@ -66,11 +87,9 @@ std::string FixHeader::Debug() const {
 
 Result<FirstByte> checkFirstByte(uint8_t b) {
     FirstByte fb{static_cast<uint8_t>(b >> 4), static_cast<uint8_t>(b & 0x0F)};
-    if (fb.type < kTypeWakeup || fb.type > kTypeFile) return Error::Format("types: %d, not support, value: %2x", fb.type, b);
-    bool ok = fb.flag == kFlagPlain || (fb.type == kTypeWakeup && fb.flag == kFlagSource) ||
-              (fb.type == kTypeAV && (fb.flag == kFlagExt || fb.flag == kFlagSource)) ||
-              ((fb.type == kTypePBBin || fb.type == kTypePBJson) && fb.flag == kFlagExt);
-    if (!ok) return Error::Format("flag: %d, not support in types: %d, value: %2x", fb.flag, fb.type, b);
+    const TypeRule* rule = FindTypeRule(fb.type);
+    if (rule == nullptr) return Error::Format("types: %d, not support, value: %2x", fb.type, b);
+    if (!rule->reads(fb.flag)) return Error::Format("flag: %d, not support in types: %d, value: %2x", fb.flag, fb.type, b);
     return fb;
 }
 

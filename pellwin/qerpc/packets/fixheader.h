@@ -48,6 +48,26 @@ struct FixHeader {
     std::string Debug() const;
 };
 
+// How a packer refuses a flag its type does not take (each family of types
+// has its own error text).
+enum class PackRefusal { FlagOfType, CommandMismatch, AVMismatch };
+
+// The flags of one message type, as bit masks (bit f for flag f): those the
+// readers accept and those a packer may send. The readers also take a
+// wake-up probe with flag 8, which no packer sends.
+struct TypeRule {
+    uint8_t type;
+    uint16_t readFlags;
+    uint16_t packFlags;
+    PackRefusal refusal;
+
+    bool reads(uint8_t flag) const;
+    bool packs(uint8_t flag) const;
+};
+
+// The row of a message type; null for types 0, 1 and 9 to 15, which do not exist.
+const TypeRule* FindTypeRule(uint8_t type);
+
 struct FirstByte {
     uint8_t type = 0;
     uint8_t flag = 0;

@@ -1,5 +1,7 @@
 #include "qerpc/packets/qepacket.h"
 
+#include "baselib/common/format.h"
+
 namespace pellwin::packets {
 
 Result<size_t> QEPacket::Write(Writer& w) {
@@ -20,6 +22,15 @@ Result<Bytes> PackFrame(FixHeader& h, std::initializer_list<const Bytes*> body) 
     for (const Bytes* part : body)
         if (part) Append(frame, *part);
     return frame;
+}
+
+Status readPayload(Reader& r, uint64_t length, uint64_t consumed, const char* record, Bytes& payload) {
+    const uint64_t n = length - consumed;
+    if (n > kBodyLimit) return Error::Format("%s.Pyaload length over: %d", record, kBodyLimit);
+    auto raw = ReadExact(r, n, n);
+    if (!raw) return raw.error();
+    payload = std::move(raw.value());
+    return Ok();
 }
 
 }  // namespace pellwin::packets

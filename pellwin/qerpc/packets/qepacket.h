@@ -36,9 +36,15 @@ public:
 
 using PacketPtr = std::unique_ptr<QEPacket>;
 
-// Packs the fixed header and appends the body parts in order; a null part is
+// Packs the fixed header and appends the body buffers in order; a null buffer is
 // left out. `h.Length` must already hold the body size.
 Result<Bytes> PackFrame(FixHeader& h, std::initializer_list<const Bytes*> body);
+
+// Reads the payload that follows a record's variable header: the body's
+// `length` less the `consumed` bytes before it. The difference is unsigned on
+// purpose: header fields claiming more than the body wrap around and fail the
+// limit test ("<record>.Pyaload length over: 8388608").
+Status readPayload(Reader& r, uint64_t length, uint64_t consumed, const char* record, Bytes& payload);
 
 // What every record with an embedded fixed header shares: its kind, the
 // header access and Write.

@@ -1,7 +1,6 @@
 #include "qerpc/qetcp/connection.h"
 
 #include "baselib/common/address.h"
-#include "baselib/common/clock.h"
 
 namespace pellwin::qetcp {
 namespace {
@@ -21,12 +20,7 @@ Connection::Connection(std::unique_ptr<NetStream> socket, std::string ct)
     : socket_(std::move(socket)),
       ct_(std::move(ct)),
       ctx_(Context::WithCancel(Context::Background())),
-      createTime_(common::GetTimeMs()) {
-    if (RealFlag()) {
-        realRecv_ = std::make_unique<RingInt64>(360);
-        realSend_ = std::make_unique<RingInt64>(120);
-    }
-}
+      book_(RealFlag()) {}
 
 Connection::~Connection() {
     // A connection dropped without Close still releases its socket.
@@ -57,40 +51,16 @@ Status Connection::Close() {
     return socket_->Close();
 }
 
-Result<std::any> Connection::GetAttr() const {
-    std::lock_guard<std::mutex> f(fieldsMu_);
-    if (!hasAttr_) return Error("not set attr");
-    return attr_;
-}
+Result<std::any> Connection::GetAttr() const { return book_.GetAttr(); }
 
-Status Connection::SetAttr(std::any value) {
-    std::lock_guard<std::mutex> f(fieldsMu_);
-    attr_ = std::move(value);
-    hasAttr_ = true;
-    return Ok();
-}
+Status Connection::SetAttr(std::any value) { return book_.SetAttr(std::move(value)); }
 
 LastActive Connection::GetLastActive() const {
     if (IsClose()) return {};
-    return {lastReadms_.load(), lastWritems_.load()};
+    return book_.GetLastActive();
 }
 
-LiveSpeed Connection::GetLiveSpeed() const {
-    if (!realRecv_ || !realSend_) return {};
-    auto [recv, recvOldest] = realRecv_->Sum();
-    auto [send, sendOldest] = realSend_->Sum();
-    return {recv, send, recvOldest, sendOldest};
-}
-
-uint64_t Connection::GetSeqID() {
-    uint64_t cur = seqid_.load();
-    for (;;) {
-        uint64_t next = cur > 65534 ? 1 : cur + 1;
-        if (seqid_.compare_exchange_weak(cur, next)) return next;
-    }
-}
-
-Speed Connection::GetSpeed() const { return {readTotalsize_.load(), writeTotalsize_.load(), createTime_}; }
+LiveSpeed Connection::GetLiveSpeed() const { return book_.GetLiveSpeed(); }
 
 std::string Connection::Type() const {
     std::lock_guard<std::mutex> f(fieldsMu_);
@@ -114,12 +84,7 @@ std::string Connection::LogPreShort() const { return Sprintf("%s-%s", Type(), Re
 Result<size_t> Connection::Read(uint8_t* buf, size_t n) {
     if (IsClose()) return useClosed();
     auto r = socket_->Read(buf, n, fromRep(readDeadline_.load()));
-    if (r.ok()) {
-        auto k = static_cast<int64_t>(r.value());
-        readTotalsize_.fetch_add(k);
-        if (realRecv_) realRecv_->Add(k);
-        lastReadms_.store(common::GetTimeMs());
-    }
+    if (r.ok()) book_.Counted(static_cast<int64_t>(r.value()), true);
     return r;
 }
 
@@ -127,25 +92,8 @@ Result<size_t> Connection::Write(const uint8_t* buf, size_t n) {
     if (IsClose()) return useClosed();
     std::lock_guard<std::mutex> hold(lock_);
     auto r = socket_->Write(buf, n, fromRep(writeDeadline_.load()));
-    if (r.ok()) {
-        auto k = static_cast<int64_t>(r.value());
-        writeTotalsize_.fetch_add(k);
-        if (realSend_) realSend_->Add(k);
-        lastWritems_.store(common::GetTimeMs());
-    }
+    if (r.ok()) book_.Counted(static_cast<int64_t>(r.value()), false);
     return r;
-}
-
-void Connection::SetAutoCrypt(bool on, const Bytes& key) {
-    autoCrypt_.store(on);
-    if (key.empty()) return;
-    std::lock_guard<std::mutex> f(fieldsMu_);
-    fixAESKey_ = key;
-}
-
-Bytes Connection::FixAESKey() const {
-    std::lock_guard<std::mutex> f(fieldsMu_);
-    return fixAESKey_;
 }
 
 Status Connection::SetDeadline(Deadline t) {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "baselib/qorvring/ringint64.h"
+#include "qerpc/qetcp/connbook.h"
 #include "qerpc/qetcp/netstream.h"
 #include "qerpc/qetcp/rpcconn.h"
 
@@ -27,12 +27,12 @@ public:
 
     Status Close() override;
     Result<std::any> GetAttr() const override;
-    int64_t GetCreateTime() const override { return createTime_; }
+    int64_t GetCreateTime() const override { return book_.CreateTime(); }
     LastActive GetLastActive() const override;
     LiveSpeed GetLiveSpeed() const override;
     bool GetReadRawPacket() const override { return readRawPacket_.load() == 1; }
-    uint64_t GetSeqID() override;
-    Speed GetSpeed() const override;
+    uint64_t GetSeqID() override { return book_.NextSeqID(); }
+    Speed GetSpeed() const override { return book_.GetSpeed(); }
     Result<uint32_t> GetState() const override { return state_.load(); }
     ContextPtr HandleClose() const override { return std::atomic_load(&ctx_); }
     bool IsClose() const override { return state_.load() == kStateClosed; }
@@ -42,7 +42,7 @@ public:
     Result<size_t> Read(uint8_t* buf, size_t n) override;
     std::string RemoteAddr() const override { return socket_->RemoteAddr(); }
     Status SetAttr(std::any value) override;
-    void SetAutoCrypt(bool on, const Bytes& key) override;
+    void SetAutoCrypt(bool on, const Bytes& key) override { book_.SetAutoCrypt(on, key); }
     Status SetDeadline(Deadline t) override;
     Status SetReadDeadline(Deadline t) override;
     void SetReadRawPacket(bool on) override { readRawPacket_.store(on ? 1 : 0); }
@@ -59,32 +59,21 @@ public:
     void NewCloseSignal(const ContextPtr& parent);
 
     // Whether the RPC layer encrypts and decrypts this connection's packets.
-    bool AutoCrypt() const { return autoCrypt_.load(); }
+    bool AutoCrypt() const { return book_.AutoCrypt(); }
     // The connection key; empty: the library's default key.
-    Bytes FixAESKey() const;
+    Bytes FixAESKey() const { return book_.FixAESKey(); }
     NetStream& Socket() { return *socket_; }
 
 private:
     mutable std::mutex lock_;  // Write and Close
     std::unique_ptr<NetStream> socket_;
-    mutable std::mutex fieldsMu_;  // ct_, attr_, closecb_, fixAESKey_
+    mutable std::mutex fieldsMu_;  // ct_, closecb_
     std::string ct_;
-    std::any attr_;
-    bool hasAttr_ = false;
     std::atomic<uint32_t> state_{kStateOpen};
     ContextPtr ctx_;
     CloseCallback closecb_;
     bool callclosecb_ = false;
-    std::atomic<uint64_t> seqid_{0};
-    std::atomic<int64_t> readTotalsize_{0};
-    std::atomic<int64_t> writeTotalsize_{0};
-    const int64_t createTime_;
-    std::atomic<int64_t> lastReadms_{0};
-    std::atomic<int64_t> lastWritems_{0};
-    std::unique_ptr<RingInt64> realRecv_;
-    std::unique_ptr<RingInt64> realSend_;
-    std::atomic<bool> autoCrypt_{true};
-    Bytes fixAESKey_;
+    ConnBook book_;
     std::atomic<int32_t> readRawPacket_{0};
     std::atomic<Deadline::rep> readDeadline_{0};
     std::atomic<Deadline::rep> writeDeadline_{0};

@@ -16,12 +16,11 @@ boost::asio::io_context& SyncContext() {
     return ctx;
 }
 
-std::string EndpointText(const tcp::endpoint& ep) {
-    auto addr = ep.address();
+std::string HostPortText(const boost::asio::ip::address& addr, uint16_t port) {
     std::string host = addr.is_v6() && !addr.to_v6().is_v4_mapped() ? "[" + addr.to_string() + "]"
                        : addr.is_v6()                                 ? addr.to_v6().to_v4().to_string()
                                                                       : addr.to_string();
-    return host + ":" + std::to_string(ep.port());
+    return host + ":" + std::to_string(port);
 }
 
 Result<std::pair<std::string, std::string>> SplitHostPort(const std::string& address) {

@@ -23,8 +23,9 @@ using boost::asio::ip::tcp;
 // The context every synchronous socket of the agent is made on; never run.
 boost::asio::io_context& SyncContext();
 
-// "ip:port", "[v6]:port" for IPv6.
-std::string EndpointText(const tcp::endpoint& ep);
+// "ip:port", "[v6]:port" for IPv6 (an IPv4-mapped address reads as IPv4).
+std::string HostPortText(const boost::asio::ip::address& addr, uint16_t port);
+inline std::string EndpointText(const tcp::endpoint& ep) { return HostPortText(ep.address(), ep.port()); }
 
 class NetStream {
 public:

@@ -58,6 +58,17 @@ public:
         if (removed && --count_ < 0) count_ = 0;
     }
 
+    // Removes the key only while it still holds `expected` (a key that a
+    // newer value took stays); true when it did. One step with Push.
+    bool CompareAndRemove(const std::string& key, const V& expected) {
+        std::lock_guard<std::mutex> step(step_);
+        auto v = usecmap_ ? cache_.Get(key) : Conns_.Load(key);
+        if (!v || !(*v == expected)) return false;
+        bool removed = usecmap_ ? cache_.Remove(key) : Conns_.Delete(key);
+        if (removed && --count_ < 0) count_ = 0;
+        return removed;
+    }
+
     int32_t Len() const { return usecmap_ ? static_cast<int32_t>(cache_.Count()) : count_.load(); }
     int32_t Count() const { return count_.load(); }
     int32_t Max() const { return max_; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace pellwin::logs {
 namespace {
 
@@ -34,30 +37,46 @@ TEST(DesensitizeText, EdgeList) {
 
 TEST(Desensitizer, SingleOperations) {
     const Desensitizer& d = DefaultDesensitizer();
-    Config c;
-    EXPECT_EQ(d.DesensitizeMobile("12345678901", c), "12345678901");  // second digit 2: no mobile
-    EXPECT_EQ(d.DesensitizePhone("0755-1234567", c), "0755-1234*67");
-    EXPECT_EQ(d.DesensitizeAlphaNum18("abc", c), "abc");
-    EXPECT_EQ(d.DesensitizeIPv4("::ffff:1.2.3.4"), "::ffff:1.2.*.*");  // an IPv4 address in IPv6 form
-    EXPECT_EQ(d.DesensitizeIP("10.0.0.1"), "10.0.*.*");
-    EXPECT_EQ(d.DesensitizeIP("at 10.0.0.1 and 10.0.0.2"), "at 10.0.*.* and 10.0.*.*");
-    EXPECT_EQ(d.DesensitizeIP("nothing"), "nothing");
-    EXPECT_EQ(d.DesensitizeString("abcdefgh", 2, 2), "ab****gh");
-    EXPECT_EQ(d.DesensitizeString("abc", 2, 2), "abc");
-    EXPECT_EQ(d.DesensitizeGenericPhone("+86 138 1234 5678x"), "861********78");  // 13 digits: 3 and 2 kept
-    EXPECT_EQ(d.DesensitizeGenericPhone("(138) 1234-5678"), "138****5678");
-    EXPECT_EQ(d.DesensitizeGenericPhone("no digits"), "no digits");
-    EXPECT_EQ(d.DesensitizePhoneAuto("13812345678"), "138****5678");
-    EXPECT_EQ(d.DesensitizeAlphaNumAuto("ABCDEFGHIJ12345678"), "ABCD**********5678");
+    const Config c;
     Config wide;
     wide.MobileKeepPrefix = 10;
     wide.MobileKeepSuffix = 10;
-    EXPECT_EQ(d.DesensitizeMobile("13812345678", wide), "138****5678");  // sums past 11 fall back
-    EXPECT_TRUE(d.IsChineseMobile("138 1234 5678"));
-    EXPECT_TRUE(d.IsChinesePhone("010-12345678"));
-    EXPECT_TRUE(d.IsAlphaNum32("0123456789abcdef0123456789abcdef"));
-    EXPECT_FALSE(d.IsAlphaNum24("short"));
-    EXPECT_EQ(KeepAndStar("abcdef", -1, 2), "****ef");
+    struct Row {
+        const char* what;
+        std::function<std::string()> run;
+        const char* want;
+    } const rows[] = {
+        {"second digit 2: no mobile", [&] { return d.DesensitizeMobile("12345678901", c); }, "12345678901"},
+        {"mobile, kept sums past 11 fall back", [&] { return d.DesensitizeMobile("13812345678", wide); },
+         "138****5678"},
+        {"phone", [&] { return d.DesensitizePhone("0755-1234567", c); }, "0755-1234*67"},
+        {"short id", [&] { return d.DesensitizeAlphaNum18("abc", c); }, "abc"},
+        {"IPv4 in IPv6 form", [&] { return d.DesensitizeIPv4("::ffff:1.2.3.4"); }, "::ffff:1.2.*.*"},
+        {"IP", [&] { return d.DesensitizeIP("10.0.0.1"); }, "10.0.*.*"},
+        {"two IPs", [&] { return d.DesensitizeIP("at 10.0.0.1 and 10.0.0.2"); }, "at 10.0.*.* and 10.0.*.*"},
+        {"no IP", [&] { return d.DesensitizeIP("nothing"); }, "nothing"},
+        {"string", [&] { return d.DesensitizeString("abcdefgh", 2, 2); }, "ab****gh"},
+        {"string no longer than what is kept", [&] { return d.DesensitizeString("abc", 2, 2); }, "abc"},
+        {"13 digits: 3 and 2 kept", [&] { return d.DesensitizeGenericPhone("+86 138 1234 5678x"); },
+         "861********78"},
+        {"generic phone", [&] { return d.DesensitizeGenericPhone("(138) 1234-5678"); }, "138****5678"},
+        {"generic phone without digits", [&] { return d.DesensitizeGenericPhone("no digits"); }, "no digits"},
+        {"phone, auto", [&] { return d.DesensitizePhoneAuto("13812345678"); }, "138****5678"},
+        {"id, auto", [&] { return d.DesensitizeAlphaNumAuto("ABCDEFGHIJ12345678"); }, "ABCD**********5678"},
+        {"negative prefix", [] { return KeepAndStar("abcdef", -1, 2); }, "****ef"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.run(), r.want) << r.what;
+
+    struct Check {
+        const char* what;
+        bool got, want;
+    } const checks[] = {
+        {"mobile with spaces", d.IsChineseMobile("138 1234 5678"), true},
+        {"phone with area code", d.IsChinesePhone("010-12345678"), true},
+        {"32 characters", d.IsAlphaNum32("0123456789abcdef0123456789abcdef"), true},
+        {"too short for 24", d.IsAlphaNum24("short"), false},
+    };
+    for (const Check& k : checks) EXPECT_EQ(k.got, k.want) << k.what;
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "qerpc/packets/avpacket.h"
+#include "qerpc/packets/readers.h"
 #include "qerpc/packets/varint.h"
+#include "qerpc/packets/wakeuppacket.h"
 #include "test_support.h"
 
 namespace pellwin::packets {
@@ -91,6 +97,87 @@ TEST(FixHeaderPack, FramingAndLimit) {
     h.Flag = 10;
     h.Length = 2;
     EXPECT_EQ(h.Pack().value(), H("2A 02"));
+}
+
+// The one table of types and flags, row by row as the protocol has it.
+TEST(TypeTable, FlagsEachTypeReadsAndPacks) {
+    struct Row {
+        uint8_t type;
+        std::vector<uint8_t> reads, packs;
+    } const rows[] = {
+        {2, {8, 10}, {10}},  // a wake-up probe with flag 8 is read, never sent
+        {3, {8}, {8}},
+        {4, {8, 9}, {8, 9}},
+        {5, {8, 9}, {8, 9}},
+        {6, {8, 9, 10}, {8, 9, 10}},
+        {7, {8}, {8}},
+        {8, {8}, {8}},
+    };
+    for (uint8_t type = 0; type < 16; ++type) {
+        const TypeRule* rule = FindTypeRule(type);
+        const Row* row = nullptr;
+        for (const Row& r : rows)
+            if (r.type == type) row = &r;
+        ASSERT_EQ(rule != nullptr, row != nullptr) << int(type);
+        for (uint8_t flag = 0; flag < 16; ++flag) {
+            SCOPED_TRACE(Sprintf("type %d flag %d", type, flag));
+            auto in = [&](const std::vector<uint8_t>& v) {
+                return row != nullptr && std::find(v.begin(), v.end(), flag) != v.end();
+            };
+            // Both directions go through the table.
+            EXPECT_EQ(checkFirstByte(static_cast<uint8_t>(type << 4 | flag)).ok(), in(row ? row->reads : std::vector<uint8_t>{}));
+            FixHeader h;
+            h.MessageType = type;
+            h.Flag = flag;
+            EXPECT_EQ(h.Pack().ok(), in(row ? row->packs : std::vector<uint8_t>{}));
+        }
+    }
+}
+
+TEST(TypeTable, WakeupWithFlagEightIsReadButNotPacked) {
+    WakeupPacket w;
+    w.Flag = kFlagPlain;
+    auto packed = w.Pack();
+    ASSERT_FALSE(packed.ok());
+    EXPECT_EQ(packed.error().text(), "flag: 8, not support in MessageType: 2");
+
+    Bytes frame = H("28 02 51 5a");
+    BytesReader r(frame);
+    auto got = ReadTCPPacket(r);
+    ASSERT_TRUE(got.ok()) << got.error().text();
+    auto* read = PacketAs<WakeupPacket>(got.value());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Flag, kFlagPlain);
+    EXPECT_EQ(read->BodyByte, 'Z');
+}
+
+// Every pair the table lets a packer send comes back through the stream
+// reader as the same type, flag and body length.
+TEST(TypeTable, EveryPackedPairReadsBack) {
+    int pairs = 0;
+    for (uint8_t type = 0; type < 16; ++type) {
+        const TypeRule* rule = FindTypeRule(type);
+        if (rule == nullptr) continue;
+        for (uint8_t flag = 0; flag < 16; ++flag) {
+            if (!rule->packs(flag)) continue;
+            SCOPED_TRACE(Sprintf("type %d flag %d", type, flag));
+            PacketPtr p = NewQEPacketWithHeader(kProtoStream, type, flag, 0, {});
+            ASSERT_NE(p, nullptr);
+            if (auto* av = PacketAs<AVPacket>(p)) av->Source = 1;  // flags 9 and 10 carry a source
+            auto frame = p->Pack();
+            ASSERT_TRUE(frame.ok()) << frame.error().text();
+            BytesReader r(frame.value());
+            auto back = ReadTCPPacket(r);
+            ASSERT_TRUE(back.ok()) << back.error().text();
+            EXPECT_EQ(back.value()->Kind(), p->Kind());
+            EXPECT_EQ(back.value()->Header()->MessageType, type);
+            EXPECT_EQ(back.value()->Header()->Flag, flag);
+            EXPECT_EQ(back.value()->Header()->Length, p->Header()->Length);
+            EXPECT_EQ(r.remaining(), 0u);
+            ++pairs;
+        }
+    }
+    EXPECT_EQ(pairs, 11);
 }
 
 TEST(FixHeader, SetProtocolAndTexts) {

@@ -89,14 +89,20 @@ TEST(Secrets, FailingMediaAndFileFramesNameNoKey) {
 
 TEST(Secrets, CipherFailuresNameNoKey) {
     Bytes key = RandomBytes(32), iv = RandomBytes(16);
+    int failures = 0;
     for (int t = 0; t <= 7; ++t) {
         for (const Bytes& data : {RandomBytes(0), RandomBytes(17)}) {
             for (const auto& got : {Decrypt(t, key, iv, data), DecryptNotPadd(t, key, iv, data),
                                     EncryptNotPadd(t, key, iv, data), Encrypt(t, key, RandomBytes(3), data)}) {
-                if (!got.ok()) ExpectNoSecrets(got.error().text(), {key, iv});
+                if (got.ok()) continue;
+                ++failures;
+                ExpectNoSecrets(got.error().text(), {key, iv});
             }
         }
     }
+    // Cipher 7 does not exist, a 3-byte IV fits no cipher and 17 bytes are no
+    // CBC input: the loop must have met failures to look at.
+    EXPECT_GE(failures, 1);
 }
 
 TEST(DefaultKey, SetOnceBeforeUseThenReadOnly) {

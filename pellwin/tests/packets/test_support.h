@@ -13,6 +13,7 @@
 #include "baselib/common/format.h"
 #include "baselib/common/io.h"
 #include "qerpc/packets/defaultkey.h"
+#include "support/hex.h"
 #include "support/openssl_reference.h"
 #include "support/run_key.h"
 
@@ -23,22 +24,7 @@ using pellwin::testsupport::RandomBytes;
 // The key every test program of this module runs under, set before any packet.
 using pellwin::testsupport::RunKey;
 
-// "48 03 01" or "480301" -> bytes.
-inline Bytes H(std::string_view hex) {
-    Bytes out;
-    int hi = -1;
-    for (char c : hex) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (v < 0) continue;
-        if (hi < 0) {
-            hi = v;
-        } else {
-            out.push_back(static_cast<uint8_t>(hi << 4 | v));
-            hi = -1;
-        }
-    }
-    return out;
-}
+using pellwin::testsupport::H;
 
 // Hands out its bytes as asked and records what was read: the position, the
 // number of calls and the size of the last request.

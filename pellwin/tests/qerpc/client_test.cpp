@@ -374,6 +374,7 @@ TEST_F(Client, StaleCloseStepLeavesTheNewLinkOpen) {
         return Ok();
     });
     ASSERT_TRUE(connects.WaitFor(1, 5s));
+    ASSERT_TRUE(peer->WaitLive(1, 5s));  // the client's connect can be seen before the peer's accept
     ASSERT_EQ(peer->Send({kEcho, 5, {}}), 1);
     entered.get_future().wait();
     std::string old = c->Transport().Current()->LocalAddr();

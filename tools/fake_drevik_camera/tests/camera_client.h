@@ -55,14 +55,14 @@ public:
     }
 
     void request(uint32_t command, uint8_t stream = 0, uint32_t value = 0, uint64_t token = 1,
-                 const Bytes& payload = {}) {
+                 const Bytes& payload = {}, uint8_t channel = 0) {
         AppHead h;
         h.command = command;
         h.stream = stream;
         h.value = value;
         h.token = token;
         h.length = static_cast<uint32_t>(payload.size());
-        fake_drevik::DataMessage m{0, 16, 6, 0, h.encode()};
+        fake_drevik::DataMessage m{channel, 16, 6, 0, h.encode()};
         m.body.insert(m.body.end(), payload.begin(), payload.end());
         link_.send(fake_drevik::encodeData(m, &cipher_));
     }

@@ -37,7 +37,24 @@ std::vector<fake_drevik::Request> requestsOf(const fake_drevik::Camera& camera, 
 
 bool readFrame(DeviceAbstract& device, int channel, int stream, QueuedFrame& out, int timeoutMs) {
     AVPacket* packet = nullptr;
-    if (device.readLiveFrame(channel, stream, packet, timeoutMs) != Success || !packet) return false;
+    if (device.readLiveFrame(channel, stream, packet, timeoutMs) != Success) return false;
+    return unpackFrame(packet, out);
+}
+
+bool readVodFrame(DeviceAbstract& device, unsigned channel, QueuedFrame& out, int timeoutMs) {
+    AVPacket* packet = nullptr;
+    if (device.vodReadFrame(channel, packet, timeoutMs) != Success) return false;
+    return unpackFrame(packet, out);
+}
+
+bool readDownloadFrame(DrevikDeviceImpl& device, unsigned channel, QueuedFrame& out, int timeoutMs) {
+    AVPacket* packet = nullptr;
+    if (device.vodReadDLFrame(channel, packet, timeoutMs) != Success) return false;
+    return unpackFrame(packet, out);
+}
+
+bool unpackFrame(AVPacket*& packet, QueuedFrame& out) {
+    if (!packet) return false;
     auto field = [&](int offset, auto& value) { std::memcpy(&value, packet->data + offset, sizeof value); };
     bool ok = packet->size >= WyvFrameHeaderSize;
     if (ok) {

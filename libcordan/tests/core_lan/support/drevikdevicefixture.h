@@ -57,6 +57,12 @@ struct QueuedFrame {
 // Reads one packet through readLiveFrame; false on any result but 0 or a
 // null (wake-up) packet.
 bool readFrame(DeviceAbstract& device, int channel, int stream, QueuedFrame& out, int timeoutMs = 3000);
+// Takes a packet apart and frees it; false for a null or short packet.
+bool unpackFrame(AVPacket*& packet, QueuedFrame& out);
+// The same through vodReadFrame and vodReadDLFrame; an end of recording
+// reads as a frame of length 0.
+bool readVodFrame(DeviceAbstract& device, unsigned channel, QueuedFrame& out, int timeoutMs = 3000);
+bool readDownloadFrame(DrevikDeviceImpl& device, unsigned channel, QueuedFrame& out, int timeoutMs = 3000);
 
 // Makes a QCoreApplication when the process has none (the alarm timers fire
 // only then); the main thread never runs its loop.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -83,10 +84,23 @@ private:
 using UpgradeReports = StepRecorder<WyvUpgradeFirmwareStep>;
 using ImportReports = StepRecorder<WyvImportFileStep>;
 
+// An upgrade of `device` whose steps go to `reports` (and to `also`).
+inline WyvRetError recordedUpgrade(DeviceAbstract& device, const QByteArray& image, UpgradeReports& reports,
+                                   int reset, int reboot, int noCheckOdm,
+                                   std::function<void(WyvUpgradeFirmwareStep, unsigned)> also) {
+    return device.upgradeFirmware(
+        image,
+        [&reports, also](WyvUpgradeFirmwareStep step, unsigned value) {
+            reports.add(0, step, value);
+            if (also) also(step, value);
+        },
+        reset, reboot, noCheckOdm, 0);
+}
+
 // A firmware image of `plain` as the client hands it over: through the check.
 inline QByteArray checkedImage(const fake_drevik::GeneratedKeys& keys, const QByteArray& plain,
-                               const devicefiles::FirmwareSpec& spec = {}) {
-    QByteArray image = devicefiles::makeFirmware(spec, plain, deviceFileKeyOf(keys));
+                               const devicefiles::FirmwareLayout& layout = {}) {
+    QByteArray image = devicefiles::makeFirmware(layout, plain, deviceFileKeyOf(keys));
     if (DeviceAbstract::checkFirmwareFile(image) != Success) return QByteArray();
     return image;
 }

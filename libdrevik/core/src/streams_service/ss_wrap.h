@@ -34,7 +34,7 @@ struct ss_wrap_ops_s {
     int (*getchannelinfo)(uint32_t conn, av_channel_framecount_s* entries, uint32_t max, uint32_t* count,
                           uint8_t roll);
     int (*getbufferinfo)(uint32_t conn, uint32_t* streambufflen, uint32_t* waitsnddatalen, uint8_t* jam);
-    // Parts without a pointer or with a length below 1 are skipped; the rest
+    // Buffers without a pointer or with a length below 1 are skipped; the rest
     // go out as one unit in their order. 1 queued; -1 no such connection;
     // -2 closing; other values not sent.
     int (*sendframe)(uint32_t conn, uint8_t channel, uint8_t stream, uint8_t kind, const char* const* parts,

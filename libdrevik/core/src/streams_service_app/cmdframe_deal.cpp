@@ -8,8 +8,6 @@
 
 namespace {
 
-const char kHandshake[] = "{\"operation\":\"handshake\"}";
-
 // A NUL-terminated copy of the text (it ends at its first NUL).
 char* text_copy(const uint8_t* data, uint32_t len) {
     auto* copy = static_cast<char*>(ssystem_malloc(static_cast<size_t>(len) + 1));
@@ -31,23 +29,33 @@ bool refuse_before_login(tree_node* conn, const char* operation) {
     return true;
 }
 
+// A logged-in peer does not log in again: a second exchange would hand out
+// new keys and report the login twice.
+bool refuse_after_login(tree_node* conn, const char* operation) {
+    if (!logged_in(conn)) return false;
+    SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "%s after login dropped nodeid = %d\n", operation, static_cast<int>(conn->nodeid));
+    return true;
+}
+
 void deal_operation(tree_node* service, tree_node* conn, const char* operation, const cJSON* json) {
     const bool service_side = ss_serviceconn_of(conn) != nullptr;
     if (std::strcmp(operation, "prelogin") == 0) {
-        prelogin_request_deal(service_side ? service : nullptr, conn, json);
+        if (!(service_side && refuse_after_login(conn, operation)))
+            prelogin_request_deal(service_side ? service : nullptr, conn, json);
     } else if (std::strcmp(operation, "prelogin_response") == 0) {
-        if (!service_side) prelogin_response_deal(conn, json);
+        if (!service_side && !refuse_after_login(conn, operation)) prelogin_response_deal(conn, json);
     } else if (std::strcmp(operation, "login") == 0) {
-        login_request_deal(service_side ? service : nullptr, conn, json);
+        if (!(service_side && refuse_after_login(conn, operation)))
+            login_request_deal(service_side ? service : nullptr, conn, json);
     } else if (std::strcmp(operation, "login_response") == 0) {
         if (!service_side) login_response_deal(conn, json);
     } else if (std::strcmp(operation, "logout") == 0) {
         if (service_side) tree_node_close(conn, SS_ERR_LOGOUT);
     } else if (std::strcmp(operation, "handshake") == 0) {
         // Every received message already counts as heard; a service answers.
-        if (service_side) sservice_send_cmd_bynode(conn, kHandshake, sizeof kHandshake);
+        if (service_side) sservice_send_text(conn, kSsHandshakeText);
     } else if (std::strcmp(operation, "set_heartbeat_info") == 0) {
-        deal_set_heartbeat_info(conn, json);
+        if (!(service_side && refuse_before_login(conn, operation))) deal_set_heartbeat_info(conn, json);
     } else if (std::strcmp(operation, "openclose_streamchannel") == 0) {
         if (!refuse_before_login(conn, operation)) openclosestreamchannel_deal(conn, json);
     } else if (std::strcmp(operation, "setaudiomute") == 0) {

@@ -7,16 +7,14 @@
 
 namespace {
 
-const char kHandshake[] = "{\"operation\":\"handshake\"}";
 const uint32_t kPassMs = 100;
 const uint32_t kRollEvery = 10;  // passes: about once a second
 const int kExitSweeps = 50;
 
+// In 64 bits: a product of peer values must not wrap into a time-out that
+// never comes.
 bool heard_too_long_ago(uint64_t now, uint64_t last_heard, uint32_t interval, uint32_t count) {
-    // 32-bit signed arithmetic, as the peers count it.
-    const int32_t silent = static_cast<int32_t>(static_cast<uint32_t>(now - last_heard));
-    const int32_t limit = static_cast<int32_t>(interval * count * 1000u);
-    return silent >= limit;
+    return ss_elapsed(now, last_heard, ss_heartbeat_limit_ms(interval, count));
 }
 
 void heartbeat_timeout(tree_node* node) {
@@ -37,18 +35,26 @@ int sservice_handshake(tree_node* node, void* /*arg*/) {
     if (ss_client_node_s* c = ss_client_of(node)) {
         const uint32_t interval = c->hb_interval.load();
         if (c->logged_in.load() != 0) {
-            if (now - c->last_handshake_tick.load() >= static_cast<uint64_t>(interval) * 1000u) {
-                sservice_send_cmd_bynode(node, kHandshake, sizeof kHandshake);
+            if (ss_elapsed(now, c->last_handshake_tick.load(), static_cast<uint64_t>(interval) * 1000u)) {
+                sservice_send_text(node, kSsHandshakeText);
                 c->last_handshake_tick.store(now);
             }
         } else {
             const uint32_t limit = c->param.logintimeout;
             // Runs from the connect call, not from the transport's onopen.
-            if (limit >= 1 && now - c->create_tick >= static_cast<uint64_t>(limit) * 1000u)
+            if (limit >= 1 && ss_elapsed(now, c->create_tick, static_cast<uint64_t>(limit) * 1000u))
                 tree_node_close(node, SS_ERR_LOGIN_TIMEOUT);
         }
         if (heard_too_long_ago(now, c->last_heard_tick.load(), interval, c->hb_count.load())) heartbeat_timeout(node);
     } else if (ss_serviceconn_node_s* s = ss_serviceconn_of(node)) {
+        // A peer that never logs in must not hold its slot by answering
+        // handshakes: it gets the service's login time-out.
+        ss_context_s* ctx = sservice_context();
+        if (s->logged_in.load() == 0 && ctx != nullptr &&
+            ss_elapsed(now, s->create_tick, ctx->service_login_timeout_ms)) {
+            SSYSTEM_LOG(SSYSTEM_LOG_WARN, "login time out nodeid = %d\n", static_cast<int>(node->nodeid));
+            tree_node_close(node, SS_ERR_LOGIN_TIMEOUT);
+        }
         if (heard_too_long_ago(now, s->last_heard_tick.load(), s->hb_interval.load(), s->hb_count.load()))
             heartbeat_timeout(node);
     }

@@ -14,12 +14,6 @@
 
 namespace {
 
-uint32_t or_default(uint32_t value, uint32_t fallback) { return static_cast<int32_t>(value) < 1 ? fallback : value; }
-
-int send_text(tree_node* node, const char* text) {
-    return sservice_send_cmd_bynode(node, text, static_cast<uint32_t>(std::strlen(text) + 1));
-}
-
 // Close reason at the client for an answer's code; a missing code is -1.
 uint8_t errtype_of_code(int64_t code) {
     switch (code) {
@@ -39,7 +33,7 @@ uint8_t errtype_of_code(int64_t code) {
 }
 
 // A refusing answer: close with the code's reason and say why.
-void refused(tree_node* conn, const cJSON* json, bool has_code, int64_t code) {
+void close_on_refusing_answer(tree_node* conn, const cJSON* json, bool has_code, int64_t code) {
     const char* msg = ss_json_string(json, "msg");
     const int reported = has_code ? static_cast<int>(code) : -1;
     if (msg != nullptr)
@@ -74,59 +68,77 @@ bool take_key(tree_node* conn, const cJSON* json, bool prelogin) {
 
 }  // namespace
 
+namespace {
+
+// The session id of this message: drawn once per transport-13 connection,
+// carried by its first message only.
+uint32_t first_message_sessionid(ss_client_node_s* c) {
+    if (c->param.transport != SS_TRANSPORT_UDP_CONN || c->sessionid.load() != 0) return 0;
+    const uint32_t sessionid = sservice_next_sessionid(c->param.version);
+    c->sessionid.store(sessionid);
+    return sessionid;
+}
+
+struct ProtectedAccount {
+    char key_text[PACKET_AES_KEY_TEXT_LEN + 1] = {0};
+    char user[PACKET_AES_WORK_SIZE] = {0};
+    char password[PACKET_AES_WORK_SIZE] = {0};
+    ~ProtectedAccount() {
+        explicit_bzero(key_text, sizeof key_text);
+        explicit_bzero(user, sizeof user);
+        explicit_bzero(password, sizeof password);
+    }
+};
+
+// The login text: the template's members, then the extra login data when
+// there is any. Both forms keep the templates' exact spacing.
+void format_login(const ss_client_node_s* c, const ProtectedAccount& account, uint32_t sessionid, char* text,
+                  size_t size) {
+    int n = std::snprintf(text, size,
+                          "{\"operation\":\"login\", \"param\":{\"user\":\"%s\", \"password\":\"%s\", "
+                          "\"heartbeat_timeinterval\":%d, \"heartbeat_timeoutcounts\":%d, \"sessionid\":%u, "
+                          "\"encryptionkey\":\"%s\", \"roletype\":%d",
+                          account.user, account.password, static_cast<int>(c->hb_interval.load()),
+                          static_cast<int>(c->hb_count.load()), sessionid, account.key_text,
+                          static_cast<int>(c->param.roletype));
+    if (n < 0 || static_cast<size_t>(n) >= size) return;
+    const uint32_t extra = c->param.loginadddatalen;
+    if (static_cast<int32_t>(extra) < 1) {
+        std::snprintf(text + n, size - static_cast<size_t>(n), "}}");
+        return;
+    }
+    const uint32_t len = extra < sizeof c->param.loginadddata ? extra : sizeof c->param.loginadddata;
+    // Without line breaks: a line feed would end the JSON string.
+    char extra_text[4 * ((SS_PARAM_LOGINADDDATA_LEN + 2) / 3) + 1] = {0};
+    b64_encode(c->param.loginadddata, extra_text, len, 0);
+    std::snprintf(text + n, size - static_cast<size_t>(n), ", \"loginadddata\":\"%s\", \"loginadddatalen\":%d}}",
+                  extra_text, static_cast<int>(len));
+}
+
+}  // namespace
+
 int login_request(tree_node* client) {
     ss_client_node_s* c = ss_client_of(client);
     if (c == nullptr) {
         SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "client null\n");
         return -1;
     }
-    c->hb_interval.store(or_default(c->hb_interval.load(), SS_DEFAULT_HB_INTERVAL));
-    c->hb_count.store(or_default(c->hb_count.load(), SS_DEFAULT_HB_COUNT));
-    // Only the first message of a connection carries its session id.
-    uint32_t sessionid = 0;
-    if (c->param.transport == SS_TRANSPORT_UDP_CONN && c->sessionid.load() == 0) {
-        sessionid = sservice_next_sessionid(c->param.version);
-        c->sessionid.store(sessionid);
-    }
-    char key_text[PACKET_AES_KEY_TEXT_LEN + 1] = {0};
-    char user_text[PACKET_AES_WORK_SIZE] = {0};
-    char pass_text[PACKET_AES_WORK_SIZE] = {0};
-    if (getencrypt_user_pass(key_text, c->param.user, c->param.password, user_text, pass_text, PACKET_AES_WORK_SIZE) !=
-        0) {
+    c->hb_interval.store(ss_or_default(c->hb_interval.load(), SS_DEFAULT_HB_INTERVAL));
+    c->hb_count.store(ss_or_default(c->hb_count.load(), SS_DEFAULT_HB_COUNT));
+    const uint32_t sessionid = first_message_sessionid(c);
+    ProtectedAccount account;
+    if (getencrypt_user_pass(account.key_text, c->param.user, c->param.password, account.user, account.password,
+                             PACKET_AES_WORK_SIZE) != 0) {
         SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "getencrypt_user_pass data err\n");
         return -2;
     }
     char text[1024];
-    if (c->param.version != 2 || c->prelogin_done.load() != 0) {
-        const int interval = static_cast<int>(c->hb_interval.load());
-        const int count = static_cast<int>(c->hb_count.load());
-        const int role = static_cast<int>(c->param.roletype);
-        const uint32_t extra = c->param.loginadddatalen;
-        if (static_cast<int32_t>(extra) < 1) {
-            std::snprintf(text, sizeof text,
-                          "{\"operation\":\"login\", \"param\":{\"user\":\"%s\", \"password\":\"%s\", "
-                          "\"heartbeat_timeinterval\":%d, \"heartbeat_timeoutcounts\":%d, \"sessionid\":%u, "
-                          "\"encryptionkey\":\"%s\", \"roletype\":%d}}",
-                          user_text, pass_text, interval, count, sessionid, key_text, role);
-        } else {
-            const uint32_t n = extra < sizeof c->param.loginadddata ? extra : sizeof c->param.loginadddata;
-            // Without line breaks: a line feed would end the JSON string.
-            char extra_text[4 * ((SS_PARAM_LOGINADDDATA_LEN + 2) / 3) + 1] = {0};
-            b64_encode(c->param.loginadddata, extra_text, n, 0);
-            std::snprintf(text, sizeof text,
-                          "{\"operation\":\"login\", \"param\":{\"user\":\"%s\", \"password\":\"%s\", "
-                          "\"heartbeat_timeinterval\":%d, \"heartbeat_timeoutcounts\":%d, \"sessionid\":%u, "
-                          "\"encryptionkey\":\"%s\", \"roletype\":%d, \"loginadddata\":\"%s\", \"loginadddatalen\":%d}}",
-                          user_text, pass_text, interval, count, sessionid, key_text, role, extra_text,
-                          static_cast<int>(n));
-        }
-    } else {
+    if (c->param.version != 2 || c->prelogin_done.load() != 0)
+        format_login(c, account, sessionid, text, sizeof text);
+    else
         std::snprintf(text, sizeof text, "{\"operation\":\"prelogin\", \"param\":{\"sessionid\":%u}}", sessionid);
-    }
-    send_text(client, text);
+    sservice_send_text(client, text);
     explicit_bzero(text, sizeof text);
-    explicit_bzero(user_text, sizeof user_text);
-    explicit_bzero(pass_text, sizeof pass_text);
     return 0;
 }
 
@@ -136,7 +148,7 @@ void prelogin_response_deal(tree_node* conn, const cJSON* json) {
     int64_t code = 0;
     const bool has_code = answer_code(json, &code);
     if (!has_code || code != 0) {
-        refused(conn, json, has_code, code);
+        close_on_refusing_answer(conn, json, has_code, code);
         return;
     }
     if (!take_key(conn, json, true)) return;
@@ -154,7 +166,7 @@ void login_response_deal(tree_node* conn, const cJSON* json) {
     int64_t code = 0;
     const bool has_code = answer_code(json, &code);
     if (!has_code || code != 0) {
-        refused(conn, json, has_code, code);
+        close_on_refusing_answer(conn, json, has_code, code);
         return;
     }
     if (!take_key(conn, json, false)) return;
@@ -168,6 +180,8 @@ void login_response_deal(tree_node* conn, const cJSON* json) {
     c->last_handshake_tick.store(ss_now_tick());
     // Logged in before the reports: a caller that closes at once gets its logout.
     c->logged_in.store(1);
+    // No login follows any more: the account's password is not kept.
+    explicit_bzero(c->param.password, sizeof c->param.password);
     const uint64_t usrdata = c->usrdata.load();
     if (c->callbacks.onlogin != nullptr) c->callbacks.onlogin(0, conn->nodeid, usrdata);
     if (c->callbacks.onstatus != nullptr) c->callbacks.onstatus(0, conn->nodeid, usrdata, 1, c->param.roletype);
@@ -181,7 +195,7 @@ int login_json_response(tree_node* conn, int code, const char* msg, const char* 
     cJSON_AddStringToObject(json, "msg", msg != nullptr ? msg : "");
     if (key_text != nullptr && key_text[0] != 0) cJSON_AddStringToObject(json, "encryptionkey", key_text);
     if (char* text = cJSON_PrintUnformatted(json)) {
-        send_text(conn, text);
+        sservice_send_text(conn, text);
         explicit_bzero(text, std::strlen(text));
         cJSON_free(text);
     }

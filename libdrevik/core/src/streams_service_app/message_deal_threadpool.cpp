@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<threadpool*> g_pool{nullptr};
+std::atomic<bool> g_stopping{false};
 
 const uint32_t kWaitMs = 20;
 const uint64_t kNoAge = 4294967295ULL;
@@ -68,7 +69,12 @@ void stopWorker(threadpool_worker* w) {
 }
 
 void stopAll(threadpool* pool) {
+    // Every worker is told first, so that none takes another message while
+    // an earlier one is being joined.
+    for (list_node* n = pool->workers; n; n = n->next) static_cast<threadpool_worker*>(n->data)->stop.store(1);
+    g_stopping.store(true);
     for (list_node* n = pool->workers; n; n = n->next) stopWorker(static_cast<threadpool_worker*>(n->data));
+    g_stopping.store(false);
     list_destroy(&pool->workers);
     ssystem_free(pool);
 }
@@ -227,6 +233,22 @@ int messsage_deal_threadpool_destroy(void) {
     stopAll(pool);
     return 0;
 }
+
+int messsage_deal_threadpool_queued(int worker) {
+    threadpool* pool = g_pool.load();
+    if (!pool || worker < 0) return -1;
+    list_node* n = pool->workers;
+    for (int i = 0; n && i < worker; ++i) n = n->next;
+    if (!n) return -1;
+    threadpool_worker* w = static_cast<threadpool_worker*>(n->data);
+    int count = 0;
+    utl_mutex_lock(&w->queue_lock);
+    for (list_node* m = w->queue; m; m = m->next) ++count;
+    utl_mutex_unlock(&w->queue_lock);
+    return count;
+}
+
+bool messsage_deal_threadpool_stopping(void) { return g_stopping.load(); }
 
 void* threadpool_message_thread(void* arg) {
     threadpool_worker* w = static_cast<threadpool_worker*>(arg);

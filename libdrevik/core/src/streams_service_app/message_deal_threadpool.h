@@ -53,6 +53,12 @@ int messsage_deal_threadpool_post(uint32_t clientid, const uint8_t* data, int le
 // 0; -1 no pool.
 int messsage_deal_threadpool_destroy(void);
 
+// Messages queued at the worker of that index (in creation order), the one in
+// its handler included; -1 without a pool or such a worker (tests, statistics).
+int messsage_deal_threadpool_queued(int worker);
+// True while a destroy has told every worker to stop and waits for them.
+bool messsage_deal_threadpool_stopping(void);
+
 // The worker's thread body (argument: its threadpool_worker). Returns 0.
 void* threadpool_message_thread(void* worker);
 

@@ -63,7 +63,10 @@ void realonclose_callback(tree_node* node) {
     }
     ss_conn_s view{};
     if (ss_conn_of(node, &view) && view.conn != 0) ss_wrap_close(view.conn, view.transport);
-    if (ss_client_node_s* c = ss_client_of(node)) ss_cipher_slot_destroy(&c->cipher);
+    if (ss_client_node_s* c = ss_client_of(node)) {
+        ss_cipher_slot_destroy(&c->cipher);
+        explicit_bzero(c->param.password, sizeof c->param.password);  // a connection that never logged in
+    }
     if (ss_serviceconn_node_s* s = ss_serviceconn_of(node)) ss_cipher_slot_destroy(&s->cipher);
 }
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-// Values below 1 (read as signed) take the defaults.
-uint32_t or_default(uint32_t value, uint32_t fallback) { return static_cast<int32_t>(value) < 1 ? fallback : value; }
-
 ss_wrap_callbacks_s transport_callbacks() {
     ss_wrap_callbacks_s cbs{};
     cbs.onopen = sservice_onopen;
@@ -26,8 +23,8 @@ ss_client_node_s* new_client(const ss_param_s* param, const ss_callbacks_s* call
     c->usrdata.store(param->usrdata);
     c->callbacks = *callbacks;
     c->param = *param;
-    c->hb_interval.store(or_default(param->heartbeat_timeinterval, SS_DEFAULT_HB_INTERVAL));
-    c->hb_count.store(or_default(param->heartbeat_timeoutcounts, SS_DEFAULT_HB_COUNT));
+    c->hb_interval.store(ss_or_default(param->heartbeat_timeinterval, SS_DEFAULT_HB_INTERVAL));
+    c->hb_count.store(ss_or_default(param->heartbeat_timeoutcounts, SS_DEFAULT_HB_COUNT));
     c->prelogin_done.store(0);
     c->logged_in.store(0);
     c->sessionid.store(0);
@@ -75,6 +72,7 @@ uint32_t sservice_realcreate(int mode, const void* param, const ss_callbacks_s* 
         ss_param_s copy = *static_cast<const ss_param_s*>(param);
         copy.usrdata = id;
         conn = ss_wrap_create(mode, &copy, &cbs);
+        explicit_bzero(copy.password, sizeof copy.password);
         // onopen may have stored the same id already.
         if (conn != 0) ss_client_of(node)->conn.store(conn);
     } else {

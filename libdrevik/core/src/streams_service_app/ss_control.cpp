@@ -2,22 +2,35 @@
 // and the stream-channel requests of the client role.
 #include <cjson/cJSON.h>
 
-#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "streams_service_app/ss_node.h"
 
 namespace {
 
-std::atomic<ss_debuginfo_fn> g_debuginfo_cb{nullptr};
-std::atomic<void*> g_debuginfo_arg{nullptr};
+// The one process-wide slot: callback and argument change together, so a
+// reply never reaches one caller's callback with another's argument.
+struct DebugInfoSlot {
+    ss_debuginfo_fn callback = nullptr;
+    void* arg = nullptr;
+};
 
-int send_text(tree_node* node, const char* text) {
-    return sservice_send_cmd_bynode(node, text, static_cast<uint32_t>(std::strlen(text) + 1));
+std::mutex g_debuginfo_lock;
+DebugInfoSlot g_debuginfo;
+
+void install_debuginfo(ss_debuginfo_fn callback, void* arg) {
+    std::lock_guard<std::mutex> lock(g_debuginfo_lock);
+    g_debuginfo = DebugInfoSlot{callback, arg};
+}
+
+DebugInfoSlot installed_debuginfo() {
+    std::lock_guard<std::mutex> lock(g_debuginfo_lock);
+    return g_debuginfo;
 }
 
 // Sends a formatted text on the node with that id; -1 when there is none.
@@ -26,7 +39,7 @@ int send_to(uint32_t nodeid, Build build) {
     tree_node* node = sservice_find_node(nodeid);
     if (node == nullptr) return -1;
     char text[256];
-    if (build(node, text, sizeof text)) send_text(node, text);
+    if (build(node, text, sizeof text)) sservice_send_text(node, text);
     tree_node_unref(node);
     return 0;
 }
@@ -132,6 +145,8 @@ cJSON* system_info_json() {
 
 }  // namespace
 
+void ss_debuginfo_clear(void) { install_debuginfo(nullptr, nullptr); }
+
 int sservice_set_heartbeat(uint32_t nodeid, uint32_t interval, uint32_t count) {
     return send_to(nodeid, [&](tree_node* node, char* text, size_t size) {
         ss_client_node_s* c = ss_client_of(node);
@@ -159,15 +174,14 @@ void deal_set_heartbeat_info(tree_node* conn, const cJSON* json) {
         !ss_json_number(param, "heartbeat_timeoutcounts", &count))
         return;
     s->last_heard_tick.store(ss_now_tick());
-    s->hb_interval.store(static_cast<uint32_t>(interval));
-    s->hb_count.store(static_cast<uint32_t>(count));
+    s->hb_interval.store(ss_peer_hb_interval(interval));
+    s->hb_count.store(ss_peer_hb_count(count));
 }
 
 int sservice_get_debuginfo(uint32_t nodeid, void* arg, ss_debuginfo_fn callback) {
     return send_to(nodeid, [&](tree_node* node, char* text, size_t size) {
         if (ss_client_of(node) == nullptr) return false;
-        g_debuginfo_arg.store(arg);
-        g_debuginfo_cb.store(callback);
+        install_debuginfo(callback, arg);
         std::snprintf(text, size, "{\"operation\":\"get_debuginfo_info\", \"timestamp\":%lld}",
                       static_cast<long long>(monotonic_ns()));
         return true;
@@ -192,15 +206,15 @@ void deal_get_debuginfo_info(tree_node* conn, const cJSON* json) {
     for (uint32_t i = 0; services != nullptr && i < found.count; ++i)
         if (cJSON* s = get_serviceinfo_info_tojson(found.ids[i])) cJSON_AddItemToArray(services, s);
     if (char* text = cJSON_PrintUnformatted(answer)) {
-        send_text(conn, text);
+        sservice_send_text(conn, text);
         cJSON_free(text);
     }
     cJSON_Delete(answer);
 }
 
 void deal_set_debuginfo_info(tree_node*, const cJSON* json) {
-    ss_debuginfo_fn callback = g_debuginfo_cb.load();
-    if (callback != nullptr) callback(g_debuginfo_arg.load(), json);
+    const DebugInfoSlot slot = installed_debuginfo();
+    if (slot.callback != nullptr) slot.callback(slot.arg, json);
 }
 
 int sservice_openclose_streamchannel(uint32_t nodeid, uint8_t channel, uint8_t streamtype, uint32_t openflag) {

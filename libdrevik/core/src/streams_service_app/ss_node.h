@@ -1,6 +1,6 @@
 #pragma once
 // Inside the streams service: node kinds, their payloads, the service
-// context and the functions its pieces share.
+// context and the functions its source files share.
 #include <pthread.h>
 
 #include <atomic>
@@ -19,6 +19,24 @@ enum {
 };
 
 enum { SS_DEFAULT_HB_INTERVAL = 5, SS_DEFAULT_HB_COUNT = 3 };
+// What a peer may ask for: beyond these a silent peer would keep its slot
+// for days.
+enum { SS_PEER_HB_INTERVAL_MAX = 3600, SS_PEER_HB_COUNT_MAX = 100 };
+
+// A heartbeat value below 1 (read as signed) takes its default.
+uint32_t ss_or_default(uint32_t value, uint32_t fallback);
+// A peer's heartbeat values as a service connection keeps them: below 1 the
+// default, above the maximum the maximum.
+uint32_t ss_peer_hb_interval(int64_t seconds);
+uint32_t ss_peer_hb_count(int64_t count);
+// Interval x count in ms, in 64 bits (saturating): what a peer may stay
+// silent before its connection is dropped.
+uint64_t ss_heartbeat_limit_ms(uint32_t interval, uint32_t count);
+// Whether `limit_ms` have passed from `since` to `now` (ticks in ms); a
+// `since` after `now` (set by another thread meanwhile) has not.
+bool ss_elapsed(uint64_t now, uint64_t since, uint64_t limit_ms);
+
+inline constexpr char kSsHandshakeText[] = "{\"operation\":\"handshake\"}";
 
 // Client connection (kind 2).
 struct ss_client_node_s {
@@ -62,6 +80,7 @@ struct ss_serviceconn_node_s {
     std::atomic<uint64_t> last_heard_tick;
     std::atomic<uint32_t> hb_interval;
     std::atomic<uint32_t> hb_count;
+    uint64_t create_tick;  // ms of the tick count: the login time-out runs from here
     uint32_t ip;
     uint16_t port;
     char peer[SS_PEER_TEXT_LEN];
@@ -87,6 +106,7 @@ struct ss_context_s {
     tree_node* root;
     pthread_t handshake;
     pthread_mutex_t sessionid_lock;
+    uint32_t service_login_timeout_ms;  // a service connection that has not logged in by then is closed
 };
 
 ss_client_node_s* ss_client_of(tree_node* node);
@@ -123,6 +143,14 @@ bool sservice_set_session_cipher(tree_node* node, packet_aes_ctx* ctx);
 
 // One control text (len counts its NUL). 0; -1 when the encryption failed.
 int sservice_send_cmd_bynode(tree_node* node, const char* text, uint32_t len);
+// The same for a NUL-terminated text.
+int sservice_send_text(tree_node* node, const char* text);
+
+// How many leading body bytes of a data message its session cipher covers,
+// for the sender (the body length) and the receiver (the bytes received after
+// the header) alike: an application message whole unless its flag marks it
+// plain, a key frame up to SS_MEDIA_ENCRYPT_LEN, nothing else.
+uint32_t ss_encrypted_length(uint8_t kind, uint8_t flag, uint32_t body);
 // 0; -1 null node; -2 node closed; -3 encryption failed.
 int sservice_stream_senddata_data(tree_node* node, uint8_t channel, uint8_t streamtype, uint8_t framekind,
                                   const char* buf1, const char* buf2, uint32_t len1, uint32_t len2, uint32_t skip,
@@ -152,6 +180,8 @@ void login_request_deal(tree_node* service, tree_node* conn, const cJSON* json);
 void deal_set_heartbeat_info(tree_node* conn, const cJSON* json);
 void deal_get_debuginfo_info(tree_node* conn, const cJSON* json);
 void deal_set_debuginfo_info(tree_node* conn, const cJSON* json);
+// Empties the debug-information slot (the service's start).
+void ss_debuginfo_clear(void);
 void openclosestreamchannel_deal(tree_node* conn, const cJSON* json);
 void setaudiomute_deal(tree_node* conn, const cJSON* json);
 void openclosestreamchannel_response_deal(const cJSON* json);
@@ -183,7 +213,8 @@ int sservice_handshake(tree_node* node, void* arg);
 int sservice_roll_channelstat(tree_node* node, void* arg);
 
 // Hands a received media message (channel, stream, kind, flag, body) to the
-// connection's callbacks. 0; -1 without a connection node.
+// connection's callbacks (a service connection: its service's). 0; -1
+// without a connection node.
 int avframe_deal_callback(tree_node* service, tree_node* conn, const uint8_t* msg, uint32_t len, uint32_t msgtype);
 
 // Ticks and times used by the service.

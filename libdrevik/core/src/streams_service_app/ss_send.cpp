@@ -12,7 +12,7 @@ void put_u32(char* at, uint32_t value) { std::memcpy(at, &value, sizeof value); 
 
 uint32_t positive(uint32_t len) { return static_cast<int32_t>(len) > 0 ? len : 0; }
 
-// Takes n bytes off the front of the two parts (first part first).
+// Takes n bytes off the front of the two body buffers (the first first).
 void consume(const char** parts, uint32_t* lens, uint32_t n) {
     for (int i = 0; i < 2 && n > 0; ++i) {
         const uint32_t take = lens[i] < n ? lens[i] : n;
@@ -24,15 +24,18 @@ void consume(const char** parts, uint32_t* lens, uint32_t n) {
 
 bool is_websocket(uint32_t transport) { return transport == SS_TRANSPORT_WS || transport == SS_TRANSPORT_WS_CONN; }
 
-// How many leading body bytes go into the encrypted block.
-uint32_t encrypted_length(uint8_t kind, uint8_t flag, uint32_t body) {
+}  // namespace
+
+uint32_t ss_encrypted_length(uint8_t kind, uint8_t flag, uint32_t body) {
     if (body == 0) return 0;
     if (kind == SS_KIND_APP) return flag == 0 ? body : 0;
     if (kind == SS_KIND_KEYFRAME) return body > SS_MEDIA_ENCRYPT_LEN ? uint32_t{SS_MEDIA_ENCRYPT_LEN} : body;
     return 0;
 }
 
-}  // namespace
+int sservice_send_text(tree_node* node, const char* text) {
+    return sservice_send_cmd_bynode(node, text, static_cast<uint32_t>(std::strlen(text) + 1));
+}
 
 int sservice_send_cmd_bynode(tree_node* node, const char* text, uint32_t len) {
     ss_conn_s view{};
@@ -75,7 +78,7 @@ int sservice_stream_senddata_data(tree_node* node, uint8_t channel, uint8_t stre
     const uint32_t body = static_cast<uint32_t>(body64);
 
     ss_cipher_ref cipher(view.cipher);
-    const uint32_t take = cipher.ctx() != nullptr ? encrypted_length(framekind, flag, body) : 0;
+    const uint32_t take = cipher.ctx() != nullptr ? ss_encrypted_length(framekind, flag, body) : 0;
     uint8_t* encrypted = nullptr;
     uint32_t encrypted_len = 0;
     if (take > 0) {

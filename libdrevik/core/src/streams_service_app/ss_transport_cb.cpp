@@ -19,7 +19,8 @@ void open_service_connection(tree_node* service_node, uint32_t conn) {
     s->version.store(1);
     s->logged_in.store(0);
     s->login_time.store(0);
-    s->last_heard_tick.store(ss_now_tick());
+    s->create_tick = ss_now_tick();
+    s->last_heard_tick.store(s->create_tick);
     s->hb_interval.store(SS_DEFAULT_HB_INTERVAL);
     s->hb_count.store(SS_DEFAULT_HB_COUNT);
     s->ip = 0;
@@ -57,19 +58,13 @@ int open_data_message(char* data, uint32_t size, packet_aes_ctx* cipher, uint32_
     }
     const uint8_t kind = static_cast<uint8_t>(data[7]);
     const uint8_t flag = static_cast<uint8_t>(data[8]);
-    uint32_t encrypted = 0;
-    if (cipher != nullptr && received >= 1) {
-        if (kind == SS_KIND_APP && flag == 0)
-            encrypted = received;
-        else if (kind == SS_KIND_KEYFRAME)
-            encrypted = received < SS_MEDIA_ENCRYPT_LEN + 1 ? received : uint32_t{SS_MEDIA_ENCRYPT_LEN};
-    }
+    const uint32_t encrypted = cipher != nullptr ? ss_encrypted_length(kind, flag, received) : 0;
     if (encrypted > 0) {
         uint32_t out_len = 0;
         auto* body = reinterpret_cast<uint8_t*>(data + SS_DATA_HEAD_LEN);
         uint8_t* plain = encrypted % 16 == 0 ? packet_aes_decrypt(cipher, body, encrypted, &out_len) : nullptr;
         if (plain == nullptr) {
-            SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "decrypt err size = %d\n", static_cast<int>(size - SS_CONTROL_HEAD_LEN));
+            SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "decrypt err size = %d\n", static_cast<int>(size - SS_MSG_PREFIX_LEN));
             return -2;
         }
         std::memcpy(body, plain, encrypted);
@@ -139,7 +134,7 @@ void sservice_onmessage(uint64_t service, uint32_t conn, uint64_t usrdata, uint3
             uint32_t body_len = 0;
             const int opened = open_data_message(data, size, has_payload ? cipher.ctx() : nullptr, &body_len);
             if (opened == 0)
-                avframe_deal_callback(service_node, node, reinterpret_cast<uint8_t*>(data + SS_CONTROL_HEAD_LEN),
+                avframe_deal_callback(service_node, node, reinterpret_cast<uint8_t*>(data + SS_DATA_CHANNEL_OFFSET),
                                       body_len + 4, SS_MSG_DATA);
             else if (opened == -2)
                 SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "avframe_deal_decrypt err pusrdata = %u ret = %d\n",

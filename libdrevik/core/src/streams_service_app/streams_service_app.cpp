@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 
+#include "mirv_common.h"
 #include "streams_service/ss_wrap.h"
 #include "streams_service_app/ss_node.h"
 #include "system/platform_os.h"
@@ -137,6 +138,7 @@ uint32_t sservice_next_sessionid(uint32_t version) {
 int sservice_init(void) {
     SSYSTEM_LOG(SSYSTEM_LOG_WARN, "sservice_create version = %s\n", version_text());
     if (g_ctx.load() != nullptr) return -1;
+    ss_debuginfo_clear();
     void* mem = tree_alloc(sizeof(ss_context_s));
     if (mem == nullptr) {
         SSYSTEM_LOG(SSYSTEM_LOG_ERROR, "ssystem_malloc err\n");
@@ -145,6 +147,7 @@ int sservice_init(void) {
     auto* ctx = new (mem) ss_context_s;
     ctx->stop.store(0);
     ctx->root = nullptr;
+    ctx->service_login_timeout_ms = mirv_get_login_timeout_s() * 1000u;
     utl_mutex_init(&ctx->sessionid_lock);
     auto undo = [ctx]() {
         utl_mutex_destroy(&ctx->sessionid_lock);

@@ -57,11 +57,14 @@ enum {
 // The status onstatus receives when a connection closed for `errtype`.
 uint32_t sservice_close_status(uint8_t errtype);
 
-// Service message types and header sizes.
+// Service message types and header sizes. Both types begin with the type byte
+// and a u32 length; a data message's channel byte follows them.
 enum {
     SS_MSG_CONTROL = 1,
     SS_MSG_DATA = 2,
-    SS_CONTROL_HEAD_LEN = 5,
+    SS_MSG_PREFIX_LEN = 5,
+    SS_CONTROL_HEAD_LEN = SS_MSG_PREFIX_LEN,
+    SS_DATA_CHANNEL_OFFSET = SS_MSG_PREFIX_LEN,
     SS_DATA_HEAD_LEN = 9,
     SS_MEDIA_ENCRYPT_LEN = 128,  // a key frame longer than this is encrypted in its first bytes only
 };

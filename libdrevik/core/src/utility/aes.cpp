@@ -1,134 +1,39 @@
 #include "utility/aes.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "utl_aes_tables.h"
+#include "aes_core.h"
 
 namespace {
 
-using aes_tables::kTables;
-
-int roundsFor(int keysize) {
-    if (keysize <= 128) return 10;
-    if (keysize <= 192) return 12;
-    return 14;
+// Key words of a key size, as the block operations pick their rounds: up to
+// 128 bits 4 (10 rounds), up to 192 bits 6 (12), above 8 (14).
+int keyWordsFor(int keysize) {
+    if (keysize <= 128) return 4;
+    if (keysize <= 192) return 6;
+    return 8;
 }
 
-uint32_t subWord(uint32_t w) {
-    return (uint32_t{aes_tables::sub(static_cast<uint8_t>(w >> 24))} << 24) |
-           (uint32_t{aes_tables::sub(static_cast<uint8_t>(w >> 16))} << 16) |
-           (uint32_t{aes_tables::sub(static_cast<uint8_t>(w >> 8))} << 8) | aes_tables::sub(static_cast<uint8_t>(w));
-}
-
-// Byte r + 4c of the state is row r, column c; round key word c of a round
-// holds column c big-endian.
-void addRoundKey(uint8_t* s, const uint32_t* w) {
-    for (int c = 0; c < 4; ++c) {
-        s[4 * c + 0] ^= static_cast<uint8_t>(w[c] >> 24);
-        s[4 * c + 1] ^= static_cast<uint8_t>(w[c] >> 16);
-        s[4 * c + 2] ^= static_cast<uint8_t>(w[c] >> 8);
-        s[4 * c + 3] ^= static_cast<uint8_t>(w[c]);
+// The key a schedule was expanded from: its first words.
+struct ScheduleKey {
+    ScheduleKey(const uint32_t* schedule, int keysize) : len(4u * static_cast<size_t>(keyWordsFor(keysize))) {
+        aes_core::key_of_schedule(schedule, keyWordsFor(keysize), bytes);
     }
-}
+    ~ScheduleKey() { explicit_bzero(bytes, sizeof bytes); }
+    ScheduleKey(const ScheduleKey&) = delete;
+    ScheduleKey& operator=(const ScheduleKey&) = delete;
 
-void subShift(uint8_t* s) {
-    uint8_t t[16];
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) t[r + 4 * c] = aes_tables::sub(s[r + 4 * ((c + r) & 3)]);
-    std::memcpy(s, t, 16);
-}
+    uint8_t bytes[32];
+    size_t len;
+};
 
-void invSubShift(uint8_t* s) {
-    uint8_t t[16];
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) t[r + 4 * ((c + r) & 3)] = aes_tables::inv_sub(s[r + 4 * c]);
-    std::memcpy(s, t, 16);
-}
-
-void mixColumns(uint8_t* s) {
-    using namespace aes_tables;
-    for (int c = 0; c < 4; ++c) {
-        uint8_t* a = s + 4 * c;
-        const uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-        a[0] = static_cast<uint8_t>(kTables.mul[a0][MUL2] ^ kTables.mul[a1][MUL3] ^ a2 ^ a3);
-        a[1] = static_cast<uint8_t>(a0 ^ kTables.mul[a1][MUL2] ^ kTables.mul[a2][MUL3] ^ a3);
-        a[2] = static_cast<uint8_t>(a0 ^ a1 ^ kTables.mul[a2][MUL2] ^ kTables.mul[a3][MUL3]);
-        a[3] = static_cast<uint8_t>(kTables.mul[a0][MUL3] ^ a1 ^ a2 ^ kTables.mul[a3][MUL2]);
-    }
-}
-
-void invMixColumns(uint8_t* s) {
-    using namespace aes_tables;
-    for (int c = 0; c < 4; ++c) {
-        uint8_t* a = s + 4 * c;
-        const uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-        a[0] = static_cast<uint8_t>(kTables.mul[a0][MUL14] ^ kTables.mul[a1][MUL11] ^ kTables.mul[a2][MUL13] ^
-                                    kTables.mul[a3][MUL9]);
-        a[1] = static_cast<uint8_t>(kTables.mul[a0][MUL9] ^ kTables.mul[a1][MUL14] ^ kTables.mul[a2][MUL11] ^
-                                    kTables.mul[a3][MUL13]);
-        a[2] = static_cast<uint8_t>(kTables.mul[a0][MUL13] ^ kTables.mul[a1][MUL9] ^ kTables.mul[a2][MUL14] ^
-                                    kTables.mul[a3][MUL11]);
-        a[3] = static_cast<uint8_t>(kTables.mul[a0][MUL11] ^ kTables.mul[a1][MUL13] ^ kTables.mul[a2][MUL9] ^
-                                    kTables.mul[a3][MUL14]);
-    }
-}
-
-void xorBlock(uint8_t* dst, const uint8_t* src) {
-    for (int i = 0; i < AES_BLOCK_SIZE; ++i) dst[i] ^= src[i];
-}
-
-void incrementCounter(uint8_t* ctr) {
-    for (int i = AES_BLOCK_SIZE - 1; i >= 0; --i)
-        if (++ctr[i] != 0) break;
-}
-
-bool validTag(uint32_t t) { return t >= 4 && t <= 16 && t % 2 == 0; }
-bool validNonce(uint32_t n) { return n >= 7 && n <= 13; }
-
-// Counter block i of CCM: flags q - 1, the nonce, then i in the last q bytes.
-void counterBlock(uint8_t* a, const uint8_t* nonce, uint32_t nonceLen) {
-    std::memset(a, 0, AES_BLOCK_SIZE);
-    a[0] = static_cast<uint8_t>(15 - nonceLen - 1);
-    std::memcpy(a + 1, nonce, nonceLen);
-}
-
-// The tag over B0, the associated data and the payload, cut to tagLen.
-bool ccmTag(const uint8_t* payload, uint32_t payloadLen, const uint8_t* assoc, uint32_t assocLen,
-            const uint8_t* nonce, uint32_t nonceLen, uint32_t tagLen, uint8_t* tag, const uint32_t* schedule,
-            int keysize) {
-    const size_t room = size_t{payloadLen} + assocLen + 48;
-    uint8_t* buf = static_cast<uint8_t*>(std::calloc(room, 1));
-    if (!buf) return false;
-    size_t n = 0;
-    buf[0] = static_cast<uint8_t>((assocLen ? 0x40 : 0) | (((tagLen - 2) / 2) << 3) | (15 - nonceLen - 1));
-    std::memcpy(buf + 1, nonce, nonceLen);
-    // Only the low 16 bits of the length field are written.
-    buf[14] = static_cast<uint8_t>(payloadLen >> 8);
-    buf[15] = static_cast<uint8_t>(payloadLen);
-    n = AES_BLOCK_SIZE;
-    if (assocLen) {
-        buf[n] = static_cast<uint8_t>(assocLen >> 8);
-        buf[n + 1] = static_cast<uint8_t>(assocLen);
-        std::memcpy(buf + n + 2, assoc, assocLen);
-        n += (2 + assocLen + 15) / 16 * 16;
-    }
-    if (payloadLen) std::memcpy(buf + n, payload, payloadLen);
-    n += (size_t{payloadLen} + 15) / 16 * 16;
-    const uint8_t zero[AES_BLOCK_SIZE] = {0};
-    uint8_t mac[AES_BLOCK_SIZE];
-    aes_cbc_mac(buf, n, mac, schedule, keysize, zero);
-    // The blocks hold the plain payload.
-    explicit_bzero(buf, room);
-    std::free(buf);
-    std::memcpy(tag, mac, tagLen);
-    explicit_bzero(mac, sizeof mac);
-    return true;
-}
+bool overlaps(const uint8_t* a, const uint8_t* b, size_t len) { return a < b + len && b < a + len; }
 
 bool ccmLimits(uint32_t payloadLen, const uint8_t* assoc, uint32_t assocLen, const uint8_t* nonce,
                uint32_t nonceLen, uint32_t tagLen) {
-    if (!validTag(tagLen) || !validNonce(nonceLen) || !nonce) return false;
+    const bool validTag = tagLen >= 4 && tagLen <= 16 && tagLen % 2 == 0;
+    const bool validNonce = nonceLen >= 7 && nonceLen <= 13;
+    if (!validTag || !validNonce || !nonce) return false;
     if (assocLen > AES_CCM_MAX_ASSOC || (assocLen && !assoc)) return false;
     // The length field carries 16 bits only; a longer payload would be framed wrongly.
     return payloadLen <= AES_CCM_MAX_PAYLOAD;
@@ -145,46 +50,19 @@ void aes_key_setup(const uint8_t* key, uint32_t* w, int keysize) {
     default: return;
     }
     if (!key || !w) return;
-    const int words = 4 * (nk + 7);
-    for (int i = 0; i < nk; ++i)
-        w[i] = (uint32_t{key[4 * i]} << 24) | (uint32_t{key[4 * i + 1]} << 16) | (uint32_t{key[4 * i + 2]} << 8) |
-               key[4 * i + 3];
-    for (int i = nk; i < words; ++i) {
-        uint32_t t = w[i - 1];
-        if (i % nk == 0) t = subWord((t << 8) | (t >> 24)) ^ (uint32_t{kTables.rcon[i / nk - 1]} << 24);
-        else if (nk > 6 && i % nk == 4) t = subWord(t);
-        w[i] = w[i - nk] ^ t;
-    }
+    aes_core::expand_key(key, nk, w);
 }
 
 void aes_encrypt_block(const uint8_t* in, uint8_t* out, const uint32_t* w, int keysize) {
-    const int nr = roundsFor(keysize);
-    uint8_t s[16];
-    std::memcpy(s, in, 16);
-    addRoundKey(s, w);
-    for (int round = 1; round < nr; ++round) {
-        subShift(s);
-        mixColumns(s);
-        addRoundKey(s, w + 4 * round);
-    }
-    subShift(s);
-    addRoundKey(s, w + 4 * nr);
-    std::memcpy(out, s, 16);
+    if (!in || !out || !w) return;
+    const ScheduleKey key(w, keysize);
+    aes_core::ecb(key.bytes, key.len, true, in, out, AES_BLOCK_SIZE);
 }
 
 void aes_decrypt_block(const uint8_t* in, uint8_t* out, const uint32_t* w, int keysize) {
-    const int nr = roundsFor(keysize);
-    uint8_t s[16];
-    std::memcpy(s, in, 16);
-    addRoundKey(s, w + 4 * nr);
-    for (int round = nr - 1; round > 0; --round) {
-        invSubShift(s);
-        addRoundKey(s, w + 4 * round);
-        invMixColumns(s);
-    }
-    invSubShift(s);
-    addRoundKey(s, w);
-    std::memcpy(out, s, 16);
+    if (!in || !out || !w) return;
+    const ScheduleKey key(w, keysize);
+    aes_core::ecb(key.bytes, key.len, false, in, out, AES_BLOCK_SIZE);
 }
 
 int aes_encrypt_cbc(const uint8_t* in, size_t len, uint8_t* out, const uint32_t* w, int keysize,
@@ -192,16 +70,8 @@ int aes_encrypt_cbc(const uint8_t* in, size_t len, uint8_t* out, const uint32_t*
     if (len % AES_BLOCK_SIZE != 0) return 0;
     if (len == 0) return 1;
     if (!in || !out || !w || !iv) return 0;
-    uint8_t chain[AES_BLOCK_SIZE];
-    std::memcpy(chain, iv, AES_BLOCK_SIZE);
-    for (size_t off = 0; off < len; off += AES_BLOCK_SIZE) {
-        uint8_t block[AES_BLOCK_SIZE];
-        std::memcpy(block, in + off, AES_BLOCK_SIZE);
-        xorBlock(block, chain);
-        aes_encrypt_block(block, chain, w, keysize);
-        std::memcpy(out + off, chain, AES_BLOCK_SIZE);
-    }
-    return 1;
+    const ScheduleKey key(w, keysize);
+    return aes_core::cbc(key.bytes, key.len, true, iv, in, out, len) ? 1 : 0;
 }
 
 int aes_decrypt_cbc(const uint8_t* in, size_t len, uint8_t* out, const uint32_t* w, int keysize,
@@ -209,45 +79,27 @@ int aes_decrypt_cbc(const uint8_t* in, size_t len, uint8_t* out, const uint32_t*
     if (len % AES_BLOCK_SIZE != 0) return 0;
     if (len == 0) return 1;
     if (!in || !out || !w || !iv) return 0;
-    uint8_t chain[AES_BLOCK_SIZE];
-    std::memcpy(chain, iv, AES_BLOCK_SIZE);
-    for (size_t off = 0; off < len; off += AES_BLOCK_SIZE) {
-        uint8_t cipher[AES_BLOCK_SIZE];
-        uint8_t plain[AES_BLOCK_SIZE];
-        std::memcpy(cipher, in + off, AES_BLOCK_SIZE);
-        aes_decrypt_block(cipher, plain, w, keysize);
-        xorBlock(plain, chain);
-        std::memcpy(out + off, plain, AES_BLOCK_SIZE);
-        std::memcpy(chain, cipher, AES_BLOCK_SIZE);
-    }
-    return 1;
+    const ScheduleKey key(w, keysize);
+    return aes_core::cbc(key.bytes, key.len, false, iv, in, out, len) ? 1 : 0;
 }
 
 int aes_cbc_mac(const uint8_t* in, size_t len, uint8_t* mac, const uint32_t* w, int keysize, const uint8_t* iv) {
     if (len % AES_BLOCK_SIZE != 0 || !mac || !w || !iv || (len && !in)) return 0;
-    uint8_t chain[AES_BLOCK_SIZE];
-    std::memcpy(chain, iv, AES_BLOCK_SIZE);
-    for (size_t off = 0; off < len; off += AES_BLOCK_SIZE) {
-        xorBlock(chain, in + off);
-        aes_encrypt_block(chain, chain, w, keysize);
-    }
-    std::memcpy(mac, chain, AES_BLOCK_SIZE);
-    return 1;
+    const ScheduleKey key(w, keysize);
+    return aes_core::cbc_mac(key.bytes, key.len, iv, in, len, mac) ? 1 : 0;
 }
 
 void aes_crypt_ctr(const uint8_t* in, size_t len, uint8_t* out, const uint32_t* w, int keysize,
                    const uint8_t* counter) {
     if (!in || !out || !w || !counter) return;
-    if (in != out) std::memmove(out, in, len);
-    uint8_t ctr[AES_BLOCK_SIZE];
-    std::memcpy(ctr, counter, AES_BLOCK_SIZE);
-    for (size_t off = 0; off < len; off += AES_BLOCK_SIZE) {
-        uint8_t stream[AES_BLOCK_SIZE];
-        aes_encrypt_block(ctr, stream, w, keysize);
-        const size_t n = len - off < AES_BLOCK_SIZE ? len - off : size_t{AES_BLOCK_SIZE};
-        for (size_t i = 0; i < n; ++i) out[off + i] ^= stream[i];
-        incrementCounter(ctr);
+    const ScheduleKey key(w, keysize);
+    // The cipher takes the same buffer or two apart; a partial overlap goes
+    // through the output first.
+    if (in != out && overlaps(in, out, len)) {
+        std::memmove(out, in, len);
+        in = out;
     }
+    aes_core::ctr(key.bytes, key.len, counter, in, out, len);
 }
 
 int aes_encrypt_ccm(const uint8_t* payload, uint32_t payload_len, const uint8_t* assoc, uint32_t assoc_len,
@@ -255,15 +107,10 @@ int aes_encrypt_ccm(const uint8_t* payload, uint32_t payload_len, const uint8_t*
                     const uint32_t* w, int keysize) {
     if (!ccmLimits(payload_len, assoc, assoc_len, nonce, nonce_len, tag_len)) return 0;
     if (!out || !out_len || !w || (payload_len && !payload)) return 0;
-    uint8_t tag[AES_BLOCK_SIZE];
-    if (!ccmTag(payload, payload_len, assoc, assoc_len, nonce, nonce_len, tag_len, tag, w, keysize)) return 0;
-    uint8_t ctr[AES_BLOCK_SIZE];
-    counterBlock(ctr, nonce, nonce_len);
-    uint8_t s0[AES_BLOCK_SIZE];
-    aes_encrypt_block(ctr, s0, w, keysize);
-    incrementCounter(ctr);
-    if (payload_len) aes_crypt_ctr(payload, payload_len, out, w, keysize, ctr);
-    for (uint32_t i = 0; i < tag_len; ++i) out[payload_len + i] = static_cast<uint8_t>(tag[i] ^ s0[i]);
+    const ScheduleKey key(w, keysize);
+    if (!aes_core::ccm_encrypt(key.bytes, key.len, nonce, nonce_len, assoc, assoc_len, payload, payload_len, tag_len,
+                               out))
+        return 0;
     *out_len = payload_len + tag_len;
     return 1;
 }
@@ -275,24 +122,25 @@ int aes_decrypt_ccm(const uint8_t* in, uint32_t in_len, const uint8_t* assoc, ui
     const uint32_t payloadLen = in_len - tag_len;
     if (!ccmLimits(payloadLen, assoc, assoc_len, nonce, nonce_len, tag_len)) return 0;
     if (!plaintext || !plaintext_len || !w) return 0;
-    uint8_t ctr[AES_BLOCK_SIZE];
-    counterBlock(ctr, nonce, nonce_len);
-    uint8_t s0[AES_BLOCK_SIZE];
-    aes_encrypt_block(ctr, s0, w, keysize);
-    incrementCounter(ctr);
-    aes_crypt_ctr(in, payloadLen, plaintext, w, keysize, ctr);
+    const ScheduleKey key(w, keysize);
     *plaintext_len = payloadLen;
-    if (auth) {
-        uint8_t tag[AES_BLOCK_SIZE];
-        if (!ccmTag(plaintext, payloadLen, assoc, assoc_len, nonce, nonce_len, tag_len, tag, w, keysize)) {
-            std::memset(plaintext, 0, payloadLen);
-            *auth = 0;
-            return 0;  // no working buffer
-        }
-        uint8_t diff = 0;
-        for (uint32_t i = 0; i < tag_len; ++i) diff |= static_cast<uint8_t>(tag[i] ^ s0[i] ^ in[payloadLen + i]);
-        *auth = diff == 0 ? 1 : 0;
-        if (diff) std::memset(plaintext, 0, payloadLen);
+    if (!auth) {
+        // Without a place for the verdict the tag is not looked at.
+        return aes_core::ccm_decrypt_unchecked(key.bytes, key.len, nonce, nonce_len, in, payloadLen, plaintext) ? 1
+                                                                                                                 : 0;
     }
-    return 1;
+    switch (aes_core::ccm_decrypt(key.bytes, key.len, nonce, nonce_len, assoc, assoc_len, in, payloadLen, tag_len,
+                                  plaintext)) {
+    case aes_core::TagCheck::Match:
+        *auth = 1;
+        return 1;
+    case aes_core::TagCheck::Mismatch:
+        *auth = 0;
+        return 1;
+    case aes_core::TagCheck::Failed:
+        break;
+    }
+    std::memset(plaintext, 0, payloadLen);
+    *auth = 0;
+    return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Word-oriented AES (FIPS-197): a key schedule of big-endian words and the
-// block cipher with CBC, CBC-MAC, CTR and CCM (NIST SP 800-38C) on top.
+// block cipher with CBC, CBC-MAC, CTR and CCM (NIST SP 800-38C) on top, a
+// face over the library's one AES core (aes_core, OpenSSL's EVP). The block
+// operations take the key from the schedule's first words.
 // Packet encryption uses the schedule and the two CBC operations with
 // 128-bit keys. The key size in bits (128, 192, 256) goes with every call.
 // Results: 1 success, 0 failure.

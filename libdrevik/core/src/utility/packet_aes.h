@@ -41,7 +41,7 @@ int packet_aes_free(packet_aes_ctx* ctx);
 // memory runs out.
 uint8_t* packet_aes_encrypt(packet_aes_ctx* ctx, const uint8_t* data, uint32_t len, uint32_t* out_len);
 
-// Gathers the first `total` bytes of up to four pieces (a null piece or a
+// Gathers the first `total` bytes of up to four buffers (a null buffer or a
 // length of 0 or less is skipped; missing bytes stay zero) and encrypts them
 // as above.
 uint8_t* packet_aes_encrypt_ext(packet_aes_ctx* ctx, const uint8_t* const* data, const int32_t* len,

@@ -47,12 +47,24 @@ constexpr uint32_t kProbeInit = 7000;    // first window probe after the remote 
 constexpr uint32_t kProbeLimit = 120000; // longest wait between probes
 constexpr uint32_t kThreshMin = 2;
 
+// Bits of Control::logmask: which events write a log line.
+enum LogMask : int {
+    kLogOutput = 1,      // a datagram handed to the output
+    kLogInput = 2,       // a datagram given to input()
+    kLogSend = 4,        // not written by this core
+    kLogRecv = 8,        // a message taken by the application
+    kLogInData = 16,     // a data segment received
+    kLogInAck = 32,      // an acknowledgement received
+    kLogInProbe = 64,    // a window probe received
+    kLogInWins = 128,    // a window answer received
+};
+
 class Control {
 public:
     // Hands one datagram (len > 0 bytes at buf) to the owner.
     using OutputFn = int (*)(const char* buf, int len, Control* kcp, void* user);
     using LogFn = void (*)(const char* line, Control* kcp, void* user);
-    // Receives each piece of a message taken by recv_to().
+    // Receives each fragment of a message taken by recv_to().
     using DataFn = void (*)(void* context, const char* data, uint32_t len);
 
     // Fields in the order of the KCP control block.
@@ -79,7 +91,7 @@ public:
     int fastlimit = 0;
     int nocwnd = 0;
     int stream = 0;  // kept for the layout; always 0: every send is one message
-    int logmask = 0;
+    int logmask = 0;  // LogMask bits
     OutputFn output = nullptr;
     LogFn writelog = nullptr;
 
@@ -117,7 +129,7 @@ public:
     int recv(char* buf, int len);
     // Size of the next complete message, or -1.
     int peeksize() const;
-    // Hands the pieces of the next message to fn and frees them: the bytes
+    // Hands the fragments of the next message to fn and frees them: the bytes
     // handed over, -1 (nothing), -2 (incomplete). Without fn the message is dropped.
     int recv_to(void* context, DataFn fn);
 

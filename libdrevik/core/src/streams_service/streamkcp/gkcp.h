@@ -59,7 +59,7 @@ void gkcp_qprint(const char* name, const void* queue);
 // -2 (no memory; nothing is queued).
 int gkcp_send_ext(gkcp_cb* kcp, const char* const* bufs, const uint32_t* lens, int count, int total,
                   uint64_t app_ts, int block);
-// Hands the pieces of the next message to callback: bytes handed over, -1
+// Hands the fragments of the next message to callback: bytes handed over, -1
 // (receive queue empty), -2 (first message incomplete).
 int gkcp_get_recvdata(gkcp_cb* kcp, void* context, gkcp_recvdata_fn callback);
 // 1 when a sent, unacknowledged segment carries an app_ts below threshold.

@@ -31,7 +31,7 @@ uint32_t marker_border(const stream_exframe_s* ex, uint32_t k) {
     return 0;
 }
 
-// An entry and a copied body share one allocation; a body collected in parts
+// An entry and a copied body share one allocation; a body collected in fragments
 // keeps its own buffer and is handed over without a second copy.
 stream_exframe_entry_s* make_entry(const char* body, uint32_t len) {
     auto* e = static_cast<stream_exframe_entry_s*>(ssystem_malloc(sizeof(stream_exframe_entry_s) + len));

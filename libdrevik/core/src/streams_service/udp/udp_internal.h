@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the pieces of the UDP transport.
+// Shared by the source files of the UDP transport.
 #include <netinet/in.h>
 
 #include <cstdint>

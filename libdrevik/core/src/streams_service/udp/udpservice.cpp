@@ -31,7 +31,7 @@ public:
     explicit NodeRef(uint32_t nodeid) : tree_node_ref(find_node(nodeid)) {}
 };
 
-// Joins the parts that have a pointer and a positive length into one
+// Joins the buffers that have a pointer and a positive length into one
 // datagram (sized total + 128 bytes, as the frame header room of the
 // stream path) and sends it.
 bool udp_senddata_merge(int fd, uint32_t ip, uint16_t port, const char* const* parts, const uint32_t* lens) {

@@ -43,7 +43,7 @@ int ws_buffer_set_clock(ws_buffer_s* b, ws_buffer_clock_fn clock, void* context)
 int ws_buffer_indata(ws_buffer_s* b, uint8_t channel, uint8_t streamtype, uint8_t framekind, const char* buf1,
                      const char* buf2, const char* buf3, const char* buf4, uint32_t len1, uint32_t len2, uint32_t len3,
                      uint32_t len4, uint32_t opcode);
-// One chunk of the pieces joined (null pieces and lengths <= 0 skipped).
+// One chunk of the buffers joined (null buffers and lengths <= 0 skipped).
 // 0; -1, -2 no memory; -3 the list did not take the chunk; -1 also for no
 // buffer, nothing to queue or a total beyond 32 bits.
 int ws_buffer_indata_base(ws_buffer_s* b, const char* const pieces[WS_BUFFER_PIECES],

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the pieces of the WebSocket transport.
+// Shared by the source files of the WebSocket transport.
 #include <cstdint>
 
 #include "streams_service/ws/ws.h"

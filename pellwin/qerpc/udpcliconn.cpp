@@ -1,0 +1,232 @@
+#include "qerpc/udpcliconn.h"
+
+#include "logs/qelog.h"
+#include "qerpc/packets/hbpacket.h"
+#include "qerpc/packets/readers.h"
+#include "qerpc/stacktext.h"
+
+namespace pellwin::qerpc {
+namespace {
+
+using std::chrono::seconds;
+
+Status defaultHB(packets::HBPacket& pkt, const RPCConnPtr& conn) {
+    logs::DefaultLog()->Debugf("%s, HBPacket, MessageType: %d.", conn->RemoteAddr(), pkt.MessageType);
+    return Ok();
+}
+
+}  // namespace
+
+std::set<uint64_t> DefaultUndialledCmds() { return {93, 104, 105}; }
+
+UDPCliConn::UDPCliConn(ServicePtr svc, qeudp::ClientConnPtr cli, const Options& opt)
+    : ctx_(Context::WithCancel(Context::Background())),
+      cli_(std::move(cli)),
+      svc_(svc ? std::move(svc) : std::make_shared<Service>()),
+      autohb_(opt.autohb),
+      runGo_(opt.runGo),
+      autoClose_(opt.autoClose),
+      allowedCmds_(opt.allowedCmds),
+      rudpbufMaxSize_(std::max(opt.rudpbufMaxSize, kMinRudpBuf)) {}
+
+UDPCliConn::~UDPCliConn() {
+    (void)Close();
+    tasks_.JoinAll();
+}
+
+Result<UDPCliConnPtr> DailUDP(const std::string& addr, ServicePtr svc, int64_t readTimeoutSec,
+                              udpCliCallBack onConnect) {
+    UDPCliConn::Options opt;
+    opt.autohb = true;
+    opt.runGo = true;
+    auto c = std::make_shared<UDPCliConn>(std::move(svc), qeudp::NewClientConn(addr, readTimeoutSec), opt);
+    c->startDialTask(std::move(onConnect));
+    auto first = c->FirstResult().Recv();
+    if (first && *first) return Result<UDPCliConnPtr>(c, **first);
+    return c;
+}
+
+void UDPCliConn::startDialTask(udpCliCallBack onConnect) {
+    tasks_.Spawn([weak = weak_from_this(), cb = std::move(onConnect)] { dialTask(weak, cb); });
+}
+
+void UDPCliConn::dialTask(std::weak_ptr<UDPCliConn> weak, udpCliCallBack onConnect) {
+    auto log = logs::DefaultLog();
+    auto self = weak.lock();
+    if (!self) return;
+    auto st = self->cli_->Connect();
+    if (!st) {
+        log->Errorf("cli.Connect(), error: %s.", st.error());
+        (void)self->firstResult_.TrySend(st.error());
+        return;
+    }
+    (void)self->firstResult_.TrySend(std::nullopt);
+    if (onConnect) {
+        self->tasks_.Spawn([weak, onConnect] {
+            if (auto s = weak.lock()) RunGuarded([&] { onConnect(s); }, [&] { return s->String(); });
+        });
+    }
+    self->tasks_.Spawn([weak] { readerTask(weak); });
+    auto closed = self->cli_->HandleClose();
+    auto ctx = self->ctx_;
+    self.reset();
+
+    auto lastBeat = std::chrono::steady_clock::now();
+    for (;;) {
+        // In slices of at most a second, so a period set later holds.
+        auto s = weak.lock();
+        if (!s) return;
+        auto due = lastBeat + seconds(s->hbSec_.load());
+        s.reset();
+        auto now = std::chrono::steady_clock::now();
+        if (now < due) {
+            if (closed->WaitFor(std::min<std::chrono::steady_clock::duration>(due - now, seconds(1))) || ctx->Done())
+                break;
+            continue;
+        }
+        lastBeat = now;
+        s = weak.lock();
+        if (!s) return;
+        if (!s->autohb_.load()) continue;
+        packets::HBPacket hb;
+        hb.protoType = packets::kProtoDatagram;
+        auto w = hb.Write(*s->cli_);
+        if (!w.ok()) {
+            log->Errorf("hb.Write(), error: %s.", w.error());
+            break;
+        }
+    }
+    if (auto s = weak.lock()) (void)s->cli_->Close();
+}
+
+void UDPCliConn::readerTask(std::weak_ptr<UDPCliConn> weak) {
+    auto log = logs::DefaultLog();
+    for (;;) {
+        auto self = weak.lock();
+        if (!self) break;
+        auto conn = self->cli_->Current();
+        if (!conn || conn->HandleClose()->Done() || self->ctx_->Done()) break;
+        const bool runGo = self->runGo_.load();
+        self.reset();
+        // The read time-out only bounds how long the reader goes without
+        // looking at the close signals.
+        Bytes key = conn->FixAESKey();
+        auto r = conn->AutoCrypt() && !key.empty() ? packets::ReadUDPPacketAdv(*conn, true, key)
+                                                   : packets::ReadUDPPacket(*conn);
+        if (!r.ok()) {
+            if (r.error().isEof()) break;
+            continue;
+        }
+        self = weak.lock();
+        if (!self) break;
+        self->Route(std::shared_ptr<packets::QEPacket>(std::move(r).value()), runGo);
+    }
+    log->Debugf("UDPCliConn, read exit.");
+}
+
+void UDPCliConn::Route(std::shared_ptr<packets::QEPacket> pkt, bool onTask) {
+    if (onTask) {
+        tasks_.Spawn([weak = weak_from_this(), pkt] {
+            if (auto self = weak.lock())
+                RunGuarded([&] { self->handlePacket(pkt); }, [&] { return self->String(); });
+        });
+        return;
+    }
+    RunGuarded([&] { handlePacket(pkt); }, [&] { return String(); });
+}
+
+void UDPCliConn::handlePacket(const std::shared_ptr<packets::QEPacket>& pkt) {
+    auto self = shared_from_this();
+    if (allowedCmds_) {
+        // A peer that nobody dialled may only knock: its other commands
+        // reach no controller.
+        auto* cmd = packets::PacketAs<packets::CmdPacket>(pkt.get());
+        if (cmd && !allowedCmds_->count(cmd->CmdID)) {
+            logs::DefaultLog()->Debugf("%s, cmdid: %d from an undialled address, dropped.", RemoteAddr(), cmd->CmdID);
+            return;
+        }
+    }
+    auto cbs = callbacks();
+    RouteClientPacket(pkt, RouteTarget{*cbs, pending_, *svc_, self, RemoteAddr(), defaultHB});
+}
+
+Status UDPCliConn::Close() {
+    ctx_->Cancel();
+    (void)cli_->Close();
+    std::set<uint64_t> adv;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        adv.swap(advSeqs_);
+    }
+    for (uint64_t seq : adv) pending_.DeleteAndClose(seq);
+    return Ok();
+}
+
+RequestForm UDPCliConn::requestForm(CmdExtPtr ext) const {
+    RequestForm f;
+    f.protoType = rudpflag_.load() ? packets::kProtoStream : packets::kProtoDatagram;
+    f.messageType = messageType_;
+    f.cipher = cryptType_.load();
+    f.key = GetFixAESKey();
+    f.ext = std::move(ext);
+    return f;
+}
+
+Result<InvokeAnswer> UDPCliConn::Invoke(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req) {
+    return invoke(ctx, cmdID, req, nullptr, autoClose_.load());
+}
+
+Result<InvokeAnswer> UDPCliConn::invoke(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req,
+                                        CmdExtPtr ext, bool autoClose) {
+    auto state = cli_->GetState();
+    uint32_t s = state.ok() ? state.value() : qetcp::kStateClosed;
+    if (s != qetcp::kStateOpen) return Error::Format("connect status: %d, not Invoke", s);
+    const int64_t timeoutMs = SyncWriteTimeoutMs.load();
+    CallSite site{pending_, *svc_, shared_from_this(), *this};
+    site.timeoutMs = timeoutMs;
+    site.closeOnWriteFailure = site.closeOnTimeout = autoClose;
+    site.close = [&] { (void)cli_->Close(); };
+    site.timeoutError = [&](uint64_t seq) {
+        return Error::Format("write cmdid: %d, seq: %d timeout: %d", cmdID, seq, timeoutMs);
+    };
+    return RunCall(ctx, cmdID, req, requestForm(std::move(ext)), site);
+}
+
+Status UDPCliConn::InvokeAsync(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req) {
+    auto r = InvokeAsyncAdv(ctx, cmdID, req);
+    if (!r.ok()) return r.error();
+    return Ok();
+}
+
+Result<uint64_t> UDPCliConn::InvokeAsyncAdv(const ContextPtr&, uint64_t cmdID, const google::protobuf::Message& req) {
+    return invokeAsyncAdv(cmdID, req, nullptr);
+}
+
+Result<uint64_t> UDPCliConn::invokeAsyncAdv(uint64_t cmdID, const google::protobuf::Message& req, CmdExtPtr ext) {
+    auto state = cli_->GetState();
+    uint32_t s = state.ok() ? state.value() : qetcp::kStateClosed;
+    if (s != qetcp::kStateOpen)
+        return Result<uint64_t>(uint64_t{0}, Error::Format("connect status: %d, not Invoke", s));
+    return SendRequest(cmdID, req, requestForm(std::move(ext)), *this);
+}
+
+Result<size_t> UDPCliConn::Read(uint8_t* buf, size_t n) {
+    if (rudpflag_.load()) {
+        if (auto k = Kcp()) return k->Read(buf, n);
+    }
+    return cli_->Read(buf, n);
+}
+
+Result<size_t> UDPCliConn::Write(const uint8_t* buf, size_t n) {
+    if (rudpflag_.load()) {
+        if (IsClose()) return Error("use close connection");
+        if (auto k = Kcp()) return k->Write(buf, n);
+    }
+    return cli_->Write(buf, n);
+}
+
+void UDPCliConn::SetHB(int sec) {
+    if (sec >= 10) hbSec_.store(sec);
+}
+
+}  // namespace pellwin::qerpc

@@ -1,0 +1,303 @@
+// The fake agent's own rules, seen by a bare Beast client: the checks that
+// come before any route (token, Origin, content type), the pre-checks of
+// the routes, sessions and device connections, and the WebSocket's bind
+// and "Ping".
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <string>
+
+#include "fake_http/http_json.h"
+#include "fake_agent.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using fake_agent::FakeAgent;
+
+struct Reply {
+    int status = 0;
+    std::string body;
+    fake_agent::JsonDoc json;
+    int result() const {
+        auto r = json ? fake_http::intMember(*json, "result") : std::nullopt;
+        return r ? static_cast<int>(*r) : -1;
+    }
+};
+
+struct PostOptions {
+    std::string token;
+    std::string origin;
+    std::string contentType = "application/json";
+    http::verb method = http::verb::post;
+};
+
+Reply post(int port, const std::string& target, const std::string& body, const PostOptions& o = {}) {
+    asio::io_context io;
+    beast::tcp_stream s(io);
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    http::request<http::string_body> req(o.method, target, 11);
+    req.set(http::field::host, "127.0.0.1");
+    if (!o.contentType.empty()) req.set(http::field::content_type, o.contentType);
+    if (!o.token.empty()) req.set("X-Pellwin-Token", o.token);
+    if (!o.origin.empty()) req.set(http::field::origin, o.origin);
+    req.body() = body;
+    req.prepare_payload();
+    http::write(s, req);
+    beast::flat_buffer buf;
+    http::response<http::string_body> res;
+    http::read(s, buf, res);
+    Reply r;
+    r.status = res.result_int();
+    r.body = res.body();
+    r.json = fake_http::parseJson(r.body);
+    return r;
+}
+
+std::string api(const std::string& route) { return "/v3/useragent/" + route; }
+
+const std::string kSessionBody =
+    R"({"country_code":"86","user":"u1","pass":"p","client_id":"c","client_seckey":"k","iotgw":"i","glbs":"g"})";
+
+std::string createSession(int port, const PostOptions& o = {}) {
+    Reply r = post(port, api("createsession"), kSessionBody, o);
+    if (!r.json || r.result() != 0) return {};
+    auto body = r.json->FindMember("body");
+    return body == r.json->MemberEnd() ? std::string() : fake_http::stringMember(body->value, "session_id");
+}
+
+TEST(FakeAgentChecks, TokenOriginAndContentTypeComeBeforeAnyRoute) {
+    FakeAgent agent({"127.0.0.1", 0, "tok-123"});
+    ASSERT_TRUE(agent.start());
+    struct Row {
+        const char* name;
+        PostOptions options;
+        int status;
+        int result;
+    };
+    const Row rows[] = {
+        {"no token", {"", "", "application/json"}, 401, 201},
+        {"wrong token", {"tok-124", "", "application/json"}, 401, 201},
+        {"token prefix", {"tok-12", "", "application/json"}, 401, 201},
+        {"foreign origin", {"tok-123", "http://evil.example", "application/json"}, 403, 102},
+        {"form post", {"tok-123", "", "application/x-www-form-urlencoded"}, 415, 32},
+        {"no content type", {"tok-123", "", ""}, 415, 32},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reply r = post(agent.port(), api("createsession"), kSessionBody, row.options);
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.result(), row.result);
+    }
+    EXPECT_TRUE(agent.sessions().empty());
+    for (const auto& rec : agent.requests()) EXPECT_FALSE(rec.routeRan);
+
+    Reply ok = post(agent.port(), api("createsession"), kSessionBody, {"tok-123", "http://origin"});
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.result(), 0);
+    EXPECT_EQ(agent.sessions().size(), 1u);
+}
+
+TEST(FakeAgentChecks, RoutePreChecks) {
+    FakeAgent agent;
+    ASSERT_TRUE(agent.start());
+    const std::string sid = createSession(agent.port());
+    ASSERT_FALSE(sid.empty());
+    const std::string s = R"("session_id":")" + sid + R"(")";
+    struct Row {
+        const char* route;
+        std::string body;
+        int result;
+    };
+    const Row rows[] = {
+        {"connvideoplay", "{not json", 32},
+        {"connvideoplay", "[1,2]", 32},
+        {"createsession", R"({"user":"u","pass":"p"})", 104},
+        {"createsession", R"({"country_code":"86","user":"u","pass":"p"})", 104},
+        {"opendevice", R"({"session_id":"","did":"d1"})", 104},
+        {"opendevice", "{" + s + "}", 104},
+        {"opendevice", R"({"session_id":"nope","did":"d1"})", 120},
+        {"connvideoplay", "{" + s + R"(,"did":"d1","channel":0})", 15100},
+        {"closedevice", "{" + s + R"(,"did":"d1"})", 15100},
+        {"writeavdata", "{" + s + "}", 104},
+        {"writeavdata", "{" + s + R"(,"av":{"did":"d1"}})", 15100},
+        {"destroyedsession", R"({"session_id":"nope"})", 120},
+        {"opendevice", "{" + s + R"(,"did":"d1"})", 0},
+        {"connvideoplay", "{" + s + R"(,"did":"d1","channel":0})", 0},
+        {"writeavdata", "{" + s + R"(,"av":{"did":"d1"}})", 0},
+        {"closedevice", "{" + s + R"(,"did":"d1"})", 0},
+        {"connvideoplay", "{" + s + R"(,"did":"d1","channel":0})", 15100},
+        {"destroyedsession", "{" + s + "}", 0},
+        {"connvideoplay", "{" + s + R"(,"did":"d1","channel":0})", 120},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.route) + " " + row.body);
+        Reply r = post(agent.port(), api(row.route), row.body);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.result(), row.result);
+    }
+    EXPECT_EQ(post(agent.port(), api("nosuchroute"), "{}").status, 404);
+    EXPECT_EQ(post(agent.port(), api("opendevice"), "{}", {"", "", "application/json", http::verb::get}).status, 405);
+}
+
+TEST(FakeAgentScripts, OneShotBeforeStandingAndEveryMode) {
+    FakeAgent agent;
+    ASSERT_TRUE(agent.start());
+    const std::string sid = createSession(agent.port());
+    const std::string open = R"({"session_id":")" + sid + R"(","did":"d1"})";
+
+    fake_agent::RouteScript refused;
+    refused.result = 99;
+    agent.script("opendevice", refused);
+    fake_agent::RouteScript once;
+    once.result = 49;
+    agent.scriptOnce("opendevice", once);
+    EXPECT_EQ(post(agent.port(), api("opendevice"), open).result(), 49);
+    EXPECT_EQ(post(agent.port(), api("opendevice"), open).result(), 99);
+
+    fake_agent::RouteScript s;
+    s.mode = fake_agent::ReplyMode::NonJson;
+    s.raw = "<html>";
+    agent.scriptOnce("opendevice", s);
+    EXPECT_EQ(post(agent.port(), api("opendevice"), open).body, "<html>");
+    s.mode = fake_agent::ReplyMode::NoResult;
+    agent.scriptOnce("opendevice", s);
+    Reply noResult = post(agent.port(), api("opendevice"), open);
+    ASSERT_TRUE(noResult.json);
+    EXPECT_FALSE(noResult.json->HasMember("result"));
+    s.mode = fake_agent::ReplyMode::ResultAsString;
+    agent.scriptOnce("opendevice", s);
+    EXPECT_TRUE((*post(agent.port(), api("opendevice"), open).json)["result"].IsString());
+    s.mode = fake_agent::ReplyMode::HttpStatus;
+    s.httpStatus = 500;
+    agent.scriptOnce("opendevice", s);
+    EXPECT_EQ(post(agent.port(), api("opendevice"), open).status, 500);
+
+    agent.clearScripts();
+    fake_agent::RouteScript body;
+    body.body = R"({"localip":"10.0.0.9"})";
+    agent.scriptOnce("opendevice", body);
+    Reply r = post(agent.port(), api("opendevice"), open);
+    EXPECT_EQ(r.result(), 0);
+    EXPECT_EQ(fake_http::stringMember((*r.json)["body"], "localip"), "10.0.0.9");
+}
+
+TEST(FakeAgentSessions, SameUserReplacesTheSession) {
+    FakeAgent agent;
+    ASSERT_TRUE(agent.start());
+    const std::string first = createSession(agent.port());
+    const std::string second = createSession(agent.port());
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
+    EXPECT_FALSE(agent.hasSession(first));
+    EXPECT_TRUE(agent.hasSession(second));
+}
+
+struct WsClient {
+    asio::io_context io;
+    websocket::stream<beast::tcp_stream> ws{io};
+
+    // True when the upgrade was accepted.
+    bool open(int port, const std::string& token, const std::string& origin) {
+        beast::get_lowest_layer(ws).connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        ws.set_option(websocket::stream_base::decorator([token, origin](websocket::request_type& req) {
+            if (!token.empty()) req.set("X-Pellwin-Token", token);
+            if (!origin.empty()) req.set(http::field::origin, origin);
+        }));
+        beast::error_code ec;
+        ws.handshake("127.0.0.1", "/ws/pellora", ec);
+        return !ec;
+    }
+    void send(const std::string& text) {
+        ws.binary(true);
+        ws.write(asio::buffer(text));
+    }
+    std::string read() {
+        beast::flat_buffer buf;
+        ws.read(buf);
+        return beast::buffers_to_string(buf.data());
+    }
+};
+
+TEST(FakeAgentWebSocket, UpgradeChecks) {
+    FakeAgent agent({"127.0.0.1", 0, "tok"});
+    ASSERT_TRUE(agent.start());
+    struct Row {
+        const char* token;
+        const char* origin;
+        int status;
+    };
+    const Row rows[] = {{"", "", 401}, {"bad", "", 401}, {"tok", "http://evil", 403}, {"tok", "", 101},
+                        {"tok", "http://origin", 101}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.token) + " " + row.origin);
+        WsClient c;
+        EXPECT_EQ(c.open(agent.port(), row.token, row.origin), row.status == 101);
+        ASSERT_FALSE(agent.upgrades().empty());
+        EXPECT_EQ(agent.upgrades().back().status, row.status);
+        EXPECT_EQ(agent.upgrades().back().accepted, row.status == 101);
+    }
+    EXPECT_EQ(agent.upgrades().back().headers["origin"], "http://origin");
+}
+
+TEST(FakeAgentWebSocket, BindPingAndIotAnswer) {
+    FakeAgent agent;
+    ASSERT_TRUE(agent.start());
+    const std::string sid = agent.openSession("u1");
+    WsClient c;
+    ASSERT_TRUE(c.open(agent.port(), "", ""));
+    // Not bound yet: pushes to the session reach nobody.
+    EXPECT_EQ(agent.pushCloseConn(sid, "d1"), 0);
+    c.send(R"({"session_id":")" + sid + R"("})");
+    c.send(R"({"method":"Ping","session_id":")" + sid + R"("})");
+    EXPECT_EQ(fake_http::stringMember(*fake_http::parseJson(c.read()), "method"), "Ping");
+    ASSERT_TRUE(agent.waitFor([&] { return agent.pings().size() == 1; }, 5000));
+    EXPECT_EQ(agent.pings()[0].sessionId, sid);
+
+    EXPECT_EQ(agent.pushIotCommand(sid, 77, R"({"t":0,"did":"d1","cmds":[]})"), 1);
+    const std::string pushed = c.read();
+    auto msg = fake_http::parseJson(pushed);
+    ASSERT_TRUE(msg);
+    EXPECT_EQ((*msg)["callid"].GetUint64(), 77u);
+    // A wrong callid is no answer; the right one is.
+    c.send(R"({"session_id":")" + sid + R"(","method":"ConnQeiotCmdCB","callid":78,"body":{"did":"d1"}})");
+    c.send(R"({"session_id":")" + sid + R"(","method":"ConnQeiotCmdCB","callid":77,"body":{"did":"d1"}})");
+    ASSERT_TRUE(agent.waitFor([&] { return !agent.iotCommands().empty() && agent.iotCommands()[0].finished; }, 5000));
+    EXPECT_TRUE(agent.iotCommands()[0].answered);
+
+    // t 1 is not waited for.
+    agent.pushIotCommand(sid, 79, R"({"t":1,"did":"d1"})");
+    c.read();
+    auto iot = agent.iotCommands();
+    ASSERT_EQ(iot.size(), 2u);
+    EXPECT_FALSE(iot[1].waited);
+
+    EXPECT_EQ(agent.dropWebSocket(sid), 1);
+    ASSERT_TRUE(agent.waitFor([&] { return !agent.hasSession(sid); }, 5000));
+}
+
+TEST(FakeAgentWebSocket, UnansweredIotCommandIsGivenUpAfterTwoSeconds) {
+    FakeAgent agent;
+    ASSERT_TRUE(agent.start());
+    const std::string sid = agent.openSession("u1");
+    WsClient c;
+    ASSERT_TRUE(c.open(agent.port(), "", ""));
+    c.send(R"({"session_id":")" + sid + R"("})");
+    ASSERT_TRUE(agent.waitFor([&] { return agent.wsMessages().size() == 1; }, 5000));
+    ASSERT_EQ(agent.pushIotCommand(sid, 5, R"({"t":0,"did":"d1"})"), 1);
+    ASSERT_TRUE(agent.waitFor([&] { return agent.iotCommands()[0].finished; }, 5000));
+    auto rec = agent.iotCommands()[0];
+    EXPECT_FALSE(rec.answered);
+    EXPECT_GE(std::chrono::steady_clock::now() - rec.sentAt, std::chrono::milliseconds(1900));
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The fake cloud's TLS: a test CA and a server certificate for 127.0.0.1
+// made at start, the CA written out as PEM for the client to trust.
+#include <memory>
+#include <string>
+
+#include <boost/asio/ssl.hpp>
+
+namespace fake_cloud {
+
+struct TlsMaterial {
+    std::shared_ptr<boost::asio::ssl::context> context;
+    std::string caPem;
+};
+
+// Empty context on failure (the reason goes to standard error).
+TlsMaterial makeTlsMaterial();
+
+}  // namespace fake_cloud

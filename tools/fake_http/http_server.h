@@ -1,0 +1,88 @@
+#pragma once
+// The HTTP(S) server under the fake services: a listener on one I/O thread,
+// connections that read requests, answer them as the owner decides (after
+// a scripted delay, or never) and, on plain HTTP, hand a WebSocket upgrade
+// over to the owner. Everything of a server runs on its I/O thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/http.hpp>
+
+#include "http_records.h"
+
+namespace fake_http {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using Request = http::request<http::string_body>;
+
+// The answer decided for one request.
+struct Answer {
+    bool silent = false;
+    int status = 200;
+    std::string body;
+    int delayMs = 0;
+};
+
+Headers headersOf(const Request& req);
+std::string lower(std::string s);
+// Equal tokens in a header, compared in time that does not depend on where
+// they differ.
+bool headerEquals(const Headers& headers, const char* name, const std::string& expected);
+
+// The transport-level modes of a script (everything but Envelope), fully
+// answered and recorded in `rec`; nullopt for Envelope.
+std::optional<Answer> scriptedTransportAnswer(const RouteScript& script, HttpRecord& rec);
+
+class Server {
+public:
+    using AnswerFn = std::function<Answer(int connection, const Request& req)>;
+    // A refusal of a WebSocket upgrade, or nullopt to accept it.
+    using UpgradeCheckFn = std::function<std::optional<Answer>(int connection, const Request& req)>;
+    // Takes an accepted upgrade over, with its socket.
+    using UpgradeFn = std::function<void(int connection, tcp::socket socket, Request req)>;
+
+    struct Options {
+        std::string address = "127.0.0.1";
+        int port = 0;
+        std::shared_ptr<asio::ssl::context> tls;  // HTTPS when set (no upgrades then)
+        AnswerFn answer;
+        UpgradeCheckFn upgradeCheck;
+        UpgradeFn upgrade;
+    };
+
+    Server();
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool start(Options options);
+    // Runs `closeOwn` on the I/O thread with the listener and connections
+    // being closed, then ends the thread.
+    void stop(const std::function<void()>& closeOwn = {});
+    bool running() const { return io_ != nullptr; }
+    int port() const { return port_; }
+    asio::io_context& io() { return *io_; }
+
+    struct Conn;
+
+private:
+    void acceptNext();
+
+    Options options_;
+    std::unique_ptr<asio::io_context> io_;
+    std::unique_ptr<tcp::acceptor> acceptor_;
+    std::thread thread_;
+    int port_ = 0;
+    int nextConnection_ = 1;
+    std::vector<std::weak_ptr<Conn>> conns_;  // I/O thread only
+};
+
+}  // namespace fake_http
