@@ -4,13 +4,11 @@
 // accepts, and the stream is switched on and off at the camera.
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
+#include "cameras/camerarun.h"
 #include "cameras/drevikcamerarig.h"
 #include "core_live/dreviklivethread.h"
 #include "core_video/pvprotodecodethread.h"
@@ -24,15 +22,9 @@ namespace {
 using meltra_test::DrevikCameraRig;
 using meltra_test::DrevikCameraStream;
 using meltra_test::HookedLive;
+using meltra_test::waitFor;
 
 constexpr int kFrames = 50;
-
-template <class Done>
-bool waitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
 
 TEST(DrevikCameraLive, EveryFrameIsDecodedAndRecordedIntoAFileTheCheckerAccepts) {
     DrevikCameraStream stream;
@@ -69,9 +61,7 @@ TEST(DrevikCameraLive, EveryFrameIsDecodedAndRecordedIntoAFileTheCheckerAccepts)
     // Leaving, the thread switched the transmission off at the camera.
     EXPECT_TRUE(waitFor([&] { return rig.liveStops() == 1; }));
 
-    QStringList files;
-    QDirIterator it(folder.filePath("manual"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next();
+    const QStringList files = meltra_test::recordedFiles(folder.filePath("manual"));
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
     const fake_media::Mp4Report m = fake_media::checkMp4(files[0].toStdString(), true);
     ASSERT_TRUE(m.opened) << m.error;
