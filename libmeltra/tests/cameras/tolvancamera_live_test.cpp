@@ -1,0 +1,83 @@
+// A Tolvan live thread on a real Tolvan device logged in to the fake camera
+// (libtolvan, its keys in a 0600 settings file): started before the stream
+// is open, it waits on the stream's own status, switches the media on and
+// asks for a key frame, and the camera's H.264 reaches the decoder frame by
+// frame and a recording the MP4 checker accepts.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <atomic>
+
+#include "cameras/camerarun.h"
+#include "cameras/tolvancamerarig.h"
+#include "core_live/tolvanlivethread.h"
+#include "core_video/pvprotodecodethread.h"
+#include "fake_media/mp4_check.h"
+#include "support/livethreads.h"
+
+namespace {
+
+using meltra_test::HookedLive;
+using meltra_test::waitFor;
+using meltra_test::TolvanCameraRig;
+using meltra_test::TolvanCameraStream;
+
+constexpr int kFrames = 50;
+
+TEST(TolvanCameraLive, WaitsForTheStreamThenDecodesAndRecordsEveryFrame) {
+    TolvanCameraStream stream;
+    stream.video = fake_media::makeH264Frames(kFrames, stream.width, stream.height, 25);
+    ASSERT_EQ(stream.video.size(), size_t(kFrames));
+    TolvanCameraRig rig(stream);
+    ASSERT_TRUE(rig.facade());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    HookedLive<TolvanLiveThread> thread;
+    thread.bindDevice(rig.facade());
+    thread.setStreamChannel(0, 0);
+    thread.setReadTimeout(200);
+    thread.setConnectTimeout(200);
+    thread.setOpenSleepTime(100);
+    thread.setSavePath(0, folder.filePath("manual"));
+    thread.recordStart(0);
+    thread.previewRef() = 1;
+    std::atomic<int> pictures{0};
+    QObject::connect(thread.m_decodeThr, &PvProtoDecodeThread::sig_decodeVideoOK, &thread,
+                     [&](yuv_frame_s*, rgb_frame_s*, bool) { ++pictures; }, Qt::DirectConnection);
+    thread.play();
+
+    // The device is logged in but the stream is not: the thread polls the
+    // stream's own status and reads nothing.
+    ASSERT_TRUE(waitFor([&] { return thread.polls >= 4; })) << thread.polls;
+    EXPECT_EQ(thread.reads, 0);
+    ASSERT_TRUE(rig.openLiveStream());
+    ASSERT_TRUE(thread.waitForRecorded(kFrames, std::chrono::seconds(60)))
+        << thread.recorded << " packets; the camera sent " << rig.streamedFrames();
+    EXPECT_TRUE(waitFor([&] { return pictures >= kFrames; })) << pictures << " pictures decoded";
+    EXPECT_EQ(rig.liveMediaMask() & 1, 1) << "the thread switched the video on";
+    EXPECT_GE(rig.keyFrameRequests(), 1u) << "and asked for a key frame";
+    thread.stop();
+    ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
+    EXPECT_EQ(pictures, kFrames);
+    EXPECT_EQ(rig.streamedFrames(), kFrames);
+    // Leaving, the thread switched the media off at the camera.
+    EXPECT_TRUE(waitFor([&] { return rig.liveMediaMask() == 0; })) << rig.liveMediaMask();
+
+    const QStringList files = meltra_test::recordedFiles(folder.filePath("manual"));
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    const fake_media::Mp4Report m = fake_media::checkMp4(files[0].toStdString(), true);
+    ASSERT_TRUE(m.opened) << m.error;
+    ASSERT_NE(m.video(), nullptr);
+    EXPECT_EQ(m.video()->codec, "h264");
+    EXPECT_EQ(m.video()->width, stream.width);
+    EXPECT_EQ(m.video()->height, stream.height);
+    EXPECT_EQ(m.video()->packets, kFrames);
+    EXPECT_EQ(m.video()->decodedPictures, kFrames);
+    EXPECT_TRUE(m.video()->startsWithKey);
+    EXPECT_TRUE(m.video()->dtsIncreasing);
+    EXPECT_EQ(m.audio(), nullptr);
+}
+
+}  // namespace
