@@ -12,8 +12,6 @@
 #include "cameras/camerarun.h"
 #include "cameras/tolvancamerarig.h"
 #include "core_live/tolvanlivethread.h"
-#include "core_video/pvprotodecodethread.h"
-#include "fake_media/mp4_check.h"
 #include "support/livethreads.h"
 
 namespace {
@@ -35,17 +33,10 @@ TEST(TolvanCameraLive, WaitsForTheStreamThenDecodesAndRecordsEveryFrame) {
     ASSERT_TRUE(folder.isValid());
 
     HookedLive<TolvanLiveThread> thread;
-    thread.bindDevice(rig.facade());
-    thread.setStreamChannel(0, 0);
-    thread.setReadTimeout(200);
+    std::atomic<int> pictures{0};
+    meltra_test::previewAndRecord(thread, rig.facade(), folder.filePath("manual"), pictures);
     thread.setConnectTimeout(200);
     thread.setOpenSleepTime(100);
-    thread.setSavePath(0, folder.filePath("manual"));
-    thread.recordStart(0);
-    thread.previewRef() = 1;
-    std::atomic<int> pictures{0};
-    QObject::connect(thread.m_decodeThr, &PvProtoDecodeThread::sig_decodeVideoOK, &thread,
-                     [&](yuv_frame_s*, rgb_frame_s*, bool) { ++pictures; }, Qt::DirectConnection);
     thread.play();
 
     // The device is logged in but the stream is not: the thread polls the
@@ -65,18 +56,9 @@ TEST(TolvanCameraLive, WaitsForTheStreamThenDecodesAndRecordsEveryFrame) {
     // Leaving, the thread switched the media off at the camera.
     EXPECT_TRUE(waitFor([&] { return rig.liveMediaMask() == 0; })) << rig.liveMediaMask();
 
-    const QStringList files = meltra_test::recordedFiles(folder.filePath("manual"));
-    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-    const fake_media::Mp4Report m = fake_media::checkMp4(files[0].toStdString(), true);
-    ASSERT_TRUE(m.opened) << m.error;
-    ASSERT_NE(m.video(), nullptr);
-    EXPECT_EQ(m.video()->codec, "h264");
-    EXPECT_EQ(m.video()->width, stream.width);
-    EXPECT_EQ(m.video()->height, stream.height);
-    EXPECT_EQ(m.video()->packets, kFrames);
-    EXPECT_EQ(m.video()->decodedPictures, kFrames);
-    EXPECT_TRUE(m.video()->startsWithKey);
-    EXPECT_TRUE(m.video()->dtsIncreasing);
+    const fake_media::Mp4Report m =
+        meltra_test::checkedRecording(folder.filePath("manual"), stream.width, stream.height, kFrames);
+    ASSERT_TRUE(m.opened);
     EXPECT_EQ(m.audio(), nullptr);
 }
 
