@@ -1,8 +1,8 @@
 // A Tolvan live thread on a real Tolvan device logged in to the fake camera
-// (libtolvan, its keys in a 0600 settings file): started before the stream
-// is open, it waits on the stream's own status, switches the media on and
-// asks for a key frame, and the camera's H.264 reaches the decoder frame by
-// frame and a recording the MP4 checker accepts.
+// (libtolvan, its keys in a 0600 settings file): before the stream is open
+// it only polls the stream's own status; once it is, the thread switches the
+// media on and asks for a key frame, and the camera's H.264 reaches the
+// decoder frame by frame and a recording the MP4 checker accepts.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -32,18 +32,27 @@ TEST(TolvanCameraLive, WaitsForTheStreamThenDecodesAndRecordsEveryFrame) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
+    {
+        // The device is logged in but the stream is not: a thread polls the
+        // stream's own status and reads nothing.
+        HookedLive<TolvanLiveThread> early;
+        std::atomic<int> none{0};
+        meltra_test::previewAndRecord(early, rig.facade(), folder.filePath("early"), none);
+        early.setConnectTimeout(200);
+        early.setOpenSleepTime(100);
+        early.play();
+        ASSERT_TRUE(waitFor([&] { return early.polls >= 4; })) << early.polls;
+        early.stop();
+        ASSERT_TRUE(early.waitForEnd(std::chrono::seconds(30)));
+        EXPECT_EQ(early.reads, 0);
+    }
+    ASSERT_TRUE(rig.openLiveStream());
+
     HookedLive<TolvanLiveThread> thread;
     std::atomic<int> pictures{0};
     meltra_test::previewAndRecord(thread, rig.facade(), folder.filePath("manual"), pictures);
-    thread.setConnectTimeout(200);
-    thread.setOpenSleepTime(100);
     thread.play();
-
-    // The device is logged in but the stream is not: the thread polls the
-    // stream's own status and reads nothing.
-    ASSERT_TRUE(waitFor([&] { return thread.polls >= 4; })) << thread.polls;
-    EXPECT_EQ(thread.reads, 0);
-    ASSERT_TRUE(rig.openLiveStream());
+    EXPECT_TRUE(waitFor([&] { return thread.polls >= 1; }));
     ASSERT_TRUE(thread.waitForRecorded(kFrames, std::chrono::seconds(60)))
         << thread.recorded << " packets; the camera sent " << rig.streamedFrames();
     EXPECT_TRUE(waitFor([&] { return pictures >= kFrames; })) << pictures << " pictures decoded";

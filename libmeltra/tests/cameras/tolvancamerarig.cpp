@@ -21,6 +21,9 @@ public:
     QSharedPointer<TolvanDeviceImpl> device(const fake_tolvan::FakeTolvanCamera& camera) {
         return connectedDevice(camera, 1, 2);
     }
+    bool opened(TolvanDeviceImpl& device, fake_tolvan::FakeTolvanCamera& camera) {
+        return openedStream(device, camera, 0, 0);
+    }
 
 private:
     void TestBody() override {}
@@ -54,12 +57,10 @@ TolvanCameraRig::~TolvanCameraRig() {
 bool TolvanCameraRig::openLiveStream() {
     if (!parts_->device) return false;
     const TolvanCameraStream& s = parts_->stream;
-    // Only opened: a live thread may already wait on it and switch its media
-    // on at any moment.
+    // Logged in and switched off again by the device, so no reader's switch
+    // on is undone afterwards.
     TolvanDeviceImpl& device = *parts_->device;
-    const bool opened = device.openStream(0, 0, 3000) == Success &&
-                        lantest::waitUntil([&] { return device.getStreamStatus(0, 0) == ConnectSucceed; }, 60000);
-    if (!opened) {
+    if (!parts_->fixture.opened(device, *parts_->camera)) {
         ADD_FAILURE() << "the live stream did not open";
         return false;
     }

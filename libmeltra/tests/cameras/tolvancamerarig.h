@@ -35,8 +35,9 @@ public:
     // Null when the device could not log in (the reason is a test failure).
     QSharedPointer<WyvNetDevice> facade() const { return facade_; }
 
-    // Opens channel 0's main stream at the device, described to it by the
-    // camera's codec text; false (and a failure) when it does not come up.
+    // Opens channel 0's main stream at the device (logged in, its media off
+    // until a reader switches them on), described to it by the camera's
+    // codec text; false (and a failure) when it does not come up.
     bool openLiveStream();
 
     // Video frames the camera has written to the stream.
