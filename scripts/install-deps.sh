@@ -10,7 +10,7 @@ packages=(
   lld
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtchooser qt5-qmake libqt5sql5-sqlite libqt5websockets5-dev
-  libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
+  libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev libqt5multimedia5-plugins qttools5-dev qttools5-dev-tools
   # Qt's own texts in Chinese, embedded by the watchdog
   qttranslations5-l10n
   # media

@@ -26,6 +26,14 @@ WyvRetError WyvNetDevice::requestVideoIFrame(int channel, int stream) {
     return device_ ? device_->requestVideoIFrame(channel, stream) : Failed;
 }
 
+WyvRetError WyvNetDevice::startTalk(int channel) { return device_ ? device_->startTalk(channel) : Failed; }
+
+WyvRetError WyvNetDevice::stopTalk(int channel) { return device_ ? device_->stopTalk(channel) : Failed; }
+
+WyvRetError WyvNetDevice::sendTalkData(char* data, int length, int channel) {
+    return device_ ? device_->sendTalkData(channel, data, length) : Failed;
+}
+
 QString WyvNetDevice::getIPAddr() { return device_ ? device_->getIPAddr() : QString(); }
 
 WyvChannelStatus WyvNetDevice::getConnectStatus() { return device_ ? device_->getConnectStatus() : Connecting; }

@@ -31,6 +31,9 @@ public:
     int getStreamCountPerChannel();
     WyvRetError enableMediaTransmit(int channel, int stream, bool on);
     WyvRetError requestVideoIFrame(int channel, int stream);
+    WyvRetError startTalk(int channel);
+    WyvRetError stopTalk(int channel);
+    WyvRetError sendTalkData(char* data, int length, int channel);
 
     QString getIPAddr();
     WyvChannelStatus getConnectStatus();

@@ -74,8 +74,14 @@ TEST(LiveControl, SwitchesFromAnotherThreadWhileStreaming) {
     });
     feeder.join();
     switcher.join();
-    // Everything queued gets read.
+    // A fast feed can be read whole while the preview was off: one more
+    // round with it on and playing is decoded whatever the switches did.
+    const std::vector<meltra_test::LiveFrame> last =
+        meltra_test::liveFrames(VideoCodec::H264, video, 96, 64, sound, 4, 1000 + 2000 * kRounds);
+    meltra_test::pushFrames(*rig.device, 0, 0, last, 0, last.size());
+    // Everything queued gets read, and the decoder, behind the reads, shows it.
     while (rig.device->queued(0) > 0) QThread::msleep(2);
+    for (int i = 0; pictures == 0 && i < 30000; ++i) QThread::msleep(2);
     thread.stop();
     ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(60)));
     thread.wait();

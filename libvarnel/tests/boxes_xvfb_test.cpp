@@ -20,7 +20,7 @@
 #include "quitipbox.h"
 #include "pixel_checks.h"
 #include "support/boxtest.h"
-#include "support/xvfbchild.h"
+#include "testgui/xvfbchild.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "other/cpuusage.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "db/dbhelper.h"
 #include "helper/quihelper.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 namespace {
 

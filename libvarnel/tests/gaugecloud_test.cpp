@@ -21,7 +21,7 @@
 #include "iconfont.h"
 #include "offscreen_application.h"
 #include "support/mouseevents.h"
-#include "support/xvfbchild.h"
+#include "testgui/xvfbchild.h"
 
 namespace {
 

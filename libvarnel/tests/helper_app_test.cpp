@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "helper/quihelper.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 namespace {
 

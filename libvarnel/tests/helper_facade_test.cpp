@@ -24,7 +24,7 @@
 #include "helper/quihelper.h"
 #include "helper/quihelperfile.h"
 #include "offscreen_application.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 #include "support/styledefaults.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "helper/quihelper.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "helper/quiconfig.h"
 #include "helper/quihelper.h"
 #include "support/styledefaults.h"
-#include "support/xvfbchild.h"
+#include "testgui/xvfbchild.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "helper/quihelper.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 #include "support/httpresponder.h"
 
 namespace {

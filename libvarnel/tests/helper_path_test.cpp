@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "helper/quihelper.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "helper/quihelper.h"
 #include "helper/videodriver.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 namespace {
 

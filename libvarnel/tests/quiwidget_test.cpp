@@ -20,7 +20,7 @@
 #include "offscreen_application.h"
 #include "quiwidget.h"
 #include "recordingseam.h"
-#include "support/xvfbchild.h"
+#include "testgui/xvfbchild.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "quisplash.h"
 #include "quitipbox.h"
 #include "quitipbox2.h"
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "offscreen_application.h"
-#include "support/xvfbchild.h"
+#include "testgui/xvfbchild.h"
 #include "videobox.h"
 
 namespace {

@@ -533,10 +533,15 @@ void FakeTolvanCamera::sendRaw(const Bytes& bytes) {
 }
 
 void FakeTolvanCamera::startVideoStream(std::vector<Bytes> frames, int fps) {
+    startVideoStream(std::move(frames), fps, VideoStreamOptions{});
+}
+
+void FakeTolvanCamera::startVideoStream(std::vector<Bytes> frames, int fps, const VideoStreamOptions& options) {
     stopVideoStream();
     if (frames.empty()) return;
     stream_frames_ = std::move(frames);
     stream_fps_ = fps;
+    stream_options_ = options;
     streaming_ = true;
     stream_thread_ = std::thread([this] { streamLoop(); });
 }
@@ -546,15 +551,31 @@ void FakeTolvanCamera::stopVideoStream() {
     if (stream_thread_.joinable()) stream_thread_.join();
 }
 
+namespace {
+
+// An Annex B access unit holding an IDR slice or a sequence parameter set.
+bool isH264KeyFrame(const Bytes& frame) {
+    for (size_t i = 0; i + 3 < frame.size(); ++i) {
+        if (frame[i] != 0 || frame[i + 1] != 0 || frame[i + 2] != 1) continue;
+        const int type = frame[i + 3] & 0x1F;
+        if (type == 5 || type == 7) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void FakeTolvanCamera::streamLoop() {
     size_t i = 0;
     auto next = std::chrono::steady_clock::now();
     while (streaming_ && running_) {
-        const Bytes& frame = stream_frames_[i++ % stream_frames_.size()];
+        if (stream_options_.once && i >= stream_frames_.size()) break;
+        const Bytes& frame = stream_frames_[i % stream_frames_.size()];
         MediaHeader h;
         h.v[0] = 0;  // H.264
-        h.v[1] = 640;
-        h.v[2] = 360;
+        h.v[1] = stream_options_.width;
+        h.v[2] = stream_options_.height;
+        if (stream_options_.mark_key_frames) h.v[5] = isH264KeyFrame(frame) ? 0 : 1;
         h.timestamp = static_cast<uint64_t>(nowUs());
         Bytes body = mediaBody(true, frame, h);
         Bytes msg = messageFrame(16, 0, 0, 0, body);
@@ -564,7 +585,15 @@ void FakeTolvanCamera::streamLoop() {
                 any = true;
                 ++streamed_;
             }
-        if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Round robin goes on past a frame nobody took; once-only waits.
+        if (any || !stream_options_.once) ++i;
+        if (!any) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (stream_options_.once) {
+                next = std::chrono::steady_clock::now();
+                continue;
+            }
+        }
         if (stream_fps_ > 0) {
             next += std::chrono::microseconds(1000000 / stream_fps_);
             std::this_thread::sleep_until(next);

@@ -65,6 +65,17 @@ struct Frame {
     Bytes body;  // message body
 };
 
+// How startVideoStream sends: the picture size in the headers; each frame
+// once and in order, waiting while no connection takes video, instead of
+// round robin; key frames told from their H.264 units (an IDR picture or
+// parameter sets) instead of every frame marked as key.
+struct VideoStreamOptions {
+    uint16_t width = 640;
+    uint16_t height = 360;
+    bool once = false;
+    bool mark_key_frames = false;
+};
+
 struct LoginRecord {
     int conn = 0;
     uint16_t channel = 0;
@@ -131,6 +142,7 @@ public:
     // possible), to connections whose media mask has the video bit; the time
     // stamp is the monotonic clock in microseconds at send time.
     void startVideoStream(std::vector<Bytes> frames, int fps);
+    void startVideoStream(std::vector<Bytes> frames, int fps, const VideoStreamOptions& options);
     void stopVideoStream();
     // Video frames the stream has written so far, counted per connection.
     int64_t streamedFrames() const { return streamed_; }
@@ -204,6 +216,7 @@ private:
     std::atomic<bool> silent_{false};  // the desk fell silent: nothing is answered
     std::vector<Bytes> stream_frames_;
     int stream_fps_ = 0;
+    VideoStreamOptions stream_options_;
 };
 
 }  // namespace fake_tolvan

@@ -72,6 +72,7 @@ bool ScriptedDevice::waitForCalls(Slot slot, int atLeast, int limitMs) const {
 void ScriptedDevice::clearCalls() {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.clear();
+    talkData_.clear();
 }
 
 WyvRetError ScriptedDevice::answer(const Call& call) {
@@ -133,6 +134,23 @@ WyvRetError ScriptedDevice::enableMediaTransmit(int channel, int stream, bool on
 
 WyvRetError ScriptedDevice::requestVideoIFrame(int channel, int stream) {
     return answer(Call{Slot::RequestVideoIFrame, channel, stream, false});
+}
+
+WyvRetError ScriptedDevice::startTalk(int channel) { return answer(Call{Slot::StartTalk, channel, 0, false}); }
+
+WyvRetError ScriptedDevice::stopTalk(int channel) { return answer(Call{Slot::StopTalk, channel, 0, false}); }
+
+WyvRetError ScriptedDevice::sendTalkData(int channel, char* data, int length) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        talkData_.push_back(data && length > 0 ? QByteArray(data, length) : QByteArray());
+    }
+    return answer(Call{Slot::SendTalkData, channel, 0, false});
+}
+
+std::vector<QByteArray> ScriptedDevice::talkData() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return talkData_;
 }
 
 WyvVideoFrame ScriptedDevice::videoFrame(fake_media::VideoCodec codec, const fake_media::Bytes& frame, int width,

@@ -12,6 +12,7 @@
 // while the device is not connected, 8 on an empty queue and 1 for an index
 // outside the slots, also when the search record's streams per channel
 // differ from the slots' (connect() sets them equal).
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 
@@ -29,8 +30,9 @@
 class ScriptedDevice : public DeviceAbstract {
 public:
     // The scripted calls: enableMediaTransmit switching on and switching
-    // off are scripted apart.
-    enum class Slot { MediaStart, MediaStop, RequestVideoIFrame };
+    // off are scripted apart. Talk: startTalk answers 0, 16 (busy) or any
+    // other result as scripted; every sendTalkData block is kept.
+    enum class Slot { MediaStart, MediaStop, RequestVideoIFrame, StartTalk, StopTalk, SendTalkData };
 
     struct Call {
         Slot slot;
@@ -71,6 +73,8 @@ public:
     // Waits until the slot has been called `atLeast` times (at most `limitMs`).
     bool waitForCalls(Slot slot, int atLeast, int limitMs = 30000) const;
     void clearCalls();
+    // The blocks of every sendTalkData call, answered or not, in order.
+    std::vector<QByteArray> talkData() const;
 
     // ---- frames ----
     // The records a protocol stack hands over for a fake_media frame; the
@@ -104,9 +108,9 @@ public:
     WyvRetError connect(int, int) override { return NotSupported; }
     void disconnect() override {}
     bool isConnectable() override { return false; }
-    WyvRetError startTalk(int) override { return NotSupported; }
-    WyvRetError stopTalk(int) override { return NotSupported; }
-    WyvRetError sendTalkData(int, char*, int) override { return NotSupported; }
+    WyvRetError startTalk(int channel) override;
+    WyvRetError stopTalk(int channel) override;
+    WyvRetError sendTalkData(int channel, char* data, int length) override;
     WyvRetError rebootDevice(int) override { return NotSupported; }
     WyvRetError resetDevice(int, int) override { return NotSupported; }
     WyvRetError clearCustomData() override { return NotSupported; }
@@ -161,6 +165,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable called_;
     std::vector<Call> calls_;
+    std::vector<QByteArray> talkData_;
     std::map<Slot, std::vector<WyvRetError>> scripts_;
     std::map<Slot, WyvRetError> defaults_;
     std::function<void(const Call&, WyvRetError)> onCall_;

@@ -4,17 +4,13 @@
 // accepts, and the stream is switched on and off at the camera.
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
+#include "cameras/camerarun.h"
 #include "cameras/drevikcamerarig.h"
 #include "core_live/dreviklivethread.h"
-#include "core_video/pvprotodecodethread.h"
-#include "fake_media/mp4_check.h"
 #include "support/framepackets.h"
 #include "support/livethreads.h"
 #include "support/recordings.h"
@@ -24,15 +20,9 @@ namespace {
 using meltra_test::DrevikCameraRig;
 using meltra_test::DrevikCameraStream;
 using meltra_test::HookedLive;
+using meltra_test::waitFor;
 
 constexpr int kFrames = 50;
-
-template <class Done>
-bool waitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
 
 TEST(DrevikCameraLive, EveryFrameIsDecodedAndRecordedIntoAFileTheCheckerAccepts) {
     DrevikCameraStream stream;
@@ -45,16 +35,9 @@ TEST(DrevikCameraLive, EveryFrameIsDecodedAndRecordedIntoAFileTheCheckerAccepts)
     ASSERT_TRUE(folder.isValid());
 
     HookedLive<DrevikLiveThread> thread;
-    thread.bindDevice(rig.facade());
-    thread.setStreamChannel(0, 0);
-    thread.setReadTimeout(200);
-    thread.setSavePath(0, folder.filePath("manual"));
-    thread.setSaveAudio(0, true);
-    thread.recordStart(0);
-    thread.previewRef() = 1;
     std::atomic<int> pictures{0};
-    QObject::connect(thread.m_decodeThr, &PvProtoDecodeThread::sig_decodeVideoOK, &thread,
-                     [&](yuv_frame_s*, rgb_frame_s*, bool) { ++pictures; }, Qt::DirectConnection);
+    thread.setSaveAudio(0, true);
+    meltra_test::previewAndRecord(thread, rig.facade(), folder.filePath("manual"), pictures);
     thread.play();
 
     ASSERT_TRUE(thread.waitForRecorded(2 * kFrames, std::chrono::seconds(60)))
@@ -69,21 +52,10 @@ TEST(DrevikCameraLive, EveryFrameIsDecodedAndRecordedIntoAFileTheCheckerAccepts)
     // Leaving, the thread switched the transmission off at the camera.
     EXPECT_TRUE(waitFor([&] { return rig.liveStops() == 1; }));
 
-    QStringList files;
-    QDirIterator it(folder.filePath("manual"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next();
-    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-    const fake_media::Mp4Report m = fake_media::checkMp4(files[0].toStdString(), true);
-    ASSERT_TRUE(m.opened) << m.error;
-    ASSERT_NE(m.video(), nullptr);
+    const fake_media::Mp4Report m =
+        meltra_test::checkedRecording(folder.filePath("manual"), stream.width, stream.height, kFrames);
+    ASSERT_TRUE(m.opened);
     ASSERT_NE(m.audio(), nullptr);
-    EXPECT_EQ(m.video()->codec, "h264");
-    EXPECT_EQ(m.video()->width, stream.width);
-    EXPECT_EQ(m.video()->height, stream.height);
-    EXPECT_EQ(m.video()->packets, kFrames);
-    EXPECT_EQ(m.video()->decodedPictures, kFrames);
-    EXPECT_TRUE(m.video()->startsWithKey);
-    EXPECT_TRUE(m.video()->dtsIncreasing);
     EXPECT_EQ(m.audio()->codec, "aac");
     EXPECT_EQ(m.audio()->channels, 1);
     EXPECT_EQ(m.audio()->sampleRate, 8000);

@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint32_t kLiveStart = 0x11001000;
 constexpr uint32_t kLiveStop = 0x11001001;
+constexpr uint32_t kTalkStart = 0x100A1000;
+constexpr uint32_t kTalkStop = 0x100A1001;
+constexpr uint32_t kTalkData = 0x100A1002;
 
 size_t sentOf(const fake_drevik::Camera& camera, bool audio) {
     size_t n = 0;
@@ -95,5 +98,23 @@ size_t DrevikCameraRig::sentVideoFrames() const { return sentOf(parts_->camera, 
 size_t DrevikCameraRig::sentAudioFrames() const { return sentOf(parts_->camera, true); }
 size_t DrevikCameraRig::liveStarts() const { return lantest::requestsOf(parts_->camera, kLiveStart).size(); }
 size_t DrevikCameraRig::liveStops() const { return lantest::requestsOf(parts_->camera, kLiveStop).size(); }
+
+void DrevikCameraRig::scriptTalkStart(int result) {
+    parts_->camera.script([result](fake_drevik::CameraScript& s) { s.replies[kTalkStart].result = result; });
+}
+
+std::vector<fake_media::Bytes> DrevikCameraRig::talkData() const {
+    std::vector<fake_media::Bytes> out;
+    for (const fake_drevik::Request& r : lantest::requestsOf(parts_->camera, kTalkData)) out.push_back(r.payload);
+    return out;
+}
+
+size_t DrevikCameraRig::talkStarts() const { return lantest::requestsOf(parts_->camera, kTalkStart).size(); }
+size_t DrevikCameraRig::talkStops() const { return lantest::requestsOf(parts_->camera, kTalkStop).size(); }
+
+bool DrevikCameraRig::waitForTalkData(size_t count) const {
+    return parts_->camera.waitFor(
+        [count](const fake_drevik::Camera& c) { return lantest::requestsOf(c, kTalkData).size() >= count; }, 60000);
+}
 
 }  // namespace meltra_test

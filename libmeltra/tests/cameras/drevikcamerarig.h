@@ -43,6 +43,16 @@ public:
     size_t liveStarts() const;
     size_t liveStops() const;
 
+    // Talk: the camera answers the talk start with `result` (100 accepts);
+    // the payloads of the talk data it received, in order, and the talk
+    // starts and stops.
+    void scriptTalkStart(int result);
+    std::vector<fake_media::Bytes> talkData() const;
+    size_t talkStarts() const;
+    size_t talkStops() const;
+    // True once `count` talk data messages arrived (false after a minute).
+    bool waitForTalkData(size_t count) const;
+
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;

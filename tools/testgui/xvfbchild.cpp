@@ -1,4 +1,4 @@
-#include "support/xvfbchild.h"
+#include "testgui/xvfbchild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,14 +39,14 @@ QImage showAndGrab(QWidget *window)
 
 QString screenshotPath(const QString &name)
 {
-    return qEnvironmentVariable("VARNEL_SCREENSHOT_DIR") + QLatin1Char('/') + name;
+    return qEnvironmentVariable("OSTREL_SCREENSHOT_DIR") + QLatin1Char('/') + name;
 }
 
 QProcessEnvironment xvfbChildEnvironment(const char *child, const QString &screenshotDir)
 {
     QProcessEnvironment env = childEnvironment(child);
     if (!screenshotDir.isEmpty()) {
-        env.insert(QStringLiteral("VARNEL_SCREENSHOT_DIR"), screenshotDir);
+        env.insert(QStringLiteral("OSTREL_SCREENSHOT_DIR"), screenshotDir);
     }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -68,6 +68,11 @@ ChildResult runUnderXvfb(const QString &xvfbRun, const QString &serverOptions, c
 
 ::testing::AssertionResult passedOneTest(const ChildResult &child)
 {
+    return passedTests(child, 1);
+}
+
+::testing::AssertionResult passedTests(const ChildResult &child, int count)
+{
     if (!child.finished) {
         return ::testing::AssertionFailure() << "the child did not end in time\n" << child.output.constData();
     }
@@ -75,8 +80,10 @@ ChildResult runUnderXvfb(const QString &xvfbRun, const QString &serverOptions, c
         return ::testing::AssertionFailure() << "the child ended with " << child.exitCode << "\n"
                                              << child.output.constData();
     }
-    if (!child.output.contains("[  PASSED  ] 1 test")) {
-        return ::testing::AssertionFailure() << "the child passed no test\n" << child.output.constData();
+    const QByteArray passed = "[  PASSED  ] " + QByteArray::number(count) + (count == 1 ? " test." : " tests.");
+    if (!child.output.contains(passed)) {
+        return ::testing::AssertionFailure() << "the child did not pass " << count << " test(s)\n"
+                                             << child.output.constData();
     }
     return ::testing::AssertionSuccess();
 }

@@ -1,10 +1,10 @@
 #ifndef HELPERTEST_H
 #define HELPERTEST_H
 
-// Support for the helper tests: one application object per test program and
-// child runs of the test program itself (a disabled test selected by name),
-// for behaviour that depends on the program's own file name or folder, or that
-// ends the process.
+// Support for the tests of GUI libraries: one application object per test
+// program and child runs of the test program itself (a disabled test selected
+// by name), for behaviour that depends on the program's own file name or
+// folder, that ends the process or that needs a real X server.
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -51,10 +51,10 @@ ChildResult runChild(const QString &program, const QString &test, const QProcess
 // Starts the child without waiting; the caller owns and ends the process.
 QProcess *startChild(const QString &program, const QString &test, const QProcessEnvironment &env);
 
-// This process's environment with VARNEL_TEST_CHILD = child.
+// This process's environment with OSTREL_TEST_CHILD = child.
 QProcessEnvironment childEnvironment(const char *child);
 
-// True when this process runs as the child named by VARNEL_TEST_CHILD.
+// True when this process runs as the child named by OSTREL_TEST_CHILD.
 bool isChild(const char *name);
 
 }  // namespace helpertest

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/helpertest.h"
+#include "testgui/helpertest.h"
 
 class QWidget;
 
@@ -46,6 +46,8 @@ ChildResult runUnderXvfb(const QString &xvfbRun, const QString &serverOptions, c
 
 // The child ended in time, with exit code 0, having run and passed one test.
 ::testing::AssertionResult passedOneTest(const ChildResult &child);
+// The same for a child that runs `count` tests.
+::testing::AssertionResult passedTests(const ChildResult &child, int count);
 
 }  // namespace helpertest
 

@@ -1,4 +1,4 @@
-#include "helpertest.h"
+#include "testgui/helpertest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,13 +97,13 @@ ChildResult runChild(const QString &program, const QString &test, const QProcess
 QProcessEnvironment childEnvironment(const char *child)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNEL_TEST_CHILD"), QString::fromLatin1(child));
+    env.insert(QStringLiteral("OSTREL_TEST_CHILD"), QString::fromLatin1(child));
     return env;
 }
 
 bool isChild(const char *name)
 {
-    return qgetenv("VARNEL_TEST_CHILD") == name;
+    return qgetenv("OSTREL_TEST_CHILD") == name;
 }
 
 }  // namespace helpertest
