@@ -247,6 +247,34 @@ TEST(Waiters, ConcurrentRequestsAndReplies) {
     EXPECT_EQ(tolv_waiter_count(), 0);
 }
 
+// The library's release while a request still waits: the waiter is woken
+// and left to its owner, who frees it (freeing it under the wait was a
+// use-after-free at shutdown).
+TEST(Waiters, ReleaseWakesAWaitingRequestWithoutFreeingItsWaiter) {
+    tolv_msg_userdata_s* w = tolv_waiter_enter();
+    ASSERT_NE(w, nullptr);
+    std::atomic<bool> waiting{false};
+    bool answered = true;
+    std::thread request([&] {
+        waiting = true;
+        answered = tolv_waiter_wait(w, 600000);
+        tolv_waiter_leave(w);
+        tolv_waiter_free(w);
+    });
+    while (!waiting) std::this_thread::yield();
+    tolv_waiters_release_all();
+    request.join();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(tolv_waiter_count(), 0);
+
+    // Released before the wait began: the wait ends at once, unanswered.
+    w = tolv_waiter_enter();
+    tolv_waiters_release_all();
+    EXPECT_FALSE(tolv_waiter_wait(w, 600000));
+    tolv_waiter_leave(w);
+    tolv_waiter_free(w);
+}
+
 TEST(LanDispatch, SearchAnswersAndReplies) {
     static std::vector<std::string> seen;
     static tolv_lan_peer_s peerSeen;

@@ -77,7 +77,7 @@ void tolv_waiter_free(tolv_msg_userdata_s* w) {
 bool tolv_waiter_wait(tolv_msg_userdata_s* w, int timeout_ms) {
     int64_t deadline = utl_tick_ms() + timeout_ms;
     pthread_mutex_lock(&g_mutex);
-    while (!w->answered) {
+    while (!w->answered && !w->released) {
         int64_t left = deadline - utl_tick_ms();
         if (left <= 0) break;
         utl_thread_cond_timedwait(&w->cond, &g_mutex, static_cast<int>(left));
@@ -123,11 +123,12 @@ int tolv_waiter_count() {
     return n;
 }
 
-void tolv_waiters_free_all() {
+void tolv_waiters_release_all() {
     pthread_mutex_lock(&g_mutex);
     while (tolv_msg_userdata_s* w = g_head) {
         unlink(w);
-        tolv_waiter_free(w);
+        w->released = true;
+        pthread_cond_signal(&w->cond);
     }
     pthread_mutex_unlock(&g_mutex);
 }

@@ -13,6 +13,7 @@ namespace tolvan {
 struct tolv_msg_userdata_s {
     pthread_cond_t cond;
     bool answered = false;
+    bool released = false;  // the library stopped; the wait ends unanswered
     uint64_t cookie = 0;
     tolv_msg_head_s rsp{};   // copy of the reply's header
     uint8_t* body = nullptr;  // reply body + a zero byte; null without a body
@@ -35,8 +36,10 @@ enum tolv_fill_result { TOLV_FILL_OK, TOLV_FILL_NOT_FOUND, TOLV_FILL_NO_MEMORY }
 tolv_fill_result tolv_waiter_answer(uint64_t cookie, const tolv_msg_head_s& head, const uint8_t* body, uint32_t len);
 
 int tolv_waiter_count();
-// Frees every waiter still in the list (library release).
-void tolv_waiters_free_all();
+// Library release: takes every waiter out of the list and wakes its thread,
+// which ends its wait unanswered and frees the waiter itself (a request still
+// waiting must not find its waiter freed under it).
+void tolv_waiters_release_all();
 
 // TCP request: queues the message and, with a time-out above 0, waits for
 // the reply. 100 with the reply in *out (the caller frees it), or a failure.

@@ -100,7 +100,7 @@ void TOLVAN_Release(void) {
     if (!g_sdk.inited) return;
     tolvan_lan_release();
     tcp_client_stop();
-    tolv_waiters_free_all();
+    tolv_waiters_release_all();
     g_sdk.inited = false;
 }
 
