@@ -56,4 +56,15 @@ bool FakeP2P::SendStepThree(const std::string& did, const std::string& peerIp, i
     return peer_.Send(p) > 0;
 }
 
+bool FakeP2P::SendHole(const std::string& holeString, uint64_t seq) {
+    if (SeenFrom(kStepOne).empty()) return false;
+    fakep2p::Hole req;
+    req.set_hole_string(holeString);
+    qerpc_peer::Push p;
+    p.cmdId = kHole;
+    p.seq = seq;
+    p.payload = encode(req);
+    return peer_.Send(p) > 0;
+}
+
 }  // namespace fake_p2p

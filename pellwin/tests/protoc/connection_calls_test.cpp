@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "base/glbs/GetConnServersByUser.qerpc.h"
 #include "base/glbs/GetServersByUser.qerpc.h"
@@ -13,8 +14,10 @@
 #include "protoc/base/seelog/logappend.h"
 #include "baselib/common/clock.h"
 #include "fake_glbs.h"
+#include "fake_nat.h"
 #include "fake_p2p.h"
 #include "fake_qemq_broker.h"
+#include "fake_relay.h"
 #include "fake_seelog.h"
 #include "peer_proto.h"
 #include "qemq/qemqd/QEMQConnect.qerpc.h"
@@ -25,11 +28,18 @@
 #include "protoc/qemq/qemqd/clientid.h"
 #include "qerpc/tcpcliconn.h"
 #include "qerpc/udpcliconn.h"
+#include "ravlink/ravlinknat/NatProbe.qerpc.h"
+#include "ravlink/ravlinknat/NatTest1.qerpc.h"
+#include "ravlink/ravlinknat/NatTest2.qerpc.h"
 #include "ravlink/ravlinknat/ReportNat.qerpc.h"
+#include "protoc/ravlink/ravlinkp2p/holekey.h"
+#include "ravlink/ravlinkp2p/P2PHole.qerpc.h"
 #include "ravlink/ravlinkp2p/P2PStepOne.qerpc.h"
+#include "ravlink/ravlinkp2p/P2PStepThree.qerpc.h"
 #include "ravlink/ravlinkp2p/ReportConn.qerpc.h"
 #include "ravlink/ravlinkp2p/SyncConn.qerpc.h"
 #include "ravlink/ravlinkrelay/RelayStepOne.qerpc.h"
+#include "ravlink/ravlinkrelay/RelayStepThree.qerpc.h"
 #include "support/log_capture.h"
 #include "support/run_key.h"
 
@@ -425,7 +435,17 @@ TEST(ConnectionCalls, P2PStepOneAndReportConnWithTheP2PFake) {
     cfg.sessionKey = "0123456789abcdef0123456789abcdef";
     fake_p2p::FakeP2P p2p(cfg);
     start(p2p);
-    auto conn = dial("udp", p2p.Port(), clientRegistry());
+    auto svc = clientRegistry();
+    auto three = std::make_shared<Recorder<P2PStepThree::Req, P2PStepThree::Resp>>();
+    three->onReq = [](const qerpc::RPCConnPtr& c, packets::CmdPacket& p, P2PStepThree::Req& r) {
+        P2PStepThree::Resp resp;
+        resp.set_session_key(r.session_key());
+        ASSERT_TRUE(qerpc::WriteResp(*c, p, &resp).ok());
+    };
+    auto holes = std::make_shared<Recorder<P2PHole::Req, P2PHole::Resp>>();
+    P2PStepThree::RegisterService(*svc, three);
+    P2PHole::RegisterService(*svc, holes);
+    auto conn = dial("udp", p2p.Port(), svc);
     ASSERT_TRUE(conn);
     P2PStepOne::Req one;
     one.set_user_id("u1");
@@ -436,6 +456,29 @@ TEST(ConnectionCalls, P2PStepOneAndReportConnWithTheP2PFake) {
     EXPECT_EQ(a.value().resp->session_key(), cfg.sessionKey);
     EXPECT_EQ(a.value().resp->outside_ipaddr(), "127.0.0.1");
     EXPECT_GT(a.value().resp->outside_port(), 0);
+
+    // Step three from the server, answered with its session key; then a
+    // device's hole string, matched by its 32 characters.
+    ASSERT_TRUE(p2p.SendStepThree("cam-1", "127.0.0.1", 40000, 900));
+    ASSERT_TRUE(three->WaitReqs(1));
+    ASSERT_TRUE(p2p.Peer().WaitFrames(
+        [](const std::vector<qerpc_peer::Frame>& f) {
+            return !qerpc_peer::Requests<P2PStepThree::Resp>(f, fake_p2p::kStepThree, 1).empty();
+        },
+        kLong));
+    EXPECT_EQ(qerpc_peer::Requests<P2PStepThree::Resp>(p2p.Peer().Frames(), fake_p2p::kStepThree, 1)[0].session_key(),
+              cfg.sessionKey);
+    {
+        std::lock_guard<std::mutex> l(three->mu);
+        EXPECT_EQ(three->reqs[0].did(), "cam-1");
+        EXPECT_EQ(three->reqs[0].outside_port(), 40000);
+    }
+    ASSERT_TRUE(p2p.SendHole("ab" + cfg.sessionKey, 901));
+    ASSERT_TRUE(holes->WaitReqs(1));
+    {
+        std::lock_guard<std::mutex> l(holes->mu);
+        EXPECT_EQ(ravlinkp2p::HoleKey(holes->reqs[0].hole_string()), cfg.sessionKey);
+    }
 
     ReportConn::Req report;
     report.set_remote_did("cam-1");
@@ -464,21 +507,7 @@ std::unique_ptr<qerpc_peer::QerpcPeer> scriptedPeer(const std::string& proto, ui
     return peer;
 }
 
-TEST(ConnectionCalls, ReportNatSyncConnAndRelayStepOne) {
-    ReportNat::Resp nat;
-    nat.set_upnp(2);
-    auto natPeer = scriptedPeer("udp", 94, nat);
-    auto natConn = dial("udp", natPeer->Port(), clientRegistry());
-    ReportNat::Req report;
-    report.set_auth_type(2);
-    report.mutable_nat()->set_nat_type(4);
-    auto a = ReportNat::NewReportNatClient(natConn).QECall(Context::Background(), report);
-    ASSERT_TRUE(a.ok()) << a.error().text();
-    EXPECT_EQ(a.value().resp->upnp(), 2);
-    auto sent = qerpc_peer::Requests<ReportNat::Req>(natPeer->Frames(), 94);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].nat().nat_type(), 4);
-
+TEST(ConnectionCalls, SyncConnWithAScriptedCamera) {
     SyncConn::Resp ready;
     ready.set_sync_flag(1);
     auto camera = scriptedPeer("udp", 106, ready);
@@ -489,17 +518,140 @@ TEST(ConnectionCalls, ReportNatSyncConnAndRelayStepOne) {
     ASSERT_TRUE(s.ok()) << s.error().text();
     EXPECT_EQ(s.value().resp->sync_flag(), 1);
 
-    RelayStepOne::Resp relay;
-    relay.set_session_key("relay-session");
-    auto relayPeer = scriptedPeer("tcp", 110, relay);
-    auto relayConn = dial("tcp", relayPeer->Port(), clientRegistry());
+    (void)camConn->Close();
+}
+
+// ---- relay ----
+
+TEST(RelaySetup, StepOneStepThreeThenTheCameraThroughTheRelay) {
+    SyncConn::Resp ready;
+    ready.set_sync_flag(2);  // any value above 0: the session is up
+    auto camera = scriptedPeer("tcp", SyncConn::kCmdID, ready);
+    fake_relay::FakeRelay::Config cfg;
+    cfg.key = testsupport::RunKey();
+    cfg.sessionKey = "relay-session";
+    cfg.cameraPort = camera->Port();
+    fake_relay::FakeRelay relay(cfg);
+    start(relay);
+    auto svc = clientRegistry();
+    auto three = std::make_shared<Recorder<RelayStepThree::Req, RelayStepThree::Resp>>();
+    RelayStepThree::RegisterService(*svc, three);
+    auto conn = dial("tcp", relay.Port(), svc);
+    ASSERT_TRUE(conn);
+
     RelayStepOne::Req one;
     one.set_user_id("u1");
+    one.set_user_pass("pw");
     one.set_remote_did("cam-1");
-    auto r = RelayStepOne::NewRelayStepOneClient(relayConn).QECall(Context::Background(), one);
-    ASSERT_TRUE(r.ok()) << r.error().text();
-    EXPECT_EQ(r.value().resp->session_key(), "relay-session");
-    for (auto* c : {&natConn, &camConn, &relayConn}) (void)(*c)->Close();
+    one.set_req_time(1700000000);
+    one.set_sign_key("entry-signature");
+    auto a = RelayStepOne::NewRelayStepOneClient(conn).QECall(Context::Background(), one);
+    ASSERT_TRUE(a.ok()) << a.error().text();
+    EXPECT_EQ(a.value().packet->Code, 0u);
+    EXPECT_EQ(a.value().resp->session_key(), "relay-session");
+    auto asked = qerpc_peer::Requests<RelayStepOne::Req>(relay.Peer().Frames(), fake_relay::kStepOne);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].sign_key(), "entry-signature");
+
+    std::string error;
+    ASSERT_TRUE(relay.SendStepThree("cam-1", 700, error)) << error;
+    ASSERT_TRUE(three->WaitReqs(1));
+    {
+        std::lock_guard<std::mutex> l(three->mu);
+        EXPECT_EQ(three->reqs[0].did(), "cam-1");
+        EXPECT_EQ(three->reqs[0].session_key(), "relay-session");
+    }
+    SyncConn::Req start;
+    start.set_sync_flag(1);
+    auto s = SyncConn::NewSyncConnClient(conn).QECall(Context::Background(), start);
+    ASSERT_TRUE(s.ok()) << s.error().text();
+    EXPECT_EQ(s.value().resp->sync_flag(), 2);
+    EXPECT_EQ(qerpc_peer::Requests<SyncConn::Req>(camera->Frames(), SyncConn::kCmdID).size(), 1u);
+    (void)conn->Close();
+    relay.Stop();
+}
+
+// ---- NAT detection ----
+
+TEST(NatDetection, BothStagesTheReportAndTheProbes) {
+    fake_nat::FakeNat::Config cfg;
+    cfg.key = testsupport::RunKey();
+    cfg.upnp = 3;
+    fake_nat::FakeNat nat(cfg);
+    start(nat);
+    auto svc = clientRegistry();
+    auto test1 = std::make_shared<Recorder<NatTest1::Req, NatTest1::Resp>>();
+    auto test2 = std::make_shared<Recorder<NatTest2::Req, NatTest2::Resp>>();
+    auto probes = std::make_shared<Recorder<NatProbe::Req, NatProbe::Resp>>();
+    probes->onReq = [](const qerpc::RPCConnPtr& c, packets::CmdPacket& p, NatProbe::Req& r) {
+        NatProbe::Resp empty;
+        if (r.check() == "upnp") {
+            ASSERT_TRUE(qerpc::WriteResp(*c, p, &empty).ok());
+        }
+    };
+    NatTest1::RegisterService(*svc, test1);
+    NatTest2::RegisterService(*svc, test2);
+    NatProbe::RegisterService(*svc, probes);
+    auto conn = dial("udp", nat.Port(), svc);
+    ASSERT_TRUE(conn);
+
+    // Stage one: twice from one socket, 50 ms apart; both answers reach the controller.
+    NatTest1::Req one;
+    one.set_auth_type(2 + 10 * 4321);
+    one.set_user_id("u1");
+    ASSERT_TRUE(conn->InvokeAsync(Context::Background(), NatTest1::kCmdID, one).ok());
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(conn->InvokeAsync(Context::Background(), NatTest1::kCmdID, one).ok());
+    {
+        std::unique_lock<std::mutex> l(test1->mu);
+        ASSERT_TRUE(test1->cv.wait_for(l, kLong, [&] { return test1->resps.size() >= 2; }));
+        for (const auto& [code, resp] : test1->resps) {
+            EXPECT_EQ(code, 0u);
+            EXPECT_EQ(resp.outside_ipaddr(), "127.0.0.1");
+            EXPECT_GT(resp.outside_port(), 0);
+            ASSERT_EQ(resp.srv2().ports_size(), 1);
+            EXPECT_EQ(resp.srv2().ports(0), nat.SecondPort());
+        }
+    }
+    EXPECT_EQ(qerpc_peer::Requests<NatTest1::Req>(nat.First().Frames(), fake_nat::kNatTest1).at(1).auth_type(),
+              2 + 10 * 4321);
+
+    // Stage two, to srv2 and its first port.
+    auto second = dial("udp", nat.SecondPort(), svc);
+    ASSERT_TRUE(second);
+    NatTest2::Req two;
+    two.set_auth_type(2);
+    ASSERT_TRUE(second->InvokeAsync(Context::Background(), NatTest2::kCmdID, two).ok());
+    {
+        std::unique_lock<std::mutex> l(test2->mu);
+        ASSERT_TRUE(test2->cv.wait_for(l, kLong, [&] { return !test2->resps.empty(); }));
+        EXPECT_EQ(test2->resps[0].second.outside_ipaddr(), "127.0.0.1");
+    }
+    EXPECT_FALSE(qerpc_peer::Requests<NatTest2::Req>(nat.Second().Frames(), fake_nat::kNatTest2).empty());
+    EXPECT_TRUE(qerpc_peer::Requests<NatTest2::Req>(nat.First().Frames(), fake_nat::kNatTest2).empty());
+
+    // The report, with the upnp the server assigns read back.
+    ReportNat::Req report;
+    report.set_auth_type(2);
+    report.mutable_nat()->set_nat_type(4);
+    auto a = ReportNat::NewReportNatClient(conn).QECall(Context::Background(), report);
+    ASSERT_TRUE(a.ok()) << a.error().text();
+    EXPECT_EQ(a.value().resp->upnp(), 3);
+    EXPECT_EQ(qerpc_peer::Requests<ReportNat::Req>(nat.First().Frames(), fake_nat::kReportNat).at(0).nat().nat_type(), 4);
+
+    // Probes: only "upnp" gets an (empty) answer.
+    for (const char* check : {"NatProbe", "DMZProbe", "upnp"}) ASSERT_EQ(nat.Probe(check), 1) << check;
+    ASSERT_TRUE(probes->WaitReqs(3));
+    ASSERT_TRUE(nat.WaitProbeAnswers(1, kLong));
+    EXPECT_EQ(nat.ProbeAnswers(), 1u);
+    for (const auto& f : nat.First().Frames()) {
+        if (f.cmdId == fake_nat::kNatProbe && f.rpcType == 1) {
+            EXPECT_TRUE(f.payload.empty());
+        }
+    }
+    (void)conn->Close();
+    (void)second->Close();
+    nat.Stop();
 }
 
 }  // namespace
