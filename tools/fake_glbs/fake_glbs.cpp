@@ -6,15 +6,8 @@
 #include "peer_proto.h"
 
 namespace fake_glbs {
-namespace {
 
-qerpc_peer::QerpcPeer::Config peerConfig(const FakeGlbs::Config& cfg) {
-    qerpc_peer::QerpcPeer::Config pc;
-    pc.proto = cfg.proto;
-    pc.key = cfg.key;
-    pc.lifetime = cfg.lifetime;
-    return pc;
-}
+namespace {
 
 template <typename Req>
 bool signedBy(const Req& r, const FakeGlbs::Config& cfg) {
@@ -26,7 +19,7 @@ const qerpc_peer::Reply kRefusal{kRefused, qerpc_peer::Bytes(), 0, false};
 
 }  // namespace
 
-FakeGlbs::FakeGlbs(Config cfg) : peer_(peerConfig(cfg)) {
+FakeGlbs::FakeGlbs(Config cfg) : peer_(qerpc_peer::ServerConfig(cfg.proto, cfg.key, cfg.lifetime)) {
     peer_.SetResponder([cfg](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId == kServersByUser) {
             GetServersByUser::Req req;

@@ -6,15 +6,8 @@
 #include "ravlink/ravlinknat/ReportNat.pb.h"
 
 namespace fake_nat {
-namespace {
 
-qerpc_peer::QerpcPeer::Config peerConfig(const FakeNat::Config& cfg) {
-    qerpc_peer::QerpcPeer::Config pc;
-    pc.proto = "udp";
-    pc.key = cfg.key;
-    pc.lifetime = cfg.lifetime;
-    return pc;
-}
+namespace {
 
 // The outside address fields of both NAT answers, from the sender seen.
 template <typename Resp>
@@ -42,7 +35,10 @@ size_t probeAnswers(const std::vector<qerpc_peer::Frame>& frames) {
 
 }  // namespace
 
-FakeNat::FakeNat(Config cfg) : cfg_(std::move(cfg)), first_(peerConfig(cfg_)), second_(peerConfig(cfg_)) {
+FakeNat::FakeNat(Config cfg)
+    : cfg_(std::move(cfg)),
+      first_(qerpc_peer::ServerConfig("udp", cfg_.key, cfg_.lifetime)),
+      second_(qerpc_peer::ServerConfig("udp", cfg_.key, cfg_.lifetime)) {
     second_.SetResponder([](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId != kNatTest2) return std::nullopt;
         return answer(seenFrom<NatTest2::Resp>(f));
@@ -77,11 +73,7 @@ void FakeNat::Stop() {
 int FakeNat::Probe(const std::string& check) {
     NatProbe::Req req;
     req.set_check(check);
-    qerpc_peer::Push p;
-    p.cmdId = kNatProbe;
-    p.seq = seq_.fetch_add(1);
-    p.payload = qerpc_peer::Encode(req);
-    return first_.Send(p);
+    return qerpc_peer::PushRequest(first_, kNatProbe, seq_.fetch_add(1), req);
 }
 
 size_t FakeNat::ProbeAnswers() const { return probeAnswers(first_.Frames()); }

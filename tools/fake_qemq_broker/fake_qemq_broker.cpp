@@ -8,15 +8,8 @@
 #include "qemq/qemqd/QEMQPing.pb.h"
 
 namespace fake_qemq_broker {
-namespace {
 
-qerpc_peer::QerpcPeer::Config peerConfig(const FakeQemqBroker::Config& cfg) {
-    qerpc_peer::QerpcPeer::Config pc;
-    pc.proto = cfg.proto;
-    pc.key = cfg.key;
-    pc.lifetime = cfg.lifetime;
-    return pc;
-}
+namespace {
 
 qerpc_peer::Reply answer(const google::protobuf::MessageLite& m) {
     return qerpc_peer::Reply{0, qerpc_peer::Encode(m), 0, false};
@@ -45,7 +38,8 @@ private:
 
 std::string FakeQemqBroker::NotifyTopic(const std::string& uid) { return "/qorv/2u/notify/" + uid; }
 
-FakeQemqBroker::FakeQemqBroker(Config cfg) : peer_(peerConfig(cfg)) {
+FakeQemqBroker::FakeQemqBroker(Config cfg)
+    : peer_(qerpc_peer::ServerConfig(cfg.proto, cfg.key, cfg.lifetime)) {
     auto codes = std::make_shared<CodeSequence>(cfg.connectCodes);
     peer_.SetResponder([cfg, codes](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         switch (f.cmdId) {
@@ -89,11 +83,7 @@ FakeQemqBroker::FakeQemqBroker(Config cfg) : peer_(peerConfig(cfg)) {
 }
 
 int FakeQemqBroker::Publish(const QEMQPublish::Req& req) {
-    qerpc_peer::Push p;
-    p.cmdId = kPublish;
-    p.seq = seq_.fetch_add(1);
-    p.payload = qerpc_peer::Encode(req);
-    return peer_.Send(p);
+    return qerpc_peer::PushRequest(peer_, kPublish, seq_.fetch_add(1), req);
 }
 
 std::vector<QEMQPublish::Resp> FakeQemqBroker::PublishAnswers() const {
@@ -111,11 +101,7 @@ bool FakeQemqBroker::WaitPublishAnswers(size_t n, std::chrono::milliseconds time
 int FakeQemqBroker::ForceDisconnect(int32_t closeCode) {
     QEMQDisconnect::Req req;
     req.set_close_code(closeCode);
-    qerpc_peer::Push p;
-    p.cmdId = kDisconnect;
-    p.seq = seq_.fetch_add(1);
-    p.payload = qerpc_peer::Encode(req);
-    return peer_.Send(p);
+    return qerpc_peer::PushRequest(peer_, kDisconnect, seq_.fetch_add(1), req);
 }
 
 std::vector<QEMQConnect::Req> FakeQemqBroker::Connects() const {

@@ -5,21 +5,15 @@
 #include "ravlink/ravlinkrelay/RelayStepThree.pb.h"
 
 namespace fake_relay {
-namespace {
 
-qerpc_peer::QerpcPeer::Config peerConfig(const FakeRelay::Config& cfg) {
-    qerpc_peer::QerpcPeer::Config pc;
-    pc.proto = "tcp";
-    pc.key = cfg.key;
-    pc.lifetime = cfg.lifetime;
-    return pc;
-}
+namespace {
 
 constexpr std::chrono::seconds kCameraWait{10};
 
 }  // namespace
 
-FakeRelay::FakeRelay(Config cfg) : cfg_(std::move(cfg)), peer_(peerConfig(cfg_)) {
+FakeRelay::FakeRelay(Config cfg)
+    : cfg_(std::move(cfg)), peer_(qerpc_peer::ServerConfig("tcp", cfg_.key, cfg_.lifetime)) {
     peer_.SetResponder([this](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId == kStepOne && f.rpcType == 0) {
             RelayStepOne::Resp resp;
@@ -57,11 +51,7 @@ bool FakeRelay::SendStepThree(const std::string& did, uint64_t seq, std::string&
     RelayStepThree::Req req;
     req.set_did(did);
     req.set_session_key(cfg_.sessionKey);
-    qerpc_peer::Push p;
-    p.cmdId = kStepThree;
-    p.seq = seq;
-    p.payload = qerpc_peer::Encode(req);
-    return peer_.Send(p) > 0;
+    return qerpc_peer::PushRequest(peer_, kStepThree, seq, req) > 0;
 }
 
 }  // namespace fake_relay

@@ -3,20 +3,9 @@
 #include "peer_proto.h"
 
 namespace fake_seelog {
-namespace {
 
-qerpc_peer::QerpcPeer::Config peerConfig(const FakeSeelog::Config& cfg) {
-    qerpc_peer::QerpcPeer::Config pc;
-    pc.proto = "udp";
-    pc.port = cfg.port;
-    pc.key = cfg.key;
-    pc.lifetime = cfg.lifetime;
-    return pc;
-}
-
-}  // namespace
-
-FakeSeelog::FakeSeelog(Config cfg) : peer_(peerConfig(cfg)) {
+FakeSeelog::FakeSeelog(Config cfg)
+    : peer_(qerpc_peer::ServerConfig("udp", cfg.key, cfg.lifetime, cfg.port)) {
     peer_.Script(kLogAppendUser, qerpc_peer::Reply{cfg.code, qerpc_peer::Bytes(), 0, cfg.silent});
 }
 

@@ -20,6 +20,27 @@ bool Decode(const Bytes& b, M& m) {
     return m.ParseFromArray(b.data(), static_cast<int>(b.size()));
 }
 
+// The peer settings every fake server starts from.
+inline QerpcPeer::Config ServerConfig(const std::string& proto, const Bytes& key, std::chrono::seconds lifetime,
+                                      uint16_t port = 0) {
+    QerpcPeer::Config pc;
+    pc.proto = proto;
+    pc.port = port;
+    pc.key = key;
+    pc.lifetime = lifetime;
+    return pc;
+}
+
+// A request of the server's own to every live link; the links it went to.
+template <typename M>
+int PushRequest(QerpcPeer& peer, uint64_t cmdId, uint64_t seq, const M& m) {
+    Push p;
+    p.cmdId = cmdId;
+    p.seq = seq;
+    p.payload = Encode(m);
+    return peer.Send(p);
+}
+
 // Requests of one command id among the frames, decoded (those that decode).
 template <typename M>
 std::vector<M> Requests(const std::vector<Frame>& frames, uint64_t cmdId, uint8_t rpcType = 0) {

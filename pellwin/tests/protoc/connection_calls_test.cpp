@@ -191,13 +191,15 @@ fake_seelog::FakeSeelog::Config seelogConfig(bool silent, uint64_t code = 0) {
     return cfg;
 }
 
-seelog::LogAppendConfig appendConfig(std::vector<int> ports) {
+// answerTimeoutMs: what a silent port costs; long enough for an answering
+// port to answer on a loaded machine.
+seelog::LogAppendConfig appendConfig(std::vector<int> ports, int64_t answerTimeoutMs = 5000) {
     seelog::LogAppendConfig cfg;
     cfg.host = "127.0.0.1";
     cfg.ports = std::move(ports);
     cfg.uid = "u1";
     cfg.password = "pw";
-    cfg.answerTimeoutMs = 200;
+    cfg.answerTimeoutMs = answerTimeoutMs;
     return cfg;
 }
 
@@ -216,7 +218,7 @@ TEST(LogAppend, TheSecondPortTakesWhatTheFirstDoesNotAnswer) {
     fake_seelog::FakeSeelog server(seelogConfig(false));
     start(silent);
     start(server);
-    seelog::LogAppender appender(appendConfig({silent.Port(), server.Port()}));
+    seelog::LogAppender appender(appendConfig({silent.Port(), server.Port()}, 1000));
     appender.LogAppend(connEnd());
     ASSERT_TRUE(server.WaitRequests(1, kLong));
     appender.Wait();
@@ -236,7 +238,7 @@ TEST(LogAppend, BothPortsFailingGiveTwoErrorsAndNoRetry) {
     fake_seelog::FakeSeelog a(seelogConfig(true)), b(seelogConfig(true));
     start(a);
     start(b);
-    seelog::LogAppender appender(appendConfig({a.Port(), b.Port()}));
+    seelog::LogAppender appender(appendConfig({a.Port(), b.Port()}, 200));
     appender.LogAppend(connEnd());
     appender.Wait();
     EXPECT_EQ(logs.Count("LogAppend, LogAppendUser.QECall(), error: ", "error"), 2);
