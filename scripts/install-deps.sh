@@ -39,6 +39,9 @@ packages=(
   gstreamer1.0-plugins-ugly
   # locale sources: the cloud tests compile a locale of their own with localedef
   locales
+  # the firmware catalogue server of the client tests: FTP with TLS, its
+  # certificates made at start
+  python3-pyftpdlib python3-openssl python3-cryptography
 )
 
 missing=()

@@ -32,42 +32,16 @@
 #include "core_cloud/web/agentendpoint.h"
 #include "core_cloud/web/httphelper.h"
 #include "fake_agent.h"
-#include "peak_memory.h"
+#include "cloud_bench_support.h"
 
 namespace {
 
 fake_agent::FakeAgent* g_agent = nullptr;
 const QByteArray kBody = R"({"session_id":"bench","did":"d1","channel":0})";
 
-void peakMemory(benchmark::State& state) { state.counters["peak_MiB"] = ostrel::bench::peakRssMiB(); }
-
-void latencies(benchmark::State& state, std::vector<double>& ms) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
-    state.counters["p50_ms"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
-    state.counters["p99_ms"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
-}
-
-template <class Post>
-void runPosts(benchmark::State& state, Post post) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (post() != 0) {
-            state.SkipWithError("post failed");
-            break;
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    state.SetItemsProcessed(state.iterations());
-    latencies(state, ms);
-    peakMemory(state);
-}
-
 void BM_HttpHelperPost(benchmark::State& state) {
     const QString url = AgentEndpoint::commandUrl("connvideoplay");
-    runPosts(state, [&] {
+    ostrel::bench::runPosts(state, [&] {
         QByteArray reply;
         return HttpHelper::Instance()->requestPost(url, kBody, &reply, 5000);
     });
@@ -78,7 +52,7 @@ BENCHMARK(BM_HttpHelperPost)->Threads(1)->Threads(8)->UseRealTime();
 void BM_BaselineBeastPost(benchmark::State& state) {
     namespace http = boost::beast::http;
     const auto port = static_cast<unsigned short>(g_agent->port());
-    runPosts(state, [&] {
+    ostrel::bench::runPosts(state, [&] {
         boost::asio::io_context io;
         boost::beast::tcp_stream s(io);
         boost::beast::error_code ec;
@@ -115,7 +89,7 @@ void BM_Dispatch64k(benchmark::State& state) {
                                   Q_ARG(QByteArray, message));
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_Dispatch64k);
 
@@ -126,7 +100,7 @@ void BM_BaselineParse64k(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(message).object());
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_BaselineParse64k);
 
@@ -138,7 +112,7 @@ void BM_BaselineParseDecode64k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_BaselineParseDecode64k);
 
@@ -164,7 +138,7 @@ void BM_WebSocketDispatch64k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetBytesProcessed(state.iterations() * kBatch * message.size());
-    peakMemory(state);
+    ostrel::bench::reportPeakMiB(state);
 }
 BENCHMARK(BM_WebSocketDispatch64k)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -178,28 +152,8 @@ int main(int argc, char** argv) {
     if (!agent.start()) return 1;
     g_agent = &agent;
     QTemporaryDir dir;
-    const QString path = dir.filePath("settings.conf");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QString("agent_port = %1\n").arg(agent.port()).toLatin1());
-    file.close();
-    qputenv("OSTREL_SETTINGS_FILE", path.toLocal8Bit());
-    ostrel::settings::reloadGlobal();
-
-    // A session with one opened device and a bound WebSocket.
+    if (!ostrel::bench::openAgentSession(agent, dir)) return 1;
     QorvNetSDK* sdk = QorvNetSDK::Instance();
-    sdk->start();
-    QorvLoginReq req;
-    req.md5Pwd = "0123456789abcdef0123456789abcdef";
-    req.countryCode = "86";
-    sdk->setLoginReq(req);
-    QorvLoginRsp rsp;
-    rsp.userId = "bench-user";
-    sdk->setLoginRsp(rsp);
-    sdk->setIotGwUrl("iotgw.example.test");
-    sdk->setGlbsUrl("glbs.example.test");
-    if (sdk->createSession() != 0 || sdk->openWS() != 0 || sdk->bindSession() != 0) return 1;
     agent.script("connvideoplay", [] {
         fake_agent::RouteScript s;
         s.result = 0;

@@ -23,6 +23,7 @@
 #include "fake_media/flv_writer.h"
 #include "fake_media/media_source.h"
 #include "liveengine/engine/engine.h"
+#include "loopback_dial.h"
 #include "peak_memory.h"
 
 using namespace pellwin;
@@ -167,18 +168,7 @@ struct Child {
     }
 };
 
-int dial(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using livebench::dial;
 
 // A viewer that reads the whole stream, noting when each video tag came.
 struct Viewer {

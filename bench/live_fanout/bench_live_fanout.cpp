@@ -28,6 +28,7 @@
 #include "liveengine/rtmp/control.h"
 #include "liveengine/rtmp/handshake.h"
 #include "liveengine/rtmp/server.h"
+#include "loopback_dial.h"
 #include "peak_memory.h"
 
 using namespace pellwin;
@@ -110,20 +111,7 @@ Media makeMedia() {
 
 // ---- plain sockets ----
 
-int dial(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
+using livebench::dial;
 
 bool sendAll(int fd, const Bytes& b) {
     size_t off = 0;

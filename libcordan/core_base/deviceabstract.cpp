@@ -399,6 +399,13 @@ WyvRetError DeviceAbstract::setVodSdp(unsigned channel, const VodSdp& sdp) {
     return Success;
 }
 
+WyvRetError DeviceAbstract::getVodSdp(unsigned channel, VodSdp& sdp) {
+    std::lock_guard<std::mutex> lock(playbackMutex_);
+    if (channel >= vodSdps_.size()) return InvalidParam;
+    sdp = vodSdps_[channel];
+    return Success;
+}
+
 WyvRetError DeviceAbstract::vodGetCodecInfo(unsigned channel, WyvVideoEncPara& video, WyvAudioEncPara& audio,
                                             unsigned& fileId) {
     size_t size = 0;

@@ -248,6 +248,8 @@ protected:
     int streamsPerChannelOfSlots();
     void setFormatProgressCallback(const WyvFormatProgressCallback& progress);
     WyvRetError setVodSdp(unsigned channel, const VodSdp& sdp);
+    // A copy of one playback channel's description; InvalidParam outside them.
+    WyvRetError getVodSdp(unsigned channel, VodSdp& sdp);
 
 private:
     struct LiveStreamSlot {

@@ -169,8 +169,18 @@ TEST(QorvDeviceImplTest, SlotsWithoutAgentWorkSucceedWithoutEffect) {
     EXPECT_EQ(disk.totalSpace, 77);
     EXPECT_EQ(device.factoryTestMic(), Success);
     EXPECT_EQ(device.lanSetFactoryTestMode(1), Success);
-    EXPECT_EQ(device.upgradeFirmware(QByteArray("x"), {}, 0, 0, 0, 0), Success);
     EXPECT_EQ(device.getConnectStatus(), Connecting);
+}
+
+TEST(QorvDeviceImplTest, UpgradeAndImportsAreNotSupported) {
+    QorvDeviceImpl device(1, 1);
+    bool called = false;
+    EXPECT_EQ(device.upgradeFirmware(QByteArray("x"), [&](WyvUpgradeFirmwareStep, unsigned) { called = true; }, 0,
+                                     0, 0, 0),
+              NotSupported);
+    EXPECT_EQ(device.importConfigFile([&](int, WyvImportFileStep, unsigned) { called = true; }), NotSupported);
+    EXPECT_EQ(device.importCustomFile([&](int, WyvImportFileStep, unsigned) { called = true; }), NotSupported);
+    EXPECT_FALSE(called);
 }
 
 }  // namespace

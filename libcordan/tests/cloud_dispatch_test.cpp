@@ -12,6 +12,7 @@
 #include "fake_http/http_base64.h"
 #include "agent_media.h"
 #include "cloud/cloudtest.h"
+#include "core_base/avpacketqueue.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "support/stubdevice.h"
@@ -126,18 +127,30 @@ TEST_F(DispatchTest, IotCommandOfKindOneGetsNoAnswer) {
 
 TEST_F(DispatchTest, IotCommandEntriesReachTheDeviceInOrder) {
     cloudtest::CloudLog log;
-    const std::string live = pbs(R"({"Cmd":16777268,"Param":"{\"Channel\":0}"})");
-    const std::string vod = pbs(R"({"Cmd":16777269,"Param":"{}"})");
+    // A playback description, a live one, an unknown command and the end:
+    // the end finds the playback just described and started.
+    const std::string vod = pbs(R"({"Cmd":16777269,"Param":"{\"Channel\":0,\"FileID\":4,\"VideoEnable\":1,)"
+                                R"(\"AudioEnable\":0}"})");
+    const std::string live = pbs(R"({"Cmd":16777268,"Param":"{\"Channel\":0,\"Video\":{\"Encoder\":\"H.265\",)"
+                                 R"(\"Width\":8,\"Height\":8,\"FramerateNum\":5,\"FramerateDen\":1},)"
+                                 R"(\"AudioEnable\":0}"})");
     const std::string end = pbs(R"({"Cmd":16777272})");
     const std::string other = pbs(R"({"Cmd":5,"Param":"x"})");
+    device_->setVodStreamEnabled(0, true);
     a().pushIotCommand(sid_, 7,
                        R"({"t":1,"did":"dev-1","cmds":[{"pbs":")" + vod + R"("},{"pbs":")" + live + R"("},{"pbs":")" +
                            other + R"("},{"pbs":")" + end + R"("}]})");
     settle(log, "marker-2");
-    QStringList applied;
-    for (const QString& m : log.tagged("(qorvdvcip)")) applied << m.section("--> ", 1);
-    EXPECT_EQ(applied, (QStringList{"playback stream description dropped", "live stream description dropped",
-                                    "playback end dropped"}));
+    VodSdp sdp;
+    ASSERT_EQ(device_->getVodSdp(0, sdp), 0);
+    EXPECT_EQ(sdp.fileId, 4);
+    WyvVideoEncPara video;
+    WyvAudioEncPara audio;
+    ASSERT_EQ(device_->getLiveCodecInfo(0, 0, video, audio), Success);
+    EXPECT_EQ(video.codec, WyvCodecH265);
+    EXPECT_EQ(device_->getVodAVQueue(0)->size(), 1);
+    device_->setVodStreamEnabled(0, false);
+    device_->resetVodAVQueue(0);
     EXPECT_EQ(log.count("(qorvsdk) pbs:  ", Logger::Debug), 4);
 }
 
@@ -152,8 +165,9 @@ TEST_F(DispatchTest, AudioVideoFramesByDeviceAndSource) {
     ASSERT_EQ(stranger.size(), 1u);
     a().pushAudioVideo(sid_, stranger[0]);
     settle(log, "marker-3");
-    EXPECT_EQ(log.count("dev-1 --> live frame dropped"), 1);
-    EXPECT_EQ(log.count("dev-1 --> playback frame dropped"), 1);
+    // Neither stream is described yet: one line for each, no frame queued.
+    EXPECT_EQ(log.count("dev-1 --> live video frames of ch 0 dropped: no usable codec (0)"), 1);
+    EXPECT_EQ(log.count("dev-1 --> playback video frames of ch 0 dropped: no usable codec (0)"), 1);
     EXPECT_EQ(log.count("no-such-device dev is null", Logger::Warning), 1);
     // source 3: no line at all.
     EXPECT_EQ(log.tagged("(qorvdvcip)").size(), 2);
@@ -203,7 +217,7 @@ TEST_F(DispatchTest, BadInputIsDroppedWithAtMostOneLineAndTheSocketStaysUp) {
     huge.payload.assign(8 << 20, '\x42');
     a().pushAudioVideo(sid_, huge);
     settle(log, "bad-marker-huge");
-    EXPECT_EQ(log.count("dev-1 --> live frame dropped"), 1);
+    EXPECT_EQ(log.count("dev-1 --> live video frames of ch 0 dropped"), 1);
 
     EXPECT_NE(device_->getConnectStatus(), AbnormalDisconnect);
     EXPECT_EQ(a().webSocketCount(), 1);

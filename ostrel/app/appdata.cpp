@@ -16,6 +16,7 @@ struct Shared {
     RecordSchedule recordSchedule;
     QList<GroupPara> groups;
     LocalUser localUser;
+    PlatformUser platformUser;
     QString defaultPassword;
     QString factoryTestUserName;
     QString factoryTestPassword;
@@ -96,6 +97,8 @@ QList<GroupPara> AppData::groups() { return readShared(&Shared::groups, lock());
 void AppData::setGroups(const QList<GroupPara> &groups) { writeShared(&Shared::groups, groups, lock()); }
 LocalUser AppData::localUser() { return readShared(&Shared::localUser, lock()); }
 void AppData::setLocalUser(const LocalUser &user) { writeShared(&Shared::localUser, user, lock()); }
+PlatformUser AppData::platformUser() { return readShared(&Shared::platformUser, lock()); }
+void AppData::setPlatformUser(const PlatformUser &user) { writeShared(&Shared::platformUser, user, lock()); }
 
 void AppData::loadAccounts()
 {

@@ -64,6 +64,8 @@ public:
     static void setGroups(const QList<GroupPara> &groups);
     static ::LocalUser localUser();
     static void setLocalUser(const ::LocalUser &user);
+    static ::PlatformUser platformUser();
+    static void setPlatformUser(const ::PlatformUser &user);
 
     // ---- device accounts ----
     static inline const QString DefaultUserName = QStringLiteral("admin");

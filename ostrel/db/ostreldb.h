@@ -13,11 +13,13 @@
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <atomic>
+#include <cstdint>
 
 #include "db/dbinfo.h"
 #include "loginrecords.h"
@@ -57,7 +59,12 @@ public slots:
     // Newest login first, never signed in last; empty when not open.
     QList<LocalUser> queryLocalUsers();
     bool isPlatformUserExist(const QString &username);
+    void addPlatformUser(const PlatformUser &user);
     void updatePlatformLoginTime(const QString &name);
+    // Rewrites every column but UserName and LastLoginTime.
+    void modifyPlatformUser(const PlatformUser &user);
+    // Newest login first, never signed in last; empty when not open.
+    QList<PlatformUser> queryPlatformUsers();
     void initDb();
 
 private:
@@ -81,6 +88,13 @@ private:
     // password, both flags and the Others text. False (logged) when the
     // password cannot be protected.
     static bool userValues(const LocalUser &user, QVariantList &values);
+    static bool userValues(const PlatformUser &user, QVariantList &values);
+    // The login record (protected) and the region of a cloud account, the
+    // record's expiry as seconds left at writtenAt.
+    static bool platformValues(const PlatformUser &user, int64_t writtenAt, QVariantList &values);
+    // Every row of the table, newest login first; none when the statement
+    // cannot run.
+    QList<QSqlRecord> rowsNewestFirst(TableId id);
     // One statement with its values; false (and logged) on failure.
     bool run(const Lock &lock, const QString &sql, const QVariantList &values);
     bool checkOpen();

@@ -19,11 +19,10 @@ using sqlvalues::columnFlag;
 using sqlvalues::columnText;
 using sqlvalues::localNow;
 
-}  // namespace
-
 // The values every write binds first: the protected password, both flags and
 // the Others text. False (logged) when the password cannot be protected.
-bool OstrelDb::userValues(const LocalUser &user, QVariantList &values)
+template <class User>
+bool commonValues(const User &user, QVariantList &values)
 {
     QString sealed;
     QString error;
@@ -37,6 +36,56 @@ bool OstrelDb::userValues(const LocalUser &user, QVariantList &values)
         return false;
     }
     values << sealed << int(user.AutoLogin) << int(user.Rememb) << others;
+    return true;
+}
+
+// The columns both tables share, read into the record by name.
+template <class User>
+void readCommon(const QSqlRecord &row, User &user)
+{
+    user.UserName = columnText(row, "UserName");
+    QString error;
+    if (!storedsecret::reveal(columnText(row, "Password"), user.Password, error)) {
+        dblog::error(kTag, QStringLiteral("password of %1 unreadable: %2").arg(user.UserName, error));
+    }
+    user.AutoLogin = columnFlag(row, "AutoLogin");
+    user.Rememb = columnFlag(row, "Rememb");
+    user.Others = logincodec::decodeOthers(columnText(row, "Others"));
+    if (user.AutoLogin) {
+        user.Others.RemembAutoLogin = true;
+    }
+    user.ModifyTime = columnText(row, "ModifyTime");
+    user.LastLoginTime = columnText(row, "LastLoginTime");
+}
+
+}  // namespace
+
+bool OstrelDb::userValues(const LocalUser &user, QVariantList &values)
+{
+    return commonValues(user, values);
+}
+
+bool OstrelDb::userValues(const PlatformUser &user, QVariantList &values)
+{
+    return commonValues(user, values);
+}
+
+bool OstrelDb::platformValues(const PlatformUser &user, int64_t writtenAt, QVariantList &values)
+{
+    QString record;
+    QString region;
+    if (!logincodec::encode(user.LoginReq, user.LoginRsp, writtenAt, record) ||
+        !logincodec::encode(user.Region, region)) {
+        dblog::error(kTag, QStringLiteral("build login record fail"));
+        return false;
+    }
+    QString sealed;
+    QString error;
+    if (!storedsecret::protect(record, sealed, error)) {
+        dblog::error(kTag, QStringLiteral("protect login record fail: ") + error);
+        return false;
+    }
+    values << sealed << region;
     return true;
 }
 
@@ -92,39 +141,93 @@ void OstrelDb::updatePlatformLoginTime(const QString &name)
     updateLoginTime(OSTREL_TB_PLATFORM_LOGIN, name);
 }
 
-QList<LocalUser> OstrelDb::queryLocalUsers()
+QList<QSqlRecord> OstrelDb::rowsNewestFirst(TableId id)
 {
-    QList<LocalUser> users;
+    QList<QSqlRecord> rows;
     Lock lock = connections.lock();
     const QSqlDatabase connection = connections.connection(lock);
     if (!connection.isOpen()) {
-        return users;
+        return rows;
     }
     QSqlQuery query(connection);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC")
-                        .arg(tables.at(OSTREL_TB_LOCAL_LOGIN).name, QStringLiteral("LastLoginTime")))) {
-        return users;
+                        .arg(tables.at(id).name, QStringLiteral("LastLoginTime")))) {
+        return rows;
     }
     while (query.next()) {
-        const QSqlRecord row = query.record();
+        rows.append(query.record());
+    }
+    return rows;
+}
+
+QList<LocalUser> OstrelDb::queryLocalUsers()
+{
+    QList<LocalUser> users;
+    for (const QSqlRecord &row : rowsNewestFirst(OSTREL_TB_LOCAL_LOGIN)) {
         LocalUser user;
-        user.UserName = columnText(row, "UserName");
-        QString error;
-        if (!storedsecret::reveal(columnText(row, "Password"), user.Password, error)) {
-            dblog::error(kTag, QStringLiteral("password of %1 unreadable: %2").arg(user.UserName, error));
-        }
-        user.AutoLogin = columnFlag(row, "AutoLogin");
-        user.Rememb = columnFlag(row, "Rememb");
-        user.Others = logincodec::decodeOthers(columnText(row, "Others"));
-        if (user.AutoLogin) {
-            user.Others.RemembAutoLogin = true;
-        }
-        user.ModifyTime = columnText(row, "ModifyTime");
-        user.LastLoginTime = columnText(row, "LastLoginTime");
+        readCommon(row, user);
         users.append(user);
     }
     return users;
+}
+
+QList<PlatformUser> OstrelDb::queryPlatformUsers()
+{
+    QList<PlatformUser> users;
+    for (const QSqlRecord &row : rowsNewestFirst(OSTREL_TB_PLATFORM_LOGIN)) {
+        PlatformUser user;
+        readCommon(row, user);
+        QString record;
+        QString error;
+        if (!storedsecret::reveal(columnText(row, "LoginRecord"), record, error)) {
+            dblog::error(kTag, QStringLiteral("login record of %1 unreadable: %2").arg(user.UserName, error));
+        }
+        logincodec::decodeLoginRecord(record, sqlvalues::localSeconds(user.ModifyTime), user.LoginReq,
+                                      user.LoginRsp);
+        user.Region = logincodec::decodeRegion(columnText(row, "Region"));
+        users.append(user);
+    }
+    return users;
+}
+
+void OstrelDb::addPlatformUser(const PlatformUser &user)
+{
+    if (!checkOpen()) {
+        return;
+    }
+    const QString now = localNow();
+    QVariantList values{user.UserName};
+    if (!userValues(user, values)) {
+        return;
+    }
+    values << now << user.LastLoginTime;
+    if (!platformValues(user, sqlvalues::localSeconds(now), values)) {
+        return;
+    }
+    Lock lock = connections.lock();
+    run(lock, buildInsertSql(OSTREL_TB_PLATFORM_LOGIN), values);
+}
+
+void OstrelDb::modifyPlatformUser(const PlatformUser &user)
+{
+    if (!checkOpen()) {
+        return;
+    }
+    const QString now = localNow();
+    QVariantList values;
+    if (!userValues(user, values)) {
+        return;
+    }
+    values << now;
+    if (!platformValues(user, sqlvalues::localSeconds(now), values)) {
+        return;
+    }
+    values << user.UserName;
+    Lock lock = connections.lock();
+    run(lock,
+        buildUpdateSql(OSTREL_TB_PLATFORM_LOGIN, {QStringLiteral("LastLoginTime")}, QStringLiteral("UserName")),
+        values);
 }
 
 bool OstrelDb::isPlatformUserExist(const QString &username)

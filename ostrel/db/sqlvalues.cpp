@@ -29,9 +29,21 @@ bool columnFlag(const QSqlRecord &row, const char *column)
     return index >= 0 && row.value(index).toLongLong() != 0;
 }
 
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+}  // namespace
+
 QString localNow()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::currentDateTime().toString(kTimeFormat);
+}
+
+int64_t localSeconds(const QString &stored)
+{
+    const QDateTime time = QDateTime::fromString(stored, kTimeFormat);
+    return time.isValid() ? time.toSecsSinceEpoch() : 0;
 }
 
 }  // namespace sqlvalues

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <cstdint>
+
 class QSqlQuery;
 class QSqlRecord;
 
@@ -23,6 +25,8 @@ bool columnFlag(const QSqlRecord &row, const char *column);
 
 // The local time as stored: "yyyy-MM-dd HH:mm:ss".
 QString localNow();
+// A stored local time in seconds since 1970; 0 for a text of another form.
+int64_t localSeconds(const QString &stored);
 
 }  // namespace sqlvalues
 

@@ -51,6 +51,7 @@ struct FakeAgent::Core {
     uint64_t generation = 0;
     fake_http::ScriptBook scripts;
     std::map<std::string, SessionState> sessions;
+    std::map<std::string, CameraState> cameras;
     std::vector<HttpRecord> httpRecords;
     std::vector<UpgradeRecord> upgradeRecords;
     std::vector<WsMessageRecord> wsRecords;
@@ -73,6 +74,12 @@ struct FakeAgent::Core {
         ++generation;
         changed.notify_all();
     }
+
+    // agent_camera.cpp: the camera commands' own logic; the body of a
+    // successful reply, or nullopt for a route that is not one of them.
+    // Mutex held.
+    std::optional<std::string> cameraCommand(const std::string& route, const rapidjson::Value& in,
+                                             const std::string& did, int& result, std::string& errorMsg);
 
     // agent_routes.cpp: the whole decision for one request, recorded.
     Answer answerHttp(int connection, const Request& req);

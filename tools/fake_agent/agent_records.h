@@ -2,7 +2,10 @@
 // What the fake agent records of every upgrade and WebSocket message, and
 // the A/V records it pushes.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "fake_http/http_records.h"
 
@@ -72,6 +75,30 @@ struct AvRecord {
     std::string fileId;
     std::string payload;
     std::string userId;
+};
+
+// One recording of a camera's storage as the day list gives it out: the
+// start as the 17 digits "yyyyMMddhhmmsszzz" (local time) and its length.
+struct RecordingSpan {
+    std::string startDigits;
+    int64_t lengthSeconds = 0;
+};
+
+// What the fake keeps per camera (by device id) of what the client drove:
+// the channels whose video, audio or talk runs, the presets, the playback
+// state, and what its recordings are.
+struct CameraState {
+    std::set<int> video;
+    std::set<int> audio;
+    std::set<int> talk;
+    std::map<std::string, int> presets;  // name -> id
+    int nextPresetId = 1;
+    int lastCalledPreset = -1;
+    std::set<int> playing;               // channels whose playback runs
+    int64_t lastPlayStart = 0;           // "start_time" of the last play
+    std::vector<int> days;               // "days" of the month query
+    std::vector<RecordingSpan> recordings;
+    int lastQos = 0;
 };
 
 }  // namespace fake_agent

@@ -273,6 +273,10 @@ Answer FakeAgent::Core::answerHttp(int connection, const Request& req) {
         if (!session->openDevices.erase(did)) return reply(15100, "did: " + did + ", 连接未建立", "");
         return reply(0, "", script.body.value_or(route->body));
     }
+    int result = 0;
+    std::string errorMsg;
+    if (auto body = cameraCommand(name, in, did, result, errorMsg))
+        return reply(result, errorMsg, result == 0 ? script.body.value_or(*body) : "");
     return reply(0, "", script.body.value_or(route->body));
 }
 

@@ -61,10 +61,25 @@ public:
     // {"session_id", "method": "ConnQeiotCmdCB", "callid", "body"}; unless
     // "t" is 1, 21, 31 or 41 the answer is awaited for 2 s (iotCommands()).
     int pushIotCommand(const std::string& sessionId, uint64_t callid, const std::string& bodyJson);
+    // One IoT command of kind 1 for `did` whose only entry's "pbs" is
+    // {"Cmd": cmd, "Param": param}; stream descriptions (16777268 live,
+    // 16777269 playback) and the playback end (16777272) travel so.
+    int pushDeviceCommand(const std::string& sessionId, const std::string& did, int cmd, const std::string& param);
+    // Pushes the records whose stream runs at the fake: live video while
+    // the channel's video plays, live audio while its audio plays,
+    // playback while the channel's playback runs. Returns how many went.
+    int pushForOpenChannels(const std::string& sessionId, const std::vector<AvRecord>& records);
     // Closes the TCP connection without a close frame.
     int dropWebSocket(const std::string& sessionId);
     // Open WebSocket connections (bound or not).
     int webSocketCount();
+
+    // ---- cameras ----
+    CameraState camera(const std::string& did);
+    void setHistoryDays(const std::string& did, const std::vector<int>& days);
+    void setRecordings(const std::string& did, const std::vector<RecordingSpan>& recordings);
+    // Presets as the camera holds them before any command.
+    void setPresets(const std::string& did, const std::map<std::string, int>& presets);
 
     // ---- records ----
     std::vector<HttpRecord> requests();

@@ -3,10 +3,13 @@
 #include <utility>
 
 #include "core_base/cordanlog.h"
+#include "core_cloud/qorv/qorvjsontext.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
+#include "core_cloud/qorv/qorvreply.h"
+#include "core_cloud/web/httphelper.h"
 
 namespace {
-const char* const kTag = "(qorvdvcip)";
+const char* const kTag = QorvDeviceImpl::kLogTag;
 }
 
 QorvDeviceImpl::QorvDeviceImpl(int channelCount, int streamCount)
@@ -37,29 +40,6 @@ QString QorvDeviceImpl::getDebugTitle() { return getCloudID(); }
 
 QString QorvDeviceImpl::serialNumber() { return getCloudID(); }
 
-// ---- intake ----
-
-void QorvDeviceImpl::handleLiveData(const QVariantMap&) {
-    CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> live frame dropped: no frame intake").arg(getDebugTitle());
-}
-
-void QorvDeviceImpl::handleVodData(const QVariantMap&) {
-    CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> playback frame dropped: no frame intake").arg(getDebugTitle());
-}
-
-int QorvDeviceImpl::handleLiveSdp(const QByteArray&) {
-    CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> live stream description dropped").arg(getDebugTitle());
-    return NotSupported;
-}
-
-void QorvDeviceImpl::handleVodSdp(const QByteArray&) {
-    CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> playback stream description dropped").arg(getDebugTitle());
-}
-
-void QorvDeviceImpl::handleVodEnd() {
-    CORDAN_DEBUG(kTag) << QStringLiteral("%1 --> playback end dropped").arg(getDebugTitle());
-}
-
 // ---- counts ----
 
 WyvTransportProtocol QorvDeviceImpl::getStreamProtocol() { return TransQorv; }
@@ -84,27 +64,106 @@ bool QorvDeviceImpl::isNeedReconnect() { return false; }
 
 void QorvDeviceImpl::onConnectResult(void*, WyvChannelStatus) {}
 
-// ---- operations that go to the agent (not built yet) ----
+// ---- the POST routine ----
 
-WyvRetError QorvDeviceImpl::connect(int, int) { return NotSupported; }
-void QorvDeviceImpl::disconnect() {}
-WyvRetError QorvDeviceImpl::enableMediaTransmit(int, int, bool) { return NotSupported; }
-WyvRetError QorvDeviceImpl::requestVideoIFrame(int, int) { return NotSupported; }
-WyvRetError QorvDeviceImpl::startTalk(int) { return NotSupported; }
-WyvRetError QorvDeviceImpl::stopTalk(int) { return NotSupported; }
-WyvRetError QorvDeviceImpl::sendTalkData(int, char*, int) { return NotSupported; }
-WyvRetError QorvDeviceImpl::syncDeviceTime() { return NotSupported; }
-WyvRetError QorvDeviceImpl::ptzControl(int, WyvPtzCommand, int, int) { return NotSupported; }
-WyvRetError QorvDeviceImpl::vodQueryMonth(unsigned, const VodQueryMonth&, int&, int) { return NotSupported; }
-WyvRetError QorvDeviceImpl::vodQueryDay(unsigned, const VodQueryDay&, QList<VodFragment>&, int) {
-    return NotSupported;
+int QorvDeviceImpl::httpRequestPost(const QString& url, const QVariantMap& request, int timeoutMs,
+                                    QVariantMap& reply) {
+    QByteArray bytes;
+    // Blocks this caller only; the helper's thread does the network work.
+    const int rc = HttpHelper::Instance()->requestPost(url, QorvJsonText::compact(request), &bytes, timeoutMs);
+    if (rc != 0) {
+        CORDAN_ERROR(kTag) << QStringLiteral("%1 --> %2 request reply err %3").arg(getDebugTitle(), url).arg(rc);
+        return rc;
+    }
+    reply = QorvReply::parseObject(bytes);
+    return 0;
 }
-WyvRetError QorvDeviceImpl::vodStart(unsigned, const VodStartPara&, unsigned&) { return NotSupported; }
-WyvRetError QorvDeviceImpl::vodStop(unsigned, unsigned) { return NotSupported; }
-WyvRetError QorvDeviceImpl::vodPause(unsigned, unsigned) { return NotSupported; }
-WyvRetError QorvDeviceImpl::vodResume(unsigned, unsigned) { return NotSupported; }
-WyvRetError QorvDeviceImpl::vodSeek(unsigned, unsigned, const QDateTime&) { return NotSupported; }
-WyvRetError QorvDeviceImpl::vodSetSpeed(unsigned, unsigned, int) { return NotSupported; }
+
+// ---- connection ----
+
+int QorvDeviceImpl::openDevice(int timeoutMs) {
+    static const Command open{"opendevice", "%1 --> open device request ret %2", "%1 --> open device reply %2"};
+    QVariantMap reply;
+    return runCommand(open, baseRequest(), reply, timeoutMs);
+}
+
+int QorvDeviceImpl::closeDevice() {
+    static const Command close{"closedevice", "%1 --> close device request ret %2", "%1 --> close device reply %2"};
+    return runCommand(close, baseRequest());
+}
+
+WyvRetError QorvDeviceImpl::connect(int timeoutSeconds, int) {
+    const QString did = getDebugTitle();
+    CORDAN_INFO(kTag) << QStringLiteral("connect %1 ...").arg(did);
+    if (!QorvNetSDK::Instance()->isReady()) {
+        CORDAN_ERROR(kTag) << "qorv net sdk not ready";
+        return Failed;
+    }
+    if (getStreamProtocol() != TransQorv) {
+        CORDAN_ERROR(kTag) << QStringLiteral("%1 --> invalid stream proto %2").arg(did).arg(int(getStreamProtocol()));
+        return Failed;
+    }
+    if (!isConnectable()) {
+        CORDAN_WARNING(kTag) << QStringLiteral("%1 --> state (%2) does not require connect")
+                                    .arg(did)
+                                    .arg(int(getConnectStatus()));
+        return AlreadyDone;
+    }
+    setConnectStatus(StreamOpening);
+    const int rc = openDevice(static_cast<int>(qBound<qint64>(0, qint64(timeoutSeconds) * 1000, INT32_MAX)));
+    if (rc == 0) {
+        setConnectStatus(ConnectSucceed);
+        CORDAN_INFO(kTag) << QStringLiteral("connect %1 ok").arg(did);
+        return Success;
+    }
+    CORDAN_ERROR(kTag) << QStringLiteral("%1 --> openDevice err %2").arg(did).arg(rc);
+    setConnectStatus(UnknownStatus);
+    return Failed;
+}
+
+void QorvDeviceImpl::disconnect() {
+    if (!QorvNetSDK::Instance()->isReady()) {
+        CORDAN_ERROR(kTag) << "qorv net sdk not ready";
+        return;
+    }
+    CORDAN_INFO(kTag) << QStringLiteral("disconnect %1 ...").arg(getDebugTitle());
+    closeDevice();  // the device is closed for us whatever the agent answers
+    setConnectStatus(StreamClosed);
+}
+
+// The stream argument is not used: the channel is both the live slot and
+// what the agent is told.
+WyvRetError QorvDeviceImpl::enableMediaTransmit(int channel, int, bool on) {
+    if (!QorvNetSDK::Instance()->isReady()) {
+        CORDAN_WARNING(kTag) << "qorv sdk not ready";
+        return NotInited;
+    }
+    if (getStreamEnabled(channel) == on) return AlreadyDone;
+    setStreamEnabled(channel, on);
+    const QString did = getDebugTitle();
+    WyvRetError result = Success;
+    if (on) {
+        CORDAN_DEBUG(kTag) << QStringLiteral("live start [%1:%2]").arg(did).arg(channel);
+        if (const int rc = connVideoPlay(channel); rc != 0) {
+            setStreamEnabled(channel, false);
+            CORDAN_ERROR(kTag) << QStringLiteral("live video start [%1:%2] err %3").arg(did).arg(channel).arg(rc);
+            result = DeviceError;
+        } else if (const int arc = connAudioPlay(channel); arc != 0) {
+            connVideoPause(channel);
+            setStreamEnabled(channel, false);
+            CORDAN_ERROR(kTag) << QStringLiteral("live audio start [%1:%2] err %3").arg(did).arg(channel).arg(arc);
+            result = DeviceError;
+        }
+    } else {
+        CORDAN_DEBUG(kTag) << QStringLiteral("live stop [%1:%2]").arg(did).arg(channel);
+        if (const int rc = connVideoPause(channel); rc != 0)
+            CORDAN_ERROR(kTag) << QStringLiteral("live video stop [%1:%2] err %3").arg(did).arg(channel).arg(rc);
+        if (const int rc = connAudioPause(channel); rc != 0)
+            CORDAN_ERROR(kTag) << QStringLiteral("live audio stop [%1:%2] err %3").arg(did).arg(channel).arg(rc);
+    }
+    if (!getStreamEnabled(channel)) resetLiveAVQueue(channel);
+    return result;
+}
 
 // ---- what a cloud device accepts and does nothing with: success, not 5 ----
 
@@ -136,8 +195,11 @@ WyvRetError QorvDeviceImpl::factoryTestAlarmOut() { return Success; }
 WyvRetError QorvDeviceImpl::getFactoryTestWifiSignal(WyvWifiData&) { return Success; }
 WyvRetError QorvDeviceImpl::factoryTestMultiSensor() { return Success; }
 WyvRetError QorvDeviceImpl::getFactoryTest4gSignal(Wyv4GSignal&) { return Success; }
-WyvRetError QorvDeviceImpl::importConfigFile(const WyvImportProgressCallback&) { return Success; }
-WyvRetError QorvDeviceImpl::importCustomFile(const WyvImportProgressCallback&) { return Success; }
+
+// Imports and upgrades would report success for work never done: not
+// supported instead.
+WyvRetError QorvDeviceImpl::importConfigFile(const WyvImportProgressCallback&) { return NotSupported; }
+WyvRetError QorvDeviceImpl::importCustomFile(const WyvImportProgressCallback&) { return NotSupported; }
 WyvRetError QorvDeviceImpl::upgradeFirmware(const QByteArray&, const WyvUpgradeProgressCallback&, int, int, int, int) {
-    return Success;
+    return NotSupported;
 }

@@ -5,13 +5,14 @@
 // device record (QorvDeviceParam) is its identity: getCloudID,
 // getDebugTitle and serialNumber are the record's did.
 //
-// This is the shell the session side needs: construction, the record, the
-// counts, the slots a cloud device answers without the agent, and the
-// intake entry points of the dispatch, which drop what they get with a
-// debug line until frame intake is built. The operations that go to the
-// agent answer 5 (not supported) for now. Log lines carry the tag
-// "(qorvdvcip)".
+// Every agent command is synchronous: the caller blocks while HttpHelper's
+// thread posts it (never call one from that thread). The sources are split
+// by job: the device and its connection (qorvdeviceimpl.cpp), the camera
+// commands (_commands), frame intake (_intake), playback (_vod), and PTZ,
+// data points, time and talk (_ptz). Log lines carry the tag "(qorvdvcip)".
 #include <QByteArray>
+#include <QMap>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -22,6 +23,16 @@
 
 class CORDAN_EXPORT QorvDeviceImpl : public CloudDevice {
 public:
+    static constexpr const char* kLogTag = "(qorvdvcip)";
+
+    // Route after "/v3/useragent/" (or a full URL) and the two log texts of
+    // the outcome rule: "%1" the device id, "%2" the code.
+    struct Command {
+        const char* route;
+        const char* requestText;
+        const char* replyText;
+    };
+
     QorvDeviceImpl(int channelCount, int streamCount);
     ~QorvDeviceImpl() override;
 
@@ -33,9 +44,54 @@ public:
     // ---- intake, called by QorvNetSDK's dispatch ----
     void handleLiveData(const QVariantMap& record);
     void handleVodData(const QVariantMap& record);
+    // A playback frame into the queue of playback channel `channel`.
+    void handleVodVideoData(unsigned channel, WyvVideoFrame* frame);
+    void handleVodAudioData(unsigned channel, WyvAudioFrame* frame);
+    // 0, or the parser's (or the base's) error code; nothing stored then.
     int handleLiveSdp(const QByteArray& sdp);
     void handleVodSdp(const QByteArray& sdp);
-    void handleVodEnd();
+    // The end of a recording: one 0-length packet on the playback channel
+    // the command names ("Channel" of `param`), else on every playing one.
+    void handleVodEnd(const QByteArray& param = {});
+    // One playback channel's description; 0, or -1 outside the channels.
+    int getVodSdp(int channel, VodSdp& sdp);
+
+    // ---- the POST routine every command shares ----
+    // 0 when an HTTP reply arrived (its JSON object in `reply`), else
+    // HttpHelper's code (-100 time-out, -99 other failures).
+    int httpRequestPost(const QString& url, const QVariantMap& request, int timeoutMs, QVariantMap& reply);
+
+    // ---- agent commands: 0, -1 (request failed), else the agent's result
+    // (-98 for a reply without a numeric "result") ----
+    int openDevice(int timeoutMs);
+    int closeDevice();
+    int connVideoPlay(int channel);
+    int connVideoPause(int channel);
+    int connAudioPlay(int channel);
+    int connAudioPause(int channel);
+    int connTalkbackPlay(int channel);
+    int connTalkbackPause(int channel);
+    int connVideoQosSet(int channel, int value);
+    int connPTZCtrl(int channel, int funcCode);
+    int connPSPAdd(int channel, const QString& name);
+    int connPSPCall(int channel, int id);
+    int connPSPDel(int channel, int id);
+    // Adds name -> id of every listed preset to `presets`.
+    int connPSPList(int channel, QMap<QString, int>& presets);
+    // Sets bit (d - 1) of `mask` for each listed day d in 1..31.
+    int connHistoryDays(int channel, int year, int month, int& mask, int timeoutMs);
+    // `day` is yyyymmdd, `startTime` a yyyyMMddhhmmsszzz number; appends.
+    int connHistoryDayList(int channel, int day, qint64 startTime, int page, int pageSize, int& total,
+                           QList<VodFragment>& fragments, int timeoutMs);
+    int connHistoryPlay(int channel, qint64 startTime);
+    int connHistoryPause(int channel, int fileId);
+    int connExecIOTCmd(int channel, int commandId, const QByteArray& bytes);
+
+    // ---- data points and talk ----
+    // Posts the data points to the cloud API (not the agent).
+    int dpSetImpl(int unused, const QVariantList& dps);
+    int writeAudioData(int channel, const char* data, int length);
+    WyvRetError setVideoQos(int channel, int value);
 
     // ---- device interface ----
     QString getCloudID() override;
@@ -108,10 +164,32 @@ protected:
     std::atomic<int32_t> iotSeq_{0};
 
 private:
+    // One agent command: POST, then the outcome rule; `reply` keeps the
+    // agent's reply for the members that read its body.
+    int runCommand(const Command& command, QVariantMap request, QVariantMap& reply, int timeoutMs = 5000);
+    int runCommand(const Command& command, QVariantMap request);
+    // {"session_id", "did"} (and "channel" when given).
+    QVariantMap baseRequest();
+    QVariantMap channelRequest(int channel);
+    // The shared steps of handleVodVideoData and handleVodAudioData.
+    template <class Frame>
+    void queueVodFrame(unsigned channel, Frame* frame, const char* kind);
+    // One log line per stream while its codec is unusable.
+    bool noteUnusableCodec(std::atomic<bool>& flag, const QString& kind, int channel, int codec);
+    // One A/V record: read, described by `describe` (false: no such
+    // channel), built into a frame and handed to `onVideo` or `onAudio`.
+    template <class Describe, class OnVideo, class OnAudio>
+    void takeFrame(const QVariantMap& record, bool live, Describe describe, OnVideo onVideo, OnAudio onAudio);
+
     const int channelCount_;
     const int streamCount_;
     // The record has a lock of its own: the base keeps its device mutex to
     // itself. Taken after QorvNetSDK's mutex, never before.
     std::mutex paramMutex_;
     QorvDeviceParam param_;
+    // Set once an unusable codec was logged; cleared by a usable frame.
+    std::atomic<bool> liveVideoCodecLogged_{false};
+    std::atomic<bool> liveAudioCodecLogged_{false};
+    std::atomic<bool> vodVideoCodecLogged_{false};
+    std::atomic<bool> vodAudioCodecLogged_{false};
 };

@@ -111,4 +111,77 @@ QByteArray withTopLevelMember(const QByteArray& object, const QByteArray& key, c
     return object.left(open + 1) + member + object.mid(open + 1);
 }
 
+namespace {
+
+void writeValue(const QVariant& value, QByteArray& out);
+
+void writeMap(const QVariantMap& map, QByteArray& out) {
+    out += '{';
+    bool first = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {  // QMap: sorted keys
+        if (!first) out += ',';
+        first = false;
+        out += jsonString(it.key());
+        out += ':';
+        writeValue(it.value(), out);
+    }
+    out += '}';
+}
+
+void writeValue(const QVariant& value, QByteArray& out) {
+    switch (static_cast<int>(value.type())) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        out += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        out += QByteArray::number(value.toULongLong());
+        return;
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QMetaType::QVariantMap:
+        writeMap(value.toMap(), out);
+        return;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        out += '[';
+        bool first = true;
+        for (const QVariant& entry : value.toList()) {
+            if (!first) out += ',';
+            first = false;
+            writeValue(entry, out);
+        }
+        out += ']';
+        return;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        out += jsonString(value.toString());
+        return;
+    case QMetaType::UnknownType:
+        out += "null";
+        return;
+    default: {
+        // Doubles and the rest: as Qt writes them, one element of an array.
+        const QByteArray array = QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
+        out += array.mid(1, array.size() - 2);
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+QByteArray compact(const QVariantMap& map) {
+    QByteArray out;
+    writeMap(map, out);
+    return out;
+}
+
 }  // namespace QorvJsonText

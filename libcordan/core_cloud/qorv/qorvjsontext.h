@@ -3,6 +3,7 @@
 // classes hold numbers as doubles, so writing a parsed message out again
 // would change 64-bit integers such as an IoT command's "callid".
 #include <QByteArray>
+#include <QVariantMap>
 
 #include "core_base/cordan_global.h"
 
@@ -16,5 +17,10 @@ CORDAN_EXPORT QByteArray withTopLevelMember(const QByteArray& object, const QByt
 
 // A text as a JSON string value, quoted and escaped.
 CORDAN_EXPORT QByteArray jsonString(const QString& text);
+
+// Compact JSON of a request map, keys in sorted order as QJsonDocument
+// writes them, but with integers of every width written exactly (a
+// yyyyMMddhhmmsszzz time does not survive a double).
+CORDAN_EXPORT QByteArray compact(const QVariantMap& map);
 
 }  // namespace QorvJsonText

@@ -85,7 +85,7 @@ void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_CONNQEIOTCMDCB>(co
         const QByteArray param = command.value(QLatin1String("Param")).toString().toUtf8();
         if (code == kCmdLiveSdp) device->handleLiveSdp(param);
         else if (code == kCmdVodSdp) device->handleVodSdp(param);
-        else if (code == kCmdVodEnd) device->handleVodEnd();
+        else if (code == kCmdVodEnd) device->handleVodEnd(param);
     }
     if (dropped > 0)
         CORDAN_WARNING(kTag) << QStringLiteral("%1 iot cmds: %2 entries not Base64 JSON, dropped").arg(did).arg(dropped);

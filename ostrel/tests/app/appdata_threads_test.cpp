@@ -33,6 +33,11 @@ TEST(AppDataThreads, ReadersSeeWholeRecords)
                 if (user.UserName != user.Password) {
                     ++torn;
                 }
+                const PlatformUser account = AppData::platformUser();
+                if (account.UserName != account.LoginRsp.accessToken ||
+                    account.Region.CountryNum != account.LoginRsp.expiresAt) {
+                    ++torn;
+                }
                 if (AppData::reconnectInterval() < 0 || AppData::LoginMethod.load() < 0) {
                     ++torn;
                 }
@@ -50,6 +55,12 @@ TEST(AppDataThreads, ReadersSeeWholeRecords)
             user.UserName = QStringLiteral("user%1").arg(i);
             user.Password = user.UserName;
             AppData::setLocalUser(user);
+            PlatformUser account;
+            account.UserName = QStringLiteral("cloud%1").arg(i);
+            account.LoginRsp.accessToken = account.UserName;
+            account.LoginRsp.expiresAt = i;
+            account.Region.CountryNum = i;
+            AppData::setPlatformUser(account);
             AppData::LoginMethod = i % 2;
         }
         done = true;
@@ -60,7 +71,9 @@ TEST(AppDataThreads, ReadersSeeWholeRecords)
     }
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(AppData::systemConfig().time.PatrolInterval, kWrites - 1);
+    EXPECT_EQ(AppData::platformUser().Region.CountryNum, kWrites - 1);
     AppData::setSystemConfig(SystemConfig());
     AppData::setLocalUser(LocalUser());
+    AppData::setPlatformUser(PlatformUser());
     AppData::LoginMethod = 0;
 }

@@ -35,13 +35,39 @@ LocalUser user(const QString &name, const QString &password, const QString &last
     return u;
 }
 
-QStringList names(const QList<LocalUser> &users)
+PlatformUser account(const QString &name, const QString &lastLogin = QString())
+{
+    PlatformUser u;
+    u.UserName = name;
+    u.Password = QStringLiteral("s3cret-cloud");
+    u.LastLoginTime = lastLogin;
+    u.LoginReq.md5Pwd = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    u.LoginReq.countryCode = QStringLiteral("86");
+    u.LoginReq.loggedIn = true;
+    u.LoginRsp.userId = QStringLiteral("u-1001");
+    u.LoginRsp.accessToken = QStringLiteral("s3cret-access");
+    u.LoginRsp.refreshToken = QStringLiteral("s3cret-refresh");
+    u.LoginRsp.expiresAt = int32_t(QDateTime::currentSecsSinceEpoch() + 7200);
+    u.Region.CountryNum = 86;
+    u.Region.ApiGwUrl = QStringLiteral("api.example.net");
+    u.Region.IotGwUrl = QStringLiteral("wss://iot.example.net");
+    u.Region.GlbsUrl = QStringLiteral("https://glbs.example.net");
+    return u;
+}
+
+template <class User>
+QStringList names(const QList<User> &users)
 {
     QStringList list;
-    for (const LocalUser &u : users) {
+    for (const User &u : users) {
         list << u.UserName;
     }
     return list;
+}
+
+int64_t storedSeconds(const QString &localTime)
+{
+    return QDateTime::fromString(localTime, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toSecsSinceEpoch();
 }
 
 QString reveal(const QString &stored)
@@ -84,7 +110,9 @@ protected:
     SettingsFile settings{QByteArray("default_device_password = ") + kDefaultPassword +
                           "\nfactory_test_user = tester01\nfactory_test_password = 0123456789abcdef\n"};
     mutable ScopedLogCapture log{{QStringLiteral("main")}};
-    QStringList secrets{QString::fromLatin1(kDefaultPassword), QStringLiteral("s3cret")};
+    // Every secret of the tests starts with "s3cret"; md5Pwd is the digest.
+    QStringList secrets{QString::fromLatin1(kDefaultPassword), QStringLiteral("s3cret"),
+                        QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0")};
 };
 
 }  // namespace
@@ -265,6 +293,150 @@ TEST_F(OstrelDbTest, CloudAccountRowsByName)
     EXPECT_FALSE(file.value(QStringLiteral("SELECT LastLoginTime FROM PlatformLoginTable")).isEmpty());
 }
 
+TEST_F(OstrelDbTest, CloudAccountRoundTripAndOnDisk)
+{
+    OstrelDb db(dir.path());
+    ASSERT_TRUE(db.open());
+    PlatformUser added = account(QStringLiteral("cloud@example.com"), QStringLiteral("2024-03-01 08:00:00"));
+    added.ModifyTime = QStringLiteral("1999-01-01 00:00:00");
+    added.Rememb = true;
+    db.addPlatformUser(added);
+
+    const QList<PlatformUser> users = db.queryPlatformUsers();
+    ASSERT_EQ(users.size(), 1);
+    PlatformUser expected = added;
+    expected.ModifyTime = users.first().ModifyTime;  // the add stamps its own time
+    EXPECT_NE(expected.ModifyTime, added.ModifyTime);
+    EXPECT_EQ(users.first(), expected);
+
+    SqliteFile file(userDb());
+    const QStringList row = file.rows(QStringLiteral("SELECT Password, LoginRecord, Region, ModifyTime FROM "
+                                                     "PlatformLoginTable"))
+                                .value(0);
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_TRUE(row.at(0).startsWith(QLatin1String("dp1:")));
+    EXPECT_TRUE(row.at(1).startsWith(QLatin1String("dp1:")));
+    EXPECT_EQ(reveal(row.at(0)), QStringLiteral("s3cret-cloud"));
+    // The record keeps the seconds the token had left when the row was written.
+    const qint64 left = added.LoginRsp.expiresAt - storedSeconds(row.at(3));
+    EXPECT_EQ(reveal(row.at(1)),
+              QStringLiteral(R"({"MD5Pwd":"0f1e2d3c4b5a69788796a5b4c3d2e1f0","CountryCode":"86","LoggedIn":true,)"
+                             R"("UserID":"u-1001","AccessToken":"s3cret-access","RefreshToken":"s3cret-refresh",)"
+                             R"("ExpiresIn":%1})")
+                  .arg(left));
+    EXPECT_EQ(row.at(2), QStringLiteral(R"({"CountryNum":86,"ApiGwUrl":"api.example.net","IotGwUrl":)"
+                                        R"("wss://iot.example.net","GlbsUrl":"https://glbs.example.net"})"));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(OstrelDbTest, CloudAccountOrderAddAndModify)
+{
+    OstrelDb db(dir.path());
+    ASSERT_TRUE(db.open());
+    db.addPlatformUser(account(QStringLiteral("never")));
+    db.addPlatformUser(account(QStringLiteral("first"), QStringLiteral("2024-03-01 08:00:00")));
+    db.addPlatformUser(account(QStringLiteral("second"), QStringLiteral("2024-03-02 07:00:00")));
+    EXPECT_EQ(names(db.queryPlatformUsers()), (QStringList{"second", "first", "never"}));
+
+    // A refresh writes a new expiry and a logout the logged-out state; the
+    // last login stays.
+    PlatformUser changed = db.queryPlatformUsers().at(1);
+    changed.LoginRsp.expiresAt += 3600;
+    changed.LoginRsp.accessToken = QStringLiteral("s3cret-access-2");
+    changed.LoginReq.loggedIn = false;
+    changed.AutoLogin = true;
+    changed.Region.CountryNum = 1;
+    changed.LastLoginTime = QStringLiteral("2030-01-01 00:00:00");
+    const QString longName(40, QLatin1Char('n'));
+    changed.Password = QStringLiteral("s3cret") + QString(40, QLatin1Char('p'));
+    db.modifyPlatformUser(changed);
+    const PlatformUser read = db.queryPlatformUsers().at(1);
+    EXPECT_EQ(read.UserName, QStringLiteral("first"));
+    EXPECT_EQ(read.LastLoginTime, QStringLiteral("2024-03-01 08:00:00"));
+    EXPECT_EQ(read.Password, changed.Password);
+    EXPECT_EQ(read.LoginRsp, changed.LoginRsp);
+    EXPECT_EQ(read.LoginReq, changed.LoginReq);
+    EXPECT_EQ(read.Region, changed.Region);
+    EXPECT_TRUE(read.Others.RemembAutoLogin);  // follows AutoLogin
+    EXPECT_EQ(errors(), 0);
+
+    // A taken name: logged, the row stays. A name without a row: nothing.
+    PlatformUser duplicate = account(QStringLiteral("first"));
+    duplicate.Password = QStringLiteral("s3cret-other");
+    db.addPlatformUser(duplicate);
+    EXPECT_EQ(errors(), 1);
+    const QList<PlatformUser> before = db.queryPlatformUsers();
+    EXPECT_EQ(before.at(1).Password, changed.Password);
+    db.modifyPlatformUser(account(QStringLiteral("nobody")));
+    db.updatePlatformLoginTime(QStringLiteral("nobody"));
+    EXPECT_EQ(db.queryPlatformUsers(), before);
+    EXPECT_EQ(errors(), 1);
+
+    // Long names round-trip.
+    db.addPlatformUser(account(longName, QStringLiteral("2031-01-01 00:00:00")));
+    EXPECT_EQ(db.queryPlatformUsers().first().UserName, longName);
+}
+
+TEST_F(OstrelDbTest, ClosedDatabaseCloudAccounts)
+{
+    OstrelDb db(dir.path());
+    EXPECT_TRUE(db.queryPlatformUsers().isEmpty());
+    EXPECT_EQ(log->messages().size(), 0);
+    db.addPlatformUser(account(QStringLiteral("x")));
+    db.modifyPlatformUser(account(QStringLiteral("x")));
+    EXPECT_EQ(errors(QStringLiteral("db not open")), 2);
+    ASSERT_TRUE(db.open());
+    db.close();
+    log->clear();
+    EXPECT_TRUE(db.queryPlatformUsers().isEmpty());
+    EXPECT_EQ(log->messages().size(), 0);
+}
+
+TEST_F(OstrelDbTest, DamagedCloudAccountColumnsReadAsDefaults)
+{
+    QTemporaryDir elsewhere;
+    ostrel::dataprotect::Protector other((elsewhere.path() + QStringLiteral("/k")).toStdString());
+    std::string foreign;
+    std::string error;
+    ASSERT_TRUE(other.protect(R"({"AccessToken":"s3cret-foreign"})", foreign, error));
+    OstrelDb db(dir.path());
+    ASSERT_TRUE(db.open());
+    SqliteFile file(userDb());
+    struct Row {
+        const char *name;
+        QVariant record;
+        QVariant region;
+        QVariant others;
+        int errorLines;
+    };
+    const Row rows[] = {
+        {"foreign key", QString::fromStdString(foreign), QStringLiteral("{}"), QStringLiteral("{}"), 1},
+        {"garbage", QStringLiteral("{\"MD5Pwd\":"), QStringLiteral("\x01\xff["), QStringLiteral("[1,2"), 0},
+        {"wrong types", QStringLiteral(R"({"UserID":5,"LoggedIn":"true","ExpiresIn":"9"})"),
+         QStringLiteral(R"({"CountryNum":"86","ApiGwUrl":1})"), QStringLiteral(R"({"RemembAutoLogin":1})"), 0},
+        {"nulls", QVariant(), QVariant(), QVariant(), 0},
+    };
+    for (const Row &row : rows) {
+        ASSERT_TRUE(file.exec(QStringLiteral("DELETE FROM PlatformLoginTable")));
+        ASSERT_TRUE(file.exec(QStringLiteral("INSERT INTO PlatformLoginTable (UserName, Password, AutoLogin, Rememb, "
+                                             "Others, ModifyTime, LastLoginTime, LoginRecord, Region) VALUES "
+                                             "(?, '', 0, 0, ?, '2024-03-01 08:00:00', '', ?, ?)"),
+                              {QString::fromLatin1(row.name), row.others, row.record, row.region}))
+            << file.lastError().toStdString();
+        log->clear();
+        const QList<PlatformUser> users = db.queryPlatformUsers();
+        ASSERT_EQ(users.size(), 1) << row.name;
+        const PlatformUser &u = users.first();
+        EXPECT_EQ(u.LoginReq, QorvLoginReq()) << row.name;
+        EXPECT_TRUE(u.LoginRsp.userId.isEmpty() && u.LoginRsp.accessToken.isEmpty()) << row.name;
+        EXPECT_EQ(u.Region.CountryNum, 0) << row.name;
+        EXPECT_TRUE(u.Region.ApiGwUrl.isEmpty()) << row.name;
+        EXPECT_FALSE(u.Others.RemembAutoLogin) << row.name;
+        EXPECT_EQ(errors(), row.errorLines) << row.name;
+    }
+    secrets << QStringLiteral("s3cret-foreign");
+}
+
 // ---- protected secrets ----
 
 TEST_F(OstrelDbTest, OlderCloudAccountSecretsAreProtectedAtOpen)
@@ -272,7 +444,7 @@ TEST_F(OstrelDbTest, OlderCloudAccountSecretsAreProtectedAtOpen)
     OstrelDb db(dir.path());
     ASSERT_TRUE(db.open());
     db.close();
-    const QString record = QStringLiteral(R"({"MD5Pwd":"ab","AccessToken":"s3cret-token"})");
+    const QString record = QStringLiteral(R"({"MD5Pwd":"ab","AccessToken":"s3cret-token","ExpiresIn":3600})");
     {
         SqliteFile file(userDb());
         const QString encoded = QString::fromLatin1(QStringLiteral("s3cret-\u00fc").toUtf8().toBase64());
@@ -292,6 +464,20 @@ TEST_F(OstrelDbTest, OlderCloudAccountSecretsAreProtectedAtOpen)
     EXPECT_TRUE(rows.at(1).at(2).isEmpty());
     EXPECT_TRUE(rows.at(2).at(1).isEmpty());
     EXPECT_TRUE(rows.at(2).at(2).isNull());
+
+    // Read back clear, the expiry counted from when the row was written.
+    const QList<PlatformUser> users = db.queryPlatformUsers();
+    ASSERT_EQ(users.size(), 3);
+    for (const PlatformUser &u : users) {
+        if (u.UserName == QLatin1String("b64")) {
+            EXPECT_EQ(u.Password, QStringLiteral("s3cret-\u00fc"));
+            EXPECT_EQ(u.LoginReq.md5Pwd, QStringLiteral("ab"));
+            EXPECT_EQ(u.LoginRsp.accessToken, QStringLiteral("s3cret-token"));
+            EXPECT_EQ(u.LoginRsp.expiresAt, 3600);  // no ModifyTime: counted from 1970, long expired
+        } else {
+            EXPECT_EQ(u.LoginRsp, QorvLoginRsp()) << u.UserName.toStdString();
+        }
+    }
 
     // Reopening leaves protected values alone.
     db.close();

@@ -33,13 +33,6 @@ void wipe(std::string& s) {
     s.clear();
 }
 
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    const passwd* pw = ::getpwuid(::geteuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
-
 }  // namespace
 
 struct Protector::State {
@@ -133,7 +126,7 @@ Status Protector::unprotect(std::string_view stored, std::string& clear, std::st
 
 std::string defaultKeyPath() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    const std::string base = data && data[0] == '/' ? std::string(data) : homeFolder() + "/.local/share";
+    const std::string base = data && data[0] == '/' ? std::string(data) : detail::homeFolder() + "/.local/share";
     return base + "/ostrel/dataprotect.key";
 }
 

@@ -1,5 +1,7 @@
 #include "keyfile.h"
 
+#include "ostrel/privatefolder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,21 +18,10 @@ namespace {
 
 std::string errnoText() { return std::strerror(errno); }
 
-// mkdir -p with mode 0700 for each folder made; existing folders are left as
-// they are.
 bool makeFolders(const std::string& folder, std::string& error) {
-    if (folder.empty()) return true;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = folder.find('/', pos + 1);
-        const std::string part = folder.substr(0, pos);
-        if (part.empty()) continue;
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "dataprotect: cannot make folder " + part + ": " + errnoText();
-            return false;
-        }
-    }
-    return true;
+    if (makePrivateFolders(folder, error)) return true;
+    error = "dataprotect: " + error;
+    return false;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -60,10 +51,9 @@ ReadResult readKey(const std::string& path, std::string& key, std::string& error
         error = "dataprotect: cannot read key file " + path + ": " + errnoText();
     } else if (!S_ISREG(st.st_mode)) {
         error = "dataprotect: refused key file " + path + ": not a regular file";
-    } else if (st.st_uid != ::geteuid()) {
-        error = "dataprotect: refused key file " + path + ": owned by another user";
-    } else if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        error = "dataprotect: refused key file " + path + ": open to group or others (chmod 600 it)";
+    } else if (const std::string fault = ownerAndModeFault(st); !fault.empty()) {
+        error = "dataprotect: refused key file " + path + ": " + fault +
+                (st.st_uid == ::geteuid() ? " (chmod 600 it)" : "");
     } else if (st.st_size != static_cast<off_t>(kKeySize)) {
         error = "dataprotect: refused key file " + path + ": not a key of " + std::to_string(kKeySize) + " bytes";
     } else {

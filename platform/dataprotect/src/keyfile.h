@@ -11,4 +11,7 @@ inline constexpr size_t kKeySize = 32;
 // with the one key that landed first.
 bool loadOrCreateKey(const std::string& path, std::string& key, std::string& error);
 
+// $HOME, or the account's home folder when it is unset.
+std::string homeFolder();
+
 }  // namespace ostrel::dataprotect::detail

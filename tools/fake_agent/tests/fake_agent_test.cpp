@@ -300,4 +300,55 @@ TEST(FakeAgentWebSocket, UnansweredIotCommandIsGivenUpAfterTwoSeconds) {
     EXPECT_GE(std::chrono::steady_clock::now() - rec.sentAt, std::chrono::milliseconds(1900));
 }
 
+TEST(FakeAgentCameras, KeepWhatTheCommandsDrive) {
+    FakeAgent agent;
+    ASSERT_TRUE(agent.start());
+    const std::string sid = createSession(agent.port());
+    const std::string head = R"({"session_id":")" + sid + R"(","did":"d1","channel":1)";
+    ASSERT_EQ(post(agent.port(), api("opendevice"), head + "}").result(), 0);
+    for (const char* route : {"connvideoplay", "connaudioplay", "conntalkbackplay"})
+        ASSERT_EQ(post(agent.port(), api(route), head + "}").result(), 0) << route;
+    EXPECT_EQ(agent.camera("d1").video, std::set<int>{1});
+    EXPECT_EQ(agent.camera("d1").talk, std::set<int>{1});
+    ASSERT_EQ(post(agent.port(), api("connaudiopause"), head + "}").result(), 0);
+    EXPECT_TRUE(agent.camera("d1").audio.empty());
+
+    // Presets: added by name, listed, called and deleted by id.
+    ASSERT_EQ(post(agent.port(), api("connpspadd"), head + R"(,"psp_name":"3","is_def":true,"psp_id":-1})").result(), 0);
+    Reply list = post(agent.port(), api("connpsplist"), head + "}");
+    ASSERT_TRUE(list.json);
+    const auto& psps = (*list.json)["body"]["psps"];
+    ASSERT_EQ(psps.Size(), 1u);
+    EXPECT_EQ(fake_http::stringMember(psps[0], "psp_name"), "3");
+    const int id = psps[0]["psp_id"].GetInt();
+    EXPECT_EQ(post(agent.port(), api("connpspcall"), head + R"(,"psp_id":)" + std::to_string(id) + "}").result(), 0);
+    EXPECT_EQ(agent.camera("d1").lastCalledPreset, id);
+    EXPECT_EQ(post(agent.port(), api("connpspdel"), head + R"(,"psp_id":)" + std::to_string(id) + "}").result(), 0);
+    EXPECT_EQ(post(agent.port(), api("connpspdel"), head + R"(,"psp_id":)" + std::to_string(id) + "}").result(), 49);
+
+    // Recordings, page by page; the start keeps all 17 digits.
+    std::vector<fake_agent::RecordingSpan> spans;
+    for (int i = 0; i < 5; ++i) spans.push_back({"2024010203040500" + std::to_string(i), 10 + i});
+    agent.setRecordings("d1", spans);
+    Reply page = post(agent.port(), api("connhistorydaylist"), head + R"(,"page":2,"page_size":3})");
+    ASSERT_TRUE(page.json);
+    EXPECT_EQ((*page.json)["body"]["total"].GetInt(), 5);
+    const auto& range = (*page.json)["body"]["history_range"];
+    ASSERT_EQ(range.Size(), 2u);
+    EXPECT_EQ(range[0]["start_time"].GetUint64(), 20240102030405003ull);
+    EXPECT_EQ(range[1]["length"].GetInt(), 14);
+    agent.setHistoryDays("d1", {2, 9});
+    Reply days = post(agent.port(), api("connhistorydays"), head + R"(,"year":2024,"month":1})");
+    ASSERT_TRUE(days.json);
+    EXPECT_EQ((*days.json)["body"]["days"].Size(), 2u);
+
+    // Playback: the last start, and pauses stop the pushes.
+    ASSERT_EQ(post(agent.port(), api("connhistoryplay"), head + R"(,"file_id":0,"start_time":20240102030405006})").result(),
+              0);
+    EXPECT_EQ(agent.camera("d1").lastPlayStart, 20240102030405006LL);
+    EXPECT_EQ(agent.camera("d1").playing, std::set<int>{1});
+    ASSERT_EQ(post(agent.port(), api("connhistorypause"), head + R"(,"file_id":1})").result(), 0);
+    EXPECT_TRUE(agent.camera("d1").playing.empty());
+}
+
 }  // namespace

@@ -1,0 +1,132 @@
+#include "ostrel/transfer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace ostrel::transfer {
+
+namespace {
+
+size_t writeToSink(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t bytes = size * count;
+    if (sink->maxBytes > 0 && sink->written + int64_t(bytes) > sink->maxBytes) return 0;  // ends the transfer
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::write(sink->fd, data + done, bytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        done += size_t(n);
+    }
+    sink->written += int64_t(bytes);
+    return bytes;
+}
+
+int progressOfSink(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* sink = static_cast<Sink*>(user);
+    if (sink->abort && sink->abort->load()) return 1;
+    if (dltotal > 0 && sink->progress) sink->progress(double(dltotal), double(dlnow));
+    return 0;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+};
+
+bool parseUrl(const std::string& url, UrlParts& parts) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    const bool ok = curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                    curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    if (ok) {
+        parts.scheme = scheme;
+        parts.host = host;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    return ok;
+}
+
+}  // namespace
+
+bool supportedUrl(const std::string& url, std::string* host) {
+    UrlParts parts;
+    if (!parseUrl(url, parts) || (parts.scheme != "ftp" && parts.scheme != "https")) return false;
+    if (host) *host = parts.host;
+    return true;
+}
+
+bool setUp(CURL* easy, const std::string& url, const Options& options, Sink& sink, std::string& error) {
+    std::string host;
+    if (!supportedUrl(url, &host)) {
+        error = url + " unsupported url";
+        return false;
+    }
+    sink.maxBytes = options.maxBytes;
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,https") == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeToSink) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressOfSink) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &sink) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutS) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_TIMEOUT, options.totalTimeoutS) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.lowSpeedTimeS) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL)) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    if (ok && !options.caFile.empty()) {
+        // With OpenSSL both are searched: the system folder and our file.
+        ok = curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_CAPATH, "/etc/ssl/certs") == CURLE_OK;
+    }
+    if (ok && !options.login.host.empty() && host == options.login.host && url.rfind("ftp:", 0) == 0) {
+        ok = curl_easy_setopt(easy, CURLOPT_USERNAME, options.login.user.c_str()) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_PASSWORD, options.login.password.c_str()) == CURLE_OK;
+    }
+    if (!ok) error = "transfer option refused";
+    return ok;
+}
+
+bool succeeded(CURL* easy, CURLcode result, long& response, std::string& error) {
+    response = 0;
+    const CURLcode info = curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response);
+    if (result != CURLE_OK) {
+        error = curl_easy_strerror(result);
+        return false;
+    }
+    if (info != CURLE_OK) {
+        error = curl_easy_strerror(info);
+        return false;
+    }
+    if (response != 200 && response != 206 && response != 226) {
+        error = "server code " + std::to_string(response);
+        return false;
+    }
+    return true;
+}
+
+bool download(const std::string& url, const Options& options, Sink& sink, long& response, std::string& error) {
+    response = 0;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
+    if (!easy) {
+        error = "no transfer handle";
+        return false;
+    }
+    if (!setUp(easy.get(), url, options, sink, error)) return false;
+    return succeeded(easy.get(), curl_easy_perform(easy.get()), response, error);
+}
+
+}  // namespace ostrel::transfer
