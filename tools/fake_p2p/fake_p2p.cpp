@@ -1,26 +1,12 @@
 #include "fake_p2p.h"
 
 #include "fake_p2p_wire.pb.h"
+#include "peer_proto.h"
 
 namespace fake_p2p {
-namespace {
 
-qerpc_peer::QerpcPeer::Config peerConfig(const FakeP2P::Config& cfg) {
-    qerpc_peer::QerpcPeer::Config pc;
-    pc.proto = "udp";
-    pc.key = cfg.key;
-    pc.lifetime = cfg.lifetime;
-    return pc;
-}
-
-qerpc_peer::Bytes encode(const google::protobuf::Message& m) {
-    std::string s = m.SerializeAsString();
-    return qerpc_peer::Bytes(s.begin(), s.end());
-}
-
-}  // namespace
-
-FakeP2P::FakeP2P(Config cfg) : cfg_(std::move(cfg)), peer_(peerConfig(cfg_)) {
+FakeP2P::FakeP2P(Config cfg)
+    : cfg_(std::move(cfg)), peer_(qerpc_peer::ServerConfig("udp", cfg_.key, cfg_.lifetime)) {
     peer_.DefaultReply(qerpc_peer::Reply{0, qerpc_peer::Bytes(), 0, false});
     peer_.SetResponder([key = cfg_.sessionKey](const qerpc_peer::Frame& req) -> std::optional<qerpc_peer::Reply> {
         if (req.cmdId != kStepOne) return std::nullopt;
@@ -29,7 +15,7 @@ FakeP2P::FakeP2P(Config cfg) : cfg_(std::move(cfg)), peer_(peerConfig(cfg_)) {
         resp.set_outside_ipaddr(req.from.substr(0, colon));
         resp.set_outside_port(std::stoi(req.from.substr(colon + 1)));
         resp.set_session_key(key);
-        return qerpc_peer::Reply{0, encode(resp), 0, false};
+        return qerpc_peer::Reply{0, qerpc_peer::Encode(resp), 0, false};
     });
 }
 
@@ -49,11 +35,14 @@ bool FakeP2P::SendStepThree(const std::string& did, const std::string& peerIp, i
     req.set_session_key(cfg_.sessionKey);
     req.set_outside_ipaddr(peerIp);
     req.set_outside_port(peerPort);
-    qerpc_peer::Push p;
-    p.cmdId = kStepThree;
-    p.seq = seq;
-    p.payload = encode(req);
-    return peer_.Send(p) > 0;
+    return qerpc_peer::PushRequest(peer_, kStepThree, seq, req) > 0;
+}
+
+bool FakeP2P::SendHole(const std::string& holeString, uint64_t seq) {
+    if (SeenFrom(kStepOne).empty()) return false;
+    fakep2p::Hole req;
+    req.set_hole_string(holeString);
+    return qerpc_peer::PushRequest(peer_, kHole, seq, req) > 0;
 }
 
 }  // namespace fake_p2p

@@ -2,7 +2,8 @@
 // A P2P server on 127.0.0.1 for tests: qerpc over UDP. P2PStepOne (101) is
 // answered with the address the request came from and the session key;
 // P2PStepThree (104) can be pushed to that address with a peer's address;
-// ReportConn (108) and anything else are answered with code 0 and recorded.
+// ReportConn (108) and anything else are answered with code 0 and recorded;
+// P2PHole (105) can be sent to that address the way a device sends it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ namespace fake_p2p {
 
 constexpr uint64_t kStepOne = 101;
 constexpr uint64_t kStepThree = 104;
+constexpr uint64_t kHole = 105;
 constexpr uint64_t kReportConn = 108;
 
 class FakeP2P {
@@ -32,6 +34,9 @@ public:
     std::string SeenFrom(uint64_t cmdId) const;
     // Step three to the address that asked step one; false when none did.
     bool SendStepThree(const std::string& did, const std::string& peerIp, int peerPort, uint64_t seq);
+    // A hole request with this hole string to the address that asked step
+    // one; false when none did.
+    bool SendHole(const std::string& holeString, uint64_t seq);
 
     qerpc_peer::QerpcPeer& Peer() { return peer_; }
 

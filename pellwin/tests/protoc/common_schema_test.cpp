@@ -8,6 +8,7 @@
 
 #include "base/common/common.pb.h"
 #include "base/common/payment.pb.h"
+#include "decode_raw.h"
 #include "pbjson/encode.h"
 #include "pbjson/wire.h"
 #include "support/log_capture.h"
@@ -64,34 +65,8 @@ TEST(CommonSchema, OddSpellingsAreTheJsonKeys) {
     EXPECT_EQ(pbjson::ToJson(ext).value(), R"({"alue":4})");
 }
 
-std::string hex(const std::string& b) {
-    static const char k[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : b) {
-        if (!out.empty()) out += ' ';
-        out += k[c >> 4];
-        out += k[c & 15];
-    }
-    return out;
-}
-
-// protoc --decode_raw of the bytes.
-std::string decodeRaw(const std::string& bytes) {
-    char path[] = "/tmp/pellwin_decode_raw_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE* f = fdopen(fd, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    std::string cmd = std::string(PROTOC_PATH) + " --decode_raw < " + path;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    std::remove(path);
-    return out;
-}
+using testsupport::DecodeRaw;
+using testsupport::HexOf;
 
 struct GoldenRow {
     const char* name;
@@ -134,8 +109,8 @@ TEST(CommonSchema, GoldenWireInFieldNumberOrder) {
     };
     for (const auto& row : rows) {
         std::string b = row.bytes();
-        EXPECT_EQ(hex(b), row.hex) << row.name;
-        EXPECT_EQ(decodeRaw(b), row.raw) << row.name;
+        EXPECT_EQ(HexOf(b), row.hex) << row.name;
+        EXPECT_EQ(DecodeRaw(b), row.raw) << row.name;
     }
 }
 
@@ -147,7 +122,7 @@ TEST(CommonSchema, UnknownFieldsSurviveDecodeAndEncode) {
     EXPECT_EQ(n.upnp(), 1);
     std::string again;
     ASSERT_TRUE(pbjson::EncodeWire(n, again).ok());
-    EXPECT_EQ(hex(again), "08 01 12 01 6f 38 07");
+    EXPECT_EQ(HexOf(again), "08 01 12 01 6f 38 07");
 }
 
 TEST(CommonSchema, InvalidUtf8FailsBothWaysAndProtobufLogsGoToTheAgentLog) {
