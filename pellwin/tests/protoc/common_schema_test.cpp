@@ -3,13 +3,13 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "base/common/common.pb.h"
 #include "base/common/payment.pb.h"
 #include "pbjson/encode.h"
 #include "pbjson/wire.h"
+#include "support/decode_raw.h"
 #include "support/log_capture.h"
 
 namespace pellwin {
@@ -64,34 +64,10 @@ TEST(CommonSchema, OddSpellingsAreTheJsonKeys) {
     EXPECT_EQ(pbjson::ToJson(ext).value(), R"({"alue":4})");
 }
 
-std::string hex(const std::string& b) {
-    static const char k[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : b) {
-        if (!out.empty()) out += ' ';
-        out += k[c >> 4];
-        out += k[c & 15];
-    }
-    return out;
-}
+std::string hex(const std::string& b) { return testsupport::HexOf(b); }
 
 // protoc --decode_raw of the bytes.
-std::string decodeRaw(const std::string& bytes) {
-    char path[] = "/tmp/pellwin_decode_raw_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE* f = fdopen(fd, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    std::string cmd = std::string(PROTOC_PATH) + " --decode_raw < " + path;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    std::remove(path);
-    return out;
-}
+std::string decodeRaw(const std::string& bytes) { return testsupport::DecodeRaw(PROTOC_PATH, bytes); }
 
 struct GoldenRow {
     const char* name;
