@@ -2,7 +2,9 @@
 // qerpc peer for 1, 16 and 64 callers, beside a bare Invoke of an empty
 // payload on the same connection; the AIDesc of an A/V packet decoded and
 // written as plain JSON, beside the empty-extension path that writes "{}"
-// without the codec.
+// without the codec; the checked wire encode and decode and the plain JSON
+// of the larger replies (VideoPlay, a day's recordings, a catalogue page),
+// beside protobuf's own encode.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include "CustomCmd.qerpc.h"
+#include "DirList.pb.h"
+#include "HistoryDayList.pb.h"
+#include "VideoPlay.pb.h"
 #include "ai.pb.h"
 #include "bench_key.h"
 #include "caller_latency.h"
@@ -117,7 +122,124 @@ void BM_EmptyExtensionBaseline(benchmark::State& state) {
     reportPeakMemory(state);
 }
 
+
+template <typename T>
+T build();
+
+template <>
+VideoPlay::Resp build() {
+    VideoPlay::Resp r;
+    r.set_qos(1);
+    r.set_fps(25);
+    r.set_format(2);
+    r.set_render(1);
+    return r;
+}
+
+// 50 files and 50 spans, ids above 2^53.
+template <>
+HistoryDayList::Resp build() {
+    HistoryDayList::Resp r;
+    r.set_total(50);
+    for (int i = 0; i < 50; ++i) {
+        auto* h = r.add_historys();
+        h->set_start_time(20240315000000000 + i * 100000);
+        h->set_length(60);
+        h->set_file_id(9007199254740993u + static_cast<uint64_t>(i));
+        h->set_thum_fid(static_cast<uint64_t>(i));
+        h->set_history_type(1);
+        auto* span = r.add_history_range();
+        span->set_start_time(20240315000000000 + i * 100000);
+        span->set_length(60);
+        span->set_history_type(1);
+    }
+    return r;
+}
+
+// A full catalogue page.
+template <>
+DirList::Resp build() {
+    DirList::Resp r;
+    r.set_total(50);
+    for (int i = 0; i < 50; ++i) {
+        auto* e = r.add_lists();
+        e->set_name("clip-" + std::to_string(i) + ".mp4");
+        e->set_ftype(1);
+        e->set_last_timesec(1700000000 + i);
+        e->set_size(1 << 20);
+        e->set_acl_str("rw");
+        e->set_file_id(static_cast<uint64_t>(1000 + i));
+        e->set_thum_fid(static_cast<uint64_t>(2000 + i));
+    }
+    return r;
+}
+
+template <typename T>
+const T& sample() {
+    static const T m = build<T>();
+    return m;
+}
+
+template <typename T>
+void BM_WireEncode(benchmark::State& state) {
+    const T& m = sample<T>();
+    for (auto _ : state) {
+        std::string out;
+        if (!pbjson::EncodeWire(m, out).ok()) std::abort();
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["bytes"] = static_cast<double>(m.ByteSizeLong());
+    reportPeakMemory(state);
+}
+
+// Baseline: protobuf's own encode of the same record.
+template <typename T>
+void BM_ProtobufEncodeBaseline(benchmark::State& state) {
+    const T& m = sample<T>();
+    for (auto _ : state) {
+        std::string out;
+        m.SerializeToString(&out);
+        benchmark::DoNotOptimize(out);
+    }
+    reportPeakMemory(state);
+}
+
+template <typename T>
+void BM_WireDecode(benchmark::State& state) {
+    const std::string bytes = sample<T>().SerializeAsString();
+    for (auto _ : state) {
+        T m;
+        if (!pbjson::DecodeWire(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m).ok()) std::abort();
+        benchmark::DoNotOptimize(m);
+    }
+    reportPeakMemory(state);
+}
+
+template <typename T>
+void BM_PlainJson(benchmark::State& state) {
+    const T& m = sample<T>();
+    for (auto _ : state) {
+        auto j = pbjson::ToJson(m);
+        if (!j.ok()) std::abort();
+        benchmark::DoNotOptimize(j);
+    }
+    reportPeakMemory(state);
+}
+
 }  // namespace
+
+BENCHMARK_TEMPLATE(BM_WireEncode, VideoPlay::Resp);
+BENCHMARK_TEMPLATE(BM_WireEncode, HistoryDayList::Resp);
+BENCHMARK_TEMPLATE(BM_WireEncode, DirList::Resp);
+BENCHMARK_TEMPLATE(BM_ProtobufEncodeBaseline, VideoPlay::Resp);
+BENCHMARK_TEMPLATE(BM_ProtobufEncodeBaseline, HistoryDayList::Resp);
+BENCHMARK_TEMPLATE(BM_ProtobufEncodeBaseline, DirList::Resp);
+BENCHMARK_TEMPLATE(BM_WireDecode, VideoPlay::Resp);
+BENCHMARK_TEMPLATE(BM_WireDecode, HistoryDayList::Resp);
+BENCHMARK_TEMPLATE(BM_WireDecode, DirList::Resp);
+BENCHMARK_TEMPLATE(BM_PlainJson, VideoPlay::Resp);
+BENCHMARK_TEMPLATE(BM_PlainJson, HistoryDayList::Resp);
+BENCHMARK_TEMPLATE(BM_PlainJson, DirList::Resp);
 
 BENCHMARK(BM_QECall)->Arg(1)->Arg(16)->Arg(64)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareInvokeEmpty)->Arg(1)->Arg(16)->Arg(64)->Iterations(3)->UseRealTime();

@@ -11,6 +11,11 @@ namespace {
 constexpr std::string_view kPlainPackages[] = {
     "common",
     "Discovery", "LanAuth", "CustomCmd", "ExecIOTCMD", "ExecTimetaskCMD",
+    "VideoPlay", "VideoPause", "VideoQosSet", "AudioPlay", "AudioPause", "TalkbackPlay", "TalkbackPause",
+    "Screenshot", "ChanState", "VideoChanChange",
+    "HistoryDays", "HistoryDayList", "HistoryPlay", "HistoryPause", "HistoryThumGet", "HistoryDel",
+    "DirCreate", "DirDel", "DirEdit", "DirList", "FileAdd", "FileDel", "FileEdit", "FileThumList", "FileAttrSet",
+    "FileStart", "FileStop", "FileRecvRate",
 };
 
 constexpr std::string_view kPlainFiles[] = {

@@ -60,6 +60,9 @@ std::string inflate(const Bytes& gz) {
 const std::map<std::string, std::vector<std::string>>& messageOrder() {
     static const std::map<std::string, std::vector<std::string>> m{
         {"aidesc", {"Face", "ObjDesc", "AIDesc"}},
+        {"ChanState", {"ChanInfo", "Req", "Resp"}},
+        {"HistoryDayList", {"HistoryInfo", "HistoryTimeRange", "Req", "Resp"}},
+        {"DirList", {"DirList", "Req", "Resp"}},
     };
     return m;
 }

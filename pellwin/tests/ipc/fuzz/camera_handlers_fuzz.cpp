@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ChanState.qerpc.h"
 #include "CustomCmd.qerpc.h"
+#include "DirList.qerpc.h"
 #include "Discovery.qerpc.h"
 #include "ExecIOTCMD.qerpc.h"
+#include "HistoryDayList.qerpc.h"
 
 namespace {
 
@@ -57,15 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pkt.Code = data[2] & 0x80 ? data[2] & 0x7f : 0;
     pkt.RPCType = data[3] & 1;
     pkt.Payload.assign(data + 4, data + size);
-    switch (data[0] % 3) {
+    switch (data[0] % 6) {
     case 0:
         run<CustomCmd::Module, CustomCmd::Req, CustomCmd::Resp>(pkt);
         break;
     case 1:
         run<ExecIOTCMD::Module, ExecIOTCMD::Req, ExecIOTCMD::Resp>(pkt);
         break;
-    default:
+    case 2:
         run<Discovery::Module, Discovery::Req, Discovery::Resp>(pkt);
+        break;
+    case 3:
+        run<HistoryDayList::Module, HistoryDayList::Req, HistoryDayList::Resp>(pkt);
+        break;
+    case 4:
+        run<DirList::Module, DirList::Req, DirList::Resp>(pkt);
+        break;
+    default:
+        run<ChanState::Module, ChanState::Req, ChanState::Resp>(pkt);
         break;
     }
     return 0;
