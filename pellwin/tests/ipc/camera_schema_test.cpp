@@ -23,7 +23,7 @@
 #include "pbjson/text.h"
 #include "pbjson/wire.h"
 #include "qerpc/descriptorgzip.h"
-#include "support/decode_raw.h"
+#include "golden_wire.h"
 #include "support/hex.h"
 
 namespace pellwin::ipc {
@@ -33,7 +33,7 @@ using google::protobuf::DescriptorPool;
 using google::protobuf::FileDescriptorProto;
 using testsupport::HexOf;
 
-std::string decodeRaw(const std::string& bytes) { return testsupport::DecodeRaw(PROTOC_PATH, bytes); }
+using testing::DecodeRaw;
 
 std::string fileOf(const CameraCommand& c) { return c.name == "aidesc" ? "ai.proto" : std::string(c.name) + ".proto"; }
 
@@ -176,13 +176,6 @@ TEST(StoredSchema, ManyThreadsGetTheSameBytesCompressedOnce) {
     EXPECT_NE(&qerpc::DescriptorGzip(CustomCmd::Req()).gzip, seen[0]);
 }
 
-struct GoldenRow {
-    const char* name;
-    std::string bytes;
-    const char* hex;
-    const char* raw;
-};
-
 TEST(CameraWire, GoldenBytesInFieldNumberOrder) {
     ExecIOTCMD::Req iot;
     iot.mutable_iot_cmds()->set_t(5);
@@ -196,7 +189,7 @@ TEST(CameraWire, GoldenBytesInFieldNumberOrder) {
     CustomCmd::Req custom;
     custom.add_arg_int32(1);
     custom.add_arg_int32(300);
-    const GoldenRow rows[] = {
+    testing::ExpectGolden({
         // The bare QeiotCmd under field 1.
         {"ExecIOTCMD.Req", iot.SerializeAsString(), "0a 07 08 05 22 03 08 ce 04",
          "1 {\n  1: 5\n  4 {\n    1: 590\n  }\n}\n"},
@@ -204,17 +197,12 @@ TEST(CameraWire, GoldenBytesInFieldNumberOrder) {
         {"Discovery.Resp", disc.SerializeAsString(), "0a 01 64 38 02 4a 01 73", "1: \"d\"\n7: 2\n9: \"s\"\n"},
         // Packed.
         {"CustomCmd.Req", custom.SerializeAsString(), "0a 03 01 ac 02", "1: \"\\001\\254\\002\"\n"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(HexOf(row.bytes), row.hex);
-        EXPECT_EQ(decodeRaw(row.bytes), row.raw);
-    }
+    });
     // The IoT request holds exactly the shared record's bytes.
     EXPECT_EQ(iot.SerializeAsString().substr(2), iot.iot_cmds().SerializeAsString());
     EXPECT_EQ(static_cast<uint8_t>(iot.SerializeAsString()[1]), iot.iot_cmds().ByteSizeLong());
     // Field 1 of the timed-task request is never written.
-    EXPECT_EQ(decodeRaw(tt.SerializeAsString()).find("1 {"), std::string::npos);
+    EXPECT_EQ(DecodeRaw(tt.SerializeAsString()).find("1 {"), std::string::npos);
 }
 
 TEST(CameraWire, UnknownFieldsAndEmptyMessagesSurvive) {
@@ -226,7 +214,7 @@ TEST(CameraWire, UnknownFieldsAndEmptyMessagesSurvive) {
     std::string out;
     ASSERT_TRUE(pbjson::EncodeWire(r, out).ok());
     EXPECT_EQ(HexOf(out), "0a 01 64 4a 01 73 30 07");  // known fields, then the kept ones
-    EXPECT_EQ(decodeRaw(out), "1: \"d\"\n9: \"s\"\n6: 7\n");
+    EXPECT_EQ(DecodeRaw(out), "1: \"d\"\n9: \"s\"\n6: 7\n");
     // An AIDesc of no bytes is the empty record, "{}" in JSON.
     AIDesc empty;
     ASSERT_TRUE(pbjson::DecodeWire(nullptr, 0, empty).ok());

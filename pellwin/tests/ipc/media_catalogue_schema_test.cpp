@@ -29,7 +29,7 @@
 #include "pbjson/encode.h"
 #include "pbjson/wire.h"
 #include "qerpc/packets/avpacket.h"
-#include "support/decode_raw.h"
+#include "golden_wire.h"
 #include "support/hex.h"
 
 namespace pellwin::ipc {
@@ -37,8 +37,6 @@ namespace {
 
 using testsupport::H;
 using testsupport::HexOf;
-
-std::string decodeRaw(const std::string& bytes) { return testsupport::DecodeRaw(PROTOC_PATH, bytes); }
 
 template <typename T>
 std::string wire(const std::function<void(T&)>& fill) {
@@ -62,18 +60,11 @@ std::string reencoded(const std::string& hex) {
     return HexOf(out);
 }
 
-struct Golden {
-    const char* name;
-    std::string bytes;
-    const char* hex;
-    const char* raw;
-};
-
 TEST(MediaCatalogueWire, GoldenBytes) {
     DirList::DirList entry;
     entry.set_file_id(1);
     entry.set_thum_fid(2);
-    const Golden rows[] = {
+    testing::ExpectGolden({
         {"VideoChanChange.Req", wire<VideoChanChange::Req>([](auto& m) {
              for (int c : {1, 2, 3}) m.add_channel(c);
          }),
@@ -105,12 +96,7 @@ TEST(MediaCatalogueWire, GoldenBytes) {
         {"HistoryDel.Req", wire<HistoryDel::Req>([](auto& m) { m.add_file_id(9); }), "22 01 09", "4: \"\\t\"\n"},
         {"HistoryDayList.Req", wire<HistoryDayList::Req>([](auto& m) { m.add_history_type(3); }), "4a 01 03",
          "9: \"\\003\"\n"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(HexOf(row.bytes), row.hex);
-        EXPECT_EQ(decodeRaw(row.bytes), row.raw);
-    }
+    });
 }
 
 TEST(MediaCatalogueWire, UnpackedListsReadLikePackedOnes) {
