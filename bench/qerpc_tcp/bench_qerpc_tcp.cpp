@@ -17,6 +17,7 @@
 
 #include "logs/qelog.h"
 #include "bench_key.h"
+#include "caller_latency.h"
 #include "peak_memory.h"
 #include "peer_client.h"
 #include "qerpc/packets/defaultkey.h"
@@ -56,38 +57,6 @@ struct Server {
     }
 };
 
-void report(benchmark::State& state, std::vector<double>& us, double seconds) {
-    std::sort(us.begin(), us.end());
-    if (!us.empty()) {
-        state.counters["p50_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[us.size() * 99 / 100];
-    }
-    state.counters["qps"] = static_cast<double>(us.size()) / seconds;
-    state.counters["peak_rss_MiB"] = ostrel::bench::peakRssMiB();
-}
-
-// Runs `callers` threads, each `each` times calling `one`; latencies in µs.
-template <typename Fn>
-double runCallers(int callers, int each, std::vector<double>& us, Fn one) {
-    std::vector<std::vector<double>> per(static_cast<size_t>(callers));
-    auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::thread> ts;
-    for (int c = 0; c < callers; ++c) {
-        ts.emplace_back([&, c] {
-            for (int i = 0; i < each; ++i) {
-                auto s = std::chrono::steady_clock::now();
-                one(c, i);
-                per[static_cast<size_t>(c)].push_back(
-                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s).count());
-            }
-        });
-    }
-    for (auto& t : ts) t.join();
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (auto& p : per) us.insert(us.end(), p.begin(), p.end());
-    return secs;
-}
-
 void BM_Invoke(benchmark::State& state) {
     const int callers = static_cast<int>(state.range(0));
     const auto cipher = static_cast<uint8_t>(state.range(1));
@@ -99,13 +68,13 @@ void BM_Invoke(benchmark::State& state) {
     std::vector<double> us;
     double secs = 0;
     for (auto _ : state) {
-        secs += runCallers(callers, 2000 / callers + 50, us, [&](int, int) {
+        secs += ostrel::bench::RunCallers(callers, 2000 / callers + 50, us, [&](int, int) {
             auto a = cli->Invoke(Context::Background(), kEcho, req);
             if (!a.ok()) state.SkipWithError(a.error().text().c_str());
         });
     }
     state.SetItemsProcessed(static_cast<int64_t>(us.size()));
-    report(state, us, secs);
+    ostrel::bench::ReportLatencies(state, us, secs);
 }
 BENCHMARK(BM_Invoke)->ArgsProduct({{1, 16, 64}, {0, 3}})->ArgNames({"callers", "cipher"})->Iterations(3)->UseRealTime();
 
@@ -140,7 +109,7 @@ void BM_BaselineTcpPingPong(benchmark::State& state) {
     std::vector<double> us;
     double secs = 0;
     for (auto _ : state) {
-        secs += runCallers(callers, 2000 / callers + 50, us, [&](int c, int) {
+        secs += ostrel::bench::RunCallers(callers, 2000 / callers + 50, us, [&](int c, int) {
             uint8_t buf[kFrame] = {};
             ::send(clients[static_cast<size_t>(c)], buf, kFrame, MSG_NOSIGNAL);
             ::recv(clients[static_cast<size_t>(c)], buf, kFrame, MSG_WAITALL);
@@ -150,7 +119,7 @@ void BM_BaselineTcpPingPong(benchmark::State& state) {
     for (auto& t : echo) t.join();
     ::close(lfd);
     state.SetItemsProcessed(static_cast<int64_t>(us.size()));
-    report(state, us, secs);
+    ostrel::bench::ReportLatencies(state, us, secs);
 }
 BENCHMARK(BM_BaselineTcpPingPong)->Arg(1)->Arg(16)->Arg(64)->ArgName("callers")->Iterations(3)->UseRealTime();
 
@@ -169,14 +138,14 @@ void BM_ServerMode(benchmark::State& state) {
     std::vector<double> us;
     double secs = 0;
     for (auto _ : state) {
-        secs += runCallers(kConns, 500, us, [&](int c, int i) {
+        secs += ostrel::bench::RunCallers(kConns, 500, us, [&](int c, int i) {
             auto& pc = *conns[static_cast<size_t>(c)];
             pc.SendCmd({kEcho, static_cast<uint64_t>(i + 1), payload}, runKey());
             if (pc.ReadFrame(5s).empty()) state.SkipWithError("no answer");
         });
     }
     state.SetItemsProcessed(static_cast<int64_t>(us.size()));
-    report(state, us, secs);
+    ostrel::bench::ReportLatencies(state, us, secs);
 }
 BENCHMARK(BM_ServerMode)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Iterations(3)->UseRealTime();
 

@@ -1,15 +1,24 @@
-// Which JSON form a record takes: the shared records (package common, and
-// BindInfo) leave zero values out wherever they stand; every other record
+// Which JSON form a record takes. The plain form (zero values left out
+// wherever they stand) belongs to the shared records (package common, and
+// payment.proto's BindInfo) and to the camera command packages, with the
+// packageless AI records; every other record takes the API form, which
 // writes all its fields, null for empty bytes, an empty list or an absent
 // record.
 #pragma once
 
 #include <google/protobuf/descriptor.h>
 
+#include <string_view>
+
 namespace pellwin::pbjson {
 
+// The packages of the plain form, and the packageless files that take it.
+bool PlainFormPackage(std::string_view package);
+bool PlainFormFile(std::string_view fileName);
+
 inline bool LeavesZerosOut(const google::protobuf::Descriptor* d) {
-    return d->file()->package() == "common" || d->full_name() == "BindInfo";
+    const auto* f = d->file();
+    return f->package().empty() ? PlainFormFile(f->name()) : PlainFormPackage(f->package());
 }
 
 }  // namespace pellwin::pbjson

@@ -103,14 +103,23 @@ struct Module {
     }
 
     // Invoke with the module's id; an error comes back unchanged and alone,
-    // a non-zero Code is no error (the response then stays empty).
+    // a non-zero Code is no error (the response then stays empty). An answer
+    // under another command id (the peer mixed up its sequence numbers) is
+    // never taken for this module's response.
     static Result<QEAnswer<Resp>> Call(RPCCliConn& conn, uint64_t cmdID, const ContextPtr& ctx, const Req& req) {
         auto r = conn.Invoke(ctx, cmdID, req);
         if (!r.ok()) return r.error();
         QEAnswer<Resp> out;
         out.packet = r.value().Packet;
+        if (!out.packet) return Error::Format("cmdid: %d, no answer packet", cmdID);
+        if (out.packet->CmdID != cmdID)
+            return Error::Format("cmdid: %d, seq: %d, answered as cmdid: %d, refused", cmdID, out.packet->CmdSeq,
+                                 out.packet->CmdID);
         out.resp = std::dynamic_pointer_cast<Resp>(r.value().Message);
-        if (!out.resp) out.resp = std::make_shared<Resp>();
+        if (!out.resp) {
+            if (r.value().Message) return Error::Format("cmdid: %d, answer is not its response", cmdID);
+            out.resp = std::make_shared<Resp>();
+        }
         return out;
     }
 };

@@ -43,6 +43,15 @@ AnswerWait AwaitAnswer(ReplyQueue& answers, const ContextPtr& ctx, int64_t timeo
 }
 
 Result<InvokeAnswer> DecodeAnswer(const Service& svc, const RPCConnPtr& conn, const CmdPacketPtr& answer) {
+    if (!svc.GetService(answer->CmdID) && conn) {
+        // The peer learns that its answer named a command nobody here knows.
+        packets::CmdPacket back = *answer;
+        back.Code = 1;
+        back.RPCType = packets::kRPCAnswer;
+        back.Payload.clear();
+        auto w = back.Write(*conn);
+        if (!w.ok()) logs::DefaultLog()->Errorf("%s, WritePkg error: %s.", conn->RemoteAddr(), w.error());
+    }
     auto decoded = DispatchCmd(svc, conn, *answer, false);
     InvokeAnswer out{answer, decoded.hasValue() ? decoded.takeValue().value_or(nullptr) : nullptr};
     if (!decoded.ok()) return Result<InvokeAnswer>(std::move(out), decoded.error());

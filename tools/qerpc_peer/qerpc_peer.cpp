@@ -269,12 +269,12 @@ void QerpcPeer::handleFrame(Conn& c, const Bytes& frame) {
 
 Bytes QerpcPeer::answerFrame(const CmdPacket& req, const Reply& r, uint8_t protoType) const {
     Push p;
-    p.cmdId = req.CmdID;
-    p.seq = req.CmdSeq;
+    p.cmdId = r.cmdId.value_or(req.CmdID);
+    p.seq = r.seq.value_or(req.CmdSeq);
     p.rpcType = pellwin::packets::kRPCAnswer;
     p.code = r.code;
     p.encType = req.EncType;
-    p.payload = r.code != 0 ? Bytes() : r.payload ? *r.payload : req.Payload;
+    p.payload = r.code != 0 && !r.payloadWithCode ? Bytes() : r.payload ? *r.payload : req.Payload;
     return CmdFrame(p, cfg_.key, protoType);
 }
 

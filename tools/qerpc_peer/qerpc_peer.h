@@ -3,7 +3,8 @@
 // tcp, tls or udp, speaking the real frames; over udp optionally in KCP mode
 // the way a camera runs it once a P2P hole is open (conversation 121, its
 // usual setting). It answers requests as scripted per command id (code,
-// payload, delay, or silence), echoes heartbeats or not, records every
+// payload, delay, silence, or an answer under another command id or
+// sequence number), echoes heartbeats or not, records every
 // frame, pushes requests of its own and stops by itself after its lifetime.
 // Every packet it writes carries the peer's own key.
 #include <openssl/ssl.h>
@@ -33,6 +34,9 @@ struct Reply {
     std::optional<Bytes> payload;  // none: the request's own payload
     int delayMs = 0;
     bool silent = false;  // no answer at all
+    std::optional<uint64_t> cmdId = std::nullopt;  // answer under another command id
+    std::optional<uint64_t> seq = std::nullopt;    // answer under another sequence number
+    bool payloadWithCode = false;   // send the payload with a non-zero code too
 };
 
 // One frame the peer received.

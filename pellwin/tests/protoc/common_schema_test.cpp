@@ -3,14 +3,13 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "base/common/common.pb.h"
 #include "base/common/payment.pb.h"
-#include "decode_raw.h"
 #include "pbjson/encode.h"
 #include "pbjson/wire.h"
+#include "support/decode_raw.h"
 #include "support/log_capture.h"
 
 namespace pellwin {

@@ -9,7 +9,6 @@
 #include "base/glbs/GetServersByUser.qerpc.h"
 #include "base/iotpublic/IotAlertList.qerpc.h"
 #include "base/seelog/LogAppendUser.qerpc.h"
-#include "decode_raw.h"
 #include "pbjson/encode.h"
 #include "protoc/qerpcgen/generator.h"
 #include "qemq/qemqd/QEMQConnect.qerpc.h"
@@ -34,6 +33,7 @@
 #include "ravlink/ravlinkrelay/RelayStepOne.qerpc.h"
 #include "ravlink/ravlinkrelay/RelayStepThree.qerpc.h"
 #include "ravlink/ravlinkrelay/RelayStepTwo.qerpc.h"
+#include "support/decode_raw.h"
 
 namespace pellwin {
 namespace {

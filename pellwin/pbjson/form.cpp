@@ -1,0 +1,36 @@
+#include "pbjson/form.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace pellwin::pbjson {
+namespace {
+
+// The camera packages are those of the camera command table (its tests
+// check that every one is here).
+constexpr std::string_view kPlainPackages[] = {
+    "common",
+    "Discovery", "LanAuth", "CustomCmd", "ExecIOTCMD", "ExecTimetaskCMD",
+    "VideoPlay", "VideoPause", "VideoQosSet", "AudioPlay", "AudioPause", "TalkbackPlay", "TalkbackPause",
+    "Screenshot", "ChanState", "VideoChanChange",
+    "HistoryDays", "HistoryDayList", "HistoryPlay", "HistoryPause", "HistoryThumGet", "HistoryDel",
+    "DirCreate", "DirDel", "DirEdit", "DirList", "FileAdd", "FileDel", "FileEdit", "FileThumList", "FileAttrSet",
+    "FileStart", "FileStop", "FileRecvRate",
+};
+
+constexpr std::string_view kPlainFiles[] = {
+    "ai.proto",
+    "base/common/payment.proto",
+};
+
+}  // namespace
+
+bool PlainFormPackage(std::string_view package) {
+    return std::find(std::begin(kPlainPackages), std::end(kPlainPackages), package) != std::end(kPlainPackages);
+}
+
+bool PlainFormFile(std::string_view fileName) {
+    return std::find(std::begin(kPlainFiles), std::end(kPlainFiles), fileName) != std::end(kPlainFiles);
+}
+
+}  // namespace pellwin::pbjson

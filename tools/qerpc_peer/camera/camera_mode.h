@@ -1,0 +1,68 @@
+#pragma once
+// The camera mode of the qerpc peer: a camera on 127.0.0.1 (tcp or udp)
+// that speaks the camera command set. Replies are scripted per command id
+// as the command's typed response in the plain JSON form (or raw bytes),
+// with a code, a delay, silence, or the wrong command id or sequence
+// number; typed requests go to the agent and their answers are recorded;
+// every frame is recorded with its message as JSON.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qerpc_peer.h"
+
+namespace qerpc_peer {
+
+// A recorded frame with the JSON of its command message: the request type
+// for a request, the response type for an answer (empty when it has none).
+struct CameraFrame {
+    Frame frame;
+    std::string json;
+    std::string jsonError;  // why the payload gave no JSON, if it did not
+};
+
+class CameraMode {
+public:
+    struct Config {
+        std::string proto = "tcp";  // tcp or udp
+        Bytes key;
+        std::chrono::seconds lifetime{120};
+    };
+
+    explicit CameraMode(Config cfg);
+    bool Start(std::string& error) { return peer_.Start(error); }
+    void Stop() { peer_.Stop(); }
+    uint16_t Port() const { return peer_.Port(); }
+    QerpcPeer& Peer() { return peer_; }
+
+    // The answer to `cmdId`: its Resp read from plain JSON; false with the
+    // reason when the id is no camera command or the JSON does not fit.
+    bool ScriptJson(uint64_t cmdId, const std::string& respJson, std::string& error, uint64_t code = 0);
+    // Any other reply: raw payload bytes, a code alone, a delay, silence,
+    // another command id or sequence number.
+    void Script(uint64_t cmdId, Reply reply) { peer_.Script(cmdId, std::move(reply)); }
+
+    // A request of the camera to the agent: the command's Req read from
+    // plain JSON, sent on every link. The sequence number it went under.
+    pellwin::Result<uint64_t> Request(uint64_t cmdId, const std::string& reqJson);
+    // The agent's answer to the request sent under `seq`.
+    std::optional<CameraFrame> WaitAnswer(uint64_t seq, std::chrono::milliseconds timeout) const;
+
+    std::vector<CameraFrame> Frames() const;
+
+private:
+    Config cfg_;
+    QerpcPeer peer_;
+    std::atomic<uint64_t> seq_{0x0A000000};  // apart from the agent's own numbers
+};
+
+// The command's Req (request) or Resp (answer) from its wire bytes, as
+// plain JSON; false with the reason.
+bool CommandJson(uint64_t cmdId, bool answer, const Bytes& payload, std::string& json, std::string& error);
+// The command's Req or Resp bytes from plain JSON.
+bool CommandWire(uint64_t cmdId, bool answer, const std::string& json, Bytes& payload, std::string& error);
+
+}  // namespace qerpc_peer
