@@ -12,6 +12,14 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# Hundreds of test programs are linked per build; lld links them in about half
+# the time of the default linker. Used only where the compiler can drive it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" OSTREL_HAVE_LLD)
+if(OSTREL_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(OSTREL_SANITIZE STREQUAL "asan")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

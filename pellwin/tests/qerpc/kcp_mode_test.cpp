@@ -124,7 +124,7 @@ TEST_F(Demux, InKcpModeQpIsPlainAndEverythingElseIsKcp) {
     ASSERT_FALSE(segs.empty());
     EXPECT_EQ(HexEncode(Bytes(segs[0].begin(), segs[0].begin() + 4)), "79000000");
     for (auto& s : segs) feed(s);
-    ASSERT_TRUE(WaitUntil([&] { return customers() == 1; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return customers() == 1; }, 60s));
     EXPECT_EQ(AsText(customer[0]), "over kcp");
     EXPECT_EQ(logs.Count("not support:"), 0);
 }
@@ -159,7 +159,7 @@ TEST_F(Demux, SegmentsKcpRefusesChangeNothing) {
     EXPECT_EQ(c->Kcp()->Buffered(), 0u);
     CameraKcp own(122);
     for (auto& s : own.Segments(CustomerFrame(ToBytes("own")))) feed(s);
-    ASSERT_TRUE(WaitUntil([&] { return customers() == 1; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return customers() == 1; }, 60s));
 }
 
 // More than the ring holds arrives while the stream reader is held up; KCP

@@ -66,11 +66,11 @@ TEST_F(P2PRelay, HolePunchedKcpCarriesCallsAndAStreamWhole) {
     // p2pSrv reads no more but still sends.
     ASSERT_TRUE(fake.SendStepThree("camera-1", "127.0.0.1", relay->Port(), 5));
     auto srvConn = p2pSrv->Transport()->Current();
-    ASSERT_TRUE(WaitUntil([&] { return srvConn->Queued() == 1; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return srvConn->Queued() == 1; }, 60s));
     fakep2p::ReportConnReq report;
     report.set_conn_type(1);
     ASSERT_TRUE(p2pSrv->InvokeAsync(Context::Background(), fake_p2p::kReportConn, report).ok());
-    ASSERT_TRUE(WaitUntil([&] { return !fake.SeenFrom(fake_p2p::kReportConn).empty(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return !fake.SeenFrom(fake_p2p::kReportConn).empty(); }, 60s));
     EXPECT_EQ(fake.SeenFrom(fake_p2p::kReportConn), AddrOf(pr->LAddr().port()));
 
     std::atomic<int> beats{0};

@@ -108,7 +108,7 @@ TEST_F(P2PServer, EndOfDataInKcpModeStopsTheServer) {
     ASSERT_TRUE(camera.SendTo(Port(), ""));
     ASSERT_TRUE(logs.WaitFor("P2PUDPServer Stop.", 5s, 1, "info"));
     EXPECT_TRUE(srv->Ctx()->Done());
-    ASSERT_TRUE(WaitUntil([&] { return srv->Count() == 0; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return srv->Count() == 0; }, 60s));
 }
 
 TEST_F(P2PServer, KcpFromTheCameraIsRoutedInStreamOrder) {

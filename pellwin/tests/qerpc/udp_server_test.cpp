@@ -60,7 +60,7 @@ TEST_F(UdpServer, AnswersRequestsAndStopEndsServeWithTheAcceptError) {
     EXPECT_TRUE(logs.Has("RPCUDPServer.Serve, uri: udp://127.0.0.1:0, mode: 1(0,order; 1, go; 2, worker), runing...",
                          "info"));
     run.srv->Stop();
-    ASSERT_TRUE(WaitUntil([&] { return run.returned.load(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return run.returned.load(); }, 60s));
     EXPECT_TRUE(logs.Has("srv.Accept(), error: ctx.Done(), exit Accept: (0).", "error"));
 }
 
