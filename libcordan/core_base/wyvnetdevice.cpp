@@ -15,20 +15,28 @@ quintptr keyOf(const QSharedPointer<DeviceAbstract>& device) { return reinterpre
 
 QSharedPointer<DeviceAbstract> makeDevice(WyvLanP2PCmdProto protocol, int channelCount, int streamCount) {
     switch (protocol) {
-    case ProtoQorv:
-        return QSharedPointer<DeviceAbstract>(new QorvDeviceImpl(channelCount, streamCount));
-    case ProtoDrevik:
-        return QSharedPointer<DeviceAbstract>(new DrevikDeviceImpl(channelCount, streamCount));
-    case ProtoTolvan:
-        return QSharedPointer<DeviceAbstract>(new TolvanDeviceImpl(channelCount, streamCount));
-    default:
-        return QSharedPointer<DeviceAbstract>(new OnvifDeviceImpl(channelCount, streamCount));
+        case ProtoQorv:
+            return QSharedPointer<DeviceAbstract>(new QorvDeviceImpl(channelCount, streamCount));
+        case ProtoDrevik:
+            return QSharedPointer<DeviceAbstract>(new DrevikDeviceImpl(channelCount, streamCount));
+        case ProtoTolvan:
+            return QSharedPointer<DeviceAbstract>(new TolvanDeviceImpl(channelCount, streamCount));
+        default:
+            return QSharedPointer<DeviceAbstract>(new OnvifDeviceImpl(channelCount, streamCount));
     }
 }
 
 template <class Ops>
 Ops* opsOf(const QSharedPointer<DeviceAbstract>& device) {
     return dynamic_cast<Ops*>(device.data());
+}
+
+// `call` on the device's interface of one kind; `otherwise` without a call
+// for every other kind.
+template <class Ops, class Result, class Call>
+Result forKind(const QSharedPointer<DeviceAbstract>& device, Result otherwise, Call call) {
+    Ops* ops = opsOf<Ops>(device);
+    return ops ? call(*ops) : otherwise;
 }
 
 // What other kinds answer for the cloud record: every number 0, every text empty.
@@ -95,37 +103,21 @@ void WyvNetDevice::setParam(const QString& ip, int port) {
     if (device_) device_->setParam(ip, port);
 }
 
-QString WyvNetDevice::getDebugTitle() {
-    return device_ ? device_->getDebugTitle() : QString();
-}
+QString WyvNetDevice::getDebugTitle() { return device_ ? device_->getDebugTitle() : QString(); }
 
-QString WyvNetDevice::serialNumber() {
-    return device_ ? device_->serialNumber() : QString();
-}
+QString WyvNetDevice::serialNumber() { return device_ ? device_->serialNumber() : QString(); }
 
-WyvTransportProtocol WyvNetDevice::getStreamProtocol() {
-    return device_ ? device_->getStreamProtocol() : TransDrevik;
-}
+WyvTransportProtocol WyvNetDevice::getStreamProtocol() { return device_ ? device_->getStreamProtocol() : TransDrevik; }
 
-int WyvNetDevice::getStreamCount() {
-    return device_ ? device_->getStreamCount() : 0;
-}
+int WyvNetDevice::getStreamCount() { return device_ ? device_->getStreamCount() : 0; }
 
-int WyvNetDevice::getLensCount() {
-    return device_ ? device_->getLensCount() : 0;
-}
+int WyvNetDevice::getLensCount() { return device_ ? device_->getLensCount() : 0; }
 
-int WyvNetDevice::getChannelCount() {
-    return device_ ? device_->getChannelCount() : 0;
-}
+int WyvNetDevice::getChannelCount() { return device_ ? device_->getChannelCount() : 0; }
 
-int WyvNetDevice::getStreamCountPerChannel() {
-    return device_ ? device_->getStreamCountPerChannel() : 0;
-}
+int WyvNetDevice::getStreamCountPerChannel() { return device_ ? device_->getStreamCountPerChannel() : 0; }
 
-QStringList WyvNetDevice::getRtspUrls() {
-    return device_ ? device_->getRtspUrls() : QStringList();
-}
+QStringList WyvNetDevice::getRtspUrls() { return device_ ? device_->getRtspUrls() : QStringList(); }
 
 WyvRetError WyvNetDevice::connect(int timeoutSeconds, int reserved) {
     return device_ ? device_->connect(timeoutSeconds, reserved) : Failed;
@@ -135,17 +127,11 @@ void WyvNetDevice::disconnect() {
     if (device_) device_->disconnect();
 }
 
-bool WyvNetDevice::isConnectParaUsable() {
-    return device_ ? device_->isConnectParaUsable() : false;
-}
+bool WyvNetDevice::isConnectParaUsable() { return device_ ? device_->isConnectParaUsable() : false; }
 
-bool WyvNetDevice::isConnectable() {
-    return device_ ? device_->isConnectable() : false;
-}
+bool WyvNetDevice::isConnectable() { return device_ ? device_->isConnectable() : false; }
 
-bool WyvNetDevice::isNeedReconnect() {
-    return device_ ? device_->isNeedReconnect() : false;
-}
+bool WyvNetDevice::isNeedReconnect() { return device_ ? device_->isNeedReconnect() : false; }
 
 WyvRetError WyvNetDevice::enableMediaTransmit(int channel, int stream, bool on) {
     return device_ ? device_->enableMediaTransmit(channel, stream, on) : Failed;
@@ -155,25 +141,17 @@ WyvRetError WyvNetDevice::requestVideoIFrame(int channel, int stream) {
     return device_ ? device_->requestVideoIFrame(channel, stream) : Failed;
 }
 
-WyvRetError WyvNetDevice::rebootDevice(int channel) {
-    return device_ ? device_->rebootDevice(channel) : Failed;
-}
+WyvRetError WyvNetDevice::rebootDevice(int channel) { return device_ ? device_->rebootDevice(channel) : Failed; }
 
 WyvRetError WyvNetDevice::resetDevice(int mode, int channel) {
     return device_ ? device_->resetDevice(channel, mode) : Failed;
 }
 
-WyvRetError WyvNetDevice::clearCustomData() {
-    return device_ ? device_->clearCustomData() : Failed;
-}
+WyvRetError WyvNetDevice::clearCustomData() { return device_ ? device_->clearCustomData() : Failed; }
 
-WyvRetError WyvNetDevice::getDeviceTime(QDateTime& time) {
-    return device_ ? device_->getDeviceTime(time) : Failed;
-}
+WyvRetError WyvNetDevice::getDeviceTime(QDateTime& time) { return device_ ? device_->getDeviceTime(time) : Failed; }
 
-WyvRetError WyvNetDevice::syncDeviceTime() {
-    return device_ ? device_->syncDeviceTime() : Failed;
-}
+WyvRetError WyvNetDevice::syncDeviceTime() { return device_ ? device_->syncDeviceTime() : Failed; }
 
 WyvRetError WyvNetDevice::setVideoEncoder(const WyvVideoPara& para) {
     return device_ ? device_->setVideoEncoder(para) : Failed;
@@ -187,9 +165,7 @@ WyvRetError WyvNetDevice::setAudioEncoder(const WyvAudioPara& para) {
     return device_ ? device_->setAudioEncoder(para) : Failed;
 }
 
-WyvRetError WyvNetDevice::setVideoOSD(const WyvOSDPara& para) {
-    return device_ ? device_->setVideoOSD(para) : Failed;
-}
+WyvRetError WyvNetDevice::setVideoOSD(const WyvOSDPara& para) { return device_ ? device_->setVideoOSD(para) : Failed; }
 
 WyvRetError WyvNetDevice::lanSetNetwork(const char* nvrMac, const WyvNetPara& para) {
     return device_ ? device_->lanSetNetwork(nvrMac, para) : Failed;
@@ -199,13 +175,9 @@ WyvRetError WyvNetDevice::lanSetFactoryTestMode(int mode) {
     return device_ ? device_->lanSetFactoryTestMode(mode) : Failed;
 }
 
-WyvRetError WyvNetDevice::setQWT(const WyvQwtPara& para) {
-    return device_ ? device_->setQWT(para) : Failed;
-}
+WyvRetError WyvNetDevice::setQWT(const WyvQwtPara& para) { return device_ ? device_->setQWT(para) : Failed; }
 
-WyvRetError WyvNetDevice::setLamp(const WyvLampPara& para) {
-    return device_ ? device_->setLamp(para) : Failed;
-}
+WyvRetError WyvNetDevice::setLamp(const WyvLampPara& para) { return device_ ? device_->setLamp(para) : Failed; }
 
 WyvRetError WyvNetDevice::setVideoColor(const WyvImagePara& para) {
     return device_ ? device_->setVideoColor(para) : Failed;
@@ -215,9 +187,7 @@ WyvRetError WyvNetDevice::setDefaultUser(const WyvAccountPara& para) {
     return device_ ? device_->setDefaultUser(para) : Failed;
 }
 
-WyvRetError WyvNetDevice::setSystem(const WyvSystemPara& para) {
-    return device_ ? device_->setSystem(para) : Failed;
-}
+WyvRetError WyvNetDevice::setSystem(const WyvSystemPara& para) { return device_ ? device_->setSystem(para) : Failed; }
 
 WyvRetError WyvNetDevice::setSystemMaintenance(const WyvSystemMaintenance& para) {
     return device_ ? device_->setSystemMaintenance(para) : Failed;
@@ -239,37 +209,25 @@ WyvRetError WyvNetDevice::formatStorageDisk(const WyvFormatProgressCallback& pro
     return device_ ? device_->formatStorageDisk(progress) : Failed;
 }
 
-WyvRetError WyvNetDevice::factoryTestMic() {
-    return device_ ? device_->factoryTestMic() : Failed;
-}
+WyvRetError WyvNetDevice::factoryTestMic() { return device_ ? device_->factoryTestMic() : Failed; }
 
-WyvRetError WyvNetDevice::factoryTestSpeaker() {
-    return device_ ? device_->factoryTestSpeaker() : Failed;
-}
+WyvRetError WyvNetDevice::factoryTestSpeaker() { return device_ ? device_->factoryTestSpeaker() : Failed; }
 
-WyvRetError WyvNetDevice::factoryTestIRCut(int on) {
-    return device_ ? device_->factoryTestIRCut(on) : Failed;
-}
+WyvRetError WyvNetDevice::factoryTestIRCut(int on) { return device_ ? device_->factoryTestIRCut(on) : Failed; }
 
 WyvRetError WyvNetDevice::factoryTestLamp(WyvLampType type) {
     return device_ ? device_->factoryTestLamp(type) : Failed;
 }
 
-WyvRetError WyvNetDevice::factoryTestAlarmIn() {
-    return device_ ? device_->factoryTestAlarmIn() : Failed;
-}
+WyvRetError WyvNetDevice::factoryTestAlarmIn() { return device_ ? device_->factoryTestAlarmIn() : Failed; }
 
-WyvRetError WyvNetDevice::factoryTestAlarmOut() {
-    return device_ ? device_->factoryTestAlarmOut() : Failed;
-}
+WyvRetError WyvNetDevice::factoryTestAlarmOut() { return device_ ? device_->factoryTestAlarmOut() : Failed; }
 
 WyvRetError WyvNetDevice::getFactoryTestWifiSignal(WyvWifiData& data) {
     return device_ ? device_->getFactoryTestWifiSignal(data) : Failed;
 }
 
-WyvRetError WyvNetDevice::factoryTestMultiSensor() {
-    return device_ ? device_->factoryTestMultiSensor() : Failed;
-}
+WyvRetError WyvNetDevice::factoryTestMultiSensor() { return device_ ? device_->factoryTestMultiSensor() : Failed; }
 
 WyvRetError WyvNetDevice::getFactoryTest4gSignal(Wyv4GSignal& signal) {
     return device_ ? device_->getFactoryTest4gSignal(signal) : Failed;
@@ -283,7 +241,8 @@ WyvRetError WyvNetDevice::importCustomFile(const WyvImportProgressCallback& prog
     return device_ ? device_->importCustomFile(progress) : Failed;
 }
 
-WyvRetError WyvNetDevice::upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress, int reset, int reboot, int noCheckOdm, int channel) {
+WyvRetError WyvNetDevice::upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress,
+                                          int reset, int reboot, int noCheckOdm, int channel) {
     return device_ ? device_->upgradeFirmware(image, progress, reset, reboot, noCheckOdm, channel) : Failed;
 }
 
@@ -291,7 +250,8 @@ WyvRetError WyvNetDevice::vodQueryMonth(unsigned channel, const VodQueryMonth& q
     return device_ ? device_->vodQueryMonth(channel, query, result, waitMs) : Failed;
 }
 
-WyvRetError WyvNetDevice::vodQueryDay(unsigned channel, const VodQueryDay& query, QList<VodFragment>& fragments, int waitMs) {
+WyvRetError WyvNetDevice::vodQueryDay(unsigned channel, const VodQueryDay& query, QList<VodFragment>& fragments,
+                                      int waitMs) {
     return device_ ? device_->vodQueryDay(channel, query, fragments, waitMs) : Failed;
 }
 
@@ -319,29 +279,17 @@ WyvRetError WyvNetDevice::vodSetSpeed(unsigned channel, unsigned playbackId, int
     return device_ ? device_->vodSetSpeed(channel, playbackId, speed) : Failed;
 }
 
-QString WyvNetDevice::getIPAddr() {
-    return device_ ? device_->getIPAddr() : QString();
-}
+QString WyvNetDevice::getIPAddr() { return device_ ? device_->getIPAddr() : QString(); }
 
-QString WyvNetDevice::getUserName() {
-    return device_ ? device_->getUserName() : QString();
-}
+QString WyvNetDevice::getUserName() { return device_ ? device_->getUserName() : QString(); }
 
-QString WyvNetDevice::getPassword() {
-    return device_ ? device_->getPassword() : QString();
-}
+QString WyvNetDevice::getPassword() { return device_ ? device_->getPassword() : QString(); }
 
-QString WyvNetDevice::getAlias() {
-    return device_ ? device_->getAlias() : QString();
-}
+QString WyvNetDevice::getAlias() { return device_ ? device_->getAlias() : QString(); }
 
-QString WyvNetDevice::getGroupName() {
-    return device_ ? device_->getGroupName() : QString();
-}
+QString WyvNetDevice::getGroupName() { return device_ ? device_->getGroupName() : QString(); }
 
-bool WyvNetDevice::isLan() {
-    return device_ ? device_->isLan() : false;
-}
+bool WyvNetDevice::isLan() { return device_ ? device_->isLan() : false; }
 
 void WyvNetDevice::setUserName(const QString& name) {
     if (device_) device_->setUserName(name);
@@ -363,29 +311,21 @@ void WyvNetDevice::setLan(bool lan) {
     if (device_) device_->setLan(lan);
 }
 
-WyvDevSrchUserData WyvNetDevice::getUserData() {
-    return device_ ? device_->getUserData() : WyvDevSrchUserData();
-}
+WyvDevSrchUserData WyvNetDevice::getUserData() { return device_ ? device_->getUserData() : WyvDevSrchUserData(); }
 
 void WyvNetDevice::setUserData(const WyvDevSrchUserData& record) {
     if (device_) device_->setUserData(record);
 }
 
-WyvChannelStatus WyvNetDevice::getConnectStatus() {
-    return device_ ? device_->getConnectStatus() : Connecting;
-}
+WyvChannelStatus WyvNetDevice::getConnectStatus() { return device_ ? device_->getConnectStatus() : Connecting; }
 
-WyvDevStatus WyvNetDevice::getDevStatus() {
-    return device_ ? device_->getDevStatus() : DevIdle;
-}
+WyvDevStatus WyvNetDevice::getDevStatus() { return device_ ? device_->getDevStatus() : DevIdle; }
 
 void WyvNetDevice::setDevStatus(WyvDevStatus status) {
     if (device_) device_->setDevStatus(status);
 }
 
-QString WyvNetDevice::getHttpUrl() {
-    return device_ ? device_->getHttpUrl() : QString();
-}
+QString WyvNetDevice::getHttpUrl() { return device_ ? device_->getHttpUrl() : QString(); }
 
 WyvRetError WyvNetDevice::getLiveCodecInfo(int channel, int stream, WyvVideoEncPara& video, WyvAudioEncPara& audio) {
     return device_ ? device_->getLiveCodecInfo(channel, stream, video, audio) : InvalidParam;
@@ -395,7 +335,8 @@ WyvRetError WyvNetDevice::setLiveCodecInfo(int channel, int stream, WyvVideoEncP
     return device_ ? device_->setLiveCodecInfo(channel, stream, video, audio) : InvalidParam;
 }
 
-WyvRetError WyvNetDevice::vodGetCodecInfo(unsigned channel, WyvVideoEncPara& video, WyvAudioEncPara& audio, unsigned& fileId) {
+WyvRetError WyvNetDevice::vodGetCodecInfo(unsigned channel, WyvVideoEncPara& video, WyvAudioEncPara& audio,
+                                          unsigned& fileId) {
     return device_ ? device_->vodGetCodecInfo(channel, video, audio, fileId) : InvalidParam;
 }
 
@@ -415,27 +356,21 @@ WyvRetError WyvNetDevice::vodWakeReadFrameWait(int channel) {
     return device_ ? device_->vodWakeReadFrameWait(channel) : Success;
 }
 
-bool WyvNetDevice::isConfigFileModelMatched() {
-    return device_ ? device_->isConfigFileModelMatched() : false;
-}
+bool WyvNetDevice::isConfigFileModelMatched() { return device_ ? device_->isConfigFileModelMatched() : false; }
 
-bool WyvNetDevice::isCustomFileModelMatched() {
-    return device_ ? device_->isCustomFileModelMatched() : false;
-}
+bool WyvNetDevice::isCustomFileModelMatched() { return device_ ? device_->isCustomFileModelMatched() : false; }
 
 bool WyvNetDevice::isFirmwareFileModelMatched(const QByteArray& image) {
     return device_ ? device_->isFirmwareFileModelMatched(image) : false;
 }
 
-bool WyvNetDevice::isProtocolSetChanged(int value) {
-    return device_ ? device_->isProtocolSetChanged(value) : false;
-}
+bool WyvNetDevice::isProtocolSetChanged(int value) { return device_ ? device_->isProtocolSetChanged(value) : false; }
 
 // ---- one kind only ----
 
 WyvRetError WyvNetDevice::openStream(int channel, int stream, int connectTimeoutMs) {
-    auto* ops = opsOf<WyvStreamConnectionOps>(device_);
-    return ops ? ops->openStream(channel, stream, connectTimeoutMs) : NotSupported;
+    return forKind<WyvStreamConnectionOps>(
+        device_, NotSupported, [&](auto& ops) { return ops.openStream(channel, stream, connectTimeoutMs); });
 }
 
 void WyvNetDevice::closeStream(int channel, int stream) {
@@ -443,63 +378,62 @@ void WyvNetDevice::closeStream(int channel, int stream) {
 }
 
 WyvChannelStatus WyvNetDevice::getStreamStatus(int channel, int stream) {
-    auto* ops = opsOf<WyvStreamConnectionOps>(device_);
-    return ops ? ops->getStreamStatus(channel, stream) : ConnectSucceed;
+    return forKind<WyvStreamConnectionOps>(device_, ConnectSucceed,
+                                           [&](auto& ops) { return ops.getStreamStatus(channel, stream); });
 }
 
 bool WyvNetDevice::isStreamOpenable(int channel, int stream) {
-    auto* ops = opsOf<WyvStreamConnectionOps>(device_);
-    return ops ? ops->isStreamOpenable(channel, stream) : false;
+    return forKind<WyvStreamConnectionOps>(device_, false,
+                                           [&](auto& ops) { return ops.isStreamOpenable(channel, stream); });
 }
 
 WyvRetError WyvNetDevice::resetConnectParam() {
-    auto* ops = opsOf<WyvStreamConnectionOps>(device_);
-    return ops ? ops->resetConnectParam() : NotSupported;
+    return forKind<WyvStreamConnectionOps>(device_, NotSupported, [&](auto& ops) { return ops.resetConnectParam(); });
 }
 
 WyvRetError WyvNetDevice::resetStreamParam(int channel, int stream) {
-    auto* ops = opsOf<WyvStreamConnectionOps>(device_);
-    return ops ? ops->resetStreamParam(channel, stream) : NotSupported;
+    return forKind<WyvStreamConnectionOps>(device_, NotSupported,
+                                           [&](auto& ops) { return ops.resetStreamParam(channel, stream); });
 }
 
 WyvRetError WyvNetDevice::setMediaDataTimeout(int channel, int stream, int timeout) {
-    auto* ops = opsOf<WyvStreamConnectionOps>(device_);
-    return ops ? ops->setMediaDataTimeout(channel, stream, timeout) : NotSupported;
+    return forKind<WyvStreamConnectionOps>(
+        device_, NotSupported, [&](auto& ops) { return ops.setMediaDataTimeout(channel, stream, timeout); });
 }
 
 WyvRetError WyvNetDevice::getSystemInfo(int channel, WyvDevSrchUserData& info) {
-    auto* ops = opsOf<WyvRecordingDownloadOps>(device_);
-    return ops ? ops->getSystemInfo(channel, info) : NotSupported;
+    return forKind<WyvRecordingDownloadOps>(device_, NotSupported,
+                                            [&](auto& ops) { return ops.getSystemInfo(channel, info); });
 }
 
 WyvRetError WyvNetDevice::registerAlarmCallback(unsigned channel, const WyvAlarmCallback& callback) {
-    auto* ops = opsOf<WyvRecordingDownloadOps>(device_);
-    return ops ? ops->registerAlarmCallback(channel, callback) : NotSupported;
+    return forKind<WyvRecordingDownloadOps>(device_, NotSupported,
+                                            [&](auto& ops) { return ops.registerAlarmCallback(channel, callback); });
 }
 
 WyvRetError WyvNetDevice::vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId) {
-    auto* ops = opsOf<WyvRecordingDownloadOps>(device_);
-    return ops ? ops->vodDownloadStart(channel, para, downloadId) : NotSupported;
+    return forKind<WyvRecordingDownloadOps>(device_, NotSupported,
+                                            [&](auto& ops) { return ops.vodDownloadStart(channel, para, downloadId); });
 }
 
 WyvRetError WyvNetDevice::vodDownloadStop(unsigned channel, unsigned downloadId) {
-    auto* ops = opsOf<WyvRecordingDownloadOps>(device_);
-    return ops ? ops->vodDownloadStop(channel, downloadId) : NotSupported;
+    return forKind<WyvRecordingDownloadOps>(device_, NotSupported,
+                                            [&](auto& ops) { return ops.vodDownloadStop(channel, downloadId); });
 }
 
 WyvRetError WyvNetDevice::vodGetDownloadSdp(unsigned channel, VodSdp& sdp) {
-    auto* ops = opsOf<WyvRecordingDownloadOps>(device_);
-    return ops ? ops->vodGetDownloadSdp(channel, sdp) : NotSupported;
+    return forKind<WyvRecordingDownloadOps>(device_, NotSupported,
+                                            [&](auto& ops) { return ops.vodGetDownloadSdp(channel, sdp); });
 }
 
 WyvRetError WyvNetDevice::vodReadDLFrame(unsigned channel, AVPacket*& packet, int timeoutMs) {
-    auto* ops = opsOf<WyvRecordingDownloadOps>(device_);
-    return ops ? ops->vodReadDLFrame(channel, packet, timeoutMs) : NotSupported;
+    return forKind<WyvRecordingDownloadOps>(device_, NotSupported,
+                                            [&](auto& ops) { return ops.vodReadDLFrame(channel, packet, timeoutMs); });
 }
 
 WyvRetError WyvNetDevice::vodWakeReadDLFrameWait(int channel) {
-    auto* ops = opsOf<WyvRecordingDownloadOps>(device_);
-    return ops ? ops->vodWakeReadDLFrameWait(channel) : NotSupported;
+    return forKind<WyvRecordingDownloadOps>(device_, NotSupported,
+                                            [&](auto& ops) { return ops.vodWakeReadDLFrameWait(channel); });
 }
 
 // The cloud device's current shell has the record but not yet the
@@ -518,6 +452,5 @@ void WyvNetDevice::setParam(const QorvDeviceParam& param) {
 }
 
 WyvRetError WyvNetDevice::setVideoQos(int channel, int quality) {
-    auto* ops = opsOf<WyvCloudDeviceOps>(device_);
-    return ops ? ops->setVideoQos(channel, quality) : Failed;
+    return forKind<WyvCloudDeviceOps>(device_, Failed, [&](auto& ops) { return ops.setVideoQos(channel, quality); });
 }

@@ -17,28 +17,9 @@
 #include <QStringList>
 
 #include "core_base/cordan_global.h"
-#include "core_base/devicecallbacks.h"
-#include "core_base/devicerecords.h"
-#include "core_base/devicevaluetypes.h"
+#include "core_base/deviceabstract.h"
 #include "core_cloud/qorv/qorvdeviceparam.h"
 
-class DeviceAbstract;
-struct AVPacket;
-struct WyvNetPara;
-struct WyvVideoPara;
-struct WyvVideoQualityHigh;
-struct WyvAudioPara;
-struct WyvOSDPara;
-struct WyvLampPara;
-struct WyvImagePara;
-struct WyvQwtPara;
-struct WyvSystemPara;
-struct WyvSystemMaintenance;
-struct WyvGB28181Para;
-struct WyvAccountPara;
-struct VodStartPara;
-struct VodQueryMonth;
-struct VodQueryDay;
 struct VodDownloadPara;
 
 class CORDAN_EXPORT WyvNetDevice {

@@ -11,13 +11,11 @@
 #include "core_base/cordanlog.h"
 #include "core_common/wyvmessagepara.h"
 #include "core_common/wyvmessageparse.h"
+#include "core_lan/lansearchsources.h"
 
 namespace {
 
 const char* const kTag = "(ldvastt)";
-constexpr int kSourceTolvanBroadcast = 1;
-constexpr int kSourceTolvanMulticast = 2;
-constexpr int kSourceSearchLibrary = 8;
 constexpr int kTextCapacity = 4096;
 
 // What the LAN requests need of the search record, copied in one step.
@@ -56,17 +54,18 @@ WyvRetError LanDeviceAbstract::lanSetNetwork(const char* nvrMac, const WyvNetPar
     const LanTarget target = targetOf(getUserData());
     const QByteArray serial = serialNumber().toUtf8();
     QByteArray text(kTextCapacity, '\0');
-    if (target.source == kSourceSearchLibrary) {
+    if (target.source == lansearch::kSearchLibrary) {
         const QByteArray user = getUserName().toUtf8();
         const QByteArray password = getPassword().toUtf8();
-        const int length = WyvMessageParse::buildNetwork2(nvrMac, target.mac.constData(), serial.constData(),
-                                                          user.constData(), password.constData(), para,
-                                                          text.data(), kTextCapacity);
+        const int length =
+            WyvMessageParse::buildNetwork2(nvrMac, target.mac.constData(), serial.constData(), user.constData(),
+                                           password.constData(), para, text.data(), kTextCapacity);
         if (length <= 0) {
             CORDAN_ERROR(kTag) << QString("lan build network 2 err %1").arg(length);
             return BuildFailed;
         }
-        CORDAN_DEBUG(kTag) << QString::asprintf("set eth msg:%s, len:%d", masked(text.constData(), length).toUtf8().constData(), length);
+        CORDAN_DEBUG(kTag) << QString::asprintf("set eth msg:%s, len:%d",
+                                                masked(text.constData(), length).toUtf8().constData(), length);
         drevik_sadp_peer_s peer;
         std::memcpy(&peer, target.peer, sizeof peer);
         const int rc = drevik_sadp_set_eth(text.constData(), length, &peer);
@@ -80,7 +79,8 @@ WyvRetError LanDeviceAbstract::lanSetNetwork(const char* nvrMac, const WyvNetPar
         CORDAN_ERROR(kTag) << QString("lan build network err %1").arg(length);
         return BuildFailed;
     }
-    CORDAN_DEBUG(kTag) << QString::asprintf("tl set eth msg:%s, len:%d", masked(text.constData(), length).toUtf8().constData(), length);
+    CORDAN_DEBUG(kTag) << QString::asprintf("tl set eth msg:%s, len:%d",
+                                            masked(text.constData(), length).toUtf8().constData(), length);
     uint8_t peer[sizeof target.peer];
     std::memcpy(peer, target.peer, sizeof peer);
     const int rc = TOLVAN_LanSetNet(text.constData(), length, peer);
@@ -91,12 +91,13 @@ WyvRetError LanDeviceAbstract::lanSetNetwork(const char* nvrMac, const WyvNetPar
 
 WyvRetError LanDeviceAbstract::lanSetFactoryTestMode(int mode) {
     const LanTarget target = targetOf(getUserData());
-    if ((target.source == kSourceTolvanBroadcast || target.source == kSourceTolvanMulticast) &&
+    if ((target.source == lansearch::kTolvanBroadcast || target.source == lansearch::kTolvanMulticast) &&
         (target.address.isEmpty() || target.address == "0.0.0.0")) {
-        CORDAN_WARNING(kTag) << QString("lan set factory test mode invalid [%1]").arg(QString::fromUtf8(target.address));
+        CORDAN_WARNING(kTag)
+            << QString("lan set factory test mode invalid [%1]").arg(QString::fromUtf8(target.address));
         return Failed;
     }
-    if (target.source == kSourceSearchLibrary) {
+    if (target.source == lansearch::kSearchLibrary) {
         drevik_sadp_peer_s peer;
         std::memcpy(&peer, target.peer, sizeof peer);
         const int rc = drevik_sadp_set_factory_test_mode(mode, &peer);

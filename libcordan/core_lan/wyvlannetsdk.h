@@ -2,7 +2,9 @@
 // WyvLanNetSDK: the exported face of the LAN front end, one per process.
 // Each operation forwards to WyvLanNetSdkImpl; sig_deviceSrched reports
 // every device found, or found again, on the LAN (on the thread that merged
-// the answer; receivers elsewhere get a copy through their event loops).
+// the answer, with the search table locked: a receiver on that thread must
+// not call back into the front end; receivers elsewhere get a copy through
+// their event loops).
 #include <QObject>
 #include <QScopedPointer>
 

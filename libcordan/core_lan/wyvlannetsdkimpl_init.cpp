@@ -91,8 +91,8 @@ WyvRetError WyvLanNetSdkImpl::init(const char* name, int maxConnections, int aut
     // 3 and 4 stop the monitor, 2 to 4 release libdrevik.
     int failedStage = 0;
     if (startDrevik() != Success) return Failed;
-    connect(OnvifManager::Instance(), &OnvifManager::sig_deviceSearched, this,
-            &WyvLanNetSdkImpl::onOnvifDeviceSearched, Qt::UniqueConnection);
+    connect(OnvifManager::Instance(), &OnvifManager::sig_deviceSearched, this, &WyvLanNetSdkImpl::onOnvifDeviceSearched,
+            Qt::UniqueConnection);
 
     const bool capture = isNpcapAvailable();
     const int monitorMask = capture ? searchMask : (searchMask & ~NetworkMonitorHandler::kRawSearch);

@@ -9,6 +9,7 @@
 #include "core_base/cordanlog.h"
 #include "core_base/wyvtickcount.h"
 #include "core_common/wyvmessageparse.h"
+#include "core_lan/lansearchsources.h"
 #include "core_lan/wyvlannetsdk.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 const char* const kTag = "(tltsdkipl)";
 
-constexpr int kSourceTolvanRaw = 4;
-constexpr int kSourceSearchLibrary = 8;
-constexpr int kSourceOnvif = 16;
-constexpr int kTransportUdp = 1;
-constexpr int kTransportRaw = 4;
 constexpr uint64_t kAgeLimitMs = 120000;
 
 int cmdProtocolOf(const WyvDevSrchUserData& record) { return (record.netProtocolSet & 0x80) ? 1 : 0; }
@@ -39,7 +35,8 @@ template <size_t N>
 void copyUtf8(char (&field)[N], const QString& text) {
     const QByteArray bytes = text.toUtf8();
     size_t n = std::min(static_cast<size_t>(bytes.size()), N - 1);
-    while (n > 0 && n < static_cast<size_t>(bytes.size()) && (static_cast<uint8_t>(bytes[static_cast<int>(n)]) & 0xC0) == 0x80)
+    while (n > 0 && n < static_cast<size_t>(bytes.size()) &&
+           (static_cast<uint8_t>(bytes[static_cast<int>(n)]) & 0xC0) == 0x80)
         --n;
     std::memset(field, 0, N);
     std::memcpy(field, bytes.constData(), n);
@@ -66,8 +63,7 @@ void WyvLanNetSdkImpl::storeAndReport(const WyvDevSrchUserData& record) {
     Q_EMIT WyvLanNetSDK::Instance()->sig_deviceSrched(record);
 }
 
-void WyvLanNetSdkImpl::TOLVAN_LAN_SEARCH_CALLBACK(tolv_lan_srv_e kind, char* data, int len, void* peer,
-                                                  int peer_size) {
+void WyvLanNetSdkImpl::TOLVAN_LAN_SEARCH_CALLBACK(tolv_lan_srv_e kind, char* data, int len, void* peer, int peer_size) {
     if (!instance()->isInited()) return;
     instance()->handleTOLVANSerchCallback(static_cast<int>(kind), data, len, peer, peer_size);
 }
@@ -93,8 +89,8 @@ void WyvLanNetSdkImpl::handleTOLVANSerchCallback(int kind, const char* text, int
     std::lock_guard<std::mutex> lock(mutex_);
     const auto stored = searchTable_.constFind(serialOf(record));
     if (stored != searchTable_.constEnd()) {
-        if (stored->searchSource == kSourceSearchLibrary && within(record, *stored, interval)) return;
-        if (stored->searchSource == kSourceTolvanRaw && kind != kSourceTolvanRaw) {
+        if (stored->searchSource == lansearch::kSearchLibrary && within(record, *stored, interval)) return;
+        if (stored->searchSource == lansearch::kTolvanRaw && kind != lansearch::kTolvanRaw) {
             if (within(record, *stored, interval)) return;
             CORDAN_WARNING(kTag) << QString::asprintf("[%s] (sniffer --> %d)", addressOf(record).toUtf8().constData(),
                                                       kind);
@@ -111,7 +107,7 @@ void WyvLanNetSdkImpl::handleDREVIKSearchCallback(const drevik_sadp_peer_s* peer
         CORDAN_ERROR(kTag) << "invalid dk searched msg";
         return;
     }
-    record.searchSource = kSourceSearchLibrary;
+    record.searchSource = lansearch::kSearchLibrary;
     record.transport = peer ? static_cast<int>(peer->sadp_type) : 0;
     copyPeer(record, peerCopy, DREVIK_SADP_PEER_COPY_SIZE);
     record.cmdProtocol = cmdProtocolOf(record);
@@ -119,8 +115,8 @@ void WyvLanNetSdkImpl::handleDREVIKSearchCallback(const drevik_sadp_peer_s* peer
         std::lock_guard<std::mutex> lock(mutex_);
         const auto stored = searchTable_.constFind(serialOf(record));
         // A raw-Ethernet answer is never replaced by a UDP one.
-        if (stored != searchTable_.constEnd() && record.transport == kTransportUdp &&
-            stored->transport == kTransportRaw)
+        if (stored != searchTable_.constEnd() && record.transport == lansearch::kTransportUdp &&
+            stored->transport == lansearch::kTransportRaw)
             return;
         searchTable_.insert(serialOf(record), record);
     }
@@ -136,8 +132,8 @@ void WyvLanNetSdkImpl::onOnvifDeviceSearched(const OnvifDeviceInfo& info) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto stored = searchTable_.constFind(serialOf(record));
     // A device a LAN search reported is not reported again through ONVIF.
-    if (stored != searchTable_.constEnd() && stored->searchSource != kSourceOnvif) return;
-    record.searchSource = kSourceOnvif;
+    if (stored != searchTable_.constEnd() && stored->searchSource != lansearch::kOnvif) return;
+    record.searchSource = lansearch::kOnvif;
     record.cmdProtocol = 2;
     record.foundAt = WyvTickCount::now();
     record.netProtocolSet = 7;

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sdk->handleDREVIKSearchCallback(&from, text.data(), static_cast<uint32_t>(text.size()), peer.data());
     } else {
         OnvifDeviceInfo info;
-        info.serialNumber = QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
+        info.serialNumber =
+            QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
         info.ip = info.serialNumber.left(20);
         sdk->onOnvifDeviceSearched(info);
     }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -26,6 +29,9 @@
 
 #include <tarvlog/captureappender.h>
 
+#include "core_common/wyvmessagepara.h"
+#include "core_lan/drevikdeviceimpl.h"
+#include "core_lan/tolvandeviceimpl.h"
 #include "core_lan/wyvlannetsdk.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_netmon/networkmonitorhandler.h"
@@ -173,7 +179,8 @@ TEST_P(FrontEndStage, FailureUndoesTheEarlierStages) {
     const int drevikAgain = drevik_init(&drevik);
     EXPECT_EQ(drevikAgain == 102, c.drevikRuns) << drevikAgain;
     if (drevikAgain == 100) drevik_release();
-    const int tolvanAgain = TOLVAN_Init(nullptr, 4, 0, 10, noState, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const int tolvanAgain =
+        TOLVAN_Init(nullptr, 4, 0, 10, noState, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(tolvanAgain == 102, c.tolvanRuns) << tolvanAgain;
     TOLVAN_Release();
     drevik_release();
@@ -193,8 +200,8 @@ TEST_F(FrontEndCapture, WithoutNetRawTheProbeFailsAndInitSearchesByUdp) {
         char self[PATH_MAX] = {};
         ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
         if (testnet::sh("setpriv --help > /dev/null") != 0) GTEST_SKIP() << "needs setpriv to drop CAP_NET_RAW";
-        const std::string cmd = std::string(kWithoutNetRaw) + "=1 setpriv --bounding-set -net_raw -- " +
-                                self + " --gtest_filter=FrontEndCapture.*";
+        const std::string cmd = std::string(kWithoutNetRaw) + "=1 setpriv --bounding-set -net_raw -- " + self +
+                                " --gtest_filter=FrontEndCapture.*";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return;
     }
@@ -301,7 +308,8 @@ TEST_P(FrontEndSearch, OnePassProbesEveryEnabledPath) {
     } else {
         // The ONVIF manager's loop has run what was queued before this.
         bool ran = false;
-        QMetaObject::invokeMethod(OnvifManager::Instance(), [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            OnvifManager::Instance(), [&] { ran = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(waitUntil([&] { return ran; }));
         EXPECT_TRUE(link.onvif().probes().empty()) << "no ONVIF discovery with mask 4";
     }
@@ -312,5 +320,82 @@ TEST_P(FrontEndSearch, OnePassProbesEveryEnabledPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, FrontEndSearch, ::testing::Values(4, 0x8004));
+
+// The settings text of the last message with `command` the fake received.
+QJsonObject sadpText(fake_drevik::FakeSadpDevice& fake, uint32_t command) {
+    QJsonObject out;
+    for (const fake_drevik::SadpReceived& r : fake.received()) {
+        if (!r.headerDecoded || r.header.command != command) continue;
+        // Raw frames are padded: the text ends at its first zero.
+        QByteArray text(reinterpret_cast<const char*>(r.payload.data()), static_cast<int>(r.payload.size()));
+        const int end = text.indexOf('\0');
+        if (end >= 0) text.truncate(end);
+        out = QJsonDocument::fromJson(text).object();
+    }
+    return out;
+}
+
+TEST_F(FrontEnd, LanConfigurationReachesTheFindingLibrarysPeer) {
+    testnet::Peer peer;
+    ASSERT_TRUE(peer.ok());
+    SearchLink link(peer);
+    ASSERT_TRUE(link.problem().empty()) << link.problem();
+    ASSERT_EQ(start(4), Success);
+    ASSERT_TRUE(waitUntil([&] { return stateOf("lfs0").snifferStarted; }));
+    WyvDevSrchUserData bySadp, byTolvan;
+    ASSERT_TRUE(waitUntil([&] {
+        WyvLanNetSDK::Instance()->lanSearchOnce();
+        return waitUntil(
+            [&] {
+                return WyvLanNetSdkImpl::instance()->searchRecord("SN-sadp", &bySadp) &&
+                       WyvLanNetSdkImpl::instance()->searchRecord("SN-tolvan", &byTolvan);
+            },
+            1000);
+    }));
+    EXPECT_EQ(bySadp.searchSource, 8);
+
+    const char* const password = "Lan-Pass-4417";
+    QSharedPointer<DrevikDeviceImpl> drevik(new DrevikDeviceImpl(1, 2));
+    drevik->setUserName(QStringLiteral("admin"));
+    drevik->setPassword(QString::fromUtf8(password));
+    drevik->setUserData(bySadp);
+    WyvNetPara para;
+    para.ip = inet_addr("10.79.0.50");
+    ASSERT_EQ(drevik->lanSetNetwork("AA:BB:CC:DD:EE:FF", para), Success);
+    const QJsonObject text = sadpText(link.sadp(), 0x1012100C);
+    ASSERT_FALSE(text.isEmpty());
+    char plain[MIRV_PASSWORD_PLAIN_SIZE] = {};
+    ASSERT_EQ(mirv_decrypt_password(text.value("Password").toString().toUtf8().constData(), plain,
+                                    text.value("EncryptKey").toString().toUtf8().constData()),
+              100);
+    EXPECT_STREQ(plain, password);
+    EXPECT_EQ(logCount(QString::fromUtf8(password)), 0);
+    EXPECT_EQ(logCount(text.value("Password").toString()), 0) << "the protected password stays out of the log";
+    EXPECT_EQ(logCount(text.value("EncryptKey").toString()), 0);
+
+    // A camera found by the search library gets factory-test requests
+    // whatever its address.
+    WyvDevSrchUserData noAddress = bySadp;
+    std::strcpy(noAddress.address, "0.0.0.0");
+    drevik->setUserData(noAddress);
+    link.sadp().clearReceived();
+    EXPECT_EQ(drevik->lanSetFactoryTestMode(1), Success);
+    EXPECT_TRUE(link.sadp().waitFor(
+        [](const fake_drevik::SadpReceived& r) { return r.headerDecoded && r.header.command == 0x10221000u; }, 3000));
+    link.sadp().setReplyResult(1);
+    EXPECT_EQ(drevik->lanSetNetwork("AA:BB:CC:DD:EE:FF", para), DeviceError) << "refused";
+
+    QSharedPointer<TolvanDeviceImpl> tolvan(new TolvanDeviceImpl(1, 2));
+    tolvan->setUserData(byTolvan);
+    link.tolvan().clear();
+    ASSERT_EQ(tolvan->lanSetNetwork("AA:BB:CC:DD:EE:FF", para), Success);
+    bool seen = false;
+    for (const fake_tolvan::LanPacket& p : link.tolvan().packets()) {
+        const std::string bytes(p.bytes.begin(), p.bytes.end());
+        if (bytes.find("\"Address\"") != std::string::npos) seen = true;
+    }
+    EXPECT_TRUE(seen) << "the settings text went to the peer that answered the search";
+    WyvLanNetSdkImpl::instance()->release();
+}
 
 }  // namespace

@@ -215,8 +215,8 @@ TEST_F(WyvNetDeviceDrevik, FramesKeepArrivingWhileACopyRemains) {
         s.live_default.fps = 50;
         s.live_default.width = 160;
         s.live_default.height = 120;
-        s.live_default.video = std::make_shared<const std::vector<fake_media::Bytes>>(
-            fake_media::makeH264Frames(10, 160, 120, 5));
+        s.live_default.video =
+            std::make_shared<const std::vector<fake_media::Bytes>>(fake_media::makeH264Frames(10, 160, 120, 5));
     });
     auto facade = std::make_unique<WyvNetDevice>(ProtoDrevik, 1, 2);
     facade->setParam(QStringLiteral("127.0.0.1"), camera.port());
@@ -260,9 +260,8 @@ TEST_F(WyvNetDeviceTolvan, FramesReachTheReader) {
     ASSERT_EQ(facade.connect(3, 20), Success);
     ASSERT_TRUE(waitUntil([&] { return facade.getConnectStatus() == ConnectSucceed; }, 30000));
     ASSERT_EQ(facade.openStream(0, 0, 3000), Success);
-    ASSERT_TRUE(waitUntil([&] {
-        return facade.getStreamStatus(0, 0) == ConnectSucceed && camera.mediaMaskOfChannel(0) == 0;
-    }, 30000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return facade.getStreamStatus(0, 0) == ConnectSucceed && camera.mediaMaskOfChannel(0) == 0; }, 30000));
     ASSERT_EQ(facade.enableMediaTransmit(0, 0, true), Success);
     ASSERT_TRUE(waitUntil([&] { return camera.mediaMaskOfChannel(0) == 3; }, 30000));
     const std::vector<fake_media::Bytes> video = fake_media::makeH264Frames(2, 320, 240, 1);
