@@ -1,8 +1,7 @@
 // The search answer and system information of one device.
-#include <ctime>
-
 #include <cstring>
 
+#include "core_base/wyvtickcount.h"
 #include "core_common/jsonreader.h"
 #include "core_common/msgpslog.h"
 #include "core_common/wyvmessageparse.h"
@@ -10,12 +9,6 @@
 using namespace msgps;
 
 namespace {
-
-uint64_t tickCountMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 int fail(int reason) {
     logError(QStringLiteral(" throw %1").arg(reason));
@@ -130,6 +123,6 @@ int WyvMessageParse::parseLanSearchData(const char* text, int length, WyvDevSrch
     r.mirvpVersion = intOr(root, "MIRVPVersion", 65537);
     r.odm = intOr(root, "ODM", 1);
 
-    r.foundAt = tickCountMs();
+    r.foundAt = WyvTickCount::now();
     return 0;
 }

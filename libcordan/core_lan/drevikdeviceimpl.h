@@ -39,6 +39,7 @@
 
 #include "core_base/avpacketqueue.h"
 #include "core_base/devicecallbacks.h"
+#include "core_base/wyvdevicekindops.h"
 #include "core_common/wyvmessagepara.h"
 #include "core_lan/drevikdevicetransferclock.h"
 #include "core_lan/landeviceabstract.h"
@@ -52,7 +53,7 @@ using DrevikPlainRequest = int (*)(mirv_session_s* session, uint8_t channel);
 using DrevikWriteRequest = int (*)(mirv_session_s* session, uint8_t channel, const uint8_t* payload, uint32_t length);
 using DrevikReadRequest = int (*)(mirv_session_s* session, uint8_t channel, uint8_t* buffer, uint32_t* length);
 
-class CORDAN_EXPORT DrevikDeviceImpl : public LanDeviceAbstract {
+class CORDAN_EXPORT DrevikDeviceImpl : public LanDeviceAbstract, public WyvRecordingDownloadOps {
 public:
     // Request texts and replies of every command fit this buffer.
     static constexpr int kMessageSize = 4096;
@@ -72,7 +73,7 @@ public:
     // The library reports the end of a session here, on its thread.
     void onConnectResult(void* handle, WyvChannelStatus status) override;      // 62
     // 0 and the record filled; 15 when the reply lacks "DeviceModel2".
-    WyvRetError getSystemInfo(int channel, WyvDevSrchUserData& info);
+    WyvRetError getSystemInfo(int channel, WyvDevSrchUserData& info) override;
 
     // ---- live streams, key frames, talk ----
     // 0; 2 slot out of range; 3 no session; 13; 14 already so; 11 or 17
@@ -88,7 +89,7 @@ public:
 
     // ---- alarms and PTZ ----
     // 2 for a channel outside the device's; an empty callback clears.
-    WyvRetError registerAlarmCallback(unsigned channel, const WyvAlarmCallback& callback);
+    WyvRetError registerAlarmCallback(unsigned channel, const WyvAlarmCallback& callback) override;
     WyvAlarmCallback getAlarmCallback(unsigned channel);
     // An alarm notice of the camera (library thread).
     void handleAlarm(unsigned channel, const char* payload, unsigned length);
@@ -164,16 +165,16 @@ public:
 
     // ---- record download ----
     // 0; 2 channel outside the device's; 3; 9; 13; 11 or 17 (code 115) refused.
-    WyvRetError vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId);
+    WyvRetError vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId) override;
     // 0 (slot off, queue emptied); 11 refused (the slot stays on); 3; 13.
-    WyvRetError vodDownloadStop(unsigned channel, unsigned downloadId);
+    WyvRetError vodDownloadStop(unsigned channel, unsigned downloadId) override;
     // 0 with the channel's download description; 2 out of range.
-    WyvRetError vodGetDownloadSdp(unsigned channel, VodSdp& sdp);
+    WyvRetError vodGetDownloadSdp(unsigned channel, VodSdp& sdp) override;
     // 0 (the packet may be null after a wake-up); 1 no queue; 4 not
     // connected; 8 time-out.
-    WyvRetError vodReadDLFrame(unsigned channel, AVPacket*& packet, int timeoutMs);
+    WyvRetError vodReadDLFrame(unsigned channel, AVPacket*& packet, int timeoutMs) override;
     // A null packet into the channel's download queue when it is empty; 0.
-    WyvRetError vodWakeReadDLFrameWait(int channel);
+    WyvRetError vodWakeReadDLFrameWait(int channel) override;
 
     // ---- guarded accessors (VOD mutex, look-up only) ----
     AVPacketQueue* getDownloadQueue(unsigned channel);

@@ -1,7 +1,11 @@
 #pragma once
 // LanDeviceAbstract: the base of the LAN camera devices (Drevik, Tolvan). It
-// adds no member; it is where the two operations that configure a camera
-// found by a LAN search, without a session, belong (slots 30 and 31).
+// adds no member; it configures a camera found by a LAN search without a
+// session, whatever the camera's address, through the library whose search
+// found it (the search record's source and peer): the network settings
+// (slot 30) and the factory-test mode (slot 31). Both block for the
+// library's request time; the device mutex is held only while the record is
+// copied. Log lines carry the tag "(ldvastt)".
 #include "core_base/deviceabstract.h"
 
 class CORDAN_EXPORT LanDeviceAbstract : public DeviceAbstract {
@@ -9,7 +13,10 @@ public:
     LanDeviceAbstract(int channelCount, int streamCount, bool withPlayback);
     ~LanDeviceAbstract() override;
 
-    // Not offered yet: 5, nothing sent.
-    WyvRetError lanSetNetwork(const char* mac, const WyvNetPara& para) override;  // 30
-    WyvRetError lanSetFactoryTestMode(int mode) override;                          // 31
+    // 0; 9 when the settings text cannot be built (a password that cannot
+    // be protected); 11 when the library or the camera refuses.
+    WyvRetError lanSetNetwork(const char* nvrMac, const WyvNetPara& para) override;  // 30
+    // 0; 1 for a camera found by Tolvan UDP search without a usable
+    // address (nothing sent); 11 when the library or the camera refuses.
+    WyvRetError lanSetFactoryTestMode(int mode) override;  // 31
 };

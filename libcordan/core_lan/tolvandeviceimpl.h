@@ -35,11 +35,12 @@
 #include <tolvan_sdk.h>
 
 #include "core_base/devicecallbacks.h"
+#include "core_base/wyvdevicekindops.h"
 #include "core_lan/landeviceabstract.h"
 #include "core_lan/lantransferclock.h"
 #include "core_lan/tolvanearlyreports.h"
 
-class CORDAN_EXPORT TolvanDeviceImpl : public LanDeviceAbstract {
+class CORDAN_EXPORT TolvanDeviceImpl : public LanDeviceAbstract, public WyvStreamConnectionOps {
 public:
     // Request texts and replies of every command fit this buffer.
     static constexpr int kMessageSize = 4096;
@@ -63,23 +64,23 @@ public:
     void onConnectResult(void* handle, WyvChannelStatus status) override;  // 62
     // New credentials for the next login of the control connection; 1 without
     // a handle or when the library refuses.
-    WyvRetError resetConnectParam();
+    WyvRetError resetConnectParam() override;
 
     // ---- stream connections (tolvandeviceimpl_stream.cpp) ----
     // 0 when the connection started; 2 slot out of range (asked first); 13;
     // 14 not openable; 1 refused (stream status 17).
-    WyvRetError openStream(int channel, int stream, int timeoutMs);
-    void closeStream(int channel, int stream);
+    WyvRetError openStream(int channel, int stream, int timeoutMs) override;
+    void closeStream(int channel, int stream) override;
     // 15 outside the slots.
-    WyvChannelStatus getStreamStatus(int channel, int stream);
+    WyvChannelStatus getStreamStatus(int channel, int stream) override;
     WyvChannelStatus getStreamStatusSafe(int slot);
-    bool isStreamOpenable(int channel, int stream);
+    bool isStreamOpenable(int channel, int stream) override;
     // 0; 3 no handle or stream status not 1; 11 refused; 13; 14 already so.
     WyvRetError enableMediaTransmit(int channel, int stream, bool enable) override;  // 16
     // The same by slot index, without the front end check.
     WyvRetError enableMediaTransmitSafe(int slot, bool enable);
-    WyvRetError setMediaDataTimeout(int channel, int stream, int timeoutMs);
-    WyvRetError resetStreamParam(int channel, int stream);
+    WyvRetError setMediaDataTimeout(int channel, int stream, int timeoutMs) override;
+    WyvRetError resetStreamParam(int channel, int stream) override;
     WyvRetError requestVideoIFrame(int channel, int stream) override;  // 17
     WyvRetError startTalk(int channel) override;                        // 18
     WyvRetError stopTalk(int channel) override;                         // 19

@@ -6,29 +6,52 @@
 // library hands back (the device's DeviceAbstract address) and calls it on
 // the library's thread, holding a shared reference for the call.
 //
-// Callbacks arriving while the front end is not initialised are ignored.
-// One std::mutex guards the registry; a look-up holds it for the look-up
-// only. Every line carries the tag "(tltsdkipl)"; forwarded library lines
+// init starts libdrevik, the ONVIF results, the adapter monitor (which
+// starts the search library), libtolvan and its LAN service, in that order;
+// a failed stage undoes the earlier ones. Callbacks arriving while the front
+// end is not initialised are ignored. One std::mutex guards the registry and
+// the search table; a look-up holds it for the look-up only. Every line carries the tag "(tltsdkipl)"; forwarded library lines
 // carry neither tag nor category.
 #include <QHash>
 #include <QObject>
 #include <QSharedPointer>
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include <drevik/drevik.h>
+#include <drevik/drevik_sadp.h>
 #include <tolvan_sdk.h>
 
 #include "core_base/cordan_global.h"
 #include "core_base/deviceabstract.h"
+#include "onvif/onvifrecords.h"
 
 class CORDAN_EXPORT WyvLanNetSdkImpl : public QObject {
     Q_OBJECT
 public:
     // Created on first use, never destroyed before process exit.
     static WyvLanNetSdkImpl* instance();
+
+    // ---- start and stop ----
+    // 0; 12 while initialised (nothing changes); 2 for fewer than one
+    // connection; 1 when a stage fails (what started before it is undone).
+    WyvRetError init(const char* name, int maxConnections, int autoReconnect, int reconnectIntervalSeconds,
+                     int duplicateIntervalMs, int autoSyncTime, unsigned heartbeatInterval,
+                     unsigned heartbeatTimeoutCount, int searchMask);
+    // Stops libtolvan, libdrevik and the adapter monitor; the registry and
+    // the search table stay.
+    void release();
+    // Whether live capture works on an adapter that is up; a failure clears
+    // the capture flag for the life of the process ("sniffer not running!").
+    bool checkNpcap();
+    bool isNpcapAvailable() const;
+    // 13 before init; else one probe on every enabled path, and 0 whatever
+    // the libraries answered.
+    WyvRetError lanSearchOnce();
+    int getMIRVPVersion();
 
     bool isInited() const;
     bool isAutoSyncTime() const;
@@ -42,6 +65,23 @@ public:
     void unregisterDevice(quintptr key);
     // A copy of the registered pointer, null when the key is unknown.
     QSharedPointer<DeviceAbstract> findDevice(quintptr key);
+
+    // ---- search answers (wyvlannetsdkimpl_search.cpp) ----
+    // Milliseconds within which a second answer of a device on another path
+    // is not reported again (init argument 5; 5 before).
+    int getDuplicateInterval() const;
+    int getSearchMask() const;
+    // A Tolvan LAN answer: the kind it came by (1, 2, 4), its JSON text and
+    // the library's peer record of the sender (cut to 128 bytes).
+    void handleTOLVANSerchCallback(int kind, const char* text, int length, const void* peer, int peerSize);
+    // A search library answer, its payload and the 64-byte copy of its peer.
+    void handleDREVIKSearchCallback(const drevik_sadp_peer_s* peer, const uint8_t* payload, uint32_t length,
+                                    const void* peerCopy);
+    // Removes the records found 120,001 ms or more ago.
+    void ageSearchTable();
+    // The stored record of a serial number; false when there is none.
+    bool searchRecord(const QString& serialNo, WyvDevSrchUserData* out);
+    int searchRecordCount();
 
     // ---- libdrevik callbacks (library threads) ----
     // The names hide the library's callback types inside this class.
@@ -77,6 +117,14 @@ public:
     // Events and notices mean nothing to the client.
     static void TOLVAN_EVENT_CALLBACK(TOLVAN_HANDLE handle, char* data, int length, void* user);
     static void TOLVAN_NOTIFY_CALLBACK(TOLVAN_HANDLE handle, int value, void* user);
+    // LAN search answers of both libraries, merged while initialised.
+    static void TOLVAN_LAN_SEARCH_CALLBACK(tolv_lan_srv_e kind, char* data, int len, void* peer, int peer_size);
+    static void drevik_sadp_msg_callback(const drevik_sadp_peer_s* peer, uint8_t* payload, uint32_t len,
+                                         drevik_sadp_peer_s* peer_copy);
+
+public Q_SLOTS:
+    // A device found by ONVIF discovery; connected by init, once.
+    void onOnvifDeviceSearched(const OnvifDeviceInfo& info);
 
 private:
     friend class WyvLanNetSdkTestSeam;
@@ -89,6 +137,13 @@ private:
     // TOLVAN_Init with the client's name, pool size and reconnect settings
     // and the seven callbacks above, in the library's order.
     static int tolvanInit(const char* name, int maxConnections, int autoReconnect, int reconnectIntervalSeconds);
+    // Stage 1 of init (libdrevik) and stage 3 (libtolvan); the test entry
+    // runs these two only. 0 or 1, logged.
+    static WyvRetError startDrevik();
+    static WyvRetError startTolvan(const char* name, int maxConnections, int autoReconnect,
+                                   int reconnectIntervalSeconds);
+    // Inserts or replaces the record and reports it; the caller holds mutex_.
+    void storeAndReport(const WyvDevSrchUserData& record);
     // The frame callbacks' shared steps (wyvlannetsdkimpl_tolvan.cpp).
     template <class LibraryFrame, class Deliver>
     static void tolvanFrame(LibraryFrame* frame, void* user, Deliver deliver);
@@ -104,6 +159,10 @@ private:
     std::atomic<uint8_t> autoSyncTime_{0};
     std::atomic<int> heartbeatInterval_{1};
     std::atomic<int> heartbeatTimeoutCount_{3};
+    std::atomic<uint8_t> npcapAvailable_{1};
+    std::atomic<int> duplicateInterval_{5};
+    std::atomic<int> searchMask_{0};
     std::mutex mutex_;
     QHash<quintptr, QSharedPointer<DeviceAbstract>> devices_;
+    QHash<QString, WyvDevSrchUserData> searchTable_;
 };

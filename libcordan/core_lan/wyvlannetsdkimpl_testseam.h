@@ -1,6 +1,6 @@
 #pragma once
-// Tests only, never included by a library header: starts libdrevik and
-// libtolvan with the front end's callbacks and marks the front end
+// Tests only, never included by a library header: runs init's libdrevik and
+// libtolvan stages with the front end's callbacks and marks the front end
 // initialised, without the search libraries, the Tolvan LAN service and the
 // adapter monitor, so device tests need no network namespace. The libraries
 // are process-wide: one start per test process.
@@ -11,6 +11,7 @@ struct WyvLanTestOptions {
     bool autoSyncTime = false;
     int heartbeatInterval = 1;      // seconds
     int heartbeatTimeoutCount = 3;
+    int duplicateIntervalMs = 5;  // of search answers
     // TOLVAN_Init: connection records made up front, reconnect, its interval.
     int tolvanConnections = 128;
     bool tolvanAutoReconnect = true;

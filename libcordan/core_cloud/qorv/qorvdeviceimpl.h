@@ -18,10 +18,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "core_base/wyvdevicekindops.h"
 #include "core_cloud/qorv/qorvdeviceparam.h"
 #include "core_cloud/web/clouddevice.h"
 
-class CORDAN_EXPORT QorvDeviceImpl : public CloudDevice {
+class CORDAN_EXPORT QorvDeviceImpl : public CloudDevice, public WyvCloudDeviceOps {
 public:
     static constexpr const char* kLogTag = "(qorvdvcip)";
 
@@ -38,8 +39,8 @@ public:
 
     // ---- the device record ----
     using DeviceAbstract::setParam;
-    void setParam(const QorvDeviceParam& param);
-    QorvDeviceParam getParam();
+    void setParam(const QorvDeviceParam& param) override;
+    QorvDeviceParam getParam() override;
 
     // ---- intake, called by QorvNetSDK's dispatch ----
     void handleLiveData(const QVariantMap& record);
@@ -91,7 +92,7 @@ public:
     // Posts the data points to the cloud API (not the agent).
     int dpSetImpl(int unused, const QVariantList& dps);
     int writeAudioData(int channel, const char* data, int length);
-    WyvRetError setVideoQos(int channel, int value);
+    WyvRetError setVideoQos(int channel, int value) override;
 
     // ---- device interface ----
     QString getCloudID() override;

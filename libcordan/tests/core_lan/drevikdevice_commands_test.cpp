@@ -203,8 +203,10 @@ TEST_F(DrevikCommands, ThePatternBuildsCallsAndMapsTheResult) {
         reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
 }
 
-// Until their families are built these answer 5 and send nothing.
-TEST_F(DrevikCommands, OperationsNotOfferedYetAnswerFive) {
+// The LAN configuration goes through the search libraries, never the
+// session: none of their services runs here, so both are refused (11) and
+// the connected camera gets nothing.
+TEST_F(DrevikCommands, LanConfigurationSkipsTheSession) {
     Camera camera;
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
@@ -213,7 +215,7 @@ TEST_F(DrevikCommands, OperationsNotOfferedYetAnswerFive) {
         d.lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}),
         d.lanSetFactoryTestMode(1),
     };
-    for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], NotSupported) << "operation " << i;
+    for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], DeviceError) << "operation " << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(camera.requests().empty());
 }

@@ -410,7 +410,9 @@ TEST_F(TolvanCommands, SlotsWithoutEffectSendNothing) {
     EXPECT_EQ(device->vodResume(0, id), Success);
     EXPECT_EQ(device->vodSeek(0, id, QDateTime::currentDateTime()), Success);
     EXPECT_EQ(device->vodSetSpeed(0, id, 2), Success);
-    EXPECT_EQ(device->lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}), NotSupported);
+    // Through the LAN service, which does not run here: refused, and
+    // nothing on the connection.
+    EXPECT_EQ(device->lanSetNetwork("00:11:22:33:44:55", WyvNetPara{}), DeviceError);
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(fragments.isEmpty());
     EXPECT_EQ(id, 9u);

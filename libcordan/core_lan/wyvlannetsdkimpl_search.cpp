@@ -1,0 +1,165 @@
+// The LAN front end's search table: one record per serial number, merged
+// from the Tolvan LAN search, the search library and ONVIF discovery, aged
+// at every search pass, each accepted answer reported by sig_deviceSrched.
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core_base/cordanlog.h"
+#include "core_base/wyvtickcount.h"
+#include "core_common/wyvmessageparse.h"
+#include "core_lan/lansearchsources.h"
+#include "core_lan/wyvlannetsdk.h"
+#include "core_lan/wyvlannetsdkimpl.h"
+
+namespace {
+
+const char* const kTag = "(tltsdkipl)";
+
+constexpr uint64_t kAgeLimitMs = 120000;
+
+int cmdProtocolOf(const WyvDevSrchUserData& record) { return (record.netProtocolSet & 0x80) ? 1 : 0; }
+
+// A peer record of any size into the record's 128 bytes; a larger one is cut.
+void copyPeer(WyvDevSrchUserData& record, const void* peer, int size) {
+    const int n = peer ? std::clamp(size, 0, static_cast<int>(sizeof record.peer)) : 0;
+    std::memset(record.peer, 0, sizeof record.peer);
+    if (n > 0) std::memcpy(record.peer, peer, static_cast<size_t>(n));
+    record.peerSize = n;
+}
+
+// UTF-8 of `text` into a text member, cut to its capacity (less the zero)
+// without splitting a character.
+template <size_t N>
+void copyUtf8(char (&field)[N], const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    size_t n = std::min(static_cast<size_t>(bytes.size()), N - 1);
+    while (n > 0 && n < static_cast<size_t>(bytes.size()) &&
+           (static_cast<uint8_t>(bytes[static_cast<int>(n)]) & 0xC0) == 0x80)
+        --n;
+    std::memset(field, 0, N);
+    std::memcpy(field, bytes.constData(), n);
+}
+
+QString serialOf(const WyvDevSrchUserData& record) {
+    return QString::fromUtf8(record.serialNo, static_cast<int>(strnlen(record.serialNo, sizeof record.serialNo)));
+}
+
+QString addressOf(const WyvDevSrchUserData& record) {
+    return QString::fromUtf8(record.address, static_cast<int>(strnlen(record.address, sizeof record.address)));
+}
+
+// foundAt of `later` minus that of `earlier` is below the interval.
+bool within(const WyvDevSrchUserData& later, const WyvDevSrchUserData& earlier, int intervalMs) {
+    const int64_t gap = static_cast<int64_t>(later.foundAt) - static_cast<int64_t>(earlier.foundAt);
+    return gap < intervalMs;
+}
+
+}  // namespace
+
+void WyvLanNetSdkImpl::storeAndReport(const WyvDevSrchUserData& record) {
+    searchTable_.insert(serialOf(record), record);
+    Q_EMIT WyvLanNetSDK::Instance()->sig_deviceSrched(record);
+}
+
+void WyvLanNetSdkImpl::TOLVAN_LAN_SEARCH_CALLBACK(tolv_lan_srv_e kind, char* data, int len, void* peer, int peer_size) {
+    if (!instance()->isInited()) return;
+    instance()->handleTOLVANSerchCallback(static_cast<int>(kind), data, len, peer, peer_size);
+}
+
+void WyvLanNetSdkImpl::drevik_sadp_msg_callback(const drevik_sadp_peer_s* peer, uint8_t* payload, uint32_t len,
+                                                drevik_sadp_peer_s* peer_copy) {
+    if (!instance()->isInited()) return;
+    instance()->handleDREVIKSearchCallback(peer, payload, len, peer_copy);
+}
+
+void WyvLanNetSdkImpl::handleTOLVANSerchCallback(int kind, const char* text, int length, const void* peer,
+                                                 int peerSize) {
+    WyvDevSrchUserData record;
+    if (WyvMessageParse::parseLanSearchData(text, length, record) == -1) {
+        CORDAN_ERROR(kTag) << "invalid tl searched msg";
+        return;
+    }
+    record.searchSource = kind;
+    record.cmdProtocol = cmdProtocolOf(record);
+    copyPeer(record, peer, peerSize);
+
+    const int interval = getDuplicateInterval();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto stored = searchTable_.constFind(serialOf(record));
+    if (stored != searchTable_.constEnd()) {
+        if (stored->searchSource == lansearch::kSearchLibrary && within(record, *stored, interval)) return;
+        if (stored->searchSource == lansearch::kTolvanRaw && kind != lansearch::kTolvanRaw) {
+            if (within(record, *stored, interval)) return;
+            CORDAN_WARNING(kTag) << QString::asprintf("[%s] (sniffer --> %d)", addressOf(record).toUtf8().constData(),
+                                                      kind);
+        }
+    }
+    storeAndReport(record);
+}
+
+void WyvLanNetSdkImpl::handleDREVIKSearchCallback(const drevik_sadp_peer_s* peer, const uint8_t* payload,
+                                                  uint32_t length, const void* peerCopy) {
+    WyvDevSrchUserData record;
+    const int textLength = length > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(length);
+    if (WyvMessageParse::parseLanSearchData(reinterpret_cast<const char*>(payload), textLength, record) == -1) {
+        CORDAN_ERROR(kTag) << "invalid dk searched msg";
+        return;
+    }
+    record.searchSource = lansearch::kSearchLibrary;
+    record.transport = peer ? static_cast<int>(peer->sadp_type) : 0;
+    copyPeer(record, peerCopy, DREVIK_SADP_PEER_COPY_SIZE);
+    record.cmdProtocol = cmdProtocolOf(record);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto stored = searchTable_.constFind(serialOf(record));
+        // A raw-Ethernet answer is never replaced by a UDP one.
+        if (stored != searchTable_.constEnd() && record.transport == lansearch::kTransportUdp &&
+            stored->transport == lansearch::kTransportRaw)
+            return;
+        searchTable_.insert(serialOf(record), record);
+    }
+    Q_EMIT WyvLanNetSDK::Instance()->sig_deviceSrched(record);
+}
+
+void WyvLanNetSdkImpl::onOnvifDeviceSearched(const OnvifDeviceInfo& info) {
+    WyvDevSrchUserData record;
+    copyUtf8(record.serialNo, info.serialNumber);
+    copyUtf8(record.address, info.ip);
+    copyUtf8(record.deviceModel, info.model);
+    copyUtf8(record.softwareVersion, info.firmwareVersion);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto stored = searchTable_.constFind(serialOf(record));
+    // A device a LAN search reported is not reported again through ONVIF.
+    if (stored != searchTable_.constEnd() && stored->searchSource != lansearch::kOnvif) return;
+    record.searchSource = lansearch::kOnvif;
+    record.cmdProtocol = 2;
+    record.foundAt = WyvTickCount::now();
+    record.netProtocolSet = 7;
+    storeAndReport(record);
+}
+
+void WyvLanNetSdkImpl::ageSearchTable() {
+    const uint64_t now = WyvTickCount::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = searchTable_.begin(); it != searchTable_.end();) {
+        if (now >= it->foundAt && now - it->foundAt > kAgeLimitMs)
+            it = searchTable_.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool WyvLanNetSdkImpl::searchRecord(const QString& serialNo, WyvDevSrchUserData* out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = searchTable_.constFind(serialNo);
+    if (it == searchTable_.constEnd()) return false;
+    if (out) *out = *it;
+    return true;
+}
+
+int WyvLanNetSdkImpl::searchRecordCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(searchTable_.size());
+}
