@@ -3,6 +3,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "logs/redact.h"
+
 namespace pellwin::oss::core {
 
 std::string OssType::String() const {
@@ -45,7 +47,9 @@ std::string ConfigLogJson(const Config& c) {
     text("ArnRW", c.ArnRW);
     w.Key("IsWan");
     w.Bool(c.IsWan);
-    text("Token", c.Token);
+    // "token" names non-secret records elsewhere in the agent's logs, so it
+    // is not on the logger's list: the token is left out here.
+    text("Token", c.Token.empty() ? "" : logs::kRedacted);
     w.EndObject();
     return sb.GetString();
 }

@@ -36,8 +36,8 @@ struct Config {
     std::string GetRealEndpoint() const;
 };
 
-// The configuration as JSON for log fields: AccessKey and Token come out
-// redacted by the logger, AccessID masked here.
+// The configuration as JSON for log fields: AccessKey comes out redacted by
+// the logger, Token redacted and AccessID masked here.
 std::string ConfigLogJson(const Config& c);
 // A key id for logs: its first four characters, then "****".
 std::string MaskKeyId(const std::string& id);
