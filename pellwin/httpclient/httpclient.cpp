@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include <boost/asio.hpp>
@@ -265,16 +266,31 @@ Result<Url> ParseUrl(std::string_view text) {
     return url;
 }
 
-Client::Client(Options options) : options_(std::move(options)), tls_(std::make_unique<Tls>()) {
-    SSL_CTX_set_min_proto_version(tls_->ctx.native_handle(), TLS1_2_VERSION);
-    tls_->ctx.set_verify_mode(ssl::verify_peer);
+namespace {
+
+// Loading the system store is costly: clients with the same CA file share
+// one context (contexts are safe to share once set up).
+std::shared_ptr<Client::Tls> sharedTls(const std::string& caFile) {
+    static std::mutex mu;
+    static std::map<std::string, std::weak_ptr<Client::Tls>> cache;
+    std::lock_guard<std::mutex> lock(mu);
+    if (auto found = cache[caFile].lock()) return found;
+    auto tls = std::make_shared<Client::Tls>();
+    SSL_CTX_set_min_proto_version(tls->ctx.native_handle(), TLS1_2_VERSION);
+    tls->ctx.set_verify_mode(ssl::verify_peer);
     beast::error_code ec;
-    tls_->ctx.set_default_verify_paths(ec);
-    if (!options_.caFile.empty()) {
-        tls_->ctx.load_verify_file(options_.caFile, ec);
-        if (ec) tls_->setupError = Error::Format("http: CA file %s: %s", options_.caFile, ec.message());
+    tls->ctx.set_default_verify_paths(ec);
+    if (!caFile.empty()) {
+        tls->ctx.load_verify_file(caFile, ec);
+        if (ec) tls->setupError = Error::Format("http: CA file %s: %s", caFile, ec.message());
     }
+    cache[caFile] = tls;
+    return tls;
 }
+
+}  // namespace
+
+Client::Client(Options options) : options_(std::move(options)), tls_(sharedTls(options_.caFile)) {}
 
 Client::~Client() = default;
 

@@ -82,7 +82,7 @@ public:
 
 private:
     Options options_;
-    std::unique_ptr<Tls> tls_;
+    std::shared_ptr<Tls> tls_;
 };
 
 }  // namespace pellwin::httpclient
