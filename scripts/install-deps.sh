@@ -24,6 +24,8 @@ packages=(
   libboost-dev libboost-system-dev libboost-thread-dev libboost-program-options-dev
   libboost-stacktrace-dev
   rapidjson-dev uuid-dev libminiupnpc-dev libinih-dev libre2-dev
+  # object-storage replies (XML)
+  libtinyxml2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
   # GUI tests, fonts and tools used by tests

@@ -16,6 +16,7 @@ const char* const kSecretNames[] = {
     "did_signkey",   "sign_key",         "session_key",    "access_signkey", "access_token",
     "client_seckey", "access_keysecret", "security_token", "dec_key",      "private_config",
     "pwd",           "lsign",
+    "access_secret", "AccessKey",
 };
 
 bool equalFold(std::string_view a, std::string_view b) {

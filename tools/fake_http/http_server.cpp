@@ -153,6 +153,10 @@ private:
     }
 
     void answer(const Answer& a, bool keepAlive) {
+        if (!a.headers.empty() || a.headOnly || a.bodyBytesSent) {
+            answerRaw(a, keepAlive);
+            return;
+        }
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
         res->set(http::field::server, "fake_http");
         res->set(http::field::content_type, a.body.empty() || a.body[0] != '{' ? "text/plain" : "application/json");
@@ -166,6 +170,40 @@ private:
             }
             self->read();
         });
+    }
+
+    // The header as given and as much of the body as asked for.
+    void answerRaw(const Answer& a, bool keepAlive) {
+        const bool cut = a.bodyBytesSent && *a.bodyBytesSent < a.body.size();
+        keepAlive = keepAlive && !cut && !a.stallAfterSent;
+        auto out = std::make_shared<std::string>();
+        *out += "HTTP/1.1 " + std::to_string(a.status) + " " +
+                std::string(http::obsolete_reason(static_cast<http::status>(a.status))) + "\r\n";
+        *out += "Server: fake_http\r\n";
+        bool typed = false;
+        for (const auto& [name, value] : a.headers) {
+            typed = typed || lower(name) == "content-type";
+            *out += name + ": " + value + "\r\n";
+        }
+        if (!typed) *out += "Content-Type: application/octet-stream\r\n";
+        *out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+        *out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        if (!a.headOnly) out->append(a.body, 0, a.bodyBytesSent ? std::min(*a.bodyBytesSent, a.body.size()) : a.body.size());
+        const bool stall = a.stallAfterSent;
+        asio::async_write(stream_, asio::buffer(*out),
+                          [self = this->shared_from_this(), out, keepAlive, stall, cut](beast::error_code ec, size_t) {
+                              if (ec) {
+                                  self->close();
+                              } else if (stall) {
+                                  self->waitForClose();
+                              } else if (cut) {
+                                  self->close();
+                              } else if (keepAlive) {
+                                  self->read();
+                              } else {
+                                  self->finish();
+                              }
+                          });
     }
 
     void finish() {

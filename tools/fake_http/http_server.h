@@ -29,6 +29,16 @@ struct Answer {
     int status = 200;
     std::string body;
     int delayMs = 0;
+    // Written as they are, in order: a service's own headers (a
+    // Content-Type here replaces the default).
+    std::vector<std::pair<std::string, std::string>> headers;
+    // An answer to HEAD: the Content-Length of `body`, and no body.
+    bool headOnly = false;
+    // Transport faults: only this many body bytes go out after a header
+    // that announces all of them; then the connection is closed, or kept
+    // open and silent when `stallAfterSent` is set.
+    std::optional<size_t> bodyBytesSent;
+    bool stallAfterSent = false;
 };
 
 Headers headersOf(const Request& req);

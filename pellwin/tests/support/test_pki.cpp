@@ -86,6 +86,7 @@ TestPki make() {
     Issued server = issue("127.0.0.1", &ca, false, "IP:127.0.0.1,DNS:localhost", 2);
     Issued other = issue("other.test", &ca, false, "DNS:other.test", 3);
     Issued client = issue("test client", &ca, false, nullptr, 4);
+    Issued storage = issue("oss.test", &ca, false, "DNS:oss.test,DNS:*.oss.test,DNS:sts.test", 7);
     Issued foreignCa = issue("Foreign CA", nullptr, true, nullptr, 5);
     Issued foreignClient = issue("foreign client", &foreignCa, false, nullptr, 6);
 
@@ -96,6 +97,8 @@ TestPki make() {
     writeKey(p.otherHostKey = at("other.key"), other.key);
     writeCert(p.clientCert = at("client.pem"), client.cert);
     writeKey(p.clientKey = at("client.key"), client.key);
+    writeCert(p.storageCert = at("storage.pem"), storage.cert);
+    writeKey(p.storageKey = at("storage.key"), storage.key);
     writeCert(p.foreignCaCert = at("foreign-ca.pem"), foreignCa.cert);
     writeCert(p.foreignClientCert = at("foreign-client.pem"), foreignClient.cert);
     writeKey(p.foreignClientKey = at("foreign-client.key"), foreignClient.key);
@@ -103,7 +106,7 @@ TestPki make() {
     std::fputs("this is no certificate\n", f);
     std::fclose(f);
 
-    for (Issued* i : {&ca, &server, &other, &client, &foreignCa, &foreignClient}) release(*i);
+    for (Issued* i : {&ca, &server, &other, &client, &storage, &foreignCa, &foreignClient}) release(*i);
     return p;
 }
 

@@ -1,0 +1,56 @@
+// Provider A's storage client: a signed-request service, the selected
+// bucket (or none) and its configuration. Object operations on a client
+// without a bucket fail before any request.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "oss/alioss/service.h"
+#include "oss/core/config.h"
+
+namespace pellwin::oss::alioss {
+
+class Client {
+public:
+    Client(std::shared_ptr<Service> service, core::Config oc) : svc_(std::move(service)), oc_(std::move(oc)) {}
+
+    // Selects the bucket; a name that fails the rule leaves none.
+    Status Bucket(const std::string& name);
+    std::optional<std::string> NowBucket() const { return bucket_; }
+
+    Status Put(const std::string& key, Reader& body) const;
+    Status PutFile(const std::string& key, const std::string& path) const;
+    Result<bool> IsExist(const std::string& key) const;
+    Result<std::unique_ptr<Reader>> Get(const std::string& key) const;
+    Result<std::unique_ptr<Reader>> GetRange(const std::string& key, int64_t first, int64_t last) const;
+    Status GetToFile(const std::string& key, const std::string& path) const;
+    Status GetToFileRange(const std::string& key, const std::string& path, int64_t first, int64_t last) const;
+    Status AppendRangeToFile(const std::string& key, const std::string& path, int64_t first, int64_t last) const;
+    Status Del(const std::string& key) const;
+    Result<std::vector<std::string>> DelObjs(const std::vector<std::string>& keys) const;
+    Result<core::ListObjectsResult> List(const std::string& prefix, const std::string& marker,
+                                         const std::string& delimiter, int64_t maxKeys) const;
+    Result<std::string> SignURL(const std::string& key, int64_t expireSeconds) const;
+    Result<std::string> SignURLPut(const std::string& key, int64_t expireSeconds) const;
+    Status Copy(const std::string& srcKey, const std::string& dstKey) const;
+
+    void SetConfig(const core::Config& c) { oc_ = c; }
+    const core::Config& GetConfig() const { return oc_; }
+    Result<core::OssSTSCred> GetOssCred(bool realEndpoint, const std::vector<std::string>& dirs) const;
+
+private:
+    Result<std::string> bucket() const;
+    Result<httpclient::Response> send(ObjectCall call, const httpclient::SinkChooser& chooser = {}) const;
+    // GET of a range whose body goes to `write` once the answer is checked.
+    Status rangeTo(const std::string& key, int64_t first, int64_t last,
+                   const std::function<Status(const char*, size_t)>& write) const;
+
+    std::shared_ptr<Service> svc_;
+    std::optional<std::string> bucket_;
+    core::Config oc_;
+};
+
+}  // namespace pellwin::oss::alioss

@@ -1,0 +1,21 @@
+// Where the storage clients reach their services: the temporary-credential
+// endpoints of both providers and the HTTP client's trust and resolve
+// settings. Set once at start-up (tests point it at their fakes).
+#pragma once
+
+#include <string>
+
+#include "httpclient/httpclient.h"
+
+namespace pellwin::oss::core {
+
+struct StorageSettings {
+    std::string aliStsEndpoint = "https://sts.aliyuncs.com";
+    std::string txStsEndpoint = "https://sts.tencentcloudapi.com";
+    httpclient::Options http;
+};
+
+void SetStorageSettings(const StorageSettings& s);
+StorageSettings GetStorageSettings();
+
+}  // namespace pellwin::oss::core

@@ -1,0 +1,107 @@
+#pragma once
+// A fake of the object-storage service and its temporary-credential
+// service for tests, on 127.0.0.1 over http or https: one in-memory store,
+// buckets addressed by Host "<bucket>.<endpoint host>", every request
+// checked (host, date skew, signature, token, Content-MD5) and recorded,
+// and one-shot faults (error statuses, stalls, cut bodies, wrong ranges).
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_http/http_records.h"
+#include "fake_http/http_server.h"
+
+namespace fake_object_storage {
+
+struct Options {
+    std::string endpointHost = "oss.test";
+    std::string accessId;
+    std::string secret;
+    std::string token;  // when set, every request must carry it
+    std::shared_ptr<fake_http::asio::ssl::context> tls;  // https when set
+    int64_t maxSkewSeconds = 900;
+    // The temporary-credential service, on a listener of its own.
+    std::string stsAccessId;
+    std::string stsSecret;
+};
+
+enum class Fault {
+    Status,              // answers `status` with `code` and `message`
+    StallBeforeHeaders,  // reads the request and never answers
+    StallMidBody,        // sends the header and half the body, then nothing
+    CutBody,             // sends the header and half the body, then closes
+    WholeForRange,       // answers a range request with 200 and the whole object
+    WrongRange,          // answers a range with a Content-Range one byte off
+};
+
+struct FaultScript {
+    Fault fault = Fault::Status;
+    int status = 403;
+    std::string code = "AccessDenied";
+    std::string message = "scripted refusal";
+};
+
+// What the role service answers.
+struct StsAnswer {
+    int status = 200;
+    std::string accessId = "STS.tmpid";
+    std::string secret = "tmpsecret";
+    std::string token = "tmptoken";
+    std::string expiration = "2030-01-01T00:00:00Z";
+    std::optional<std::string> raw;  // the whole body instead
+};
+
+struct StsRecord {
+    std::map<std::string, std::string> params;  // decoded query
+    bool signatureOk = false;
+    int status = 0;
+};
+
+class FakeObjectStorage {
+public:
+    FakeObjectStorage();
+    ~FakeObjectStorage();
+
+    bool start(Options options);
+    void stop();
+    int port() const { return objects_.port(); }
+    int stsPort() const { return sts_.port(); }
+
+    void putObject(const std::string& bucket, const std::string& key, const std::string& data);
+    std::optional<std::string> object(const std::string& bucket, const std::string& key) const;
+    std::vector<std::string> keys(const std::string& bucket) const;
+
+    void failNext(FaultScript f);
+    void setStsAnswer(StsAnswer a);
+
+    std::vector<fake_http::HttpRecord> records() const;
+    std::vector<StsRecord> stsRecords() const;
+    // Waits until at least n object requests were answered (or stalled).
+    bool waitForRequests(size_t n, int timeoutMs) const;
+
+private:
+    fake_http::Answer answerObject(const fake_http::Request& req);
+    fake_http::Answer answerSts(const fake_http::Request& req);
+    void record(fake_http::HttpRecord rec);
+
+    Options options_;
+    fake_http::Server objects_;
+    fake_http::Server sts_;
+    mutable std::mutex mu_;
+    mutable std::condition_variable changed_;
+    uint64_t generation_ = 0;
+    std::map<std::string, std::map<std::string, std::string>> store_;
+    std::deque<FaultScript> faults_;
+    StsAnswer stsAnswer_;
+    std::vector<fake_http::HttpRecord> records_;
+    std::vector<StsRecord> stsRecords_;
+    int nextRequestId_ = 1;
+};
+
+}  // namespace fake_object_storage
