@@ -269,12 +269,14 @@ Result<Url> ParseUrl(std::string_view text) {
 namespace {
 
 // Loading the system store is costly: clients with the same CA file share
-// one context (contexts are safe to share once set up).
+// one context (contexts are safe to share once set up), kept for the life of
+// the process so that short-lived clients do not load it again and again.
+// There are as many as there are CA files in the settings: one or two.
 std::shared_ptr<Client::Tls> sharedTls(const std::string& caFile) {
     static std::mutex mu;
-    static std::map<std::string, std::weak_ptr<Client::Tls>> cache;
+    static std::map<std::string, std::shared_ptr<Client::Tls>> cache;
     std::lock_guard<std::mutex> lock(mu);
-    if (auto found = cache[caFile].lock()) return found;
+    if (auto found = cache[caFile]) return found;
     auto tls = std::make_shared<Client::Tls>();
     SSL_CTX_set_min_proto_version(tls->ctx.native_handle(), TLS1_2_VERSION);
     tls->ctx.set_verify_mode(ssl::verify_peer);
