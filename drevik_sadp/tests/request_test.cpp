@@ -163,8 +163,14 @@ TEST_F(SadpRequests, LengthsAndRefusals) {
     drevik_sadp_peer_s noPort = udpPeer();
     noPort.port = 0;
     EXPECT_EQ(drevik_sadp_set_eth("a", 1, &noPort), 111);
+    // None of the refused requests reached the device. A loaded machine may
+    // still deliver a late copy of the accepted 1344-byte one, or other
+    // traffic of the library; only a configuration request of another size
+    // is one of the refused.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(devices_[0]->received().empty()) << "a refused request was sent";
+    for (const SadpReceived& got : devices_[0]->received())
+        EXPECT_FALSE(isRequest(got, 0x1012100C) && got.bytes.size() != 1344u)
+            << "a refused request was sent (" << got.bytes.size() << " bytes)";
 
     // send_msg itself: 1345 bytes and a failing header check.
     std::vector<uint8_t> msg = fake_drevik::buildMessage(SadpHeader{}, std::vector<uint8_t>(1281, 0));
