@@ -80,8 +80,9 @@ TEST(QorvRegistryTest, FourThreadsAtOnce) {
             }
         });
     // One looks the resident device up and changes its status.
+    // It keeps going until it has found the device at least once, however late it was scheduled.
     threads.emplace_back([&] {
-        while (!stop) {
+        while (!stop || lookups.load() == 0) {
             if (auto d = sdk()->getQorvDevice("resident")) {
                 d->setConnectStatus(AbnormalDisconnect);
                 ++lookups;
