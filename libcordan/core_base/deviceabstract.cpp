@@ -414,16 +414,7 @@ WyvRetError DeviceAbstract::vodGetCodecInfo(unsigned channel, WyvVideoEncPara& v
         size = vodSdps_.size();
         if (channel < size) {
             const VodSdp& s = vodSdps_[channel];
-            video.codec = static_cast<WyvAVCodecID>(s.videoCodec);
-            video.width = s.width;
-            video.height = s.height;
-            video.framerateNum = s.framerateNum;
-            video.framerateDen = s.framerateDen;
-            video.reserved = s.reserved;
-            audio.codec = static_cast<WyvAVCodecID>(s.audioCodec);
-            audio.sampleRate = s.sampleRate;
-            audio.bitWidth = s.bitWidth;
-            audio.channelCount = s.channelCount;
+            splitVodSdp(s, video, audio);
             fileId = static_cast<unsigned>(s.fileId);
             return Success;
         }

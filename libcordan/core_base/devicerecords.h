@@ -105,6 +105,10 @@ struct VodSdp {
     int channelCount = 1;
 };
 
+// The codec records a stream description carries, for playback codec
+// queries, download checks and writers: every field copied as it stands.
+CORDAN_EXPORT void splitVodSdp(const VodSdp& sdp, WyvVideoEncPara& video, WyvAudioEncPara& audio);
+
 // One recorded span of a day query, in seconds since 1970-01-01 UTC.
 struct VodDaySpan {
     int64_t begin = 0;

@@ -7,7 +7,14 @@
 #include "fake_media/media_check.h"
 
 ScriptedDevice::ScriptedDevice(int channelCount, int streamCount, bool withPlayback)
-    : DeviceAbstract(channelCount, streamCount, withPlayback) {}
+    : DeviceAbstract(channelCount, streamCount, withPlayback) {
+    if (!withPlayback) return;
+    for (int i = 0; i < channelCount; ++i) {
+        auto slot = std::make_unique<DownloadSlot>();
+        slot->queue = std::make_unique<AVPacketQueue>(kQueueCapacity);
+        downloads_.push_back(std::move(slot));
+    }
+}
 
 void ScriptedDevice::connectAs(const QString& ip) {
     setParam(ip, 9101);
@@ -205,4 +212,175 @@ bool ScriptedDevice::pushRaw(int index, const AVPacket* packet) {
 int ScriptedDevice::queued(int index) {
     AVPacketQueue* queue = getLiveAVQueue(index);
     return queue != nullptr ? queue->size() : 0;
+}
+
+// ---- playback ----
+
+WyvRetError ScriptedDevice::vodStart(unsigned channel, const VodStartPara& para, unsigned& playbackId) {
+    Call call{Slot::VodStart, static_cast<int>(channel)};
+    call.start = para;
+    // The handle is taken before the answer is known, so the call records it;
+    // a refused start hands nothing out and the next start gets it again.
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        call.handle = nextPlaybackId_;
+    }
+    const WyvRetError r = answer(call);
+    if (r == Success) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        playbackId = nextPlaybackId_++;
+    }
+    return r;
+}
+
+WyvRetError ScriptedDevice::vodStop(unsigned channel, unsigned playbackId) {
+    Call call{Slot::VodStop, static_cast<int>(channel)};
+    call.handle = playbackId;
+    return answer(call);
+}
+
+WyvRetError ScriptedDevice::vodPause(unsigned channel, unsigned playbackId) {
+    Call call{Slot::VodPause, static_cast<int>(channel)};
+    call.handle = playbackId;
+    return answer(call);
+}
+
+WyvRetError ScriptedDevice::vodResume(unsigned channel, unsigned playbackId) {
+    Call call{Slot::VodResume, static_cast<int>(channel)};
+    call.handle = playbackId;
+    return answer(call);
+}
+
+WyvRetError ScriptedDevice::vodSeek(unsigned channel, unsigned playbackId, const QDateTime& to) {
+    Call call{Slot::VodSeek, static_cast<int>(channel)};
+    call.handle = playbackId;
+    call.time = to;
+    return answer(call);
+}
+
+WyvRetError ScriptedDevice::vodSetSpeed(unsigned channel, unsigned playbackId, int speed) {
+    Call call{Slot::VodSetSpeed, static_cast<int>(channel)};
+    call.handle = playbackId;
+    call.speed = speed;
+    return answer(call);
+}
+
+// ---- playback and download frames ----
+
+AVPacketQueue* ScriptedDevice::queueOf(Queue queue, unsigned channel) {
+    if (queue == Queue::Playback) return getVodAVQueue(channel);
+    return channel < downloads_.size() ? downloads_[channel]->queue.get() : nullptr;
+}
+
+int ScriptedDevice::pushVodVideo(Queue queue, unsigned channel, fake_media::VideoCodec codec,
+                                 const fake_media::Bytes& frame, int width, int height, int64_t timestamp,
+                                 int frameType) {
+    WyvVideoFrame f = videoFrame(codec, frame, width, height, timestamp, frameType);
+    return handleReceivedVideoData(queueOf(queue, channel), &f);
+}
+
+int ScriptedDevice::pushVodAudio(Queue queue, unsigned channel, int codec, const fake_media::Bytes& frame,
+                                 int sampleRate, int widthCode, int channels, int64_t timestamp) {
+    WyvAudioFrame f = audioFrame(codec, frame, sampleRate, widthCode, channels, timestamp);
+    return handleReceivedAudioData(queueOf(queue, channel), &f);
+}
+
+int ScriptedDevice::pushVodEnd(Queue queue, unsigned channel) {
+    WyvVideoFrame f;  // no bytes, length 0
+    return handleReceivedVideoData(queueOf(queue, channel), &f);
+}
+
+bool ScriptedDevice::pushVodRaw(Queue queue, unsigned channel, const AVPacket* packet) {
+    AVPacketQueue* q = queueOf(queue, channel);
+    if (q == nullptr || packet == nullptr) return false;
+    AVPacket* entry = wyvav_packet_alloc();
+    if (entry == nullptr || wyvav_packet_ref(entry, packet) < 0 || q->push(entry) != 0) {
+        wyvav_packet_free(&entry);
+        return false;
+    }
+    return true;
+}
+
+int ScriptedDevice::vodQueued(Queue queue, unsigned channel) {
+    AVPacketQueue* q = queueOf(queue, channel);
+    return q != nullptr ? q->size() : 0;
+}
+
+// ---- download ----
+
+void ScriptedDevice::setDownloadSdp(unsigned channel, const VodSdp& sdp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (channel < downloads_.size()) downloads_[channel]->sdp = sdp;
+}
+
+void ScriptedDevice::setDownloadSdpAt(unsigned channel, int atRead, const VodSdp& sdp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (channel < downloads_.size()) downloads_[channel]->sdpAt[atRead] = sdp;
+}
+
+int ScriptedDevice::downloadReads(unsigned channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return channel < downloads_.size() ? downloads_[channel]->reads : 0;
+}
+
+int ScriptedDevice::downloadWakes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return downloadWakes_;
+}
+
+WyvRetError ScriptedDevice::vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId) {
+    Call call{Slot::DownloadStart, static_cast<int>(channel)};
+    call.range = para;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        call.handle = nextDownloadId_;
+    }
+    const WyvRetError r = answer(call);
+    if (r != Success) return r;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (channel >= downloads_.size()) return InvalidParam;
+    downloads_[channel]->reads = 0;
+    downloadId = nextDownloadId_++;
+    return Success;
+}
+
+WyvRetError ScriptedDevice::vodDownloadStop(unsigned channel, unsigned downloadId) {
+    Call call{Slot::DownloadStop, static_cast<int>(channel)};
+    call.handle = downloadId;
+    return answer(call);
+}
+
+WyvRetError ScriptedDevice::vodGetDownloadSdp(unsigned channel, VodSdp& sdp) {
+    const WyvRetError r = answer(Call{Slot::DownloadSdp, static_cast<int>(channel)});
+    if (r != Success) return r;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (channel >= downloads_.size()) return InvalidParam;
+    sdp = downloads_[channel]->sdp;
+    return Success;
+}
+
+WyvRetError ScriptedDevice::vodReadDLFrame(unsigned channel, AVPacket*& packet, int timeoutMs) {
+    if (getConnectStatus() != ConnectSucceed) return StatusInvalid;
+    AVPacketQueue* queue = queueOf(Queue::Download, channel);
+    if (queue == nullptr) return Failed;
+    const WyvRetError r = readAVDataImpl(queue, packet, timeoutMs);
+    if (r != Success || packet == nullptr) return r;
+    std::lock_guard<std::mutex> lock(mutex_);
+    DownloadSlot& slot = *downloads_[channel];
+    auto next = slot.sdpAt.find(++slot.reads);
+    if (next != slot.sdpAt.end()) {
+        slot.sdp = next->second;
+        slot.sdpAt.erase(next);
+    }
+    return Success;
+}
+
+WyvRetError ScriptedDevice::vodWakeReadDLFrameWait(int channel) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++downloadWakes_;
+    }
+    AVPacketQueue* queue = channel < 0 ? nullptr : queueOf(Queue::Download, static_cast<unsigned>(channel));
+    if (queue && queue->isEmpty()) queue->push(nullptr);
+    return Success;
 }

@@ -24,21 +24,46 @@
 #include <string>
 #include <vector>
 
+#include "core_base/avpacketqueue.h"
 #include "core_base/deviceabstract.h"
+#include "core_base/wyvdevicekindops.h"
+#include "core_common/wyvmessagepara.h"
 #include "fake_media/media_source.h"
 
-class ScriptedDevice : public DeviceAbstract {
+class ScriptedDevice : public DeviceAbstract, public WyvRecordingDownloadOps {
 public:
     // The scripted calls: enableMediaTransmit switching on and switching
     // off are scripted apart. Talk: startTalk answers 0, 16 (busy) or any
     // other result as scripted; every sendTalkData block is kept.
-    enum class Slot { MediaStart, MediaStop, RequestVideoIFrame, StartTalk, StopTalk, SendTalkData };
+    enum class Slot {
+        MediaStart,
+        MediaStop,
+        RequestVideoIFrame,
+        StartTalk,
+        StopTalk,
+        SendTalkData,
+        VodStart,
+        VodStop,
+        VodPause,
+        VodResume,
+        VodSeek,
+        VodSetSpeed,
+        DownloadStart,
+        DownloadStop,
+        DownloadSdp,
+    };
 
     struct Call {
+        Call(Slot s, int ch = 0, int st = 0, bool o = false) : slot(s), channel(ch), stream(st), on(o) {}
         Slot slot;
         int channel = 0;
         int stream = 0;
-        bool on = false;  // enableMediaTransmit's switch
+        bool on = false;        // enableMediaTransmit's switch
+        unsigned handle = 0;    // playback handle or download id passed in (for a start: handed out)
+        VodStartPara start;     // vodStart's
+        QDateTime time;         // vodSeek's
+        int speed = 0;          // vodSetSpeed's
+        VodDownloadPara range;  // vodDownloadStart's
     };
 
     ScriptedDevice(int channelCount, int streamCount, bool withPlayback = false);
@@ -96,6 +121,29 @@ public:
     // Packets waiting in slot `index`'s queue.
     int queued(int index);
 
+    // ---- playback and download frames (channel = playback channel) ----
+    // Which queue a frame goes into.
+    enum class Queue { Playback, Download };
+    // 0, or -1 when the queue is full or missing (the frame is dropped).
+    int pushVodVideo(Queue queue, unsigned channel, fake_media::VideoCodec codec, const fake_media::Bytes& frame,
+                     int width, int height, int64_t timestamp, int frameType = -1);
+    int pushVodAudio(Queue queue, unsigned channel, int codec, const fake_media::Bytes& frame, int sampleRate,
+                     int widthCode, int channels, int64_t timestamp);
+    // The end of a recording: a header with length 0.
+    int pushVodEnd(Queue queue, unsigned channel);
+    // A new reference to `packet`; false when full.
+    bool pushVodRaw(Queue queue, unsigned channel, const AVPacket* packet);
+    int vodQueued(Queue queue, unsigned channel);
+    // The description vodGetDownloadSdp copies out, now, or once the reader
+    // has taken packet number `atRead` (1-based, counted over the channel's
+    // download since the last start).
+    void setDownloadSdp(unsigned channel, const VodSdp& sdp);
+    void setDownloadSdpAt(unsigned channel, int atRead, const VodSdp& sdp);
+    // Packets the download reader has taken from the channel since the last start.
+    int downloadReads(unsigned channel);
+    // Wake-ups asked for by vodWakeReadDLFrameWait.
+    int downloadWakes() const;
+
     // ---- virtual slots ----
     WyvTransportProtocol getStreamProtocol() override;
     int getStreamCount() override;
@@ -151,16 +199,40 @@ public:
     WyvRetError vodQueryDay(unsigned, const VodQueryDay&, QList<VodFragment>&, int) override {
         return NotSupported;
     }
-    WyvRetError vodStart(unsigned, const VodStartPara&, unsigned&) override { return NotSupported; }
-    WyvRetError vodStop(unsigned, unsigned) override { return NotSupported; }
-    WyvRetError vodPause(unsigned, unsigned) override { return NotSupported; }
-    WyvRetError vodResume(unsigned, unsigned) override { return NotSupported; }
-    WyvRetError vodSeek(unsigned, unsigned, const QDateTime&) override { return NotSupported; }
-    WyvRetError vodSetSpeed(unsigned, unsigned, int) override { return NotSupported; }
+    WyvRetError vodStart(unsigned channel, const VodStartPara& para, unsigned& playbackId) override;
+    WyvRetError vodStop(unsigned channel, unsigned playbackId) override;
+    WyvRetError vodPause(unsigned channel, unsigned playbackId) override;
+    WyvRetError vodResume(unsigned channel, unsigned playbackId) override;
+    WyvRetError vodSeek(unsigned channel, unsigned playbackId, const QDateTime& to) override;
+    WyvRetError vodSetSpeed(unsigned channel, unsigned playbackId, int speed) override;
     void onConnectResult(void*, WyvChannelStatus) override {}
 
+    // ---- WyvRecordingDownloadOps ----
+    WyvRetError getSystemInfo(int, WyvDevSrchUserData&) override { return NotSupported; }
+    WyvRetError registerAlarmCallback(unsigned, const WyvAlarmCallback&) override { return NotSupported; }
+    WyvRetError vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId) override;
+    WyvRetError vodDownloadStop(unsigned channel, unsigned downloadId) override;
+    WyvRetError vodGetDownloadSdp(unsigned channel, VodSdp& sdp) override;
+    // As the Drevik device: 4 while not connected, 8 on time-out, 1 for a
+    // channel without a download queue.
+    WyvRetError vodReadDLFrame(unsigned channel, AVPacket*& packet, int timeoutMs) override;
+    WyvRetError vodWakeReadDLFrameWait(int channel) override;
+
 private:
+    struct DownloadSlot {
+        std::unique_ptr<AVPacketQueue> queue;
+        VodSdp sdp;
+        std::map<int, VodSdp> sdpAt;  // by read number
+        int reads = 0;
+    };
+
     WyvRetError answer(const Call& call);
+    AVPacketQueue* queueOf(Queue queue, unsigned channel);
+
+    std::vector<std::unique_ptr<DownloadSlot>> downloads_;  // fixed after construction
+    unsigned nextPlaybackId_ = 1;
+    unsigned nextDownloadId_ = 1;
+    int downloadWakes_ = 0;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable called_;
