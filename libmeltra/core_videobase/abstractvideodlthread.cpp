@@ -103,13 +103,14 @@ bool AbstractVideoDLThread::offerToWriter(AVPacket* pkt) {
     const auto began = std::chrono::steady_clock::now();
     bool taken = false;
     for (;;) {
-        if (stopFlag_ || !writer->isRunning()) break;
+        if (!writer->isRunning()) break;
         // Offered only when there is room, so a slow disk logs no queue-full
-        // line per step.
+        // line per step; a packet with room is taken even after a stop.
         if (writer->queuedPackets() < PvProtoSaveMp4::kQueueCapacity && writer->writeData(pkt)) {
             taken = true;
             break;
         }
+        if (stopFlag_) break;
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_for(lock, kOfferStep, [this] { return stopFlag_.load(); });
     }
