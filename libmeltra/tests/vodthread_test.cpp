@@ -290,6 +290,28 @@ TEST(VodThreadEnd, TheEndPacketClosesAndNamesTheRunningRecording) {
     EXPECT_EQ(m.video()->decodedPictures, 50);
 }
 
+TEST(VodThreadCodec, TheRecordingParametersComeFromThePlaybackDescription) {
+    VodRig rig;
+    VodSdp sdp = meltra_test::vodSdpOf(WyvCodecH265, 640, 360, WyvCodecG711U, 9);
+    ASSERT_EQ(rig.device->setVodSdp(0, sdp), Success);
+    ScopedLogCapture log({"meltr"});
+    VodThread thread;
+    WyvVideoEncPara video;
+    WyvAudioEncPara audio;
+    uint32_t tag = 0;
+    EXPECT_EQ(thread.getLatestRecordCodec(video, audio, tag), -1);
+    EXPECT_EQ(log->count("(dkvodthr) dev is null", Logger::Error), 1);
+    setUp(thread, rig);
+    ASSERT_EQ(thread.getLatestRecordCodec(video, audio, tag), 0);
+    EXPECT_EQ(video.codec, WyvCodecH265);
+    EXPECT_EQ(video.width, 640);
+    EXPECT_EQ(audio.codec, WyvCodecG711U);
+    EXPECT_EQ(tag, 9u);  // the file id: a new file splits the recording
+    thread.setStreamChannel(1, 0);  // no such playback channel
+    EXPECT_EQ(thread.getLatestRecordCodec(video, audio, tag), -1);
+    EXPECT_EQ(log->count("(dkvodthr) get codec err 1", Logger::Error), 1);
+}
+
 TEST(VodThreadEnd, DestroyingARunningThreadStopsItFirst) {
     VodRig rig;
     auto thread = std::make_unique<VodThread>();

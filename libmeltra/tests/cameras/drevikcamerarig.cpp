@@ -10,6 +10,7 @@
 #include "drevikdevicefixture.h"
 #include "fake_drevik_camera/camera.h"
 #include "fake_drevik_camera/generated_keys.h"
+#include "fake_drevik_camera/recording_store.h"
 
 namespace meltra_test {
 
@@ -20,6 +21,8 @@ constexpr uint32_t kLiveStop = 0x11001001;
 constexpr uint32_t kTalkStart = 0x100A1000;
 constexpr uint32_t kTalkStop = 0x100A1001;
 constexpr uint32_t kTalkData = 0x100A1002;
+constexpr uint32_t kPlaybackStart = 0x11021001;
+constexpr uint32_t kDownloadStart = 0x11021007;
 
 size_t sentOf(const fake_drevik::Camera& camera, bool audio) {
     size_t n = 0;
@@ -98,6 +101,13 @@ size_t DrevikCameraRig::sentVideoFrames() const { return sentOf(parts_->camera, 
 size_t DrevikCameraRig::sentAudioFrames() const { return sentOf(parts_->camera, true); }
 size_t DrevikCameraRig::liveStarts() const { return lantest::requestsOf(parts_->camera, kLiveStart).size(); }
 size_t DrevikCameraRig::liveStops() const { return lantest::requestsOf(parts_->camera, kLiveStop).size(); }
+
+void DrevikCameraRig::addRecording(int channel, int64_t beginSeconds, int64_t endSeconds) {
+    parts_->camera.recordings().add(static_cast<uint8_t>(channel), fake_drevik::recording(beginSeconds, endSeconds));
+}
+
+size_t DrevikCameraRig::playbackStarts() const { return lantest::requestsOf(parts_->camera, kPlaybackStart).size(); }
+size_t DrevikCameraRig::downloadStarts() const { return lantest::requestsOf(parts_->camera, kDownloadStart).size(); }
 
 void DrevikCameraRig::scriptTalkStart(int result) {
     parts_->camera.script([result](fake_drevik::CameraScript& s) { s.replies[kTalkStart].result = result; });

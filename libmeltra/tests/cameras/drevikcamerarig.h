@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,13 @@ public:
     // Live start and stop requests the camera received.
     size_t liveStarts() const;
     size_t liveStops() const;
+
+    // A recording of the camera's default media (H.264 320 x 240 at 25 fps
+    // with G.711 u-law) on its storage card, seconds since the epoch.
+    void addRecording(int channel, int64_t beginSeconds, int64_t endSeconds);
+    // Playback and download starts the camera received.
+    size_t playbackStarts() const;
+    size_t downloadStarts() const;
 
     // Talk: the camera answers the talk start with `result` (100 accepts);
     // the payloads of the talk data it received, in order, and the talk
