@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bench_figures.h"
+#include "bench_stream1080.h"
 #include "core_videosave/pvprotosavemp4.h"
 #include "core_vod/drevikvoddlthread.h"
 #include "peak_memory.h"
@@ -22,25 +23,11 @@ namespace {
 using meltra_bench::Clock;
 using meltra_bench::seconds;
 using meltra_test::AvStream;
-using meltra_test::AvStreamSpec;
 using meltra_test::PacketPtr;
 
-constexpr int kFrames = 100;
-
-AvStreamSpec spec1080() {
-    AvStreamSpec stream;
-    stream.width = 1920;
-    stream.height = 1080;
-    stream.frames = kFrames;
-    stream.gop = 25;
-    stream.audioCodec = meltra_test::kHeaderG711A;
-    return stream;
-}
-
-const AvStream& stream1080() {
-    static const AvStream stream = meltra_test::makeAvStream(spec1080());
-    return stream;
-}
+using meltra_bench::spec1080;
+using meltra_bench::stream1080;
+constexpr int kFrames = meltra_bench::kFrames1080;
 
 double frameMegabytes(const AvStream& stream) {
     double bytes = 0;

@@ -28,6 +28,7 @@ extern "C" {
 #include "core_videosave/savemp4ffmpeg.h"
 #include "fake_media/media_source.h"
 #include "bench_figures.h"
+#include "bench_stream1080.h"
 #include "peak_memory.h"
 #include "support/recordings.h"
 
@@ -41,23 +42,9 @@ using meltra_test::AvStream;
 using meltra_test::AvStreamSpec;
 using meltra_test::PacketPtr;
 
-constexpr int kFrames = 100;
-
-AvStreamSpec spec1080() {
-    AvStreamSpec stream;
-    stream.width = 1920;
-    stream.height = 1080;
-    stream.frames = kFrames;
-    stream.gop = 25;
-    stream.audioCodec = meltra_test::kHeaderG711A;
-    stream.audioSamples = 320;
-    return stream;
-}
-
-const AvStream& stream1080() {
-    static const AvStream stream = meltra_test::makeAvStream(spec1080());
-    return stream;
-}
+using meltra_bench::spec1080;
+using meltra_bench::stream1080;
+constexpr int kFrames = meltra_bench::kFrames1080;
 
 // The same packets written by FFmpeg alone on this thread: video as it
 // comes, sound as AAC frames encoded beforehand through the same filter.

@@ -55,8 +55,12 @@ void AbstractVideoDLThread::setSaveAudio(bool value) { saveAudio = value; }
 void AbstractVideoDLThread::setReadTimeout(int ms) { readTimeout = ms; }
 
 void AbstractVideoDLThread::startDL() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (running_) return;  // one run at a time
+    }
     // A run that ended by itself is joined before the next one starts.
-    joinRun();
+    wait();
     stopFlag_ = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -42,6 +42,7 @@ public:
     void setReadTimeout(int ms);
 
     // ---- virtual operations, in their order ----
+    // Clears the stop flag and starts a run; nothing while one runs.
     virtual void startDL();
     // Sets the stop flag; a running thread is asked to quit and waited for.
     virtual void stopDL();

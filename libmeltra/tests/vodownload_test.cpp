@@ -33,18 +33,9 @@ using Slot = ScriptedDevice::Slot;
 constexpr int64_t k20240309T100000Z = 1709978400000;
 constexpr int64_t k20240309T235959Z = 1710028799000;
 
-const std::vector<fake_media::Bytes>& frames160() {
-    static const std::vector<fake_media::Bytes> f = fake_media::makeH264Frames(75, 160, 120, 25);
-    return f;
-}
+using meltra_test::vodFrames160;
 
-// Pictures of frames160() from `start`, 40 ms apart.
-std::vector<LiveFrame> pictures(int count, int64_t start = k20240309T100000Z) {
-    std::vector<fake_media::Bytes> none;
-    auto all = meltra_test::liveFrames(fake_media::VideoCodec::H264, frames160(), 160, 120, none, 3, start);
-    all.resize(static_cast<size_t>(count));
-    return all;
-}
+std::vector<LiveFrame> pictures(int count) { return meltra_test::vodPictures(count, k20240309T100000Z); }
 
 // The requested range: a day on the local calendar.
 const QDateTime kDayStart(QDate(2024, 3, 9), QTime(0, 0));
@@ -215,7 +206,7 @@ TEST(VodDownload, SoundIsWrittenOnlyWhenAskedForAndDescribed) {
         VodSdp sdp = meltra_test::vodSdpOf(WyvCodecH264, 160, 120, WyvCodecG711A);
         sdp.audioEnable = row.audioEnable;
         rig.device->setDownloadSdp(0, sdp);
-        const std::vector<fake_media::Bytes> video(frames160().begin(), frames160().begin() + 50);
+        const std::vector<fake_media::Bytes> video(vodFrames160().begin(), vodFrames160().begin() + 50);
         const auto frames =
             meltra_test::liveFrames(fake_media::VideoCodec::H264, video, 160, 120, sound, 3, k20240309T100000Z);
         meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
@@ -348,6 +339,37 @@ TEST(VodDownload, AFileAcrossMidnightStartsAtMidnightOfTheRequestedDay) {
     EXPECT_EQ(dl.names(), QStringList{"20240309T000000_20240310T000001_0.mp4"});
 }
 
+TEST(VodDownload, OneRunAtATimeAndTheThreadRunsAgainOnceEnded) {
+    VodRig rig;
+    rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 160, 120));
+    Download dl(rig);
+    dl.thread.startDL();
+    ASSERT_TRUE(rig.device->waitForCalls(Slot::DownloadStart, 1));
+    dl.thread.startDL();  // running: nothing
+    meltra_test::pushVodFrames(*rig.device, Queue::Download, pictures(25));
+    rig.device->pushVodEnd(Queue::Download, 0);
+    ASSERT_TRUE(dl.events.waitForFinish());
+    // The second run starts from nothing stored: its own description and stamps.
+    rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 320, 240));
+    const std::vector<fake_media::Bytes> bigger = fake_media::makeH264Frames(25, 320, 240, 25);
+    std::vector<LiveFrame> second = meltra_test::vodPictures(25, k20240309T100000Z + 3600000);
+    for (size_t i = 0; i < second.size(); ++i) {
+        second[i].bytes = &bigger[i];
+        second[i].width = 320;
+        second[i].height = 240;
+    }
+    meltra_test::pushVodFrames(*rig.device, Queue::Download, second);
+    rig.device->pushVodEnd(Queue::Download, 0);
+    dl.thread.startDL();
+    ASSERT_TRUE(meltra_test::waitFor([&] { return dl.events.seen().finishes.size() == 2; }));
+    dl.thread.stopDL();
+    EXPECT_EQ(dl.events.seen().finishes, (std::vector<bool>{true, true}));
+    EXPECT_EQ(rig.device->count(Slot::DownloadStart), 2);
+    ASSERT_EQ(dl.names().join(" ").toStdString(),
+              "20240309T100000_20240309T100000_0.mp4 20240309T110000_20240309T110000_0.mp4");
+    EXPECT_EQ(fake_media::checkMp4(dl.files()[1].toStdString()).video()->width, 320);
+}
+
 TEST(VodDownload, BindingANullDeviceFails) {
     ScopedLogCapture log({"meltr"});
     DrevikVodDLThread thread;
@@ -410,16 +432,27 @@ std::vector<LiveFrame> manyPictures(int count) {
     return out;
 }
 
-TEST(VodDownloadBackPressure, EveryPacketReachesTheFilePastAFullWriterQueue) {
+// A download of the rig's channel 0 whose writer's gate is closed.
+struct SlowDisk {
+    SlowDisk() {
+        rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 160, 120));
+        dl.bindDevice(rig.facade, 0);
+        dl.setSavePath(folder.file("dl"));
+        dl.setReadTimeout(30000);
+    }
+    QStringList files() const { return meltra_test::mp4FilesUnder(folder.file(QString())); }
+
     VodRig rig;
-    rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 160, 120));
-    meltra_test::ScopedClock clock(QDateTime(QDate(2024, 3, 9), QTime(12, 0)));
     meltra_test::RecordFolder folder;
     SlowDiskDownload dl;
-    DownloadSignals events(dl);
-    dl.bindDevice(rig.facade, 0);
-    dl.setSavePath(folder.file("dl"));
-    dl.setReadTimeout(30000);
+    DownloadSignals events{dl};
+};
+
+TEST(VodDownloadBackPressure, EveryPacketReachesTheFilePastAFullWriterQueue) {
+    SlowDisk disk;
+    auto& rig = disk.rig;
+    auto& dl = disk.dl;
+    auto& events = disk.events;
     const std::vector<LiveFrame> frames = manyPictures(2000);
     std::thread feeder([&] {
         meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
@@ -437,7 +470,7 @@ TEST(VodDownloadBackPressure, EveryPacketReachesTheFilePastAFullWriterQueue) {
     dl.stopDL();
     EXPECT_EQ(events.seen().finishes, std::vector<bool>{true});
     EXPECT_GT(dl.writerWaitNs(), 0);
-    const QStringList files = meltra_test::mp4FilesUnder(folder.file(QString()));
+    const QStringList files = disk.files();
     ASSERT_EQ(files.size(), 1);
     const fake_media::Mp4Report m = fake_media::checkMp4(files[0].toStdString());
     ASSERT_TRUE(m.opened && m.video()) << m.error;
@@ -446,14 +479,10 @@ TEST(VodDownloadBackPressure, EveryPacketReachesTheFilePastAFullWriterQueue) {
 }
 
 TEST(VodDownloadBackPressure, AStopEndsTheWaitForTheWriterAndKeepsTheFile) {
-    VodRig rig;
-    rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 160, 120));
-    meltra_test::RecordFolder folder;
-    SlowDiskDownload dl;
-    DownloadSignals events(dl);
-    dl.bindDevice(rig.facade, 0);
-    dl.setSavePath(folder.file("dl"));
-    dl.setReadTimeout(30000);
+    SlowDisk disk;
+    auto& rig = disk.rig;
+    auto& dl = disk.dl;
+    auto& events = disk.events;
     const std::vector<LiveFrame> frames = manyPictures(200);
     std::thread feeder([&] { meltra_test::pushVodFrames(*rig.device, Queue::Download, frames); });
     dl.startDL();
@@ -465,7 +494,7 @@ TEST(VodDownloadBackPressure, AStopEndsTheWaitForTheWriterAndKeepsTheFile) {
     feeder.join();
     EXPECT_EQ(events.seen().finishes, std::vector<bool>{false});
     // The writer wrote what it had queued when it was stopped.
-    const QStringList files = meltra_test::mp4FilesUnder(folder.file(QString()));
+    const QStringList files = disk.files();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(fake_media::checkMp4(files[0].toStdString()).video()->packets, PvProtoSaveMp4::kQueueCapacity);
 }

@@ -32,17 +32,7 @@ using Slot = ScriptedDevice::Slot;
 const VodStartPara kStart{QDateTime(QDate(2024, 3, 9), QTime(0, 0)), QDateTime(QDate(2024, 3, 9), QTime(18, 30)),
                           QDateTime(QDate(2024, 3, 9), QTime(9, 15))};
 
-const std::vector<fake_media::Bytes>& frames160() {
-    static const std::vector<fake_media::Bytes> f = fake_media::makeH264Frames(75, 160, 120, 25);
-    return f;
-}
-
-std::vector<LiveFrame> pictures(int count, int64_t start) {
-    const std::vector<fake_media::Bytes> none;
-    auto all = meltra_test::liveFrames(fake_media::VideoCodec::H264, frames160(), 160, 120, none, 3, start);
-    all.resize(static_cast<size_t>(count));
-    return all;
-}
+using meltra_test::vodPictures;
 
 // What the thread emits, counted on the emitting thread.
 struct PlaySignals {
@@ -253,7 +243,7 @@ TEST(VodThreadPosition, ForwardAtMostOnceASecondAndAtOnceAfterABackwardSeek) {
     thread.previewRef() = 1;
     PlaySignals seen(thread);
     // 50 pictures from 10 s on, then a seek back: 25 from 5 s on.
-    std::vector<LiveFrame> frames = pictures(75, 10000);
+    std::vector<LiveFrame> frames = vodPictures(75, 10000);
     for (size_t i = 50; i < 75; ++i) frames[i].timestamp = 5000 + 40 * static_cast<int64_t>(i - 50);
     meltra_test::pushVodFrames(*rig.device, Queue::Playback, frames);
     std::atomic<int> decoded{0};
@@ -272,7 +262,7 @@ TEST(VodThreadEnd, TheEndPacketClosesAndNamesTheRunningRecording) {
     meltra_test::RecordFolder folder;
     VodSdp sdp = meltra_test::vodSdpOf(WyvCodecH264, 160, 120);
     ASSERT_EQ(rig.device->setVodSdp(0, sdp), Success);
-    meltra_test::pushVodFrames(*rig.device, Queue::Playback, pictures(50, 10000));
+    meltra_test::pushVodFrames(*rig.device, Queue::Playback, vodPictures(50, 10000));
     rig.device->pushVodEnd(Queue::Playback, 0);
     ScopedLogCapture log({"meltr"});
     Vod thread;

@@ -198,8 +198,10 @@ void ScriptedDevice::pushAudio(int channel, int stream, int codec, const fake_me
     onLiveAudioData(nullptr, channel, stream, &f);
 }
 
-bool ScriptedDevice::pushRaw(int index, const AVPacket* packet) {
-    AVPacketQueue* queue = getLiveAVQueue(index);
+namespace {
+
+// A new reference to `packet` into the queue; false when full or missing.
+bool pushReference(AVPacketQueue* queue, const AVPacket* packet) {
     if (queue == nullptr || packet == nullptr) return false;
     AVPacket* entry = wyvav_packet_alloc();
     if (entry == nullptr || wyvav_packet_ref(entry, packet) < 0 || queue->push(entry) != 0) {
@@ -209,6 +211,10 @@ bool ScriptedDevice::pushRaw(int index, const AVPacket* packet) {
     return true;
 }
 
+}  // namespace
+
+bool ScriptedDevice::pushRaw(int index, const AVPacket* packet) { return pushReference(getLiveAVQueue(index), packet); }
+
 int ScriptedDevice::queued(int index) {
     AVPacketQueue* queue = getLiveAVQueue(index);
     return queue != nullptr ? queue->size() : 0;
@@ -216,21 +222,25 @@ int ScriptedDevice::queued(int index) {
 
 // ---- playback ----
 
-WyvRetError ScriptedDevice::vodStart(unsigned channel, const VodStartPara& para, unsigned& playbackId) {
-    Call call{Slot::VodStart, static_cast<int>(channel)};
-    call.start = para;
-    // The handle is taken before the answer is known, so the call records it;
-    // a refused start hands nothing out and the next start gets it again.
+WyvRetError ScriptedDevice::answerStart(Call call, unsigned& nextId, unsigned& id) {
+    // The id is known before the answer, so the call records it; a refused
+    // start hands nothing out and the next start gets it again.
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        call.handle = nextPlaybackId_;
+        call.handle = nextId;
     }
     const WyvRetError r = answer(call);
     if (r == Success) {
         std::lock_guard<std::mutex> lock(mutex_);
-        playbackId = nextPlaybackId_++;
+        id = nextId++;
     }
     return r;
+}
+
+WyvRetError ScriptedDevice::vodStart(unsigned channel, const VodStartPara& para, unsigned& playbackId) {
+    Call call{Slot::VodStart, static_cast<int>(channel)};
+    call.start = para;
+    return answerStart(call, nextPlaybackId_, playbackId);
 }
 
 WyvRetError ScriptedDevice::vodStop(unsigned channel, unsigned playbackId) {
@@ -291,14 +301,7 @@ int ScriptedDevice::pushVodEnd(Queue queue, unsigned channel) {
 }
 
 bool ScriptedDevice::pushVodRaw(Queue queue, unsigned channel, const AVPacket* packet) {
-    AVPacketQueue* q = queueOf(queue, channel);
-    if (q == nullptr || packet == nullptr) return false;
-    AVPacket* entry = wyvav_packet_alloc();
-    if (entry == nullptr || wyvav_packet_ref(entry, packet) < 0 || q->push(entry) != 0) {
-        wyvav_packet_free(&entry);
-        return false;
-    }
-    return true;
+    return pushReference(queueOf(queue, channel), packet);
 }
 
 int ScriptedDevice::vodQueued(Queue queue, unsigned channel) {
@@ -331,16 +334,11 @@ int ScriptedDevice::downloadWakes() const {
 WyvRetError ScriptedDevice::vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId) {
     Call call{Slot::DownloadStart, static_cast<int>(channel)};
     call.range = para;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        call.handle = nextDownloadId_;
-    }
-    const WyvRetError r = answer(call);
+    const WyvRetError r = answerStart(call, nextDownloadId_, downloadId);
     if (r != Success) return r;
     std::lock_guard<std::mutex> lock(mutex_);
     if (channel >= downloads_.size()) return InvalidParam;
     downloads_[channel]->reads = 0;
-    downloadId = nextDownloadId_++;
     return Success;
 }
 

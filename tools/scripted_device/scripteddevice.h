@@ -227,6 +227,8 @@ private:
     };
 
     WyvRetError answer(const Call& call);
+    // A start that hands out the next id of `nextId` on success.
+    WyvRetError answerStart(Call call, unsigned& nextId, unsigned& id);
     AVPacketQueue* queueOf(Queue queue, unsigned channel);
 
     std::vector<std::unique_ptr<DownloadSlot>> downloads_;  // fixed after construction

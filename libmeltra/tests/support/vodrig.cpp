@@ -61,6 +61,18 @@ bool DownloadSignals::waitForFinish(std::chrono::seconds limit) const {
     return changed_.wait_for(lock, limit, [this] { return !seen_.finishes.empty(); });
 }
 
+const std::vector<fake_media::Bytes>& vodFrames160() {
+    static const std::vector<fake_media::Bytes> frames = fake_media::makeH264Frames(75, 160, 120, 25);
+    return frames;
+}
+
+std::vector<LiveFrame> vodPictures(int count, int64_t start) {
+    const std::vector<fake_media::Bytes> none;
+    std::vector<LiveFrame> all = liveFrames(fake_media::VideoCodec::H264, vodFrames160(), 160, 120, none, 3, start);
+    all.resize(static_cast<size_t>(count));
+    return all;
+}
+
 void pushVodFrames(ScriptedDevice& device, ScriptedDevice::Queue queue, const std::vector<LiveFrame>& frames,
                    unsigned channel) {
     for (const LiveFrame& f : frames) {

@@ -51,6 +51,11 @@ private:
     Seen seen_;
 };
 
+// 75 H.264 pictures of 160 x 120 (key frames at 0, 25, 50), made once, and
+// `count` of them as a stream from `start` on, 40 ms apart.
+const std::vector<fake_media::Bytes>& vodFrames160();
+std::vector<LiveFrame> vodPictures(int count, int64_t start);
+
 // Pushes the frames into the channel's playback or download queue, waiting
 // while it is full.
 void pushVodFrames(ScriptedDevice& device, ScriptedDevice::Queue queue, const std::vector<LiveFrame>& frames,
