@@ -72,6 +72,12 @@ function(ostrel_proto_library)
   # Generated code is not ours: no project warnings, included as SYSTEM.
   target_include_directories(${P_NAME} SYSTEM PUBLIC ${out})
   target_link_libraries(${P_NAME} PUBLIC protobuf::libprotobuf ${P_LIBS})
+  # protoc's output runs inside the protobuf runtime, which is not instrumented
+  # either; under ASan a large schema takes minutes to compile, so the
+  # generated sources build without sanitizers while our code keeps them.
+  if(OSTREL_SANITIZE STREQUAL "asan")
+    target_compile_options(${P_NAME} PRIVATE -fno-sanitize=all)
+  endif()
   if(P_QERPC)
     target_link_libraries(${P_NAME} PUBLIC pellwin_qerpc)
   endif()
