@@ -5,6 +5,8 @@
 // wrappers refuse before anything is sent.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "AlarmGet.qerpc.h"
 #include "AlarmSet.qerpc.h"
 #include "ConfigGet.qerpc.h"
@@ -60,6 +62,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ClientRow;
+
+// The client types take the generator's names, GetNetworkInfo's too.
+static_assert(std::is_same_v<decltype(GetNetworkInfo::NewGetNetworkInfoClient(nullptr)),
+                             GetNetworkInfo::getNetworkInfoClient>);
+static_assert(std::is_same_v<decltype(IRCutSet::NewIRCutSetClient(nullptr)), IRCutSet::iRCutSetClient>);
 
 const std::vector<ClientRow>& clientRows() {
     static const std::vector<ClientRow> rows = {

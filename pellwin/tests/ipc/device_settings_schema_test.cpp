@@ -168,8 +168,15 @@ TEST(DeviceSettingsWire, UnknownFieldsAreKeptAndReadByNoField) {
          "08 07", "08 07"},
         {"VolumeGet.Resp, volume under field 2", Reencoded<VolumeGet::Resp>,
          [](const std::string& h) { EXPECT_EQ(Decoded<VolumeGet::Resp>(h).volume(), 7u); }, "10 07", "10 07"},
-        // Known fields first, then the kept ones.
         {"GetNetworkInfo.Resp, field 1", Reencoded<GetNetworkInfo::Resp>,
+         [](const std::string& h) {
+             auto m = Decoded<GetNetworkInfo::Resp>(h);
+             EXPECT_EQ(m.ssid(), "s");
+             EXPECT_EQ(m.qos(), 0);
+         },
+         "12 01 73 0a 01 78", "12 01 73 0a 01 78"},
+        // Known fields first, then the kept ones.
+        {"GetNetworkInfo.Resp, field 1 first", Reencoded<GetNetworkInfo::Resp>,
          [](const std::string& h) { EXPECT_EQ(Decoded<GetNetworkInfo::Resp>(h).ssid(), "s"); }, "0a 01 78 12 01 73",
          "12 01 73 0a 01 78"},
         {"WifiSet.Req, field 4", Reencoded<WifiSet::Req>,
