@@ -16,6 +16,15 @@ constexpr std::string_view kPlainPackages[] = {
     "HistoryDays", "HistoryDayList", "HistoryPlay", "HistoryPause", "HistoryThumGet", "HistoryDel",
     "DirCreate", "DirDel", "DirEdit", "DirList", "FileAdd", "FileDel", "FileEdit", "FileThumList", "FileAttrSet",
     "FileStart", "FileStop", "FileRecvRate",
+    "HistoryPlanSet", "HistoryPlanGet", "EventRecordGet", "EventRecordSet", "ConfigGet", "SecretSet", "SecretGet",
+    "FlipSet", "FlipGet", "LedSet", "LedGet", "IRCutSet", "IRCutGet", "VolumeSet", "VolumeGet", "PowerFreqSet",
+    "PowerFreqGet",
+    "NotifySet", "NotifyGet", "MotionzoneSet", "MotionzoneGet", "AlarmSet", "AlarmGet", "PirSet", "PirGet",
+    "OsdGet", "OsdSet",
+    "PspAdd", "PspDel", "PspList", "PspCall", "TimedcruiseSet", "TimedcruiseGet", "PtzCtrl",
+    "TimeSet", "TimeGet", "Reboot", "Reset",
+    "WifiAPGet", "WifiSet", "WifiGet", "GetNetworkInfo",
+    "StorageInfo", "StorageFormat", "StorageFormatRate", "LogSet", "FirmwareNotify", "FirmwareRate",
 };
 
 constexpr std::string_view kPlainFiles[] = {
