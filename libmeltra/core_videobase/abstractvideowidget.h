@@ -238,6 +238,8 @@ protected:
     VideoMode workingVideoMode = VIDEO_NONE;
 
 private:
+    // The rule the frame slots share: true when the frame goes to `child`.
+    bool takeFrame(QWidget* child, int width, int height);
     void burnGraphs();
     void applyBannerField(const std::function<bool(BannerPara&)>& change);
     void layoutChildren();

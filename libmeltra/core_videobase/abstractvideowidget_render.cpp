@@ -101,70 +101,42 @@ bool AbstractVideoWidget::fromVideoThread() const { return sender() == videoThre
 
 bool AbstractVideoWidget::isShowing() const { return isVisible() && !getIsMinimized(); }
 
-void AbstractVideoWidget::receiveFrame(int width, int height, quint8* data, int index, bool codecChanged) {
-    if (!fromVideoThread()) return;
+bool AbstractVideoWidget::takeFrame(QWidget* child, int width, int height) {
+    if (!fromVideoThread()) return false;
     if (!isShowing()) {
-        if (nv12D3D11Widget) nv12D3D11Widget->clear();
-        return;
+        // Every render child has a clear() slot of its own.
+        if (child) QMetaObject::invokeMethod(child, "clear", Qt::DirectConnection);
+        return false;
     }
     if (!isRunning) {
         clear();
-        return;
+        return false;
     }
-    if (!nv12D3D11Widget || !streamConnected) return;
+    if (!child || !streamConnected) return false;
     imageRect = QRectF(0, 0, width, height);
     if (!digitalZoom) zoomRect = imageRect;
-    nv12D3D11Widget->updateFrame(width, height, data, index, codecChanged);
+    return true;
+}
+
+void AbstractVideoWidget::receiveFrame(int width, int height, quint8* data, int index, bool codecChanged) {
+    if (takeFrame(nv12D3D11Widget, width, height))
+        nv12D3D11Widget->updateFrame(width, height, data, index, codecChanged);
 }
 
 void AbstractVideoWidget::receiveFrame(int width, int height, quint8* data, bool codecChanged) {
-    if (!fromVideoThread()) return;
-    if (!isShowing()) {
-        if (nv12D3D9Widget) nv12D3D9Widget->clear();
-        return;
-    }
-    if (!isRunning) {
-        clear();
-        return;
-    }
-    if (!nv12D3D9Widget || !streamConnected) return;
-    imageRect = QRectF(0, 0, width, height);
-    if (!digitalZoom) zoomRect = imageRect;
-    nv12D3D9Widget->updateFrame(width, height, data, codecChanged);
+    if (takeFrame(nv12D3D9Widget, width, height)) nv12D3D9Widget->updateFrame(width, height, data, codecChanged);
 }
 
 void AbstractVideoWidget::receiveFrame(int width, int height, quint8* dataY, quint8* dataUV, uint linesizeY,
                                        uint linesizeUV) {
-    if (!fromVideoThread()) return;
-    if (!isShowing()) {
-        if (nv12Widget) nv12Widget->clear();
-        return;
-    }
-    if (!isRunning) {
-        clear();
-        return;
-    }
-    if (!nv12Widget || !streamConnected) return;
-    imageRect = QRectF(0, 0, width, height);
-    if (!digitalZoom) zoomRect = imageRect;
-    nv12Widget->updateFrame(width, height, dataY, dataUV, linesizeY, linesizeUV);
+    if (takeFrame(nv12Widget, width, height))
+        nv12Widget->updateFrame(width, height, dataY, dataUV, linesizeY, linesizeUV);
 }
 
 void AbstractVideoWidget::receiveFrame(int width, int height, quint8* dataY, quint8* dataU, quint8* dataV,
                                        uint linesizeY, uint linesizeU, uint linesizeV) {
-    if (!fromVideoThread()) return;
-    if (!isShowing()) {
-        if (yuvWidget) yuvWidget->clear();
-        return;
-    }
-    if (!isRunning) {
-        clear();
-        return;
-    }
-    if (!yuvWidget || !streamConnected) return;
-    imageRect = QRectF(0, 0, width, height);
-    if (!digitalZoom) zoomRect = imageRect;
-    yuvWidget->updateFrame(width, height, dataY, dataU, dataV, linesizeY, linesizeU, linesizeV);
+    if (takeFrame(yuvWidget, width, height))
+        yuvWidget->updateFrame(width, height, dataY, dataU, dataV, linesizeY, linesizeU, linesizeV);
 }
 
 void AbstractVideoWidget::receiveImage(const QImage& image, int) {

@@ -23,40 +23,13 @@ namespace {
 
 using meltra_test::LivePlayback;
 using meltra_test::near;
+using meltra_test::ProbeScope;
 using meltra_test::serveUntil;
 
 ::testing::Environment* const widgetApplication =
     ::testing::AddGlobalTestEnvironment(new meltra_test::TestApplicationOf<QApplication>);
 
 const QColor kTeal(30, 160, 150);
-
-// Answers yes or no for every size of H.264, counting the probes.
-class AnswerProbe : public HwDecodeProbe {
-public:
-    explicit AnswerProbe(bool yes) : yes_(yes) {}
-    bool probe(const QList<QSize>& sizes, const Found& found) override {
-        ++calls;
-        if (yes_)
-            for (const QSize& s : sizes) found(QStringLiteral("H264"), s);
-        return true;
-    }
-    std::atomic<int> calls{0};
-
-private:
-    bool yes_;
-};
-
-struct ProbeScope {
-    explicit ProbeScope(bool yes) : probe(std::make_shared<AnswerProbe>(yes)) {
-        HwDecodeSolution::clearSolutions();
-        HwDecodeSolution::setProbe(probe);
-    }
-    ~ProbeScope() {
-        HwDecodeSolution::setProbe(nullptr);
-        HwDecodeSolution::clearSolutions();
-    }
-    std::shared_ptr<AnswerProbe> probe;
-};
 
 QColor centreOf(QWidget* w) {
     const QImage g = w->grab().toImage();
@@ -68,9 +41,7 @@ TEST(VideoWidgetLive, WithoutHardwareSupportThePicturesArePaintedOnTheOverlay) {
     ProbeScope probe(false);
     ScopedLogCapture log({QStringLiteral("meltr")});
     LivePlayback live(QStringLiteral("dxva2"), VIDEO_D3D9, QSize(1920, 1080), kTeal, 6);
-    live.widget.resize(480, 270);
-    live.widget.show();
-    live.play();
+    live.showAndPlay(QSize(480, 270));
     ASSERT_TRUE(serveUntil([&] { return !live.widget.heldImage().isNull(); }));
     EXPECT_EQ(live.widget.workingMode(), VIDEO_PAINTER);
     EXPECT_EQ(live.thread.getVideoMode(), VIDEO_PAINTER);
@@ -92,9 +63,7 @@ TEST(VideoWidgetLive, WithHardwareSupportTheStandInShowsThePicture) {
     ProbeScope probe(true);
     ScopedLogCapture log({QStringLiteral("meltr")});
     LivePlayback live(QStringLiteral("dxva2"), VIDEO_D3D9, QSize(320, 240), kTeal, 12);
-    live.widget.resize(320, 240);
-    live.widget.show();
-    live.play();
+    live.showAndPlay(QSize(320, 240));
     ASSERT_TRUE(serveUntil([&] {
         return live.widget.d3d9Child() != nullptr && !live.widget.imageRectangle().isEmpty() &&
                near(centreOf(live.widget.d3d9Child()), kTeal);
@@ -120,9 +89,7 @@ TEST(VideoWidgetLive, SoftwareDecodingAsksNoProbeAndPaints) {
     ProbeScope probe(true);
     ScopedLogCapture log({QStringLiteral("meltr")});
     LivePlayback live(QStringLiteral("none"), VIDEO_PAINTER, QSize(320, 240), kTeal, 6);
-    live.widget.resize(320, 240);
-    live.widget.show();
-    live.play();
+    live.showAndPlay(QSize(320, 240));
     ASSERT_TRUE(serveUntil([&] { return !live.widget.heldImage().isNull(); }));
     EXPECT_EQ(probe.probe->calls, 0);
     EXPECT_EQ(log->count(QStringLiteral("(absvwgt)")), 0);

@@ -37,6 +37,7 @@
 namespace {
 
 using helpertest::countPixels;
+using meltra_test::ProbeScope;
 using meltra_test::SolidSurface;
 using meltra_test::TestVideoWidget;
 
@@ -56,34 +57,6 @@ public:
 signals:
     void image(const QImage& image, int time);
     void surface(int width, int height, quint8* data, bool codecChanged);
-};
-
-// A probe back end that answers every size of one codec, or none, and counts.
-class AnswerProbe : public HwDecodeProbe {
-public:
-    explicit AnswerProbe(bool yes) : yes_(yes) {}
-    bool probe(const QList<QSize>& sizes, const Found& found) override {
-        ++calls;
-        if (yes_)
-            for (const QSize& s : sizes) found(QStringLiteral("H264"), s);
-        return true;
-    }
-    std::atomic<int> calls{0};
-
-private:
-    bool yes_;
-};
-
-struct ProbeScope {
-    explicit ProbeScope(bool yes) : probe(std::make_shared<AnswerProbe>(yes)) {
-        HwDecodeSolution::clearSolutions();
-        HwDecodeSolution::setProbe(probe);
-    }
-    ~ProbeScope() {
-        HwDecodeSolution::setProbe(nullptr);
-        HwDecodeSolution::clearSolutions();
-    }
-    std::shared_ptr<AnswerProbe> probe;
 };
 
 QImage solidImage(int w, int h, const QColor& c) {
@@ -723,6 +696,31 @@ TEST(VideoWidget, AudioOnlyOrVideoModeNoneDrawsNoOsd) {
     }
 }
 
+TEST(VideoWidget, OddOsdItemsAndEmptyPicturesAreDrawnOrIgnored) {
+    Painted p;
+    p.w.setPicture(200, 100);
+    p.w.layoutNow();
+    OsdInfo tiny;
+    tiny.fontSize = 0;
+    tiny.color = kWhite;
+    OsdInfo negative = tiny;
+    negative.fontSize = -7;
+    negative.position = -1;
+    OsdInfo noImage = imageItem(QStringLiteral("none"), 3, QImage());
+    OsdInfo unknownFormat = tiny;
+    unknownFormat.format = 99;
+    unknownFormat.fontSize = 20;
+    unknownFormat.text = QStringLiteral("W");
+    for (const OsdInfo& osd : {tiny, negative, noImage, unknownFormat}) p.w.appendOsd(osd);
+    p.w.receiveImage(QImage(), 0);
+    EXPECT_TRUE(p.w.heldImage().isNull());
+    p.w.receiveImage(QImage(0, 0, QImage::Format_RGB888), 0);
+    const QImage g = p.w.grabOverlay();
+    EXPECT_GT(countPixels(g, g.rect(), kWhite), 0) << "an unknown format draws the text";
+    p.w.appendGraph(GraphInfo());
+    p.w.grabOverlay();
+}
+
 TEST(VideoWidget, OsdAndGraphListsKeepItemsByName) {
     TestVideoWidget w;
     OsdInfo a;
@@ -1011,6 +1009,10 @@ TEST(VideoWidget, DestroyingAWidgetWithAStartedAudioThreadEndsItFirst) {
         QSignalSpy busy(&w, &AbstractVideoWidget::sig_startTalkDeviceBusy);
         emit audio->sig_startTalkDeviceBusy(QStringLiteral("sn1"));
         EXPECT_EQ(busy.count(), 1) << "the talk signals are forwarded";
+        // The level switch goes to the player directly.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return audio->player() != nullptr; }, 30000));
+        w.setCalcLevel(true);
+        EXPECT_TRUE(audio->getCalcLevel());
     }
     EXPECT_TRUE(audio.isNull());
 }

@@ -43,6 +43,12 @@ void LivePlayback::play() {
     pushFrames(*rig.device, 0, 1, frames, 0, frames.size());
 }
 
+void LivePlayback::showAndPlay(QSize size) {
+    widget.resize(size);
+    widget.show();
+    play();
+}
+
 bool near(const QColor& got, const QColor& want, int tolerance) {
     return std::abs(got.red() - want.red()) <= tolerance && std::abs(got.green() - want.green()) <= tolerance &&
            std::abs(got.blue() - want.blue()) <= tolerance;

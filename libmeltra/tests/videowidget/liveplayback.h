@@ -28,6 +28,8 @@ struct LivePlayback {
 
     // Starts the thread and hands it every frame.
     void play();
+    // Shows the widget at `size`, then plays.
+    void showAndPlay(QSize size);
 
     LiveRig rig;
     HookedLive<DrevikLiveThread> thread;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core_codec/hwdecodesolution.h"
 #include "fake_media/media_source.h"
 
 namespace meltra_test {
@@ -91,6 +92,25 @@ void RecordingAudioThread::play(QByteArray data) { record(QStringLiteral("play")
 void RecordingAudioThread::receiveVolume(int volume) { record(QStringLiteral("receiveVolume"), {volume}); }
 
 void RecordingAudioThread::receiveMuted(bool muted) { record(QStringLiteral("receiveMuted"), {muted}); }
+
+// ---- Probe ----
+
+bool AnswerProbe::probe(const QList<QSize>& sizes, const Found& found) {
+    ++calls;
+    if (yes_)
+        for (const QSize& s : sizes) found(QStringLiteral("H264"), s);
+    return true;
+}
+
+ProbeScope::ProbeScope(bool yes) : probe(std::make_shared<AnswerProbe>(yes)) {
+    HwDecodeSolution::clearSolutions();
+    HwDecodeSolution::setProbe(probe);
+}
+
+ProbeScope::~ProbeScope() {
+    HwDecodeSolution::setProbe(nullptr);
+    HwDecodeSolution::clearSolutions();
+}
 
 // ---- SolidSurface ----
 

@@ -3,7 +3,8 @@
 // thread the way the live widget does (its base and stream connection
 // tables, frames over blocking queued connections) and opens the base's
 // state to the tests; an audio thread that records the requests it gets;
-// and a solid NV12 surface record as the hardware path hands it out.
+// a probe back end with a fixed answer; and an NV12 surface record as the
+// hardware path hands it out.
 // The test pictures (":/primary/...", one solid colour each) are linked in
 // with this file.
 #include <QColor>
@@ -11,13 +12,16 @@
 #include <QThread>
 #include <QVariantList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "core_audio/audiothread.h"
 #include "core_codec/hw_surface.h"
+#include "core_codec/hwdecodeprobe.h"
 #include "core_videobase/abstractvideothread.h"
 #include "core_videobase/abstractvideowidget.h"
 
@@ -118,6 +122,27 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Request> requests_;
+};
+
+// A probe back end that answers yes or no for every size of H.264, counting
+// its probes.
+class AnswerProbe : public HwDecodeProbe {
+public:
+    explicit AnswerProbe(bool yes) : yes_(yes) {}
+    bool probe(const QList<QSize>& sizes, const Found& found) override;
+    std::atomic<int> calls{0};
+
+private:
+    bool yes_;
+};
+
+// Installs an AnswerProbe over an empty answer table for its lifetime.
+struct ProbeScope {
+    explicit ProbeScope(bool yes);
+    ~ProbeScope();
+    ProbeScope(const ProbeScope&) = delete;
+    ProbeScope& operator=(const ProbeScope&) = delete;
+    std::shared_ptr<AnswerProbe> probe;
 };
 
 // An NV12 picture as the hardware path hands it out: one colour, or `left`
