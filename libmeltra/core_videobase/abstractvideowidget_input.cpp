@@ -39,8 +39,9 @@ void AbstractVideoWidget::wheelEvent(QWheelEvent* event) {
         return;
     }
     const double x = zoomRect.x(), y = zoomRect.y(), w = zoomRect.width(), h = zoomRect.height();
-    const QRectF next = QRectF(x + w * s, y + h * s, w * (1 - 2 * s), h * (1 - 2 * s)).intersected(imageRect);
     // A step so large that nothing would be left keeps the current part.
+    const double side = 1 - 2 * s;
+    const QRectF next = side > 0 ? QRectF(x + w * s, y + h * s, w * side, h * side).intersected(imageRect) : QRectF();
     if (!next.isEmpty()) {
         zoomRect = next;
         if (nv12D3D9Widget) {

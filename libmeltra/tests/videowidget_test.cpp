@@ -522,13 +522,22 @@ TEST(VideoWidget, ZoomStopsAtAQuarterOfTheImage) {
 }
 
 TEST(VideoWidget, WheelDeltasOfAnySizeKeepTheZoomInsideTheImage) {
+    const QRectF part(480, 270, 960, 540);
     for (int delta : {1, 7, 100000, -100000, 2147483647, -2147483647}) {
         SCOPED_TRACE(delta);
         Zoomed z;
+        z.w.setZoomRectangle(part);
         wheel(z.w, delta);
         const QRectF r = z.w.zoomRectangle();
         EXPECT_FALSE(r.isEmpty());
         EXPECT_TRUE(QRectF(0, 0, 1920, 1080).contains(r));
+        if (delta < 0) {
+            EXPECT_EQ(r, QRectF(0, 0, 1920, 1080)) << "grown and clipped to the image";
+        } else if (delta < 8) {
+            EXPECT_EQ(r, part) << "less than one unit of the step changes nothing";
+        } else {
+            EXPECT_EQ(r, part) << "a step that would leave nothing keeps the part";
+        }
     }
 }
 
@@ -617,7 +626,7 @@ QRect boundsOf(const QImage& g, const QColor& colour) {
 
 TEST(VideoWidget, OsdItemsSitAtTheAnchorsOfTheirPositions) {
     // Inner rectangle of 400 x 300 with border 0: (5, 5, 390, 290).
-    const QImage piece = osdPicture(20, 10, kGreen);
+    const QImage mark = osdPicture(20, 10, kGreen);
     struct Row {
         int position;
         QPoint topLeft;
@@ -626,7 +635,7 @@ TEST(VideoWidget, OsdItemsSitAtTheAnchorsOfTheirPositions) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.position);
         Painted p;
-        p.w.appendOsd(imageItem(QStringLiteral("a"), row.position, piece, QPoint(50, 60)));
+        p.w.appendOsd(imageItem(QStringLiteral("a"), row.position, mark, QPoint(50, 60)));
         EXPECT_EQ(boundsOf(p.w.grabOverlay(), kGreen), QRect(row.topLeft, QSize(20, 10)));
     }
 }
