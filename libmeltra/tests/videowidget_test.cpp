@@ -1073,6 +1073,10 @@ TEST(VideoWidget, SetWidgetParaHandsTheBannerItsButtonsAndPosition) {
     EXPECT_EQ(w.banner()->getBannerPara().position, 3);
     EXPECT_NE(w.banner()->findChild<QWidget*>(QStringLiteral("cam1_btnSound")), nullptr);
     EXPECT_EQ(w.workingMode(), VIDEO_PAINTER);
+    w.banner()->show();
+    p.bannerVisible = false;
+    w.setWidgetPara(p);
+    EXPECT_TRUE(w.banner()->isHidden()) << "a banner that is not wanted is hidden";
     w.setVideoFlag(QStringLiteral("cell3"));
     EXPECT_EQ(w.getWidgetPara().videoFlag, QStringLiteral("cell3"));
 }

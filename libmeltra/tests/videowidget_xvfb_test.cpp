@@ -12,6 +12,7 @@
 
 #include "bannerwidget.h"
 #include "testgui/pixel_checks.h"
+#include "yuvwidget.h"
 #include "testgui/xvfbchild.h"
 #include "videowidget/liveplayback.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
@@ -78,6 +79,16 @@ TEST(VideoWidgetXvfbChild, DISABLED_PlayAndShoot) {
     // The banner along the top: its sound button's icon at the right end.
     EXPECT_GT(countPixels(shot, QRect(300, 4, 96, 25), meltra_test::volumeColour()), 20);
     EXPECT_EQ(countPixels(shot, QRect(0, 30, 400, 270), meltra_test::volumeColour()), 0);
+
+    // The OpenGL children are made only on request, in the holder, by the
+    // decoding path of the stream.
+    EXPECT_EQ(w.yuvChild(), nullptr);
+    w.newOpenglWidgets();
+    ASSERT_NE(w.yuvChild(), nullptr);
+    EXPECT_EQ(w.yuvChild()->parent(), w.holder());
+    EXPECT_EQ(w.nv12Child(), nullptr);
+    w.freeOpenglWidgets();
+    EXPECT_EQ(w.yuvChild(), nullptr);
 }
 
 TEST(VideoWidgetOnXvfb, APlayingWidgetShowsItsColourOnTheScreen) {
