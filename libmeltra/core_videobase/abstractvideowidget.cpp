@@ -294,18 +294,34 @@ void AbstractVideoWidget::setBannerPressColor(const QColor& color) {
 
 // ---- Lists ----
 
-void AbstractVideoWidget::setOsd(const OsdInfo& osd) {
-    for (OsdInfo& item : osds) {
-        if (item.name != osd.name) continue;
-        // In place and without a repaint: the OSD timer or the next frame shows it.
-        item = osd;
+namespace {
+
+// Overwrites the first item named like `item` in place; false without one.
+template <typename Item>
+bool replaceNamed(QList<Item>& list, const Item& item) {
+    for (Item& existing : list) {
+        if (existing.name != item.name) continue;
+        existing = item;
+        return true;
+    }
+    return false;
+}
+
+template <typename Item>
+void removeFirstNamed(QList<Item>& list, const QString& name) {
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).name != name) continue;
+        list.removeAt(i);
         return;
     }
-    {
-        QMutexLocker locker(&listMutex);
-        osds.append(osd);
-    }
-    update();
+}
+
+}  // namespace
+
+// In-place changes take no lock and do not repaint: the OSD timer or the
+// next frame shows them.
+void AbstractVideoWidget::setOsd(const OsdInfo& osd) {
+    if (!replaceNamed(osds, osd)) appendOsd(osd);
 }
 
 void AbstractVideoWidget::appendOsd(const OsdInfo& osd) {
@@ -319,11 +335,7 @@ void AbstractVideoWidget::appendOsd(const OsdInfo& osd) {
 void AbstractVideoWidget::removeOsd(const QString& name) {
     {
         QMutexLocker locker(&listMutex);
-        for (int i = 0; i < osds.size(); ++i) {
-            if (osds.at(i).name != name) continue;
-            osds.removeAt(i);
-            break;
-        }
+        removeFirstNamed(osds, name);
     }
     update();
 }
@@ -337,16 +349,7 @@ void AbstractVideoWidget::clearOsd() {
 }
 
 void AbstractVideoWidget::setGraph(const GraphInfo& graph) {
-    for (GraphInfo& item : graphs) {
-        if (item.name != graph.name) continue;
-        item = graph;
-        return;
-    }
-    {
-        QMutexLocker locker(&listMutex);
-        graphs.append(graph);
-    }
-    update();
+    if (!replaceNamed(graphs, graph)) appendGraph(graph);
 }
 
 void AbstractVideoWidget::appendGraph(const GraphInfo& graph) {
@@ -360,11 +363,7 @@ void AbstractVideoWidget::appendGraph(const GraphInfo& graph) {
 void AbstractVideoWidget::removeGraph(const QString& name) {
     {
         QMutexLocker locker(&listMutex);
-        for (int i = 0; i < graphs.size(); ++i) {
-            if (graphs.at(i).name != name) continue;
-            graphs.removeAt(i);
-            break;
-        }
+        removeFirstNamed(graphs, name);
     }
     update();
 }
