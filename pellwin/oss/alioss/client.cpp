@@ -176,24 +176,12 @@ Status Client::Copy(const std::string& srcKey, const std::string& dstKey) const 
 }
 
 Result<core::OssSTSCred> Client::GetOssCred(bool realEndpoint, const std::vector<std::string>& dirs) const {
-    core::STSConfig sc;
-    sc.OssType = oc_.OssType;
-    sc.AccessID = oc_.AccessID;
-    sc.AccessKey = oc_.AccessKey;
-    sc.RegionId = oc_.RegionId;
-    sc.Bucket = oc_.Bucket;
-    sc.Duration = 3600;
-    sc.RoleArn = oc_.ArnRW;
+    const core::STSConfig sc = core::StsConfigOf(oc_);
     auto sts = NewSTSClient(sc);
     if (!sts) return sts.error();
     auto cred = sts.value().GetCredential(dirs);
     if (!cred) return cred.error();
-    core::OssSTSCred out;
-    static_cast<core::STSCredential&>(out) = cred.value();
-    out.OssType = oc_.OssType;
-    out.Endpoint = realEndpoint ? oc_.GetRealEndpoint() : oc_.Endpoint;
-    out.Bucket = oc_.Bucket;
-    return out;
+    return core::OssCredOf(cred.value(), oc_, realEndpoint);
 }
 
 }  // namespace pellwin::oss::alioss

@@ -161,6 +161,18 @@ TEST_F(TxStorageTest, RefusalsAndFaults) {
     EXPECT_NE(st.error().text().find("SignatureDoesNotMatch"), std::string::npos) << st.error().text();
 }
 
+TEST_F(TxStorageTest, ServerCertificatesAreVerified) {
+    core::StorageSettings s = core::GetStorageSettings();
+    s.http.caFile.clear();  // the test CA is no longer trusted
+    core::SetStorageSettings(s);
+    auto c = txoss::NewByConfig(txConfig());
+    ASSERT_TRUE(c.ok());
+    EXPECT_FALSE(c.value()->Del("k").ok());
+    EXPECT_FALSE(c.value()->GetOssCred(false, {"d"}).ok());
+    EXPECT_TRUE(fake.records().empty());
+    EXPECT_TRUE(fake.stsRecords().empty());
+}
+
 class TxTokenTest : public TxStorageTest {
 protected:
     std::string token() const override { return "session-token-1"; }
