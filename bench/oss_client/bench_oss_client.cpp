@@ -1,6 +1,6 @@
 // GetToFile of a 32 MiB object from the fake storage service, over https
 // and plain http, through both providers' clients, and an alert fetch of a
-// 32 MiB cloud media file (thumbnail, then the rest), beside a bare loopback
+// cloud media file (thumbnail, then the rest), beside a bare loopback
 // TCP copy of the same bytes; peak memory should stay flat in the object
 // size.
 #include <arpa/inet.h>
@@ -95,8 +95,9 @@ void BM_GetToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_GetToFile)->Args({1, 1})->Args({0, 1})->Args({1, 3})->ArgNames({"https", "provider"})->Iterations(3)->UseRealTime();
 
-// An alert of provider B: the thumbnail from the head of a 32 MiB cloud
-// media file, then the rest of the file appended to the cache.
+// An alert of provider B: the thumbnail from the head of a cloud media file
+// as large as the container allows (just under 16 MiB), then the rest of the
+// file appended to the cache.
 void BM_AlertFetch(benchmark::State& state) {
     fake_object_storage::FakeObjectStorage fake;
     if (!startFake(fake, true)) {
@@ -106,17 +107,24 @@ void BM_AlertFetch(benchmark::State& state) {
     qorvcloud::QorvFile w;
     qorvcloud::Header h;
     h.Var = 3;
+    h.StartTimems = 1704448800000;
     h.Image = 1;
     h.ImageCount = 1;
     (void)w.SetAVFormat(h);
     (void)w.AppendJPG(Bytes(20000, 0xAB));
-    for (uint32_t i = 0; w.AVData.size() * 65536 < kObject; ++i) {
+    // As many 64 KiB frames as the container's 24-bit offsets allow.
+    for (uint32_t i = 0; i < kObject / 65536; ++i) {
         qorvcloud::AVHeader fh;
         fh.AV = 1;
         fh.Timems = i * 40;
-        (void)w.AppendAVFrame(Bytes(65536, uint8_t(i)), fh);
+        if (!w.AppendAVFrame(Bytes(65536, uint8_t(i)), fh)) break;
     }
-    const Bytes object = w.Pack().value();
+    auto packed = w.Pack();
+    if (!packed) {
+        state.SkipWithError(packed.error().text().c_str());
+        return;
+    }
+    const Bytes object = std::move(packed.value());
     fake.putObject("b-1250000000", "D-7/2024-1-5/1704448800.qorv", std::string(object.begin(), object.end()));
     cloudaccess::AlertInfo alert;
     alert.set_cs_state(1);
