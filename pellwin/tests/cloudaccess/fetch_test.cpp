@@ -120,8 +120,6 @@ protected:
         oss::core::SetStorageSettings(s);
         char tmpl[] = "/tmp/pellwin-cafetch-XXXXXX";
         dir = ::mkdtemp(tmpl);
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
     }
     void TearDown() override {
         fake.stop();
@@ -161,8 +159,9 @@ protected:
         return ca;
     }
 
-    std::string media() const { return dir + "/D-D-7/2024-1-5/1704448800.qorv"; }
-    std::string jpg() const { return dir + "/D-D-7/2024-1-5/1704448800.jpg"; }
+    // The alert time is the local 2024-1-5 in every zone from UTC-10 to UTC+13.
+    std::string media() const { return dir + "/D-D-7/" + CloudAccess::GetYMD(1704448800) + "/1704448800.qorv"; }
+    std::string jpg() const { return dir + "/D-D-7/" + CloudAccess::GetYMD(1704448800) + "/1704448800.jpg"; }
 
     fake_object_storage::FakeObjectStorage fake;
     std::string dir;
