@@ -1,5 +1,6 @@
 // What an alert record says about its stored file: whether it can be
 // fetched, from which provider, under which key and cache names.
+#include <cctype>
 #include <filesystem>
 
 #include "baselib/common/clock.h"
