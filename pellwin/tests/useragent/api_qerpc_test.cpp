@@ -67,6 +67,7 @@ struct Controller : qerpc::Rpcer<Req, Resp> {
 packets::CmdPacket Packet(uint64_t cmdID, uint8_t rpcType, const std::string& payload, uint64_t code = 0) {
     packets::CmdPacket p;
     p.MessageType = packets::kTypePBBin;
+    p.Flag = packets::kFlagPlain;
     p.CmdID = cmdID;
     p.RPCType = rpcType;
     p.Code = code;
@@ -239,7 +240,7 @@ TEST_F(OverTcp, AJsonRequestNeverReachesTheControllerButDestructHandleRuns) {
     p.MessageType = packets::kTypePBJson;
     p.CmdSeq = 7;
     auto bytes = p.Pack();
-    ASSERT_TRUE(bytes.ok());
+    ASSERT_TRUE(bytes.ok()) << bytes.error().text();
     ASSERT_TRUE(conn->Write(bytes.value().data(), bytes.value().size()).ok());
     ASSERT_TRUE(WaitUntil([&] { return ctl->destructs.load() == 1; }));
     EXPECT_EQ(ctl->reqs.load(), 0);
@@ -255,7 +256,7 @@ TEST_F(OverTcp, AFailedAnswerReachesRespHandleEmpty) {
     full.set_codec(121);
     auto p = Packet(ConnAudioPlay::kCmdID, packets::kRPCAnswer, full.SerializeAsString(), 15100);
     auto bytes = p.Pack();
-    ASSERT_TRUE(bytes.ok());
+    ASSERT_TRUE(bytes.ok()) << bytes.error().text();
     ASSERT_TRUE(conn->Write(bytes.value().data(), bytes.value().size()).ok());
     ASSERT_TRUE(WaitUntil([&] { return ctl->destructs.load() == 1; }));
     EXPECT_EQ(ctl->resps.load(), 1);
