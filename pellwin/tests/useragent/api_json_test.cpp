@@ -199,6 +199,19 @@ TEST(ApiJsonRead, AWrongTypeFailsTheWholeDecode) {
     }
 }
 
+TEST(ApiJsonRead, NestingIsBounded) {
+    // Deep nesting fails the decode, in a known record or under an unknown key.
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    ConnConfigGet::Resp cfg;
+    EXPECT_FALSE(pbjson::FromJson(R"({"extra":)" + deep + "}", cfg).ok());
+    std::string nested = "{}";
+    for (int i = 0; i < 100; ++i) nested = R"({"notify":)" + nested + "}";
+    EXPECT_FALSE(pbjson::FromJson(nested, cfg).ok());
+    // A shallow unknown structure is fine.
+    EXPECT_TRUE(pbjson::FromJson(R"({"extra":[[{"a":[1]}]],"flip":2})", cfg).ok());
+    EXPECT_EQ(cfg.flip(), 2);
+}
+
 TEST(ApiWire, FieldsGoInAscendingNumbers) {
     ConnDirList::Req r;
     r.set_session_id("s");
