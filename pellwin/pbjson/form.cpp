@@ -27,6 +27,11 @@ constexpr std::string_view kPlainPackages[] = {
     "StorageInfo", "StorageFormat", "StorageFormatRate", "LogSet", "FirmwareNotify", "FirmwareRate",
 };
 
+// The API's one record that leaves its zero fields out.
+constexpr std::string_view kPlainMessages[] = {
+    "CloseDevice.Req",
+};
+
 constexpr std::string_view kPlainFiles[] = {
     "ai.proto",
     "base/common/payment.proto",
@@ -36,6 +41,10 @@ constexpr std::string_view kPlainFiles[] = {
 
 bool PlainFormPackage(std::string_view package) {
     return std::find(std::begin(kPlainPackages), std::end(kPlainPackages), package) != std::end(kPlainPackages);
+}
+
+bool PlainFormMessage(std::string_view fullName) {
+    return std::find(std::begin(kPlainMessages), std::end(kPlainMessages), fullName) != std::end(kPlainMessages);
 }
 
 bool PlainFormFile(std::string_view fileName) {
