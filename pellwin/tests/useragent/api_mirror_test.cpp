@@ -6,6 +6,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,23 +24,12 @@ struct MirrorPair {
     const char* camera;  // camera package
 };
 
-// Camera packages that are in the tree.
 const MirrorPair kPairs[] = {
-    {"ConnAudioPause", "AudioPause"}, {"ConnAudioPlay", "AudioPlay"}, {"ConnChanState", "ChanState"},
+    {"ConnAlarmGet", "AlarmGet"},     {"ConnAlarmSet", "AlarmSet"},   {"ConnAudioPause", "AudioPause"},
+    {"ConnAudioPlay", "AudioPlay"},   {"ConnChanState", "ChanState"}, {"ConnConfigGet", "ConfigGet"},
     {"ConnCustomCmd", "CustomCmd"},   {"ConnDirCreate", "DirCreate"}, {"ConnDirDel", "DirDel"},
     {"ConnDirEdit", "DirEdit"},       {"ConnDirList", "DirList"},
 };
-
-#if PELLWIN_CAMERA_SETTINGS_PACKAGES
-// The camera settings packages (alarms and the configuration read); the
-// build switches these pairs on with PELLWIN_CAMERA_SETTINGS_PACKAGES once
-// those packages are in base/ipc/.
-const MirrorPair kSettingsPairs[] = {
-    {"ConnAlarmGet", "AlarmGet"},
-    {"ConnAlarmSet", "AlarmSet"},
-    {"ConnConfigGet", "ConfigGet"},
-};
-#endif
 
 bool IsRouting(const FieldDescriptor* f) { return f->name() == "session_id" || f->name() == "did"; }
 
@@ -88,14 +78,9 @@ std::vector<std::string> Mirror(const MirrorPair& p) {
 }
 
 TEST(ApiMirror, DeviceUnitsHoldTheirCameraFields) {
+    ASSERT_EQ(std::size(kPairs), 11u);
     for (const auto& p : kPairs) EXPECT_EQ(Mirror(p), std::vector<std::string>()) << p.unit;
 }
-
-#if PELLWIN_CAMERA_SETTINGS_PACKAGES
-TEST(ApiMirror, SettingsUnitsHoldTheirCameraFields) {
-    for (const auto& p : kSettingsPairs) EXPECT_EQ(Mirror(p), std::vector<std::string>()) << p.unit;
-}
-#endif
 
 // The check itself finds what differs.
 TEST(ApiMirror, ReportsMissingExtraRenumberedAndRetypedFields) {
