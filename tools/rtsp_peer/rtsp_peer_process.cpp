@@ -90,6 +90,7 @@ RtspPeer::RtspPeer(Options options) : options_(std::move(options)) {}
 
 RtspPeer::~RtspPeer() {
     if (stdin_ >= 0) close(stdin_);
+    if (stdout_ >= 0) close(stdout_);
     if (pid_ > 0) reap(pid_, 10000);
 }
 
@@ -104,8 +105,8 @@ bool RtspPeer::start(std::string* why) {
         if (why) *why = std::string("cannot start /usr/bin/python3: ") + std::strerror(errno);
         return false;
     }
+    stdout_ = out;
     const std::string line = readUntil(out, true, kStartMs);
-    close(out);
     const long port = std::strtol(line.c_str(), nullptr, 10);
     if (port <= 0 || port > 65535) {
         if (why) *why = "rtsp_peer.py printed no port (python3-gi and gir1.2-gst-rtsp-server-1.0 installed?)";
@@ -113,6 +114,32 @@ bool RtspPeer::start(std::string* why) {
     }
     port_ = static_cast<uint16_t>(port);
     return true;
+}
+
+std::string RtspPeer::url(const std::string& path) const {
+    return "rtsp://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+bool RtspPeer::command(const std::string& line) {
+    if (stdin_ < 0 || stdout_ < 0) return false;
+    const std::string text = line + "\n";
+    if (write(stdin_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+    return readUntil(stdout_, true, kStartMs) == "ok";
+}
+
+std::string ffprobeStreams(const std::string& url, long timeoutUs) {
+    int in = -1, out = -1;
+    const pid_t pid = spawn({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout",
+                             std::to_string(timeoutUs), "-show_entries",
+                             "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels", "-of",
+                             "csv=p=0", url},
+                            in, out, true);
+    if (pid < 0) return std::string();
+    close(in);
+    const std::string text = readUntil(out, false, kStartMs);
+    close(out);
+    reap(pid, 1000);
+    return text;
 }
 
 std::string ffprobeCodecs(const std::string& url) {
