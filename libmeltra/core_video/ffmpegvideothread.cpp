@@ -154,7 +154,8 @@ void FFmpegVideoThread::run() {
                 keyFrameSeen = false;
                 renderRestart = true;
             } else {
-                if (!keyFrameSeen && key) keyFrameSeen = true;
+                // Without pictures there is no key frame to wait for.
+                if (!keyFrameSeen && (key || videoStreamIndex < 0)) keyFrameSeen = true;
                 if (keyFrameSeen) {
                     if (isVideo && !decodeVideo()) {
                         restart = true;

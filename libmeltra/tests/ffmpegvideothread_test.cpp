@@ -2,11 +2,15 @@
 // peer for the program) and against listeners that never answer or are
 // closed: pictures of the source colour, size and rate, G.711 sound as
 // stereo PCM, the open and read limits, stop while blocked, pause and drop
-// at the peer, a resize that restarts the thread.
+// at the peer, a resize that restarts the thread. Then local MOV and MKV
+// files made by the ffmpeg program: picture and sound, sound only, picture
+// only, and a turned picture that forces software decoding.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <tarvlog/captureappender.h>
 
@@ -16,6 +20,7 @@
 #include "core_video/ffmpegvideothread.h"
 #include "rtsp_peer_process.h"
 #include "support/ffmpegthreadprobe.h"
+#include "support/hwdevice.h"
 #include "support/testapplication.h"
 
 namespace {
@@ -237,6 +242,113 @@ TEST(FFmpegVideoThread, ResizeAtThePeerRestartsAtTheFirstMismatchingPicture) {
     EXPECT_TRUE(log->contains("restart rtsp thr"));
     EXPECT_GE(probe.state().playStarts, 2);
     finish(*t);
+}
+
+// Files made once per program by the ffmpeg program.
+class MediaFiles {
+public:
+    static const MediaFiles& get() {
+        static MediaFiles files;
+        return files;
+    }
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    bool ok() const { return ok_; }
+
+private:
+    MediaFiles() {
+        const QStringList picture = {"-f", "lavfi", "-i", "color=c=0x00ff00:s=160x120:r=25:d=2"};
+        const QStringList sound = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=2"};
+        const QStringList h264 = {"-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"};
+        ok_ = make(picture + sound + h264 + QStringList{"-c:a", "pcm_mulaw", "-shortest"}, "both.mov") &&
+              make(sound + QStringList{"-c:a", "pcm_alaw"}, "sound.mkv") && make(picture + h264, "picture.mkv");
+    }
+    bool make(const QStringList& args, const char* name) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"), QStringList{"-v", "error", "-y"} + args + QStringList{path(name)});
+        return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    }
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
+// Plays a file to its end; the thread ends itself after three reads at the end.
+ThreadSignals playToEnd(FFmpegVideoThread& t, ScopedLogCapture& log) {
+    ThreadProbe probe(t);
+    t.play();
+    EXPECT_TRUE(waitUntil([&] { return t.isFinished() && log->contains("teminate rtsp thr"); }));
+    t.wait();
+    return probe.state();
+}
+
+TEST(FFmpegVideoThreadFiles, MovWithPictureAndMuLawPlaysBoth) {
+    ASSERT_TRUE(MediaFiles::get().ok());
+    ScopedLogCapture log({"meltr"});
+    auto t = makeThread(MediaFiles::get().path("both.mov"));
+    const ThreadSignals s = playToEnd(*t, log);
+    EXPECT_EQ(s.playStarts, 1);
+    EXPECT_GE(s.images, 40);
+    EXPECT_EQ(s.imageSize, QSize(160, 120));
+    EXPECT_TRUE(meltra_test::nearColour(s.imageCentre, qRgb(0, 255, 0)));
+    EXPECT_EQ(s.audioFormats, 1);
+    EXPECT_EQ(s.audioRate, 8000);
+    EXPECT_EQ(s.audioChannels, 2);
+    // Two seconds of 8 kHz stereo 16-bit, less what the last reads leave.
+    EXPECT_GE(s.audioBytes, 50000);
+    EXPECT_TRUE(s.audioStereoPairs);
+    EXPECT_EQ(t->getFrameRate(), 25);
+    EXPECT_TRUE(log->contains("read frame err(3:"));
+}
+
+TEST(FFmpegVideoThreadFiles, SoundOnlyGivesNoPictureSignals) {
+    ASSERT_TRUE(MediaFiles::get().ok());
+    ScopedLogCapture log({"meltr"});
+    auto t = makeThread(MediaFiles::get().path("sound.mkv"), VIDEO_OPENGL);
+    const ThreadSignals s = playToEnd(*t, log);
+    EXPECT_EQ(s.playStarts, 1);
+    EXPECT_EQ(s.images, 0);
+    EXPECT_EQ(s.planarFrames, 0);
+    EXPECT_EQ(s.sizeChanges, 0);
+    EXPECT_TRUE(s.codecRenders.isEmpty());
+    EXPECT_EQ(s.audioFormats, 1);
+    EXPECT_GE(s.audioBytes, 50000);
+    EXPECT_EQ(log->count("no video stream in ", Logger::Warning), 1);
+}
+
+TEST(FFmpegVideoThreadFiles, PictureOnlyAnnouncesNoSound) {
+    ASSERT_TRUE(MediaFiles::get().ok());
+    ScopedLogCapture log({"meltr"});
+    auto t = makeThread(MediaFiles::get().path("picture.mkv"), VIDEO_OPENGL);
+    const ThreadSignals s = playToEnd(*t, log);
+    EXPECT_GE(s.planarFrames, 40);
+    EXPECT_NEAR(s.planarY, 145, 12);  // green in limited range
+    EXPECT_EQ(s.audioFormats, 0);
+    EXPECT_EQ(s.audioBytes, 0);
+    EXPECT_EQ(log->count("no audio stream in ", Logger::Warning), 1);
+}
+
+TEST(FFmpegVideoThreadFiles, TurnedPictureForcesSoftwareDecoding) {
+    ASSERT_TRUE(MediaFiles::get().ok());
+    {
+        ScopedLogCapture log({"meltr"});
+        auto t = makeThread(MediaFiles::get().path("picture.mkv"));
+        t->setHardware(QStringLiteral("dxva2"));
+        t->setRotate(90);
+        const ThreadSignals s = playToEnd(*t, log);
+        EXPECT_EQ(t->getHardware(), QStringLiteral("none"));
+        EXPECT_GE(s.images, 40);
+        EXPECT_EQ(log->count("create hw ctx err"), 0);
+    }
+    if (meltra_test::vaapiDeviceOpens()) return;  // the hardware path below needs a machine without one
+    ScopedLogCapture log({"meltr"});
+    auto t = makeThread(MediaFiles::get().path("picture.mkv"));
+    t->setHardware(QStringLiteral("dxva2"));
+    ThreadProbe probe(*t);
+    t->play();
+    // No software fall-back: the open fails and is tried again.
+    ASSERT_TRUE(waitUntil([&] { return log->count("init video failed") >= 2; }));
+    EXPECT_TRUE(log->contains("create hw ctx err "));
+    finish(*t);
+    EXPECT_EQ(probe.state().images, 0);
 }
 
 }  // namespace
