@@ -62,6 +62,12 @@ FFmpegVideoThread::FFmpegVideoThread(QObject* parent) : AbstractVideoThread(pare
 }
 
 FFmpegVideoThread::~FFmpegVideoThread() {
+    // The owner waits for the thread before deleting it; a thread still
+    // reading must not lose its input under it.
+    if (isRunning()) {
+        stop();
+        wait();
+    }
     for (auto& w : writers_) {
         w->stop();
         delete w;
@@ -531,22 +537,7 @@ void FFmpegVideoThread::decodeAudio() {
 // ---- Closing ----
 
 void FFmpegVideoThread::closeVideo() {
-    if (opened) {
-        opened = false;
-        duration = 0;
-        position = 0;
-        videoWidth = 0;
-        videoHeight = 0;
-        rotate = 0;
-        errorCount = 0;
-        snapName.clear();
-        stopped = false;
-        isOk = false;
-        isPause = false;
-        isSnap = false;
-        emit receivePlayFinsh(this);
-    }
-    keyFrameSeen = false;
+    closeReset();
     videoStreamIndex = -1;
     audioStreamIndex = -1;
     av_packet_free(&packet_);

@@ -28,6 +28,7 @@ namespace {
 using meltra_test::ThreadProbe;
 using meltra_test::ThreadSignals;
 using meltra_test::waitUntil;
+using meltra_test::finishThread;
 
 rtsp_peer::RtspPeer& peer() {
     static std::unique_ptr<rtsp_peer::RtspPeer> instance = [] {
@@ -59,12 +60,6 @@ std::unique_ptr<PeekThread> makeThread(const QString& address, VideoMode mode = 
     return t;
 }
 
-// Stops the thread and waits until it has ended for good (no restart pending).
-void finish(FFmpegVideoThread& t) {
-    t.stop();
-    EXPECT_TRUE(waitUntil([&] { return t.isFinished(); }));
-    t.wait();
-}
 
 struct SourceCase {
     const char* path;
@@ -100,7 +95,7 @@ TEST(FFmpegVideoThread, RtspStreamsGivePicturesOfTheSourceAndStereoSound) {
         EXPECT_TRUE(s.audioStereoPairs);
         EXPECT_EQ(t->getFrameRate(), c.rate);
         EXPECT_EQ(t->videoCodecId(), c.codecId);
-        finish(*t);
+        finishThread(*t);
         EXPECT_EQ(probe.state().playFinishes, 1);
         EXPECT_EQ(log->count("teminate rtsp thr"), 1);
         EXPECT_EQ(log->count("restart rtsp thr"), 0);
@@ -126,7 +121,7 @@ TEST(FFmpegVideoThread, PlanesInModeTwoAndNothingDecodedWithoutPreview) {
     ASSERT_TRUE(probe.waitFor([](const ThreadSignals& s) { return s.planarFrames >= 2; }));
     // The render restarts after a period without preview.
     EXPECT_FALSE(probe.state().codecRenders.isEmpty());
-    finish(*t);
+    finishThread(*t);
 }
 
 TEST(FFmpegVideoThread, SilentListenerEndsTheOpenAtTheConnectTimeout) {
@@ -145,7 +140,7 @@ TEST(FFmpegVideoThread, SilentListenerEndsTheOpenAtTheConnectTimeout) {
         ASSERT_TRUE(waitUntil([&] { acceptAll(); return log->contains("open timeout (500000:"); }));
         EXPECT_TRUE(t->isReadTimeout());
         EXPECT_TRUE(waitUntil([&] { return t->isOpenTimeout(); }));
-        finish(*t);
+        finishThread(*t);
     }
     {
         // Connect time-out 0: three seconds; a stop inside the open ends it at once.
@@ -157,7 +152,7 @@ TEST(FFmpegVideoThread, SilentListenerEndsTheOpenAtTheConnectTimeout) {
         // The next attempt has connected and waits inside FFmpeg's open.
         const size_t seen = acceptAll();
         ASSERT_TRUE(waitUntil([&] { return acceptAll() >= seen + 2; }));
-        finish(*t);
+        finishThread(*t);
         EXPECT_GE(log->count("try to stop"), 1);
         EXPECT_EQ(log->count("teminate rtsp thr"), 1);
     }
@@ -176,7 +171,7 @@ TEST(FFmpegVideoThread, ClosedPortFailsTheConnectCheckAndRetries) {
     t->play();
     ASSERT_TRUE(waitUntil([&] { return log->count("check connect failed", Logger::Debug) >= 2; }));
     EXPECT_TRUE(t->isOpenTimeout());
-    finish(*t);
+    finishThread(*t);
     EXPECT_EQ(probe.state().playStarts, 0);
 }
 
@@ -194,7 +189,7 @@ TEST(FFmpegVideoThread, PauseAtThePeerTimesOutRestartsAndPlaysAfterResume) {
     ASSERT_TRUE(peer().command("resume"));
     const int before = probe.state().images;
     ASSERT_TRUE(probe.waitFor([&](const ThreadSignals& s) { return s.images >= before + 3 && s.playStarts >= 2; }));
-    finish(*t);
+    finishThread(*t);
     EXPECT_TRUE(log->contains("teminate rtsp thr"));
 }
 
@@ -221,7 +216,7 @@ TEST(FFmpegVideoThread, StopWhileBlockedInReadNeverRestarts) {
     t->play();
     ASSERT_TRUE(probe.waitFor([](const ThreadSignals& s) { return s.images >= 2; }));
     ASSERT_TRUE(peer().command("pause"));
-    finish(*t);
+    finishThread(*t);
     ASSERT_TRUE(peer().command("resume"));
     EXPECT_EQ(log->count("restart rtsp thr"), 0);
     EXPECT_EQ(log->count("teminate rtsp thr"), 1);
@@ -241,7 +236,7 @@ TEST(FFmpegVideoThread, ResizeAtThePeerRestartsAtTheFirstMismatchingPicture) {
     ASSERT_TRUE(probe.waitFor([](const ThreadSignals& s) { return s.imageSize == QSize(480, 272); }));
     EXPECT_TRUE(log->contains("restart rtsp thr"));
     EXPECT_GE(probe.state().playStarts, 2);
-    finish(*t);
+    finishThread(*t);
 }
 
 // Files made once per program by the ffmpeg program.
@@ -347,7 +342,7 @@ TEST(FFmpegVideoThreadFiles, TurnedPictureForcesSoftwareDecoding) {
     // No software fall-back: the open fails and is tried again.
     ASSERT_TRUE(waitUntil([&] { return log->count("init video failed") >= 2; }));
     EXPECT_TRUE(log->contains("create hw ctx err "));
-    finish(*t);
+    finishThread(*t);
     EXPECT_EQ(probe.state().images, 0);
 }
 

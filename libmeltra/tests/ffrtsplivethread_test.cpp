@@ -33,6 +33,7 @@ namespace {
 using meltra_test::ThreadProbe;
 using meltra_test::ThreadSignals;
 using meltra_test::waitUntil;
+using meltra_test::finishThread;
 
 const std::string kUser = "zh\xC4\x81ng@cam";
 const std::string kPassword = "p@ss:w\xC3\xB6rd";
@@ -74,11 +75,6 @@ std::unique_ptr<FFRtspLiveThread> makeLive(const RtspRig& rig, int stream) {
     return t;
 }
 
-void finish(FFmpegVideoThread& t) {
-    t.stop();
-    EXPECT_TRUE(waitUntil([&] { return t.isFinished(); }));
-    t.wait();
-}
 
 // Standard error into a file for the object's lifetime.
 class StderrCapture {
@@ -134,7 +130,7 @@ TEST_P(FFRtspLiveAuth, DeviceAddressesWithEncodedAccountsPlayAndNothingLeaks) {
                                         .arg(stream + 1));
         EXPECT_TRUE(meltra_test::nearColour(probe.state().imageCentre, stream == 0 ? qRgb(0, 255, 0) : qRgb(0, 0, 255)));
         EXPECT_EQ(t->objectName(), QStringLiteral("FFRtspLiveThread"));
-        finish(*t);
+        finishThread(*t);
     }
     {
         // A wrong password fails the open, which is tried again.
@@ -144,7 +140,7 @@ TEST_P(FFRtspLiveAuth, DeviceAddressesWithEncodedAccountsPlayAndNothingLeaks) {
         t->play();
         ASSERT_TRUE(waitUntil([&] { return log->count("init input failed") >= 2; }));
         EXPECT_TRUE(log->contains("open input err(rtsp://***:***@127.0.0.1:"));
-        finish(*t);
+        finishThread(*t);
         EXPECT_EQ(probe.state().playStarts, 0);
     }
     const QString standardError = QString::fromUtf8(err.text());
@@ -199,7 +195,7 @@ TEST(FFRtspLiveThread, CodecChangeAtTheDeviceRestartsAndReopens) {
     // The reopened run took the new parameters and does not restart again.
     EXPECT_EQ(t->recordVideoPara().codec, WyvCodecH265);
     EXPECT_EQ(log->count("restart rtsp thr"), 1);
-    finish(*t);
+    finishThread(*t);
 }
 
 struct RecordCase {
@@ -262,7 +258,7 @@ TEST(FFRtspLiveThread, RecordingIsSplitNamedAndClosed) {
             ++all;
         }
         EXPECT_EQ(all, finals().size());
-        finish(*t);
+        finishThread(*t);
     }
 }
 

@@ -127,13 +127,15 @@ bool RtspPeer::command(const std::string& line) {
     return readUntil(stdout_, true, kStartMs) == "ok";
 }
 
-std::string ffprobeStreams(const std::string& url, long timeoutUs) {
+namespace {
+
+// ffprobe over RTSP/TCP with the extra arguments, its CSV output.
+std::string runFfprobe(const std::string& url, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-of", "csv=p=0", url});
     int in = -1, out = -1;
-    const pid_t pid = spawn({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout",
-                             std::to_string(timeoutUs), "-show_entries",
-                             "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels", "-of",
-                             "csv=p=0", url},
-                            in, out, true);
+    const pid_t pid = spawn(args, in, out, true);
     if (pid < 0) return std::string();
     close(in);
     const std::string text = readUntil(out, false, kStartMs);
@@ -142,17 +144,13 @@ std::string ffprobeStreams(const std::string& url, long timeoutUs) {
     return text;
 }
 
-std::string ffprobeCodecs(const std::string& url) {
-    int in = -1, out = -1;
-    const pid_t pid = spawn({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries",
-                             "stream=codec_name", "-of", "csv=p=0", url},
-                            in, out, true);
-    if (pid < 0) return std::string();
-    close(in);
-    const std::string text = readUntil(out, false, kStartMs);
-    close(out);
-    reap(pid, 1000);
-    return text;
+}  // namespace
+
+std::string ffprobeStreams(const std::string& url, long timeoutUs) {
+    return runFfprobe(url, {"-timeout", std::to_string(timeoutUs), "-show_entries",
+                            "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels"});
 }
+
+std::string ffprobeCodecs(const std::string& url) { return runFfprobe(url, {"-show_entries", "stream=codec_name"}); }
 
 }  // namespace rtsp_peer

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -73,6 +75,12 @@ bool waitUntil(const std::function<bool()>& done, int limitMs) {
         if (std::chrono::steady_clock::now() >= until) return false;
         QThread::msleep(5);
     }
+}
+
+void finishThread(AbstractVideoThread& thread) {
+    thread.stop();
+    EXPECT_TRUE(waitUntil([&] { return thread.isFinished(); }));
+    thread.wait();
 }
 
 bool nearColour(QRgb pixel, QRgb expected, int tolerance) {

@@ -51,6 +51,9 @@ private:
 // Turns the event loop until `done` holds or `limitMs` have passed.
 bool waitUntil(const std::function<bool()>& done, int limitMs = 60000);
 
+// Stops the thread and waits until it has ended for good (no restart pending).
+void finishThread(AbstractVideoThread& thread);
+
 // Whether red, green and blue of `pixel` each lie within `tolerance` of `expected`'s.
 bool nearColour(QRgb pixel, QRgb expected, int tolerance = 40);
 
