@@ -7,6 +7,7 @@
 // only, and a turned picture that forces software decoding.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -344,6 +345,43 @@ TEST(FFmpegVideoThreadFiles, TurnedPictureForcesSoftwareDecoding) {
     EXPECT_TRUE(log->contains("create hw ctx err "));
     finishThread(*t);
     EXPECT_EQ(probe.state().images, 0);
+}
+
+TEST(FFmpegVideoThreadFiles, BrokenFilesFailCleanlyOrPlayWhatTheyHold) {
+    ASSERT_TRUE(MediaFiles::get().ok());
+    QTemporaryDir dir;
+    // Garbage: every open fails and is tried again.
+    {
+        QFile garbage(dir.filePath("garbage.mov"));
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        QByteArray bytes(4096, '\0');
+        for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+        garbage.write(bytes);
+        garbage.close();
+        ScopedLogCapture log({"meltr"});
+        auto t = makeThread(garbage.fileName());
+        t->play();
+        ASSERT_TRUE(waitUntil([&] { return log->count("init input failed") >= 2; }));
+        finishThread(*t);
+    }
+    // A file cut in the middle opens and ends at its cut through three
+    // failed reads, without a restart.
+    {
+        QFile cut(dir.filePath("cut.mkv"));
+        QFile picture(MediaFiles::get().path("picture.mkv"));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        const QByteArray bytes = picture.readAll();
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+        cut.close();
+        ScopedLogCapture log({"meltr"});
+        auto t = makeThread(cut.fileName());
+        const ThreadSignals s = playToEnd(*t, log);
+        EXPECT_EQ(s.playStarts, 1);
+        EXPECT_LT(s.images, 50);
+        EXPECT_TRUE(log->contains("read frame err(3:"));
+        EXPECT_EQ(log->count("restart rtsp thr"), 0);
+    }
 }
 
 }  // namespace
