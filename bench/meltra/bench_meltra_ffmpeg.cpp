@@ -46,7 +46,7 @@ const std::string& fileOf(int resolution) {
         content.width = r.width;
         content.height = r.height;
         content.video = fake_media::makeH264Frames(kFrames, r.width, r.height, 25);
-        const std::string name = dir.filePath(QStringLiteral("h264_%1.mkv").arg(r.height)).toStdString();
+        const std::string name = dir.filePath(QStringLiteral("h264_%1.nut").arg(r.height)).toStdString();
         if (fake_media::writeMediaFile(name, content)) path = name;
     }
     return path;
