@@ -125,6 +125,27 @@ TEST(FFmpegVideoThread, PlanesInModeTwoAndNothingDecodedWithoutPreview) {
     finishThread(*t);
 }
 
+TEST(FFmpegVideoThread, SnapshotsAreJpegFilesInModesOneAndTwo) {
+    QTemporaryDir dir;
+    for (const VideoMode mode : {VIDEO_PAINTER, VIDEO_OPENGL}) {
+        SCOPED_TRACE(mode);
+        auto t = makeThread(url("/plain"), mode);
+        ThreadProbe probe(*t);
+        t->play();
+        ASSERT_TRUE(probe.waitFor([](const ThreadSignals& s) { return s.images + s.planarFrames >= 2; }));
+        const QString name = dir.filePath(QStringLiteral("snap_%1.jpg").arg(int(mode)));
+        t->snap(name);
+        ASSERT_TRUE(t->getIsSnap());
+        // The thread writes the file and hands the rest to "snapFinsh" here.
+        ASSERT_TRUE(waitUntil([&] { return !t->getIsSnap(); }));
+        const QImage image(name, "jpg");
+        EXPECT_EQ(image.size(), QSize(160, 120));
+        EXPECT_TRUE(meltra_test::nearColour(image.pixel(80, 60), qRgb(255, 255, 255)));
+        if (mode == VIDEO_OPENGL) EXPECT_EQ(probe.state().images, 0);
+        finishThread(*t);
+    }
+}
+
 TEST(FFmpegVideoThread, SilentListenerEndsTheOpenAtTheConnectTimeout) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
