@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """The project's RTSP peer: GStreamer's RTSP server on 127.0.0.1.
 
-    rtsp_peer.py --auth none|basic|digest [--user U] [--password P] [--mount PATH[=SPEC]]...
+    rtsp_peer.py --auth none|basic|digest [--user U] [--password P] [--mount PATH[=STREAM]]...
 
 Binds 127.0.0.1 on a free port and prints that port as the first line of
 standard output. Every mount (default /media/chn/1 and /media/chn/2) serves a
 live test picture; the query of a request address is ignored. A mount may
 name its stream: PATH=CODEC,WxH,RATE,RRGGBB[,LAW] with CODEC h264 or h265, a
 solid colour and, with LAW alaw or mulaw, 8 kHz mono G.711 sound; without a
-spec a mount is H.264 320x240 at 15 frames/s, moving test picture, no sound.
+stream a mount is H.264 320x240 at 15 frames/s, moving test picture, no sound.
 With basic or digest, only the given account may play (an empty password is
 allowed); any other account gets 401, and a path that is not mounted 404.
 
@@ -38,7 +38,7 @@ ENCODERS = {
 LAWS = {"alaw": "alawenc ! rtppcmapay", "mulaw": "mulawenc ! rtppcmupay"}
 
 
-class MountSpec:
+class MountStream:
     def __init__(self, path, codec="h264", width=320, height=240, rate=15, colour=None, law=None):
         self.path, self.codec, self.width, self.height = path, codec, width, height
         self.rate, self.colour, self.law = rate, colour, law
@@ -62,12 +62,12 @@ class MountSpec:
 
 
 def parse_mount(parser, text):
-    path, _, spec = text.partition("=")
+    path, _, stream = text.partition("=")
     if not path.startswith("/"):
         parser.error("a mount path starts with /: %r" % text)
-    if not spec:
-        return MountSpec(path)
-    parts = spec.split(",")
+    if not stream:
+        return MountStream(path)
+    parts = stream.split(",")
     try:
         codec = parts[0]
         width, height = (int(v) for v in parts[1].lower().split("x"))
@@ -75,12 +75,12 @@ def parse_mount(parser, text):
         colour = int(parts[3], 16)
         law = parts[4] if len(parts) > 4 else None
     except (IndexError, ValueError):
-        parser.error("a mount spec is CODEC,WxH,RATE,RRGGBB[,LAW]: %r" % text)
+        parser.error("a mount stream is CODEC,WxH,RATE,RRGGBB[,LAW]: %r" % text)
     if codec not in ENCODERS or (law is not None and law not in LAWS):
         parser.error("unknown codec or law in %r" % text)
     if width < 16 or height < 16 or not 1 <= rate <= 60:
         parser.error("size or rate out of range in %r" % text)
-    return MountSpec(path, codec, width, height, rate, colour, law)
+    return MountStream(path, codec, width, height, rate, colour, law)
 
 
 def parse_args(argv):
@@ -112,12 +112,12 @@ def make_auth(args):
 
 
 class Mount:
-    """One mount: its factory, its spec and the pipelines now serving it."""
+    """One mount: its factory, its stream and the pipelines now serving it."""
 
-    def __init__(self, spec, with_auth, peer):
-        self.spec = spec
+    def __init__(self, stream, with_auth, peer):
+        self.stream = stream
         self.pipelines = []
-        self.factory = make_factory(spec, with_auth)
+        self.factory = make_factory(stream, with_auth)
         self.factory.connect("media-configure", self.on_media)
         self.peer = peer
 
@@ -128,12 +128,12 @@ class Mount:
         self.peer.apply_gates(element)
 
     def resize(self, width, height):
-        self.spec.width, self.spec.height = width, height
-        self.factory.set_launch(self.spec.launch())
+        self.stream.width, self.stream.height = width, height
+        self.factory.set_launch(self.stream.launch())
         for element in self.pipelines:
             size = element.get_by_name("size")
             if size is not None:
-                size.set_property("caps", Gst.Caps.from_string(self.spec.caps()))
+                size.set_property("caps", Gst.Caps.from_string(self.stream.caps()))
 
 
 class Peer:
@@ -168,9 +168,9 @@ class Peer:
             print("rtsp_peer: unknown command %r" % line, file=sys.stderr)
 
 
-def make_factory(spec, with_auth):
+def make_factory(stream, with_auth):
     factory = GstRtspServer.RTSPMediaFactory()
-    factory.set_launch(spec.launch())
+    factory.set_launch(stream.launch())
     factory.set_shared(True)
     if with_auth:
         # Only the account's role may see and build the media; everyone else
@@ -213,9 +213,9 @@ def main(argv):
         server.set_auth(make_auth(args))
     peer = Peer(server)
     mounts = server.get_mount_points()
-    for spec in args.mount:
-        peer.mounts[spec.path] = Mount(spec, with_auth, peer)
-        mounts.add_factory(spec.path, peer.mounts[spec.path].factory)
+    for stream in args.mount:
+        peer.mounts[stream.path] = Mount(stream, with_auth, peer)
+        mounts.add_factory(stream.path, peer.mounts[stream.path].factory)
     if server.attach(None) == 0:
         print("rtsp_peer: cannot listen on 127.0.0.1", file=sys.stderr)
         return 1

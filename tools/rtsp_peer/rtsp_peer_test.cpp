@@ -1,5 +1,5 @@
 // The RTSP peer itself, checked with ffprobe and a raw RTSP exchange: each
-// codec and law of a mount spec, Basic and Digest with encoded "@", ":" and
+// codec and law of a mount stream description, Basic and Digest with encoded "@", ":" and
 // UTF-8 accounts, 401 for a wrong password, and the stdin commands.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -83,7 +83,7 @@ private:
     bool connected_ = false;
 };
 
-TEST(RtspPeer, MountSpecsServeTheirCodecSizeRateAndLaw) {
+TEST(RtspPeer, MountStreamsServeTheirCodecSizeRateAndLaw) {
     rtsp_peer::RtspPeer peer({"none", "", "", {"/stream1=h265,640x360,25,00ff00,alaw",
                                                "/stream2=h264,320x240,15,ff0000,mulaw", "/plain"}});
     std::string why;
