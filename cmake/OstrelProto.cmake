@@ -1,7 +1,7 @@
 # Compiles the .proto schemas of a folder with protoc during the build; the
 # generated sources never go into git.
 #
-#   ostrel_proto_library(NAME target [DIR dir] [ROOT dir] [LIBS proto_targets...] [QERPC])
+#   ostrel_proto_library(NAME target [DIR dir] [ROOT dir] [LIBS proto_targets...] [QERPC] [GRPC])
 #
 # DIR holds the .proto files (default: the current source folder). ROOT is the
 # import root they are named from (default: DIR); generated headers keep the
@@ -9,12 +9,18 @@
 # other proto libraries whose schemas these import: their roots join the
 # import path and the targets are linked. QERPC also writes each file's qerpc
 # binding ("a/b.qerpc.h") with protoc-gen-qerpc and links the binding code.
+# GRPC also writes the gRPC service ("a/b.grpc.pb.*") with grpc_cpp_plugin and
+# the unit's PCall binding ("a/b.qegrpc.h", over qerpc/grpcbinding.h), and
+# links gRPC; only the API units take it, as gRPC's headers are heavy.
 include_guard(GLOBAL)
 
 find_package(Protobuf 3.21 REQUIRED)
+# Debian's gRPC package gives the library targets but no plugin target.
+find_package(gRPC CONFIG QUIET)
+find_program(OSTREL_GRPC_CPP_PLUGIN grpc_cpp_plugin)
 
 function(ostrel_proto_library)
-  cmake_parse_arguments(P "QERPC" "NAME;DIR;ROOT" "LIBS" ${ARGN})
+  cmake_parse_arguments(P "QERPC;GRPC" "NAME;DIR;ROOT" "LIBS" ${ARGN})
   if(NOT P_NAME)
     message(FATAL_ERROR "ostrel_proto_library: NAME is required")
   endif()
@@ -30,6 +36,9 @@ function(ostrel_proto_library)
   file(GLOB protos CONFIGURE_DEPENDS ${P_DIR}/*.proto)
   if(NOT protos)
     message(FATAL_ERROR "ostrel_proto_library(${P_NAME}): no .proto file in ${P_DIR}")
+  endif()
+  if(P_GRPC AND (NOT TARGET gRPC::grpc++ OR NOT OSTREL_GRPC_CPP_PLUGIN))
+    message(FATAL_ERROR "ostrel_proto_library(${P_NAME}): GRPC needs gRPC::grpc++ and grpc_cpp_plugin")
   endif()
 
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_gen)
@@ -56,6 +65,11 @@ function(ostrel_proto_library)
       set(plugin_flags --plugin=protoc-gen-qerpc=$<TARGET_FILE:protoc-gen-qerpc> --qerpc_out=${out})
       set(plugin_deps protoc-gen-qerpc)
     endif()
+    if(P_GRPC)
+      list(APPEND outputs ${out}/${base}.grpc.pb.cc ${out}/${base}.grpc.pb.h)
+      list(APPEND plugin_flags --plugin=protoc-gen-grpc=${OSTREL_GRPC_CPP_PLUGIN} --grpc_out=${out})
+      ostrel_proto_grpc_binding(${proto} ${base} ${out})
+    endif()
     # A sanitizer build's plugin must not fail the build with a leak report.
     add_custom_command(
       OUTPUT ${outputs}
@@ -72,8 +86,55 @@ function(ostrel_proto_library)
   # Generated code is not ours: no project warnings, included as SYSTEM.
   target_include_directories(${P_NAME} SYSTEM PUBLIC ${out})
   target_link_libraries(${P_NAME} PUBLIC protobuf::libprotobuf ${P_LIBS})
+  # protoc's output runs inside the protobuf runtime, which is not instrumented
+  # either; under ASan a large schema takes minutes to compile, so the
+  # generated sources build without sanitizers while our code keeps them.
+  if(OSTREL_SANITIZE STREQUAL "asan")
+    target_compile_options(${P_NAME} PRIVATE -fno-sanitize=all)
+  endif()
   if(P_QERPC)
     target_link_libraries(${P_NAME} PUBLIC pellwin_qerpc)
   endif()
+  if(P_GRPC)
+    target_link_libraries(${P_NAME} PUBLIC pellwin_qerpc_grpc)
+  endif()
   set_target_properties(${P_NAME} PROPERTIES OSTREL_PROTO_ROOT ${P_ROOT} OSTREL_PROTO_FILES "${protos}")
+endfunction()
+
+# The unit's PCall binding: names the generated service of the schema's
+# package in the one template of qerpc/grpcbinding.h.
+function(ostrel_proto_grpc_binding proto base out)
+  file(READ ${proto} text)
+  if(NOT text MATCHES "(^|\n)package ([A-Za-z_][A-Za-z0-9_]*)[ ]*;")
+    message(FATAL_ERROR "${proto}: GRPC needs a package without dots")
+  endif()
+  set(pkg ${CMAKE_MATCH_2})
+  get_filename_component(file_name ${proto} NAME)
+  file(CONFIGURE OUTPUT ${out}/${base}.qegrpc.h @ONLY CONTENT [=[
+// The gRPC binding of @file_name@, made by the build.
+#pragma once
+
+#include "@base@.grpc.pb.h"
+#include "qerpc/grpcbinding.h"
+
+namespace @pkg@ {
+
+using QERpcServer = ::pellwin::qerpc::QERpcServer<Req, Resp>;
+constexpr const char kFullMethod[] = "/@pkg@.QERpc/PCall";
+
+inline ::pellwin::Status _QERpc_PCall_Handler(QERpcServer& srv, ::grpc::ServerContext* ctx, const Req& req,
+                                              const ::pellwin::qerpc::UnaryServerInterceptor* interceptor,
+                                              Resp& out) {
+    return ::pellwin::qerpc::PCallHandler<Req, Resp>(srv, ctx, req, interceptor, kFullMethod, out);
+}
+
+// The service object made here must outlive the server: the caller holds it.
+inline std::unique_ptr<::grpc::Service> RegisterQERpcServer(::grpc::ServerBuilder& builder, QERpcServer& srv,
+                                                            ::pellwin::qerpc::UnaryServerInterceptor interceptor = {}) {
+    return ::pellwin::qerpc::RegisterPCall<QERpc::Service, Req, Resp>(builder, srv, kFullMethod,
+                                                                     std::move(interceptor));
+}
+
+}  // namespace @pkg@
+]=])
 endfunction()

@@ -39,6 +39,8 @@ packages=(
   libexpat1-dev
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-ugly
+  # RTSP peer: H.265 mounts (x265enc)
+  gstreamer1.0-plugins-bad
   # locale sources: the cloud tests compile a locale of their own with localedef
   locales
   # the firmware catalogue server of the client tests: FTP with TLS, its

@@ -33,8 +33,17 @@ jobs=${OSTREL_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
+# Sanitizer builds need only line tables for their reports: full debug info
+# triples the objects and slows every compile and link of the suite.
+debug_flags=()
+if [ -n "$sanitize" ]; then
+  debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+               -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+fi
+
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "${debug_flags[@]}" \
   -DOSTREL_SANITIZE="$sanitize" \
   -DOSTREL_BUILD_BENCH="$bench"
 t2=$(now)

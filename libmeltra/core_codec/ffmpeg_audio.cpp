@@ -121,7 +121,7 @@ bool reserveOutput(ffmpeg_audio_handle* h, int bytes) {
 extern "C" {
 
 int ffmpeg_init(void) {
-    av_log_set_level(AV_LOG_WARNING);
+    av_log_set_level(kFFmpegLogLevel);
     return 0;
 }
 

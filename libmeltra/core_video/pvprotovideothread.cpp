@@ -114,23 +114,8 @@ bool PvProtoVideoThread::openVideo() {
 
 void PvProtoVideoThread::closeVideo() {
     closeDecoder();
-    if (opened) {
-        lastRecordDate_ = QDate();
-        opened = false;
-        duration = 0;
-        position = 0;
-        videoWidth = 0;
-        videoHeight = 0;
-        rotate = 0;
-        errorCount = 0;
-        snapName.clear();
-        stopped = false;
-        isOk = false;
-        isPause = false;
-        isSnap = false;
-        emit receivePlayFinsh(this);
-    }
-    keyFrameSeen = false;
+    if (opened) lastRecordDate_ = QDate();
+    closeReset();
 }
 
 void PvProtoVideoThread::prepareDecoder() {

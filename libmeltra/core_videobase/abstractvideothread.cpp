@@ -211,6 +211,25 @@ QElapsedTimer* AbstractVideoThread::getFileTimer(int type) {
     return i < 0 ? nullptr : &fileTimers[i];
 }
 
+bool AbstractVideoThread::closeReset() {
+    keyFrameSeen = false;
+    if (!opened) return false;
+    opened = false;
+    duration = 0;
+    position = 0;
+    videoWidth = 0;
+    videoHeight = 0;
+    rotate = 0;
+    errorCount = 0;
+    snapName.clear();
+    stopped = false;
+    isOk = false;
+    isPause = false;
+    isSnap = false;
+    emit receivePlayFinsh(this);
+    return true;
+}
+
 // ---- Run state ----
 
 bool AbstractVideoThread::getIsOk() const { return isOk; }

@@ -200,6 +200,10 @@ protected:
     QString getSavePath(int type) const;
     bool getSaveAudio(int type) const;
     QElapsedTimer* getFileTimer(int type);
+    // The subclasses' close step: when the opened flag is set, resets the
+    // per-open values and flags and emits receivePlayFinsh(this); true then.
+    // The key-frame-seen flag is always cleared.
+    bool closeReset();
 
     // Run-state flags, read by the loop on every turn.
     std::atomic<bool> stopped{false};

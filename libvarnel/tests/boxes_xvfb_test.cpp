@@ -18,7 +18,7 @@
 #include "offscreen_application.h"
 #include "quimessagebox.h"
 #include "quitipbox.h"
-#include "pixel_checks.h"
+#include "testgui/pixel_checks.h"
 #include "support/boxtest.h"
 #include "testgui/xvfbchild.h"
 
@@ -29,7 +29,7 @@ const QSize kScreen(1280, 720);
 const QRect kWorkArea(0, 0, 1280, 680);
 
 using boxtest::spin;
-using varnel_test::countPixels;
+using helpertest::countPixels;
 
 QImage screenshot(const QString &name)
 {

@@ -6,7 +6,7 @@
 #include <qcustomplot.h>
 
 #include "offscreen_application.h"
-#include "pixel_checks.h"
+#include "testgui/pixel_checks.h"
 #include "support/mouseevents.h"
 #include "timeaxisgroup.h"
 
@@ -226,8 +226,8 @@ TEST_F(TimeAxisGroupTest, BarIsDrawnInTheMiddleHalfOfItsBand)
                     QPoint(qRound(qcp->xAxis->coordToPixel(7200)), qRound(qcp->yAxis->coordToPixel(2.8125))));
     ASSERT_GT(bar.height(), 10);
     const QRect inside = bar.adjusted(2, 2, -2, -2);
-    EXPECT_EQ(varnel_test::countPixels(image, inside, color), inside.width() * inside.height());
-    EXPECT_EQ(varnel_test::countPixelsOutside(image, bar.adjusted(-2, -2, 2, 2), color), 0);
+    EXPECT_EQ(helpertest::countPixels(image, inside, color), inside.width() * inside.height());
+    EXPECT_EQ(helpertest::countPixelsOutside(image, bar.adjusted(-2, -2, 2, 2), color), 0);
 }
 
 TEST_F(TimeAxisGroupTest, SecondCountAppendsCursorsAndBelowOneIsIgnored)

@@ -6,7 +6,7 @@
 #include <qcustomplot.h>
 
 #include "offscreen_application.h"
-#include "pixel_checks.h"
+#include "testgui/pixel_checks.h"
 #include "support/mouseevents.h"
 #include "timebarplot.h"
 
@@ -259,20 +259,20 @@ TEST_F(TimeBarPlotTest, BarCoversItsTimeSpanAndTheMiddleHalf)
 
     // Neither the clearing nor the new bar shows before the next replot.
     const QImage before = qcp->grab().toImage();
-    EXPECT_GT(varnel_test::countPixels(before, before.rect(), earlier), 0);
-    EXPECT_EQ(varnel_test::countPixels(before, before.rect(), color), 0);
+    EXPECT_GT(helpertest::countPixels(before, before.rect(), earlier), 0);
+    EXPECT_EQ(helpertest::countPixels(before, before.rect(), color), 0);
 
     plot.replot();
     const QImage image = qcp->grab().toImage();
-    EXPECT_EQ(varnel_test::countPixels(image, image.rect(), earlier), 0);
+    EXPECT_EQ(helpertest::countPixels(image, image.rect(), earlier), 0);
     const QRect bar(QPoint(qRound(qcp->xAxis->coordToPixel(3600)), qRound(qcp->yAxis->coordToPixel(3))),
                     QPoint(qRound(qcp->xAxis->coordToPixel(7200)), qRound(qcp->yAxis->coordToPixel(1))));
     ASSERT_GT(bar.width(), 10);
     ASSERT_GT(bar.height(), 10);
 
     const QRect inside = bar.adjusted(2, 2, -2, -2);
-    EXPECT_EQ(varnel_test::countPixels(image, inside, color), inside.width() * inside.height());
-    EXPECT_EQ(varnel_test::countPixelsOutside(image, bar.adjusted(-2, -2, 2, 2), color), 0);
+    EXPECT_EQ(helpertest::countPixels(image, inside, color), inside.width() * inside.height());
+    EXPECT_EQ(helpertest::countPixelsOutside(image, bar.adjusted(-2, -2, 2, 2), color), 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "offscreen_application.h"
-#include "pixel_checks.h"
+#include "testgui/pixel_checks.h"
 #include "wyvcalendarwidget.h"
 
 // Readable dates in failure messages.
@@ -164,8 +164,8 @@ TEST_F(WyvCalendarWidgetTest, SelectedMarkedDayShowsMarkAndNumberInSelectionColo
     const QRect other = calendar.cells.value(QDate(2024, 2, 2));
     EXPECT_TRUE(hasSign(image, selected));
     EXPECT_TRUE(hasSign(image, other));
-    EXPECT_GT(varnel_test::countPixels(image, selected, kSelectedText), 3);
-    EXPECT_EQ(varnel_test::countPixels(image, other, kSelectedText), 0);
+    EXPECT_GT(helpertest::countPixels(image, selected, kSelectedText), 3);
+    EXPECT_EQ(helpertest::countPixels(image, other, kSelectedText), 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ const char* const kSecretNames[] = {
     "pass",          "password",         "user_pass",      "seelog_pass",  "signkey",
     "did_signkey",   "sign_key",         "session_key",    "access_signkey", "access_token",
     "client_seckey", "access_keysecret", "security_token", "dec_key",      "private_config",
-    "pwd",           "lsign",
+    "pwd",           "lsign",            "ssid_pwd",       "slat_signkey",
     "access_secret", "AccessKey",
 };
 

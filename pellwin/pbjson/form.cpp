@@ -16,6 +16,20 @@ constexpr std::string_view kPlainPackages[] = {
     "HistoryDays", "HistoryDayList", "HistoryPlay", "HistoryPause", "HistoryThumGet", "HistoryDel",
     "DirCreate", "DirDel", "DirEdit", "DirList", "FileAdd", "FileDel", "FileEdit", "FileThumList", "FileAttrSet",
     "FileStart", "FileStop", "FileRecvRate",
+    "HistoryPlanSet", "HistoryPlanGet", "EventRecordGet", "EventRecordSet", "ConfigGet", "SecretSet", "SecretGet",
+    "FlipSet", "FlipGet", "LedSet", "LedGet", "IRCutSet", "IRCutGet", "VolumeSet", "VolumeGet", "PowerFreqSet",
+    "PowerFreqGet",
+    "NotifySet", "NotifyGet", "MotionzoneSet", "MotionzoneGet", "AlarmSet", "AlarmGet", "PirSet", "PirGet",
+    "OsdGet", "OsdSet",
+    "PspAdd", "PspDel", "PspList", "PspCall", "TimedcruiseSet", "TimedcruiseGet", "PtzCtrl",
+    "TimeSet", "TimeGet", "Reboot", "Reset",
+    "WifiAPGet", "WifiSet", "WifiGet", "GetNetworkInfo",
+    "StorageInfo", "StorageFormat", "StorageFormatRate", "LogSet", "FirmwareNotify", "FirmwareRate",
+};
+
+// The API's one record that leaves its zero fields out.
+constexpr std::string_view kPlainMessages[] = {
+    "CloseDevice.Req",
 };
 
 constexpr std::string_view kPlainFiles[] = {
@@ -27,6 +41,10 @@ constexpr std::string_view kPlainFiles[] = {
 
 bool PlainFormPackage(std::string_view package) {
     return std::find(std::begin(kPlainPackages), std::end(kPlainPackages), package) != std::end(kPlainPackages);
+}
+
+bool PlainFormMessage(std::string_view fullName) {
+    return std::find(std::begin(kPlainMessages), std::end(kPlainMessages), fullName) != std::end(kPlainMessages);
 }
 
 bool PlainFormFile(std::string_view fileName) {

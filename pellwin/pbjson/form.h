@@ -1,9 +1,9 @@
 // Which JSON form a record takes. The plain form (zero values left out
 // wherever they stand) belongs to the shared records (package common, and
 // payment.proto's BindInfo) and to the camera command packages, with the
-// packageless AI records; every other record takes the API form, which
-// writes all its fields, null for empty bytes, an empty list or an absent
-// record.
+// packageless AI records, and to the few API records named one by one
+// (CloseDevice.Req); every other record takes the API form, which writes all
+// its fields, null for empty bytes, an empty list or an absent record.
 #pragma once
 
 #include <google/protobuf/descriptor.h>
@@ -15,10 +15,13 @@ namespace pellwin::pbjson {
 // The packages of the plain form, and the packageless files that take it.
 bool PlainFormPackage(std::string_view package);
 bool PlainFormFile(std::string_view fileName);
+// Single records of the plain form in a package of the API form.
+bool PlainFormMessage(std::string_view fullName);
 
 inline bool LeavesZerosOut(const google::protobuf::Descriptor* d) {
     const auto* f = d->file();
-    return f->package().empty() ? PlainFormFile(f->name()) : PlainFormPackage(f->package());
+    if (f->package().empty()) return PlainFormFile(f->name());
+    return PlainFormPackage(f->package()) || PlainFormMessage(d->full_name());
 }
 
 }  // namespace pellwin::pbjson

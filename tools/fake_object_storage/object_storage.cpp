@@ -7,7 +7,9 @@
 
 #include "baselib/crypto/base64.h"
 #include "baselib/crypto/digest.h"
+#include "osssign/cos.h"
 #include "osssign/osssign.h"
+#include "osssign/tc3.h"
 
 namespace fake_object_storage {
 
@@ -78,20 +80,31 @@ std::optional<std::string> queryValue(const osssign::Pairs& q, const std::string
     return std::nullopt;
 }
 
-Answer xmlAnswer(int status, std::string body, int requestId) {
+// What differs between the two providers' object services once a request
+// is let in.
+struct Face {
+    const char* requestIdHeader;
+    const char* copySourceHeader;
+    std::string copySourcePrefix;  // what the decoded copy source starts with
+};
+
+const char* const kAliRequestId = "x-oss-request-id";
+
+Answer xmlAnswer(int status, std::string body, int requestId, const char* requestIdHeader = kAliRequestId) {
     Answer a;
     a.status = status;
     a.body = std::move(body);
-    a.headers = {{"Content-Type", "application/xml"}, {"x-oss-request-id", "req-" + std::to_string(requestId)}};
+    a.headers = {{"Content-Type", "application/xml"}, {requestIdHeader, "req-" + std::to_string(requestId)}};
     return a;
 }
 
-Answer errorAnswer(int status, const std::string& code, const std::string& message, int requestId) {
+Answer errorAnswer(int status, const std::string& code, const std::string& message, int requestId,
+                   const char* requestIdHeader = kAliRequestId) {
     return xmlAnswer(status,
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + xmlEscape(code) + "</Code><Message>" +
                          xmlEscape(message) + "</Message><RequestId>req-" + std::to_string(requestId) +
                          "</RequestId><HostId>fake</HostId></Error>",
-                     requestId);
+                     requestId, requestIdHeader);
 }
 
 // The listing page of a bucket as the service pages it.
@@ -211,6 +224,74 @@ void FakeObjectStorage::record(HttpRecord rec) {
     changed_.notify_all();
 }
 
+namespace {
+
+// Provider B's signature, key time and token; nullopt when they hold.
+std::optional<Answer> checkCos(const Options& o, const HttpRecord& rec, const Target& t, int id) {
+    auto refuse = [&](int status, const char* code, const char* message) {
+        return errorAnswer(status, code, message, id, "x-cos-request-id");
+    };
+    // A pre-signed URL carries the fields in its query, a header request in Authorization.
+    const bool presigned = queryValue(t.query, "q-signature").has_value();
+    osssign::cos::AuthFields f;
+    std::string token;
+    if (presigned) {
+        f.algorithm = queryValue(t.query, "q-sign-algorithm").value_or("");
+        f.ak = queryValue(t.query, "q-ak").value_or("");
+        f.signTime = queryValue(t.query, "q-sign-time").value_or("");
+        f.keyTime = queryValue(t.query, "q-key-time").value_or("");
+        f.headerList = queryValue(t.query, "q-header-list").value_or("");
+        f.paramList = queryValue(t.query, "q-url-param-list").value_or("");
+        f.signature = queryValue(t.query, "q-signature").value_or("");
+        token = queryValue(t.query, "x-cos-security-token").value_or("");
+    } else {
+        f = osssign::cos::ParseAuthorization(header(rec.headers, "authorization"));
+        token = header(rec.headers, "x-cos-security-token");
+    }
+    if (f.algorithm != "sha1" || f.ak != o.accessId) return refuse(403, "InvalidAccessKeyId", "unknown key id");
+    long long t0 = 0, t1 = 0;
+    char tail = 0;
+    if (std::sscanf(f.keyTime.c_str(), "%lld;%lld%c", &t0, &t1, &tail) != 2 || f.signTime != f.keyTime)
+        return refuse(403, "AccessDenied", "bad key time");
+    const long long now = nowUnix();
+    if (now < t0 - o.maxSkewSeconds || now > t1) return refuse(403, "AccessDenied", "Request has expired");
+
+    auto listed = [](const std::string& list) {
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (!list.empty() && start <= list.size()) {
+            const size_t semi = list.find(';', start);
+            names.push_back(list.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+        return names;
+    };
+    osssign::cos::Request sr;
+    sr.method = rec.method;
+    sr.path = t.path;
+    bool hostSigned = false;
+    for (const std::string& name : listed(f.headerList)) {
+        hostSigned = hostSigned || name == "host";
+        sr.headers.emplace_back(name, header(rec.headers, name.c_str()));
+    }
+    // Every x-cos-* header must be signed, or a copy source could be swapped.
+    if (!presigned)
+        for (const auto& [name, value] : rec.headers)
+            if (name.rfind("x-cos-", 0) == 0 && (";" + f.headerList + ";").find(";" + name + ";") == std::string::npos)
+                return refuse(403, "AccessDenied", "x-cos header not signed");
+    if (!hostSigned) return refuse(403, "AccessDenied", "host not signed");
+    for (const std::string& name : listed(f.paramList))
+        sr.params.emplace_back(name, queryValue(t.query, name).value_or(""));
+    const auto expected = osssign::cos::Sign(sr, o.accessId, o.secret, f.keyTime);
+    if (expected.signature != f.signature || expected.headerList != f.headerList || expected.paramList != f.paramList)
+        return refuse(403, "SignatureDoesNotMatch", "signature does not match");
+    if (!o.token.empty() && token != o.token) return refuse(403, "InvalidAccessKeyId", "bad security token");
+    return std::nullopt;
+}
+
+}  // namespace
+
 Answer FakeObjectStorage::answerObject(const Request& req) {
     std::lock_guard<std::mutex> lock(mu_);
     const int id = nextRequestId_++;
@@ -231,10 +312,15 @@ Answer FakeObjectStorage::answerObject(const Request& req) {
     std::string host = header(rec.headers, "host");
     if (const size_t colon = host.rfind(':'); colon != std::string::npos) host.resize(colon);
     std::string bucket;
-    const std::string suffix = "." + options_.endpointHost;
-    if (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0)
+    auto below = [&](const std::string& endpoint) {
+        const std::string suffix = "." + endpoint;
+        if (host.size() <= suffix.size() || host.compare(host.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
         bucket = host.substr(0, host.size() - suffix.size());
-    else if (host != options_.endpointHost)
+        return true;
+    };
+    const bool cos = !options_.cosEndpointHost.empty() && below(options_.cosEndpointHost);
+    if (!cos && !below(options_.endpointHost) && host != options_.endpointHost)
         return done(errorAnswer(400, "InvalidArgument", "host not of this endpoint", id));
     rec.route = bucket;
 
@@ -242,9 +328,17 @@ Answer FakeObjectStorage::answerObject(const Request& req) {
     if (!t.ok || t.path.empty() || t.path[0] != '/') return done(errorAnswer(400, "InvalidURI", "bad request target", id));
     const std::string key = t.path.substr(1);
     const std::string verb = rec.method;
+    const Face face = cos ? Face{"x-cos-request-id", "x-cos-copy-source", bucket + "." + options_.cosEndpointHost + "/"}
+                          : Face{kAliRequestId, "x-oss-copy-source", "/" + bucket + "/"};
+    auto xml = [&](int status, std::string text) { return xmlAnswer(status, std::move(text), id, face.requestIdHeader); };
+    auto refuse = [&](int status, const std::string& code, const std::string& message) {
+        return done(errorAnswer(status, code, message, id, face.requestIdHeader));
+    };
 
     // Who asks: a signed URL or a signed header.
-    if (auto urlId = queryValue(t.query, "OSSAccessKeyId")) {
+    if (cos) {
+        if (auto refused = checkCos(options_, rec, t, id)) return done(*refused);
+    } else if (auto urlId = queryValue(t.query, "OSSAccessKeyId")) {
         const std::string expires = queryValue(t.query, "Expires").value_or("");
         const std::string token = queryValue(t.query, "security-token").value_or("");
         char* end = nullptr;
@@ -278,15 +372,15 @@ Answer FakeObjectStorage::answerObject(const Request& req) {
     }
     if (const std::string md5 = header(rec.headers, "content-md5"); !md5.empty())
         if (md5 != pellwin::crypto::Base64Encode(pellwin::crypto::MD5Raw(rec.body)))
-            return done(errorAnswer(400, "InvalidDigest", "Content-MD5 does not match the body", id));
-    if (bucket.empty()) return done(errorAnswer(400, "InvalidBucketName", "no bucket", id));
+            return refuse(400, "InvalidDigest", "Content-MD5 does not match the body");
+    if (bucket.empty()) return refuse(400, "InvalidBucketName", "no bucket");
 
     std::optional<FaultScript> fault;
     if (!faults_.empty()) {
         fault = faults_.front();
         faults_.pop_front();
     }
-    if (fault && fault->fault == Fault::Status) return done(errorAnswer(fault->status, fault->code, fault->message, id));
+    if (fault && fault->fault == Fault::Status) return refuse(fault->status, fault->code, fault->message);
     if (fault && fault->fault == Fault::StallBeforeHeaders) {
         Answer a;
         a.silent = true;
@@ -305,69 +399,67 @@ Answer FakeObjectStorage::answerObject(const Request& req) {
 
     if (verb == "GET" && key.empty()) {
         const std::string maxKeys = queryValue(t.query, "max-keys").value_or("100");
-        return withFault(xmlAnswer(200,
-                                   listing(objects, queryValue(t.query, "prefix").value_or(""),
-                                           queryValue(t.query, "marker").value_or(""),
-                                           queryValue(t.query, "delimiter").value_or(""), std::atoll(maxKeys.c_str())),
-                                   id));
+        return withFault(xml(200, listing(objects, queryValue(t.query, "prefix").value_or(""),
+                                          queryValue(t.query, "marker").value_or(""),
+                                          queryValue(t.query, "delimiter").value_or(""), std::atoll(maxKeys.c_str()))));
     }
     if (verb == "POST" && key.empty() && queryValue(t.query, "delete")) {
         tinyxml2::XMLDocument doc;
         if (doc.Parse(rec.body.data(), rec.body.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement())
-            return done(errorAnswer(400, "MalformedXML", "delete body is no XML", id));
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DeleteResult>";
+            return refuse(400, "MalformedXML", "delete body is no XML");
+        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DeleteResult>";
         for (auto* o = doc.RootElement()->FirstChildElement("Object"); o; o = o->NextSiblingElement("Object")) {
             auto* k = o->FirstChildElement("Key");
             const std::string name = k && k->GetText() ? k->GetText() : "";
             objects.erase(name);
-            xml += "<Deleted><Key>" + xmlEscape(name) + "</Key></Deleted>";
+            out += "<Deleted><Key>" + xmlEscape(name) + "</Key></Deleted>";
         }
-        return done(xmlAnswer(200, xml + "</DeleteResult>", id));
+        return done(xml(200, out + "</DeleteResult>"));
     }
-    if (key.empty()) return done(errorAnswer(405, "MethodNotAllowed", "not served", id));
+    if (key.empty()) return refuse(405, "MethodNotAllowed", "not served");
 
     if (verb == "PUT") {
-        const std::string source = header(rec.headers, "x-oss-copy-source");
+        const std::string source = header(rec.headers, face.copySourceHeader);
         if (source.empty()) {
             objects[key] = rec.body;
-            return done(xmlAnswer(200, "", id));
+            return done(xml(200, ""));
         }
         auto decoded = osssign::PercentDecode(source);
-        const std::string prefix = "/" + bucket + "/";
+        const std::string& prefix = face.copySourcePrefix;
         if (!decoded || decoded->compare(0, prefix.size(), prefix) != 0)
-            return done(errorAnswer(400, "InvalidArgument", "bad copy source", id));
+            return refuse(400, "InvalidArgument", "bad copy source");
         auto src = objects.find(decoded->substr(prefix.size()));
-        if (src == objects.end()) return done(errorAnswer(404, "NoSuchKey", "The specified key does not exist.", id));
+        if (src == objects.end()) return refuse(404, "NoSuchKey", "The specified key does not exist.");
         objects[key] = src->second;
-        return done(xmlAnswer(200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CopyObjectResult></CopyObjectResult>", id));
+        return done(xml(200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CopyObjectResult></CopyObjectResult>"));
     }
     if (verb == "DELETE") {
         objects.erase(key);
-        Answer a = xmlAnswer(204, "", id);
+        Answer a = xml(204, "");
         return done(a);
     }
     auto it = objects.find(key);
     if (verb == "HEAD") {
-        Answer a = it == objects.end() ? xmlAnswer(404, "", id) : xmlAnswer(200, it->second, id);
+        Answer a = it == objects.end() ? xml(404, "") : xml(200, it->second);
         a.headOnly = true;
         return done(a);
     }
-    if (verb != "GET") return done(errorAnswer(405, "MethodNotAllowed", "not served", id));
-    if (it == objects.end()) return done(errorAnswer(404, "NoSuchKey", "The specified key does not exist.", id));
+    if (verb != "GET") return refuse(405, "MethodNotAllowed", "not served");
+    if (it == objects.end()) return refuse(404, "NoSuchKey", "The specified key does not exist.");
     const std::string& data = it->second;
     const std::string range = header(rec.headers, "range");
     if (range.empty() || (fault && fault->fault == Fault::WholeForRange)) {
-        Answer a = xmlAnswer(200, data, id);
+        Answer a = xml(200, data);
         a.headers[0].second = "application/octet-stream";
         return withFault(a);
     }
     long long first = -1, last = -1;
     if (std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) < 1 || first < 0)
-        return done(errorAnswer(400, "InvalidArgument", "bad range", id));
+        return refuse(400, "InvalidArgument", "bad range");
     const long long size = static_cast<long long>(data.size());
-    if (first >= size) return done(errorAnswer(416, "InvalidRange", "The requested range is not satisfiable", id));
+    if (first >= size) return refuse(416, "InvalidRange", "The requested range is not satisfiable");
     if (last < 0 || last >= size) last = size - 1;  // clamped, as the service does
-    Answer a = xmlAnswer(206, data.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)), id);
+    Answer a = xml(206, data.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)));
     a.headers[0].second = "application/octet-stream";
     const long long shown = fault && fault->fault == Fault::WrongRange ? first + 1 : first;
     a.headers.emplace_back("Content-Range", "bytes " + std::to_string(shown) + "-" +
@@ -377,6 +469,7 @@ Answer FakeObjectStorage::answerObject(const Request& req) {
 
 Answer FakeObjectStorage::answerSts(const Request& req) {
     std::lock_guard<std::mutex> lock(mu_);
+    if (req.method() == fake_http::http::verb::post && req.find("x-tc-action") != req.end()) return answerFederation(req);
     StsRecord rec;
     Target t = splitTarget(std::string(req.target()));
     for (const auto& [n, v] : t.query) rec.params.emplace(n, v);
@@ -398,6 +491,47 @@ Answer FakeObjectStorage::answerSts(const Request& req) {
         a.body = R"({"RequestId":"sts-1","AssumedRoleUser":{"Arn":"acs:ram::1:role/r","AssumedRoleId":"1:oss_rw"},)"
                  R"("Credentials":{"AccessKeyId":")" + stsAnswer_.accessId + R"(","AccessKeySecret":")" + stsAnswer_.secret +
                  R"(","SecurityToken":")" + stsAnswer_.token + R"(","Expiration":")" + stsAnswer_.expiration + "\"}}";
+    }
+    rec.status = a.status;
+    stsRecords_.push_back(std::move(rec));
+    ++generation_;
+    changed_.notify_all();
+    return a;
+}
+
+Answer FakeObjectStorage::answerFederation(const Request& req) {
+    StsRecord rec;
+    rec.headers = fake_http::headersOf(req);
+    rec.body = req.body();
+    for (const char* name : {"x-tc-action", "x-tc-version", "x-tc-region", "x-tc-timestamp"})
+        rec.params.emplace(name, header(rec.headers, name));
+    osssign::tc3::Request tr;
+    tr.host = header(rec.headers, "host");
+    tr.contentType = header(rec.headers, "content-type");
+    tr.body = rec.body;
+    tr.service = "sts";
+    char* end = nullptr;
+    const std::string stamp = rec.params["x-tc-timestamp"];
+    tr.timestamp = std::strtoll(stamp.c_str(), &end, 10);
+    const bool fresh = !stamp.empty() && !*end && std::llabs(tr.timestamp - nowUnix()) <= options_.maxSkewSeconds;
+    const auto expected = osssign::tc3::Sign(tr, options_.stsAccessId, options_.stsSecret);
+    rec.signatureOk = fresh && fake_http::headerEquals(rec.headers, "authorization", expected.authorization) &&
+                      rec.params["x-tc-action"] == "GetFederationToken" && rec.params["x-tc-version"] == "2018-08-13";
+    Answer a;
+    a.headers = {{"Content-Type", "application/json"}};
+    // The service answers its refusals with 200 and an Error member.
+    a.status = 200;
+    if (!rec.signatureOk) {
+        a.body = R"({"Response":{"Error":{"Code":"AuthFailure.SignatureFailure","Message":"The provided credentials could not be validated."},"RequestId":"sts-1"}})";
+    } else if (stsAnswer_.raw) {
+        a.status = stsAnswer_.status;
+        a.body = *stsAnswer_.raw;
+    } else {
+        a.status = stsAnswer_.status;
+        a.body = R"({"Response":{"Credentials":{"Token":")" + stsAnswer_.token + R"(","TmpSecretId":")" + stsAnswer_.accessId +
+                 R"(","TmpSecretKey":")" + stsAnswer_.secret + R"("},"ExpiredTime":)" +
+                 std::to_string(stsAnswer_.expiredTime) + R"(,"Expiration":")" + stsAnswer_.expiration +
+                 R"(","RequestId":"sts-1"}})";
     }
     rec.status = a.status;
     stsRecords_.push_back(std::move(rec));

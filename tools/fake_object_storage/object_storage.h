@@ -1,9 +1,10 @@
 #pragma once
-// A fake of the object-storage service and its temporary-credential
-// service for tests, on 127.0.0.1 over http or https: one in-memory store,
-// buckets addressed by Host "<bucket>.<endpoint host>", every request
-// checked (host, date skew, signature, token, Content-MD5) and recorded,
-// and one-shot faults (error statuses, stalls, cut bodies, wrong ranges).
+// A fake of both providers' object-storage services and their
+// temporary-credential services for tests, on 127.0.0.1 over http or https:
+// one in-memory store, buckets addressed by Host "<bucket>.<endpoint host>"
+// (provider A) or "<bucket>.<cos endpoint host>" (provider B), every request
+// checked (host, time, signature, token, Content-MD5) and recorded, and
+// one-shot faults (error statuses, stalls, cut bodies, wrong ranges).
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,12 +22,15 @@ namespace fake_object_storage {
 
 struct Options {
     std::string endpointHost = "oss.test";
+    // Provider B's face: bucket hosts below it are signed its way.
+    std::string cosEndpointHost = "cos.ap-x.tcos.test";
     std::string accessId;
     std::string secret;
     std::string token;  // when set, every request must carry it
     std::shared_ptr<fake_http::asio::ssl::context> tls;  // https when set
     int64_t maxSkewSeconds = 900;
-    // The temporary-credential service, on a listener of its own.
+    // The temporary-credential services (provider A's role query, provider
+    // B's federation action), on a listener of their own.
     std::string stsAccessId;
     std::string stsSecret;
 };
@@ -54,11 +58,15 @@ struct StsAnswer {
     std::string secret = "tmpsecret";
     std::string token = "tmptoken";
     std::string expiration = "2030-01-01T00:00:00Z";
+    int64_t expiredTime = 1893456000;  // provider B: the same time in Unix seconds
     std::optional<std::string> raw;  // the whole body instead
 };
 
 struct StsRecord {
-    std::map<std::string, std::string> params;  // decoded query
+    // Provider A: the decoded query; provider B: its x-tc-* headers.
+    std::map<std::string, std::string> params;
+    fake_http::Headers headers;  // provider B
+    std::string body;            // provider B
     bool signatureOk = false;
     int status = 0;
 };
@@ -88,6 +96,7 @@ public:
 private:
     fake_http::Answer answerObject(const fake_http::Request& req);
     fake_http::Answer answerSts(const fake_http::Request& req);
+    fake_http::Answer answerFederation(const fake_http::Request& req);
     void record(fake_http::HttpRecord rec);
 
     Options options_;

@@ -1,13 +1,22 @@
 #!/usr/bin/python3
 """The project's RTSP peer: GStreamer's RTSP server on 127.0.0.1.
 
-    rtsp_peer.py --auth none|basic|digest [--user U] [--password P] [--mount PATH]...
+    rtsp_peer.py --auth none|basic|digest [--user U] [--password P] [--mount PATH[=STREAM]]...
 
 Binds 127.0.0.1 on a free port and prints that port as the first line of
 standard output. Every mount (default /media/chn/1 and /media/chn/2) serves a
-live H.264 test picture; the query of a request address is ignored. With
-basic or digest, only the given account may play (an empty password is
+live test picture; the query of a request address is ignored. A mount may
+name its stream: PATH=CODEC,WxH,RATE,RRGGBB[,LAW] with CODEC h264 or h265, a
+solid colour and, with LAW alaw or mulaw, 8 kHz mono G.711 sound; without a
+stream a mount is H.264 320x240 at 15 frames/s, moving test picture, no sound.
+With basic or digest, only the given account may play (an empty password is
 allowed); any other account gets 401, and a path that is not mounted 404.
+
+Commands, one per line on standard input:
+    pause            every mount stops sending media (sessions stay open)
+    resume           media flows again
+    drop             every client connection is closed
+    size PATH WxH    the mount's picture changes size, now and for new sessions
 Exits when standard input closes, so a test that dies takes its peer along.
 """
 import argparse
@@ -21,12 +30,57 @@ gi.require_version("GstRtsp", "1.0")
 gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
-PIPELINE = (
-    "( videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=15/1 "
-    "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 "
-    "! rtph264pay name=pay0 pt=96 config-interval=1 )"
-)
 ROLE = "user"
+ENCODERS = {
+    "h264": "x264enc tune=zerolatency speed-preset=ultrafast key-int-max={gop} ! rtph264pay",
+    "h265": "x265enc tune=zerolatency speed-preset=ultrafast key-int-max={gop} ! rtph265pay",
+}
+LAWS = {"alaw": "alawenc ! rtppcmapay", "mulaw": "mulawenc ! rtppcmupay"}
+
+
+class MountStream:
+    def __init__(self, path, codec="h264", width=320, height=240, rate=15, colour=None, law=None):
+        self.path, self.codec, self.width, self.height = path, codec, width, height
+        self.rate, self.colour, self.law = rate, colour, law
+
+    def caps(self):
+        return "video/x-raw,width=%d,height=%d,framerate=%d/1" % (self.width, self.height, self.rate)
+
+    def launch(self):
+        if self.colour is None:
+            source = "videotestsrc is-live=true"
+        else:
+            source = "videotestsrc is-live=true pattern=solid-color foreground-color=0x%08x" % (
+                0xFF000000 | self.colour)
+        # One key frame a second; the valves are the "pause" switch.
+        video = "%s ! capsfilter name=size caps=\"%s\" ! valve name=gate0 ! %s name=pay0 pt=96 config-interval=1" % (
+            source, self.caps(), ENCODERS[self.codec].format(gop=max(1, self.rate)))
+        if self.law:
+            video += (" audiotestsrc is-live=true wave=sine freq=440 samplesperbuffer=160 "
+                      "! audio/x-raw,rate=8000,channels=1 ! valve name=gate1 ! %s name=pay1" % LAWS[self.law])
+        return "( %s )" % video
+
+
+def parse_mount(parser, text):
+    path, _, stream = text.partition("=")
+    if not path.startswith("/"):
+        parser.error("a mount path starts with /: %r" % text)
+    if not stream:
+        return MountStream(path)
+    parts = stream.split(",")
+    try:
+        codec = parts[0]
+        width, height = (int(v) for v in parts[1].lower().split("x"))
+        rate = int(parts[2])
+        colour = int(parts[3], 16)
+        law = parts[4] if len(parts) > 4 else None
+    except (IndexError, ValueError):
+        parser.error("a mount stream is CODEC,WxH,RATE,RRGGBB[,LAW]: %r" % text)
+    if codec not in ENCODERS or (law is not None and law not in LAWS):
+        parser.error("unknown codec or law in %r" % text)
+    if width < 16 or height < 16 or not 1 <= rate <= 60:
+        parser.error("size or rate out of range in %r" % text)
+    return MountStream(path, codec, width, height, rate, colour, law)
 
 
 def parse_args(argv):
@@ -38,11 +92,9 @@ def parse_args(argv):
     args = parser.parse_args(argv)
     if args.auth != "none" and not args.user:
         parser.error("--auth %s needs --user" % args.auth)
-    for mount in args.mount:
-        if not mount.startswith("/"):
-            parser.error("a mount path starts with /: %r" % mount)
     if not args.mount:
         args.mount = ["/media/chn/1", "/media/chn/2"]
+    args.mount = [parse_mount(parser, m) for m in args.mount]
     return args
 
 
@@ -59,9 +111,66 @@ def make_auth(args):
     return auth
 
 
-def make_factory(with_auth):
+class Mount:
+    """One mount: its factory, its stream and the pipelines now serving it."""
+
+    def __init__(self, stream, with_auth, peer):
+        self.stream = stream
+        self.pipelines = []
+        self.factory = make_factory(stream, with_auth)
+        self.factory.connect("media-configure", self.on_media)
+        self.peer = peer
+
+    def on_media(self, factory, media):
+        element = media.get_element()
+        self.pipelines.append(element)
+        media.connect("unprepared", lambda m: self.pipelines.remove(element) if element in self.pipelines else None)
+        self.peer.apply_gates(element)
+
+    def resize(self, width, height):
+        self.stream.width, self.stream.height = width, height
+        self.factory.set_launch(self.stream.launch())
+        for element in self.pipelines:
+            size = element.get_by_name("size")
+            if size is not None:
+                size.set_property("caps", Gst.Caps.from_string(self.stream.caps()))
+
+
+class Peer:
+    def __init__(self, server):
+        self.server = server
+        self.mounts = {}
+        self.paused = False
+
+    def apply_gates(self, element):
+        for name in ("gate0", "gate1"):
+            gate = element.get_by_name(name)
+            if gate is not None:
+                gate.set_property("drop", self.paused)
+
+    def command(self, line):
+        words = line.split()
+        if words == ["pause"] or words == ["resume"]:
+            self.paused = words[0] == "pause"
+            for mount in self.mounts.values():
+                for element in mount.pipelines:
+                    self.apply_gates(element)
+        elif words == ["drop"]:
+            self.server.client_filter(lambda server, client, *rest: GstRtspServer.RTSPFilterResult.REMOVE)
+        elif len(words) == 3 and words[0] == "size" and words[1] in self.mounts:
+            try:
+                width, height = (int(v) for v in words[2].lower().split("x"))
+            except ValueError:
+                print("rtsp_peer: bad size %r" % words[2], file=sys.stderr)
+                return
+            self.mounts[words[1]].resize(width, height)
+        else:
+            print("rtsp_peer: unknown command %r" % line, file=sys.stderr)
+
+
+def make_factory(stream, with_auth):
     factory = GstRtspServer.RTSPMediaFactory()
-    factory.set_launch(PIPELINE)
+    factory.set_launch(stream.launch())
     factory.set_shared(True)
     if with_auth:
         # Only the account's role may see and build the media; everyone else
@@ -74,14 +183,20 @@ def make_factory(with_auth):
     return factory
 
 
-def watch_stdin(loop):
+def watch_stdin(loop, peer):
+    pending = [b""]
+
     def on_stdin(fd, condition):
-        if condition & (GLib.IO_HUP | GLib.IO_ERR):
+        data = os.read(fd, 4096) if condition & GLib.IO_IN else b""
+        if not data:
             loop.quit()
             return False
-        if not os.read(fd, 4096):
-            loop.quit()
-            return False
+        pending[0] += data
+        while b"\n" in pending[0]:
+            line, pending[0] = pending[0].split(b"\n", 1)
+            if line.strip():
+                peer.command(line.decode("utf-8", "replace"))
+        print("ok", flush=True)
         return True
 
     GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR, on_stdin)
@@ -96,15 +211,17 @@ def main(argv):
     with_auth = args.auth != "none"
     if with_auth:
         server.set_auth(make_auth(args))
+    peer = Peer(server)
     mounts = server.get_mount_points()
-    for mount in args.mount:
-        mounts.add_factory(mount, make_factory(with_auth))
+    for stream in args.mount:
+        peer.mounts[stream.path] = Mount(stream, with_auth, peer)
+        mounts.add_factory(stream.path, peer.mounts[stream.path].factory)
     if server.attach(None) == 0:
         print("rtsp_peer: cannot listen on 127.0.0.1", file=sys.stderr)
         return 1
     print(server.get_bound_port(), flush=True)
     loop = GLib.MainLoop()
-    watch_stdin(loop)
+    watch_stdin(loop, peer)
     loop.run()
     return 0
 

@@ -90,6 +90,7 @@ RtspPeer::RtspPeer(Options options) : options_(std::move(options)) {}
 
 RtspPeer::~RtspPeer() {
     if (stdin_ >= 0) close(stdin_);
+    if (stdout_ >= 0) close(stdout_);
     if (pid_ > 0) reap(pid_, 10000);
 }
 
@@ -104,8 +105,8 @@ bool RtspPeer::start(std::string* why) {
         if (why) *why = std::string("cannot start /usr/bin/python3: ") + std::strerror(errno);
         return false;
     }
+    stdout_ = out;
     const std::string line = readUntil(out, true, kStartMs);
-    close(out);
     const long port = std::strtol(line.c_str(), nullptr, 10);
     if (port <= 0 || port > 65535) {
         if (why) *why = "rtsp_peer.py printed no port (python3-gi and gir1.2-gst-rtsp-server-1.0 installed?)";
@@ -115,11 +116,26 @@ bool RtspPeer::start(std::string* why) {
     return true;
 }
 
-std::string ffprobeCodecs(const std::string& url) {
+std::string RtspPeer::url(const std::string& path) const {
+    return "rtsp://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+bool RtspPeer::command(const std::string& line) {
+    if (stdin_ < 0 || stdout_ < 0) return false;
+    const std::string text = line + "\n";
+    if (write(stdin_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+    return readUntil(stdout_, true, kStartMs) == "ok";
+}
+
+namespace {
+
+// ffprobe over RTSP/TCP with the extra arguments, its CSV output.
+std::string runFfprobe(const std::string& url, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-of", "csv=p=0", url});
     int in = -1, out = -1;
-    const pid_t pid = spawn({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries",
-                             "stream=codec_name", "-of", "csv=p=0", url},
-                            in, out, true);
+    const pid_t pid = spawn(args, in, out, true);
     if (pid < 0) return std::string();
     close(in);
     const std::string text = readUntil(out, false, kStartMs);
@@ -127,5 +143,14 @@ std::string ffprobeCodecs(const std::string& url) {
     reap(pid, 1000);
     return text;
 }
+
+}  // namespace
+
+std::string ffprobeStreams(const std::string& url, long timeoutUs) {
+    return runFfprobe(url, {"-timeout", std::to_string(timeoutUs), "-show_entries",
+                            "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels"});
+}
+
+std::string ffprobeCodecs(const std::string& url) { return runFfprobe(url, {"-show_entries", "stream=codec_name"}); }
 
 }  // namespace rtsp_peer

@@ -1,21 +1,14 @@
 #include "oss/alioss/alioss.h"
 
-#include <mutex>
-
 #include "logs/qelog.h"
 #include "oss/core/registry.h"
 
 namespace pellwin::oss::alioss {
 namespace {
 
-std::mutex& defaultMutex() {
-    static std::mutex mu;
-    return mu;
-}
-
-core::OssClientPtr& defaultClient() {
-    static core::OssClientPtr c;
-    return c;
+core::DefaultClientSlot& defaultClient() {
+    static core::DefaultClientSlot slot;
+    return slot;
 }
 
 const bool kRegistered = core::RegisterCreateClientFunc(core::OssType::Ali, NewOssClientAndSetGlobal);
@@ -59,14 +52,10 @@ Result<core::OssClientPtr> NewOssClientAndSetGlobal(const core::Config& c) {
     auto client = NewByConfig(c);
     if (!client) return client.error();
     core::OssClientPtr out = std::make_shared<OssClient>(client.value());
-    std::lock_guard<std::mutex> lock(defaultMutex());
-    if (!defaultClient()) defaultClient() = out;
+    defaultClient().Offer(out);
     return out;
 }
 
-core::OssClientPtr DefaultClient() {
-    std::lock_guard<std::mutex> lock(defaultMutex());
-    return defaultClient();
-}
+core::OssClientPtr DefaultClient() { return defaultClient().Get(); }
 
 }  // namespace pellwin::oss::alioss

@@ -10,6 +10,7 @@
 
 #include "oss/alioss/service.h"
 #include "oss/core/config.h"
+#include "oss/core/transfer.h"
 
 namespace pellwin::oss::alioss {
 
@@ -44,9 +45,7 @@ public:
 private:
     Result<std::string> bucket() const;
     Result<httpclient::Response> send(ObjectCall call, const httpclient::SinkChooser& chooser = {}) const;
-    // GET of a range whose body goes to `write` once the answer is checked.
-    Status rangeTo(const std::string& key, int64_t first, int64_t last,
-                   const std::function<Status(const char*, size_t)>& write) const;
+    core::ObjectFetch fetch() const;
 
     std::shared_ptr<Service> svc_;
     std::optional<std::string> bucket_;

@@ -54,4 +54,25 @@ std::string ConfigLogJson(const Config& c) {
     return sb.GetString();
 }
 
+STSConfig StsConfigOf(const Config& c) {
+    STSConfig sc;
+    sc.OssType = c.OssType;
+    sc.AccessID = c.AccessID;
+    sc.AccessKey = c.AccessKey;
+    sc.RegionId = c.RegionId;
+    sc.Bucket = c.Bucket;
+    sc.Duration = 3600;
+    sc.RoleArn = c.ArnRW;
+    return sc;
+}
+
+OssSTSCred OssCredOf(const STSCredential& cred, const Config& c, bool realEndpoint) {
+    OssSTSCred out;
+    static_cast<STSCredential&>(out) = cred;
+    out.OssType = c.OssType;
+    out.Endpoint = realEndpoint ? c.GetRealEndpoint() : c.Endpoint;
+    out.Bucket = c.Bucket;
+    return out;
+}
+
 }  // namespace pellwin::oss::core

@@ -81,6 +81,13 @@ struct ListObjectsResult {
     std::vector<std::string> CommonPrefixes;
 };
 
+// The temporary-credential request of a client's configuration: its keys,
+// region and bucket, 3600 s and the role ArnRW.
+STSConfig StsConfigOf(const Config& c);
+// The credential with the client's type, endpoint (the real one when asked)
+// and bucket.
+OssSTSCred OssCredOf(const STSCredential& cred, const Config& c, bool realEndpoint);
+
 // An option record of the factory. Kind 1: time-outs, First = connect,
 // Second = read/write, both in seconds; used only when both are non-zero.
 struct ClientOption {

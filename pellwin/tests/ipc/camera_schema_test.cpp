@@ -63,8 +63,24 @@ const std::map<std::string, std::vector<std::string>>& messageOrder() {
         {"ChanState", {"ChanInfo", "Req", "Resp"}},
         {"HistoryDayList", {"HistoryInfo", "HistoryTimeRange", "Req", "Resp"}},
         {"DirList", {"DirList", "Req", "Resp"}},
+        {"ConfigGet", {"WifiInfo", "NotifyInfo", "Req", "Resp"}},
+        {"MotionzoneSet", {"XYPoint", "Req", "Resp"}},
+        {"MotionzoneGet", {"XYPoint", "Req", "Resp"}},
+        {"PirSet", {"PirInfo", "Req", "Resp"}},
+        {"PirGet", {"PirInfo", "Req", "Resp"}},
+        {"OsdGet", {"AxisInfo", "OsdInfo", "Req", "Resp"}},
+        {"OsdSet", {"AxisInfo", "OsdInfo", "Req", "Resp"}},
+        {"PspList", {"PspInfo", "Req", "Resp"}},
+        {"WifiAPGet", {"WifiInfo", "Req", "Resp"}},
     };
     return m;
+}
+
+// The packages whose records hold a record of the common schema.
+const std::set<std::string>& commonSchemaImporters() {
+    static const std::set<std::string> s{"ExecIOTCMD",     "ExecTimetaskCMD", "HistoryPlanSet", "HistoryPlanGet", "ConfigGet",
+                                         "NotifySet",      "NotifyGet",       "TimedcruiseSet", "TimedcruiseGet"};
+    return s;
 }
 
 std::vector<std::string> expectedMessages(const CameraCommand& c) {
@@ -89,6 +105,7 @@ TEST(CameraCommandTable, IdsAreUniqueAndTheTableFindsThem) {
 }
 
 TEST(CameraCommandTable, EveryPackageStoresItsSchemaAsTheTableSays) {
+    size_t importing = 0;
     for (const auto& c : CameraCommandTable) {
         SCOPED_TRACE(std::string(c.name));
         const auto* file = DescriptorPool::generated_pool()->FindFileByName(fileOf(c));
@@ -110,10 +127,11 @@ TEST(CameraCommandTable, EveryPackageStoresItsSchemaAsTheTableSays) {
             // Every record of a package takes the plain JSON form.
             EXPECT_TRUE(pbjson::LeavesZerosOut(d)) << d->full_name();
         }
-        const bool imports = c.name == "ExecIOTCMD" || c.name == "ExecTimetaskCMD";
+        const bool imports = commonSchemaImporters().count(std::string(c.name)) == 1;
         ASSERT_EQ(file->dependency_count(), imports ? 1 : 0);
         if (imports) {
             EXPECT_EQ(file->dependency(0)->name(), "base/common/common.proto");
+            ++importing;
         }
         if (c.id == 0) {
             EXPECT_EQ(file->package(), "");
@@ -133,6 +151,7 @@ TEST(CameraCommandTable, EveryPackageStoresItsSchemaAsTheTableSays) {
         EXPECT_FALSE(proto.service(0).has_options());
         EXPECT_FALSE(proto.service(0).method(0).has_options());
     }
+    EXPECT_EQ(importing, commonSchemaImporters().size());
 }
 
 void expectBinding(const CameraCommand& row, const qerpc::ServiceDesc& desc) {

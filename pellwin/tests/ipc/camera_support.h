@@ -72,7 +72,9 @@ inline std::unique_ptr<qerpc_peer::CameraMode> StartCamera(const std::string& pr
     return cam;
 }
 
-inline qerpc::RPCCliConnPtr DialCamera(const qerpc_peer::CameraMode& cam, const qerpc::ServicePtr& svc,
+// A tcp camera has taken the link when this returns, so a request of the
+// camera right after it goes out.
+inline qerpc::RPCCliConnPtr DialCamera(qerpc_peer::CameraMode& cam, const qerpc::ServicePtr& svc,
                                        const std::string& proto = "tcp") {
     const std::string addr = "127.0.0.1:" + std::to_string(cam.Port());
     if (proto == "udp") {
@@ -82,6 +84,7 @@ inline qerpc::RPCCliConnPtr DialCamera(const qerpc_peer::CameraMode& cam, const 
     }
     auto t = qerpc::DailNoReconn("tcp://" + addr, {}, svc, 30s, nullptr);
     EXPECT_TRUE(t.ok()) << (t.ok() ? "" : t.error().text());
+    EXPECT_TRUE(cam.Peer().WaitLive(1, 30s));
     return t.value();
 }
 

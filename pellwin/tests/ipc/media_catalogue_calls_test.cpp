@@ -4,9 +4,6 @@
 // camera's file-reception report reaching its controller.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <type_traits>
-
 #include "AudioPause.qerpc.h"
 #include "AudioPlay.qerpc.h"
 #include "ChanState.qerpc.h"
@@ -37,55 +34,16 @@
 #include "VideoQosSet.qerpc.h"
 #include "base/ipc/camera_command_table.h"
 #include "camera_support.h"
+#include "client_rows.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
-
-// A receive-only command has no client: an unqualified call finds only
-// this stand-in.
-namespace client_probe {
-struct None {};
-template <typename T>
-None NewFileRecvRateClient(T) {
-    return {};
-}
-using namespace ::FileRecvRate;
-using Found = decltype(NewFileRecvRateClient(pellwin::qerpc::RPCCliConnPtr()));
-static_assert(std::is_same_v<Found, None>, "FileRecvRate is received only");
-}  // namespace client_probe
 
 namespace pellwin::ipc {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct ClientRow {
-    const char* name;
-    uint64_t id;
-    const char* req;   // plain JSON of the request
-    const char* resp;  // what the camera answers, plain JSON
-    qerpc::ServiceDesc& (*desc)();
-    // One QECall: the request read from JSON, the response as JSON.
-    std::function<Result<std::string>(const qerpc::RPCCliConnPtr&, const std::string&)> call;
-};
-
-template <typename Client, typename Req>
-Result<std::string> callJson(const Client& client, const std::string& reqJson) {
-    Req req;
-    auto st = pbjson::FromJson(reqJson, req);
-    if (!st) return st.error();
-    auto a = client.QECall(Context::Background(), req);
-    if (!a.ok()) return a.error();
-    if (a.value().packet->Code != 0) return Error("code " + std::to_string(a.value().packet->Code));
-    return pbjson::ToJson(*a.value().resp);
-}
-
-#define CLIENT_ROW(Cmd, reqJson, respJson)                                                                \
-    ClientRow {                                                                                           \
-        #Cmd, Cmd::kCmdID, reqJson, respJson, &Cmd::_QERpc_ServiceDesc,                                 \
-            [](const qerpc::RPCCliConnPtr& c, const std::string& j) {                                     \
-            return callJson<decltype(Cmd::New##Cmd##Client(c)), Cmd::Req>(Cmd::New##Cmd##Client(c), j);   \
-        }                                                                                                 \
-    }
+using testing::ClientRow;
 
 const std::vector<ClientRow>& clientRows() {
     static const std::vector<ClientRow> rows = {
@@ -124,39 +82,8 @@ const std::vector<ClientRow>& clientRows() {
 }
 
 TEST(MediaCatalogueClients, EveryClientGetsTheTypedResponseTheCameraScripted) {
-    auto svc = std::make_shared<qerpc::Service>();
-    for (const auto& row : clientRows()) {
-        // The records the calls decode their answers through.
-        svc->RegisterService(row.desc(), std::any());
-    }
-    auto cam = testing::StartCamera();
-    auto conn = testing::DialCamera(*cam, svc);
     ASSERT_EQ(clientRows().size(), 27u);
-    for (const auto& row : clientRows()) {
-        SCOPED_TRACE(row.name);
-        const auto* entry = FindCameraCommand(row.id);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->name, row.name);
-        EXPECT_TRUE(entry->client);
-        std::string error;
-        ASSERT_TRUE(cam->ScriptJson(row.id, row.resp, error)) << error;
-        auto got = row.call(conn, row.req);
-        ASSERT_TRUE(got.ok()) << got.error().text();
-        EXPECT_EQ(got.value(), row.resp);
-    }
-    // The camera saw each request as sent.
-    size_t seen = 0;
-    for (const auto& f : cam->Frames()) {
-        if (f.frame.rpcType != packets::kRPCRequest) continue;
-        for (const auto& row : clientRows()) {
-            if (row.id != f.frame.cmdId) continue;
-            EXPECT_EQ(f.json, row.req) << row.name;
-            ++seen;
-        }
-    }
-    EXPECT_EQ(seen, clientRows().size());
-    (void)conn->Close();
-    cam->Stop();
+    testing::ExpectScriptedAnswers(clientRows());
 }
 
 TEST(MediaCatalogueClients, TheCamerasReceptionReportReachesItsController) {

@@ -38,38 +38,20 @@ namespace {
 using testsupport::H;
 using testsupport::HexOf;
 
-template <typename T>
-std::string wire(const std::function<void(T&)>& fill) {
-    T m;
-    fill(m);
-    return m.SerializeAsString();
-}
-
-template <typename T>
-T decoded(const std::string& hex) {
-    Bytes b = H(hex);
-    T m;
-    EXPECT_TRUE(pbjson::DecodeWire(b.data(), b.size(), m).ok()) << hex;
-    return m;
-}
-
-template <typename T>
-std::string reencoded(const std::string& hex) {
-    std::string out;
-    EXPECT_TRUE(pbjson::EncodeWire(decoded<T>(hex), out).ok());
-    return HexOf(out);
-}
+using testing::Decoded;
+using testing::Reencoded;
+using testing::Wire;
 
 TEST(MediaCatalogueWire, GoldenBytes) {
     DirList::DirList entry;
     entry.set_file_id(1);
     entry.set_thum_fid(2);
     testing::ExpectGolden({
-        {"VideoChanChange.Req", wire<VideoChanChange::Req>([](auto& m) {
+        {"VideoChanChange.Req", Wire<VideoChanChange::Req>([](auto& m) {
              for (int c : {1, 2, 3}) m.add_channel(c);
          }),
          "0a 03 01 02 03", "1: \"\\001\\002\\003\"\n"},
-        {"DirList.Req", wire<DirList::Req>([](auto& m) {
+        {"DirList.Req", Wire<DirList::Req>([](auto& m) {
              m.set_page(1);
              m.set_page_size(50);
              m.add_filter_ftype(1);
@@ -77,34 +59,34 @@ TEST(MediaCatalogueWire, GoldenBytes) {
          }),
          "28 01 30 32 3a 02 01 02", "5: 1\n6: 50\n7: \"\\001\\002\"\n"},
         {"DirList entry", entry.SerializeAsString(), "58 01 60 02", "11: 1\n12: 2\n"},
-        {"FileAdd.Req", wire<FileAdd::Req>([](auto& m) { m.set_file_body("x"); }), "52 01 78", "10: \"x\"\n"},
-        {"FileDel.Req", wire<FileDel::Req>([](auto& m) {
+        {"FileAdd.Req", Wire<FileAdd::Req>([](auto& m) { m.set_file_body("x"); }), "52 01 78", "10: \"x\"\n"},
+        {"FileDel.Req", Wire<FileDel::Req>([](auto& m) {
              for (uint64_t id : {1, 2, 300}) m.add_file_id(id);
          }),
          "12 04 01 02 ac 02", "2: \"\\001\\002\\254\\002\"\n"},
-        {"FileStart.Req", wire<FileStart::Req>([](auto& m) { m.set_file_id(7); }), "10 07", "2: 7\n"},
-        {"FileRecvRate.Req", wire<FileRecvRate::Req>([](auto& m) {
+        {"FileStart.Req", Wire<FileStart::Req>([](auto& m) { m.set_file_id(7); }), "10 07", "2: 7\n"},
+        {"FileRecvRate.Req", Wire<FileRecvRate::Req>([](auto& m) {
              m.set_file_id(7);
              m.set_recv_size(1048576);
          }),
          "08 07 10 80 80 40", "1: 7\n2: 1048576\n"},
-        {"FileAttrSet.Req", wire<FileAttrSet::Req>([](auto& m) {
+        {"FileAttrSet.Req", Wire<FileAttrSet::Req>([](auto& m) {
              m.add_file_ids(5);
              m.set_attr(1);
          }),
          "12 01 05 18 01", "2: \"\\005\"\n3: 1\n"},
-        {"HistoryDel.Req", wire<HistoryDel::Req>([](auto& m) { m.add_file_id(9); }), "22 01 09", "4: \"\\t\"\n"},
-        {"HistoryDayList.Req", wire<HistoryDayList::Req>([](auto& m) { m.add_history_type(3); }), "4a 01 03",
+        {"HistoryDel.Req", Wire<HistoryDel::Req>([](auto& m) { m.add_file_id(9); }), "22 01 09", "4: \"\\t\"\n"},
+        {"HistoryDayList.Req", Wire<HistoryDayList::Req>([](auto& m) { m.add_history_type(3); }), "4a 01 03",
          "9: \"\\003\"\n"},
     });
 }
 
 TEST(MediaCatalogueWire, UnpackedListsReadLikePackedOnes) {
-    auto render = decoded<VideoChanChange::Resp>("08 01 08 02 08 03");
+    auto render = Decoded<VideoChanChange::Resp>("08 01 08 02 08 03");
     ASSERT_EQ(render.render_size(), 3);
     EXPECT_EQ(render.render(2), 3);
     EXPECT_EQ(HexOf(render.SerializeAsString()), "0a 03 01 02 03");
-    auto del = decoded<FileDel::Req>("10 01 10 02 10 ac 02");
+    auto del = Decoded<FileDel::Req>("10 01 10 02 10 ac 02");
     ASSERT_EQ(del.file_id_size(), 3);
     EXPECT_EQ(del.file_id(2), 300u);
     EXPECT_EQ(HexOf(del.SerializeAsString()), "12 04 01 02 ac 02");
@@ -117,19 +99,19 @@ TEST(MediaCatalogueWire, VideoPlayRequestForms) {
     req.set_qos(1);
     req.set_format(mediaformat::kH265);
     EXPECT_EQ(HexOf(req.SerializeAsString()), "10 01 28 02");  // no field 3
-    EXPECT_EQ(decoded<VideoPlay::Req>("18 04").speed(), 4);
+    EXPECT_EQ(Decoded<VideoPlay::Req>("18 04").speed(), 4);
     // Field 4 is unused here; a peer's value survives a round trip.
-    EXPECT_EQ(reencoded<VideoPlay::Req>("08 01 20 09"), "08 01 20 09");
+    EXPECT_EQ(Reencoded<VideoPlay::Req>("08 01 20 09"), "08 01 20 09");
 }
 
 TEST(MediaCatalogueWire, UnusedResponseNumbersAreKept) {
     const char* const withTwoToFour = "08 01 10 02 18 03 20 04 28 05";
-    EXPECT_EQ(decoded<VideoPlay::Resp>(withTwoToFour).qos(), 5);
-    EXPECT_EQ(decoded<AudioPlay::Resp>(withTwoToFour).codec(), 5);
-    EXPECT_EQ(decoded<TalkbackPlay::Resp>(withTwoToFour).codec(), 5);
+    EXPECT_EQ(Decoded<VideoPlay::Resp>(withTwoToFour).qos(), 5);
+    EXPECT_EQ(Decoded<AudioPlay::Resp>(withTwoToFour).codec(), 5);
+    EXPECT_EQ(Decoded<TalkbackPlay::Resp>(withTwoToFour).codec(), 5);
     // Known fields first, then the kept ones in the order they came.
-    for (const std::string& got : {reencoded<VideoPlay::Resp>(withTwoToFour), reencoded<AudioPlay::Resp>(withTwoToFour),
-                                   reencoded<TalkbackPlay::Resp>(withTwoToFour)})
+    for (const std::string& got : {Reencoded<VideoPlay::Resp>(withTwoToFour), Reencoded<AudioPlay::Resp>(withTwoToFour),
+                                   Reencoded<TalkbackPlay::Resp>(withTwoToFour)})
         EXPECT_EQ(got, "08 01 28 05 10 02 18 03 20 04");
 }
 
@@ -143,8 +125,8 @@ TEST(MediaCatalogueWire, RecordingRecordsFollowFieldNumbers) {
     span.set_start_time(5);
     EXPECT_EQ(HexOf(span.SerializeAsString()), "08 05 18 02");
     // Either order decodes.
-    EXPECT_EQ(decoded<HistoryDayList::HistoryTimeRange>("18 02 08 05").SerializeAsString(), span.SerializeAsString());
-    auto back = decoded<HistoryDayList::HistoryInfo>(HexOf(info.SerializeAsString()));
+    EXPECT_EQ(Decoded<HistoryDayList::HistoryTimeRange>("18 02 08 05").SerializeAsString(), span.SerializeAsString());
+    auto back = Decoded<HistoryDayList::HistoryInfo>(HexOf(info.SerializeAsString()));
     EXPECT_EQ(back.start_time(), 20240315134501250);
     EXPECT_EQ(back.channel(), 1);
     // JSON follows the declaration order: channel first.
@@ -156,14 +138,14 @@ TEST(MediaCatalogueWire, RecordingRecordsFollowFieldNumbers) {
 
 TEST(MediaCatalogueWire, EmptyMessagesAreZeroBytesAndKeepWhatArrives) {
     const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> empties = {
-        {"ChanState.Req", reencoded<ChanState::Req>},
-        {"ChanState.Resp", reencoded<ChanState::Resp>},
-        {"VideoPause.Resp", reencoded<VideoPause::Resp>},
-        {"VideoQosSet.Resp", reencoded<VideoQosSet::Resp>},
-        {"AudioPause.Resp", reencoded<AudioPause::Resp>},
-        {"TalkbackPause.Resp", reencoded<TalkbackPause::Resp>},
-        {"DirList.Resp", reencoded<DirList::Resp>},
-        {"FileRecvRate.Resp", reencoded<FileRecvRate::Resp>},
+        {"ChanState.Req", Reencoded<ChanState::Req>},
+        {"ChanState.Resp", Reencoded<ChanState::Resp>},
+        {"VideoPause.Resp", Reencoded<VideoPause::Resp>},
+        {"VideoQosSet.Resp", Reencoded<VideoQosSet::Resp>},
+        {"AudioPause.Resp", Reencoded<AudioPause::Resp>},
+        {"TalkbackPause.Resp", Reencoded<TalkbackPause::Resp>},
+        {"DirList.Resp", Reencoded<DirList::Resp>},
+        {"FileRecvRate.Resp", Reencoded<FileRecvRate::Resp>},
     };
     for (const auto& [name, roundTrip] : empties) {
         SCOPED_TRACE(name);

@@ -10,7 +10,7 @@ namespace {
 TEST(Redact, SecretNamesAnyCase) {
     for (const char* k : {"pass", "PASSWORD", "User_Pass", "seelog_pass", "signkey", "did_signkey", "sign_key",
                           "session_key", "access_signkey", "access_token", "client_seckey", "access_keysecret",
-                          "security_token", "dec_key", "private_config", "pwd", "PWD", "lsign", "LSign",
+                          "security_token", "dec_key", "private_config", "pwd", "PWD", "lsign", "LSign", "ssid_pwd", "SSID_Pwd", "slat_signkey", "Slat_SignKey",
                           "access_secret", "AccessKey", "accesskey"})
         EXPECT_TRUE(IsSecretKey(k)) << k;
     for (const char* k : {"passport", "user", "token", "key", "pwds", "sign", ""}) EXPECT_FALSE(IsSecretKey(k)) << k;

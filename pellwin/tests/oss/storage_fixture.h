@@ -1,5 +1,7 @@
-// A fake storage service over https (test CA, *.oss.test certificate) with
-// the storage settings pointed at it, and a provider-A client of bucket "bkt".
+// A fake storage service over https (test CA, *.oss.test and
+// *.cos.ap-x.tcos.test certificate) with the storage settings pointed at
+// it, a provider-A client of bucket "bkt" and a provider-B client of bucket
+// "b-1250000000".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -63,8 +65,10 @@ protected:
         s.http.caFile = testsupport::Pki().caCert;
         s.http.resolve = {{"oss.test", "127.0.0.1:" + std::to_string(fake.port())},
                           {"*.oss.test", "127.0.0.1:" + std::to_string(fake.port())},
+                          {"*.cos.ap-x.tcos.test", "127.0.0.1:" + std::to_string(fake.port())},
                           {"sts.test", "127.0.0.1:" + std::to_string(fake.stsPort())}};
         s.aliStsEndpoint = "https://sts.test";
+        s.txStsEndpoint = "https://sts.test";
         core::SetStorageSettings(s);
         char tmpl[] = "/tmp/pellwin-oss-XXXXXX";
         dir = ::mkdtemp(tmpl);
@@ -95,6 +99,20 @@ protected:
         auto c = alioss::NewOssClient(config(), options);
         EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().text());
         return c.ok() ? c.value() : nullptr;
+    }
+
+    static constexpr const char* kTxBucket = "b-1250000000";
+    static constexpr const char* kTxHost = "b-1250000000.cos.ap-x.tcos.test";
+
+    core::Config txConfig() const {
+        core::Config c;
+        c.OssType = core::OssType::Tx;
+        c.Endpoint = std::string("https://") + kTxHost;
+        c.AccessID = kId;
+        c.AccessKey = kSecret;
+        c.RegionId = "ap-x";
+        c.Token = token();
+        return c;
     }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }

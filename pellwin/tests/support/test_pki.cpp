@@ -86,7 +86,7 @@ TestPki make() {
     Issued server = issue("127.0.0.1", &ca, false, "IP:127.0.0.1,DNS:localhost", 2);
     Issued other = issue("other.test", &ca, false, "DNS:other.test", 3);
     Issued client = issue("test client", &ca, false, nullptr, 4);
-    Issued storage = issue("oss.test", &ca, false, "DNS:oss.test,DNS:*.oss.test,DNS:sts.test", 7);
+    Issued storage = issue("oss.test", &ca, false, "DNS:oss.test,DNS:*.oss.test,DNS:sts.test,DNS:*.cos.ap-x.tcos.test", 7);
     Issued foreignCa = issue("Foreign CA", nullptr, true, nullptr, 5);
     Issued foreignClient = issue("foreign client", &foreignCa, false, nullptr, 6);
 

@@ -14,7 +14,7 @@ struct TestPki {
     std::string serverCert, serverKey;        // CA-signed, IP 127.0.0.1 and DNS localhost
     std::string otherHostCert, otherHostKey;  // CA-signed, DNS other.test only
     std::string clientCert, clientKey;        // CA-signed client
-    std::string storageCert, storageKey;      // CA-signed, DNS oss.test, *.oss.test and sts.test
+    std::string storageCert, storageKey;      // CA-signed, DNS oss.test, *.oss.test, sts.test, *.cos.ap-x.tcos.test
     std::string foreignCaCert;
     std::string foreignClientCert, foreignClientKey;  // signed by the foreign CA
     std::string notPem;                               // a file with no PEM block

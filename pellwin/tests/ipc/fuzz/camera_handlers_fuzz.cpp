@@ -7,11 +7,15 @@
 #include <cstdlib>
 
 #include "ChanState.qerpc.h"
+#include "ConfigGet.qerpc.h"
 #include "CustomCmd.qerpc.h"
 #include "DirList.qerpc.h"
 #include "Discovery.qerpc.h"
 #include "ExecIOTCMD.qerpc.h"
 #include "HistoryDayList.qerpc.h"
+#include "HistoryPlanGet.qerpc.h"
+#include "OsdGet.qerpc.h"
+#include "PspList.qerpc.h"
 
 namespace {
 
@@ -60,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pkt.Code = data[2] & 0x80 ? data[2] & 0x7f : 0;
     pkt.RPCType = data[3] & 1;
     pkt.Payload.assign(data + 4, data + size);
-    switch (data[0] % 6) {
+    switch (data[0] % 10) {
     case 0:
         run<CustomCmd::Module, CustomCmd::Req, CustomCmd::Resp>(pkt);
         break;
@@ -76,8 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
         run<DirList::Module, DirList::Req, DirList::Resp>(pkt);
         break;
-    default:
+    case 5:
         run<ChanState::Module, ChanState::Req, ChanState::Resp>(pkt);
+        break;
+    case 6:
+        run<OsdGet::Module, OsdGet::Req, OsdGet::Resp>(pkt);
+        break;
+    case 7:
+        run<ConfigGet::Module, ConfigGet::Req, ConfigGet::Resp>(pkt);
+        break;
+    case 8:
+        run<PspList::Module, PspList::Req, PspList::Resp>(pkt);
+        break;
+    default:
+        run<HistoryPlanGet::Module, HistoryPlanGet::Req, HistoryPlanGet::Resp>(pkt);
         break;
     }
     return 0;

@@ -1,12 +1,13 @@
 #ifndef PIXEL_CHECKS_H
 #define PIXEL_CHECKS_H
 
-// Pixel checks on grabbed widgets: where a colour is, and where it is not.
+// Pixel checks on grabbed widgets and screenshots: where a colour is, and
+// where it is not.
 #include <QColor>
 #include <QImage>
 #include <QRect>
 
-namespace varnel_test {
+namespace helpertest {
 
 inline int countPixels(const QImage &image, const QRect &area, const QColor &color)
 {
@@ -25,6 +26,6 @@ inline int countPixelsOutside(const QImage &image, const QRect &area, const QCol
     return countPixels(image, image.rect(), color) - countPixels(image, area, color);
 }
 
-}  // namespace varnel_test
+}  // namespace helpertest
 
 #endif  // PIXEL_CHECKS_H

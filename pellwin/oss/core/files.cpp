@@ -1,4 +1,4 @@
-#include "oss/alioss/files.h"
+#include "oss/core/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pellwin::oss::alioss {
+namespace pellwin::oss::core {
 namespace {
 
 Error sysError(const char* what, const std::string& path) {
@@ -110,4 +110,4 @@ Status Replacement::Commit() {
     return Ok();
 }
 
-}  // namespace pellwin::oss::alioss
+}  // namespace pellwin::oss::core

@@ -1,0 +1,108 @@
+// Each device unit holds every field of its camera command with the same
+// name, number and type (nested records alike), and nothing else beyond
+// session_id and did: the agent copies them across field by field.
+#include <gtest/gtest.h>
+
+#include <google/protobuf/descriptor.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "unit_headers.h"
+
+namespace pellwin::useragent {
+namespace {
+
+using google::protobuf::Descriptor;
+using google::protobuf::DescriptorPool;
+using google::protobuf::FieldDescriptor;
+
+struct MirrorPair {
+    const char* unit;    // API package
+    const char* camera;  // camera package
+};
+
+const MirrorPair kPairs[] = {
+    {"ConnAlarmGet", "AlarmGet"},     {"ConnAlarmSet", "AlarmSet"},   {"ConnAudioPause", "AudioPause"},
+    {"ConnAudioPlay", "AudioPlay"},   {"ConnChanState", "ChanState"}, {"ConnConfigGet", "ConfigGet"},
+    {"ConnCustomCmd", "CustomCmd"},   {"ConnDirCreate", "DirCreate"}, {"ConnDirDel", "DirDel"},
+    {"ConnDirEdit", "DirEdit"},       {"ConnDirList", "DirList"},
+};
+
+bool IsRouting(const FieldDescriptor* f) { return f->name() == "session_id" || f->name() == "did"; }
+
+// The differences between an API record and the camera's, one line each;
+// routing fields of the API side are skipped at the top level only.
+void Compare(const Descriptor* api, const Descriptor* cam, bool top, std::vector<std::string>& out) {
+    const std::string where = api->full_name() + " vs " + cam->full_name() + ": ";
+    for (int i = 0; i < cam->field_count(); ++i) {
+        const FieldDescriptor* c = cam->field(i);
+        const FieldDescriptor* a = api->FindFieldByName(c->name());
+        if (!a) {
+            out.push_back(where + "missing " + c->name());
+            continue;
+        }
+        if (a->number() != c->number()) out.push_back(where + c->name() + " numbered apart");
+        if (a->type() != c->type() || a->label() != c->label()) out.push_back(where + c->name() + " typed apart");
+        if (a->type() == FieldDescriptor::TYPE_MESSAGE && c->type() == FieldDescriptor::TYPE_MESSAGE) {
+            // A shared record is one definition; a record of its own package
+            // carries the camera's name and fields.
+            if (a->message_type() == c->message_type()) continue;
+            if (a->message_type()->name() != c->message_type()->name())
+                out.push_back(where + c->name() + " records named apart");
+            Compare(a->message_type(), c->message_type(), false, out);
+        }
+    }
+    for (int i = 0; i < api->field_count(); ++i) {
+        const FieldDescriptor* a = api->field(i);
+        if (top && IsRouting(a)) continue;
+        if (!cam->FindFieldByName(a->name())) out.push_back(where + "extra " + a->name());
+    }
+}
+
+std::vector<std::string> Mirror(const MirrorPair& p) {
+    std::vector<std::string> out;
+    const auto* pool = DescriptorPool::generated_pool();
+    for (const char* msg : {"Req", "Resp"}) {
+        const Descriptor* api = pool->FindMessageTypeByName(std::string(p.unit) + "." + msg);
+        const Descriptor* cam = pool->FindMessageTypeByName(std::string(p.camera) + "." + msg);
+        if (!api || !cam) {
+            out.push_back(std::string("no descriptor for ") + (api ? p.camera : p.unit) + "." + msg);
+            continue;
+        }
+        Compare(api, cam, true, out);
+    }
+    return out;
+}
+
+TEST(ApiMirror, DeviceUnitsHoldTheirCameraFields) {
+    ASSERT_EQ(std::size(kPairs), 11u);
+    for (const auto& p : kPairs) EXPECT_EQ(Mirror(p), std::vector<std::string>()) << p.unit;
+}
+
+// The check itself finds what differs.
+TEST(ApiMirror, ReportsMissingExtraRenumberedAndRetypedFields) {
+    // A unit against another camera package differs throughout.
+    auto diff = Mirror({"ConnDirList", "ChanState"});
+    EXPECT_FALSE(diff.empty());
+    std::vector<std::string> out;
+    Compare(ConnAudioPlay::Resp::descriptor(), ConnAlarmGet::Resp::descriptor(), true, out);
+    EXPECT_NE(std::find(out.begin(), out.end(), "ConnAudioPlay.Resp vs ConnAlarmGet.Resp: missing motion"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), "ConnAudioPlay.Resp vs ConnAlarmGet.Resp: extra codec"), out.end());
+    out.clear();
+    // Same names, other numbers: alarm set's fields sit one further on.
+    Compare(ConnAlarmSet::Req::descriptor(), ConnAlarmGet::Resp::descriptor(), true, out);
+    EXPECT_NE(std::find(out.begin(), out.end(), "ConnAlarmSet.Req vs ConnAlarmGet.Resp: motion numbered apart"),
+              out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), "ConnAlarmSet.Req vs ConnAlarmGet.Resp: extra channel"), out.end());
+    out.clear();
+    // A single field against a repeated one of the same name.
+    Compare(ConnBleWifiPut::Req::descriptor(), ConnBleWifiGet::Resp::descriptor(), true, out);
+    EXPECT_EQ(out, (std::vector<std::string>{"ConnBleWifiPut.Req vs ConnBleWifiGet.Resp: ble_data numbered apart",
+                                             "ConnBleWifiPut.Req vs ConnBleWifiGet.Resp: ble_data typed apart"}));
+}
+
+}  // namespace
+}  // namespace pellwin::useragent

@@ -1,0 +1,38 @@
+// API bodies as callers send them, into ConnDirList.Req and into
+// ConnConfigGet.Resp (which nests a shared record): a body either fails or
+// decodes to a record whose JSON form reads back to the same record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "ConnConfigGet.pb.h"
+#include "ConnDirList.pb.h"
+#include "pbjson/decode.h"
+#include "pbjson/encode.h"
+
+namespace {
+
+void roundTrip(google::protobuf::Message& m, std::string_view body) {
+    if (!pellwin::pbjson::FromJson(body, m).ok()) return;
+    auto json = pellwin::pbjson::ToJson(m);
+    if (!json.ok()) std::abort();
+    std::unique_ptr<google::protobuf::Message> again(m.New());
+    if (!pellwin::pbjson::FromJson(json.value(), *again).ok()) std::abort();
+    if (again->SerializeAsString() != m.SerializeAsString()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] & 1) {
+        ConnConfigGet::Resp m;
+        roundTrip(m, body);
+    } else {
+        ConnDirList::Req m;
+        roundTrip(m, body);
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The gRPC side of every API unit, for the gRPC tests and benchmark.
+#pragma once
+
+#include "AddDevices.qegrpc.h"
+#include "ClearDeviceAll.qegrpc.h"
+#include "CloseDevice.qegrpc.h"
+#include "AVQueueClear.qegrpc.h"
+#include "ConnAudioPlay.qegrpc.h"
+#include "ConnAudioPause.qegrpc.h"
+#include "ConnChanState.qegrpc.h"
+#include "ConnAlarmGet.qegrpc.h"
+#include "ConnAlarmSet.qegrpc.h"
+#include "ConnConfigGet.qegrpc.h"
+#include "ConnCustomCmd.qegrpc.h"
+#include "ConnDirCreate.qegrpc.h"
+#include "ConnDirDel.qegrpc.h"
+#include "ConnDirEdit.qegrpc.h"
+#include "ConnDirList.qegrpc.h"
+#include "ConnBleWifiGet.qegrpc.h"
+#include "ConnBleWifiPut.qegrpc.h"
+#include "ConnBleWifiResp.qegrpc.h"
+#include "ravlink/useragent/api_units.h"

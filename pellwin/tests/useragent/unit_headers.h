@@ -1,0 +1,22 @@
+// The qerpc side of every API unit, for tests that handle them alike.
+#pragma once
+
+#include "AddDevices.qerpc.h"
+#include "ClearDeviceAll.qerpc.h"
+#include "CloseDevice.qerpc.h"
+#include "AVQueueClear.qerpc.h"
+#include "ConnAudioPlay.qerpc.h"
+#include "ConnAudioPause.qerpc.h"
+#include "ConnChanState.qerpc.h"
+#include "ConnAlarmGet.qerpc.h"
+#include "ConnAlarmSet.qerpc.h"
+#include "ConnConfigGet.qerpc.h"
+#include "ConnCustomCmd.qerpc.h"
+#include "ConnDirCreate.qerpc.h"
+#include "ConnDirDel.qerpc.h"
+#include "ConnDirEdit.qerpc.h"
+#include "ConnDirList.qerpc.h"
+#include "ConnBleWifiGet.qerpc.h"
+#include "ConnBleWifiPut.qerpc.h"
+#include "ConnBleWifiResp.qerpc.h"
+#include "ravlink/useragent/api_units.h"
