@@ -478,8 +478,10 @@ bool FFmpegVideoThread::decodeVideo() {
     const bool software = hardware == QLatin1String("none");
     switch (videoMode) {
     case VIDEO_PAINTER: {
-        if (!convertToRgb(picture)) return true;
-        const QImage image(rgbBuffer_, videoWidth, videoHeight, rgbFrame_->linesize[0], QImage::Format_RGB32);
+        // Receivers keep the picture to paint it again later, after this
+        // thread has reused or freed its buffers: each picture owns its pixels.
+        QImage image(videoWidth, videoHeight, QImage::Format_RGB32);
+        if (image.isNull() || !convertToRgb(picture, image.bits(), static_cast<int>(image.bytesPerLine()))) return true;
         if (isSnap && image.save(snapName, "jpg")) QMetaObject::invokeMethod(this, "snapFinsh");
         emit receiveImage(image, 0);
         break;
@@ -507,13 +509,15 @@ bool FFmpegVideoThread::decodeVideo() {
     return true;
 }
 
-bool FFmpegVideoThread::convertToRgb(AVFrame* picture) {
+bool FFmpegVideoThread::convertToRgb(AVFrame* picture, uint8_t* rows, int stride) {
     rgbScaler_ = sws_getCachedContext(rgbScaler_, picture->width, picture->height,
                                       static_cast<AVPixelFormat>(picture->format), videoWidth, videoHeight,
                                       AV_PIX_FMT_BGRA, scalerFlag(decodeType), nullptr, nullptr, nullptr);
     if (!rgbScaler_) return false;
-    return sws_scale(rgbScaler_, picture->data, picture->linesize, 0, picture->height, rgbFrame_->data,
-                     rgbFrame_->linesize) > 0;
+    uint8_t* const target[4] = {rows, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    return sws_scale(rgbScaler_, picture->data, picture->linesize, 0, picture->height, rows ? target : rgbFrame_->data,
+                     rows ? strides : rgbFrame_->linesize) > 0;
 }
 
 void FFmpegVideoThread::snapshotFrom(AVFrame* picture) {

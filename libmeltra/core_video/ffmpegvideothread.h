@@ -95,7 +95,9 @@ protected:
 
 private:
     void snapshotFrom(AVFrame* picture);
-    bool convertToRgb(AVFrame* picture);
+    // Scales the picture to BGRA into `rows` (`stride` bytes apart), or into
+    // the thread's own buffer without them.
+    bool convertToRgb(AVFrame* picture, uint8_t* rows = nullptr, int stride = 0);
     void openWriter(RecordType type);
     bool growAudioBuffer(int bytes);
     QString codecText() const;

@@ -387,8 +387,10 @@ void PvProtoVideoThread::onReceiveSizeChanged(int w, int h) {
 
 void PvProtoVideoThread::decodeImage(rgb_frame_s* rgb) {
     if (rgb == nullptr || rgb->data == nullptr) return;
+    // The decoder reuses and at the end frees this buffer while receivers may
+    // still paint the picture they kept: they get one that owns its pixels.
     const QImage image(rgb->data, rgb->width, rgb->height, rgb->linesize, QImage::Format_RGB888);
-    emit receiveImage(image, 0);
+    emit receiveImage(image.copy(), 0);
 }
 
 void PvProtoVideoThread::onDecodeVideoOK(yuv_frame_s* yuv, rgb_frame_s* rgb, bool codecChanged) {

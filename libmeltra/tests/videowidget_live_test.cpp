@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <tarvlog/captureappender.h>
@@ -15,6 +17,7 @@
 
 #include "core_codec/hwdecodesolution.h"
 #include "core_d3d/nv12d3d9widget.h"
+#include "core_video/ffmpegvideothread.h"
 #include "videowidget/liveplayback.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
 #include "support/testapplication.h"
@@ -122,6 +125,56 @@ TEST(VideoWidgetLive, FramesFromAThreadThatIsNotShownAreIgnored) {
     emit live.thread.receiveImage(QImage(8, 8, QImage::Format_RGB888), 0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(live.widget.heldImage().isNull());
+}
+
+// The FFmpeg source thread asks for its render choice over a blocking call
+// before its hardware step: without hardware support the widget switches it
+// to software there, so a stream asked for with "dxva2" still paints on a
+// machine that has no decoding device at all.
+TEST(VideoWidgetLive, FFmpegThreadIsSwitchedToSoftwareBeforeItsHardwareStep) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("teal.mkv"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x1ea096:s=320x240:r=25:d=2", "-c:v",
+                  "libx264", "-pix_fmt", "yuv420p", file});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+
+    ProbeScope probe(false);
+    ScopedLogCapture log({QStringLiteral("meltr")});
+    FFmpegVideoThread thread;
+    thread.setVideoUrl(file);
+    thread.setHardware(QStringLiteral("dxva2"));
+    thread.setVideoMode(VIDEO_D3D9);
+    thread.setOpenSleepTime(200);
+    thread.previewRef() = 1;
+    meltra_test::TestVideoWidget widget;
+    VideoPara v;
+    v.hardware = QStringLiteral("dxva2");
+    widget.setVideoPara(v);
+    WidgetPara p = widget.getWidgetPara();
+    p.videoMode = VIDEO_D3D9;
+    widget.setWidgetPara(p);
+    widget.attach(&thread);
+    widget.resize(320, 240);
+    widget.show();
+    thread.play();
+
+    const bool painted = serveUntil([&] { return !widget.heldImage().isNull() && near(centreOf(&widget), kTeal); });
+    thread.stop();
+    EXPECT_TRUE(serveUntil([&] { return thread.isFinished(); }));
+    thread.wait();
+    widget.detach();
+    ASSERT_TRUE(painted) << log->messages().join('\n').toStdString();
+    EXPECT_GE(probe.probe->calls, 1);
+    EXPECT_EQ(thread.getHardware(), QStringLiteral("none"));
+    EXPECT_EQ(thread.getVideoMode(), VIDEO_PAINTER);
+    EXPECT_EQ(widget.workingMode(), VIDEO_PAINTER);
+    EXPECT_EQ(log->count(QStringLiteral("create hw ctx err")), 0) << "the hardware step never saw dxva2";
+    // Each open asks again (the file's end reopens it); never with hardware.
+    EXPECT_GE(log->count(QStringLiteral("(absvwgt) H264 320*240 --> hw none"), Logger::Info), 1);
+    EXPECT_EQ(log->count(QStringLiteral("--> hw dxva2")), 0);
 }
 
 }  // namespace
