@@ -482,7 +482,7 @@ bool FFmpegVideoThread::decodeVideo() {
         // thread has reused or freed its buffers: each picture owns its pixels.
         QImage image(videoWidth, videoHeight, QImage::Format_RGB32);
         if (image.isNull() || !convertToRgb(picture, image.bits(), static_cast<int>(image.bytesPerLine()))) return true;
-        if (isSnap && image.save(snapName, "jpg")) QMetaObject::invokeMethod(this, "snapFinsh");
+        if (isSnap) saveSnapshot(image);
         emit receiveImage(image, 0);
         break;
     }
@@ -524,8 +524,23 @@ void FFmpegVideoThread::snapshotFrom(AVFrame* picture) {
     if (!convertToRgb(picture)) return;
     const QImage image(rgbBuffer_, videoWidth, videoHeight, rgbFrame_->linesize[0], QImage::Format_RGB32);
     if (image.isNull()) return;
-    if (image.save(snapName, "jpg")) QMetaObject::invokeMethod(this, "snapFinsh");
+    saveSnapshot(image);
     if (videoMode == VIDEO_D3D9 || videoMode == VIDEO_D3D11) isSnap = false;
+}
+
+// "snapFinsh" runs on the owner's thread while this loop goes on decoding
+// with the request still set: the file is written once per request, never
+// again while a reader may already be opening it.
+void FFmpegVideoThread::saveSnapshot(const QImage& image) {
+    if (snapSaved_.exchange(true)) return;
+    if (!image.save(snapName, "jpg")) {
+        snapSaved_ = false;
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] {
+        snapFinsh();
+        snapSaved_ = false;
+    });
 }
 
 void FFmpegVideoThread::decodeAudio() {

@@ -91,10 +91,12 @@ protected:
     int audioStreamIndex = -1;
     std::atomic<bool> opening{false};
     std::atomic<bool> reading{false};
+    std::atomic<bool> snapSaved_{false};  // a snapshot file is written and its finish queued
     std::atomic<int64_t> openStart{0};
 
 private:
     void snapshotFrom(AVFrame* picture);
+    void saveSnapshot(const QImage& image);
     // Scales the picture to BGRA into `rows` (`stride` bytes apart), or into
     // the thread's own buffer without them.
     bool convertToRgb(AVFrame* picture, uint8_t* rows = nullptr, int stride = 0);
