@@ -18,6 +18,7 @@
 #include "core_live/dreviklivethread.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "meltra.h"
+#include "support/callgate.h"
 #include "support/livethreads.h"
 #include "support/testapplication.h"
 
@@ -42,44 +43,16 @@ public:
     QList<QSize> sizes;
 };
 
-// Holds every switch-off of a stream until opened: the thread that makes it
-// is then stuck winding down, as one in a long read would be.
-class StopGate {
-public:
-    StopGate(ScriptedDevice& device, const DevLiveThrSet::Threads& threads) : device_(device) {
-        for (const auto& t : threads) held_threads_.push_back(t.data());
-        device.setOnCall([this](const ScriptedDevice::Call& call, WyvRetError) {
-            if (call.slot != Slot::MediaStop) return;
-            QThread* self = QThread::currentThread();
-            if (std::find(held_threads_.begin(), held_threads_.end(), self) == held_threads_.end()) return;
-            std::unique_lock<std::mutex> lock(mutex_);
-            ++held_;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return open_; });
-        });
-    }
-    ~StopGate() {
-        open();
-        device_.setOnCall({});
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    int held() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return held_;
-    }
-
-private:
-    ScriptedDevice& device_;
-    std::vector<QThread*> held_threads_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int held_ = 0;
-    bool open_ = false;
-};
+// Holds the switch-offs made by the given threads: those threads are then
+// stuck winding down, as one in a long read would be.
+meltra_test::CallGate::Match stopsOf(const DevLiveThrSet::Threads& threads) {
+    std::vector<QThread*> held;
+    for (const auto& t : threads) held.push_back(t.data());
+    return [held](const ScriptedDevice::Call& call) {
+        return call.slot == Slot::MediaStop &&
+               std::find(held.begin(), held.end(), QThread::currentThread()) != held.end();
+    };
+}
 
 // Runs the event loop until `done`; false after 30 s.
 bool serveUntil(const std::function<bool()>& done) {
@@ -183,7 +156,7 @@ TEST_F(ManagerTest, ReleaseForgetsAtOnceAndTakesDownOnTheWorker) {
     startAll(old, 2);
     ASSERT_TRUE(rig.device->waitForCalls(Slot::MediaStart, 4));
 
-    StopGate gate(*rig.device, oldThreads);
+    meltra_test::CallGate gate(*rig.device, stopsOf(oldThreads));
     int ticks = 0;
     qint64 longestGap = 0;
     QElapsedTimer sinceTick;
@@ -251,7 +224,7 @@ TEST_F(ManagerTest, ReleaseWaitsForEveryThread) {
     const auto inUseThreads = inUse->getChannelThreads();
     threads.insert(threads.end(), inUseThreads.begin(), inUseThreads.end());
     {
-        StopGate gate(*rig.device, released->getChannelThreads());
+        meltra_test::CallGate gate(*rig.device, stopsOf(released->getChannelThreads()));
         manager->releaseVideoThreadSet(rig.facade);
         ASSERT_TRUE(serveUntil([&] { return gate.held() >= 1; }));
         EXPECT_FALSE(allEnded(threads));

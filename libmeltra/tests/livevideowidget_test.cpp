@@ -25,6 +25,7 @@
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "fake_media/media_source.h"
 #include "meltra.h"
+#include "support/callgate.h"
 #include "support/livethreads.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
 #include "support/testapplication.h"
@@ -62,33 +63,6 @@ protected:
         if (e->type() == QEvent::Resize) ++resizes;
         return LiveVideoWidget::event(e);
     }
-};
-
-// Holds the media start of one stream until opened, on the source thread.
-class StartGate {
-public:
-    StartGate(ScriptedDevice& device, int stream) : device_(device) {
-        device.setOnCall([this, stream](const ScriptedDevice::Call& call, WyvRetError) {
-            if (call.slot != Slot::MediaStart || call.stream != stream) return;
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return open_; });
-        });
-    }
-    ~StartGate() {
-        open();
-        device_.setOnCall({});
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    ScriptedDevice& device_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
 };
 
 // Feeds a stream with a still picture from a thread of its own until stopped.
@@ -190,7 +164,9 @@ TEST_F(LiveWidgetTest, BothStreamsStartAndPlayStartWaitsForBoth) {
     QSignalSpy playStart(&w, &AbstractVideoWidget::sig_receivePlayStart);
     ASSERT_TRUE(w.init(rig.facade, 0, -1));
     {
-        StartGate gate(*rig.device, 1);
+        meltra_test::CallGate gate(*rig.device, [](const ScriptedDevice::Call& call) {
+            return call.slot == Slot::MediaStart && call.stream == 1;
+        });
         ASSERT_TRUE(w.start());
         ASSERT_EQ(w.threads().size(), 2u);
         EXPECT_TRUE(w.thread(0)->isOwned());
