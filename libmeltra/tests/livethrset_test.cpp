@@ -98,6 +98,8 @@ TEST(LiveThrSet, RefusalsLeaveTheSetEmpty) {
          " --> trans proto 4 not match 1 in live thr set"},
         {"no thread class", false, static_cast<WyvTransportProtocol>(16), static_cast<WyvTransportProtocol>(16), -1,
          "(dvlvthrst) create stream thread err"},
+        // Until the RTSP live thread is in the library the set refuses RTSP.
+        {"rtsp not yet available", false, TransRtsp, TransRtsp, -1, "--> create stream thread err: no rtsp live thread"},
         {"more streams than live slots", false, TransDrevik, TransDrevik, 5, "(dvlvthrst) create stream thread err"},
         {"huge claimed count", false, TransDrevik, TransDrevik, 1 << 30, "(dvlvthrst) create stream thread err"},
     };
