@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGridLayout>
 #include <QPointer>
 
@@ -171,9 +173,10 @@ void BM_GridPaint(benchmark::State& state) {
         const int64_t before = counter.total();
         const double cpuBefore = processCpuSeconds();
         const auto begin = Clock::now();
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A real event loop, which sleeps while idle, so the CPU is the work's.
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
         wall += seconds(Clock::now() - begin);
         cpu += processCpuSeconds() - cpuBefore;
         painted += counter.total() - before;
