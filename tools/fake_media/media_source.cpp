@@ -27,6 +27,22 @@ void drain(AVCodecContext* ctx, AVPacket* pkt, std::vector<Bytes>& out) {
 uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 // Fills an I420 picture given as three planes with their strides.
+// Fills an I420 picture in the four quarters' colours.
+void fillQuadrants(int w, int h, uint8_t* y, int strideY, uint8_t* u, int strideU, uint8_t* v, int strideV) {
+    const auto colours = quadrantColours();
+    auto at = [&](int row, int x, int rows, int cols) {
+        return toYuv(colours[(row >= rows / 2 ? 2 : 0) + (x >= cols / 2 ? 1 : 0)]);
+    };
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) y[row * strideY + x] = at(row, x, h, w).y;
+    for (int row = 0; row < h / 2; ++row)
+        for (int x = 0; x < w / 2; ++x) {
+            const Yuv c = at(row, x, h / 2, w / 2);
+            u[row * strideU + x] = c.u;
+            v[row * strideV + x] = c.v;
+        }
+}
+
 void fillPicture(const VideoSettings& video, int index, uint8_t* y, int strideY, uint8_t* u, int strideU, uint8_t* v,
                  int strideV) {
     const int w = video.width, h = video.height;
@@ -149,7 +165,9 @@ int16_t toneSample(long k, int rate) {
     return static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(k) / rate));
 }
 
-std::vector<Bytes> makeVideoFrames(const VideoSettings& video, int count) {
+namespace {
+
+std::vector<Bytes> encodeVideo(const VideoSettings& video, int count, bool quadrants) {
     std::vector<Bytes> out;
     AVCodecContext* ctx = openVideoEncoder(video);
     if (!ctx) return out;
@@ -161,8 +179,12 @@ std::vector<Bytes> makeVideoFrames(const VideoSettings& video, int count) {
     AVPacket* pkt = av_packet_alloc();
     for (int i = 0; i < count; ++i) {
         av_frame_make_writable(frame);
-        fillPicture(video, i, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
-                    frame->linesize[2]);
+        if (quadrants)
+            fillQuadrants(video.width, video.height, frame->data[0], frame->linesize[0], frame->data[1],
+                          frame->linesize[1], frame->data[2], frame->linesize[2]);
+        else
+            fillPicture(video, i, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                        frame->data[2], frame->linesize[2]);
         frame->pts = i;
         if (avcodec_send_frame(ctx, frame) == 0) drain(ctx, pkt, out);
     }
@@ -173,6 +195,14 @@ std::vector<Bytes> makeVideoFrames(const VideoSettings& video, int count) {
     avcodec_free_context(&ctx);
     return out;
 }
+
+}  // namespace
+
+std::vector<Bytes> makeVideoFrames(const VideoSettings& video, int count) { return encodeVideo(video, count, false); }
+
+std::vector<Bytes> makeQuadrantFrames(const VideoSettings& video, int count) { return encodeVideo(video, count, true); }
+
+std::array<Rgb, 4> quadrantColours() { return {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}}; }
 
 std::vector<Bytes> makeH264Frames(int count, int width, int height, int gop) {
     return makeVideoFrames({VideoCodec::H264, width, height, gop, std::nullopt}, count);

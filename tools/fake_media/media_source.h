@@ -3,6 +3,7 @@
 // FFmpeg's encoders: H.264 and H.265 access units (Annex B, parameter sets in
 // front of every key frame) over a moving test picture or a solid colour,
 // G.711, 16-bit PCM and AAC (ADTS) audio, and raw I420 pictures.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -33,6 +34,12 @@ struct VideoSettings {
 
 // `count` frames of the video; empty when no encoder is available.
 std::vector<Bytes> makeVideoFrames(const VideoSettings& video, int count);
+// Frames of a still picture in four quarters, quadrantColours() in reading
+// order, for checks of placement and orientation as well as colour (the
+// settings' solid colour is not used).
+std::vector<Bytes> makeQuadrantFrames(const VideoSettings& video, int count);
+// Red top left, green top right, blue bottom left, white bottom right.
+std::array<Rgb, 4> quadrantColours();
 std::vector<Bytes> makeH264Frames(int count, int width, int height, int gop = 25);
 std::vector<Bytes> makeH265Frames(int count, int width, int height, int gop = 25);
 // One stream whose size (or colour) changes mid-stream at a key frame:

@@ -71,6 +71,24 @@ TEST(FakeMedia, SolidColoursAndSizeChangesDecodeInBothCodecs) {
     }
 }
 
+// The picture itself is checked where it is shown (the live widget's pixel
+// checks); here that it is a stream both codecs decode from its key frame.
+TEST(FakeMedia, QuadrantPicturesDecodeInBothCodecs) {
+    for (fake_media::VideoCodec codec : {fake_media::VideoCodec::H264, fake_media::VideoCodec::H265}) {
+        SCOPED_TRACE(codec == fake_media::VideoCodec::H265 ? "H.265" : "H.264");
+        const std::vector<Bytes> frames = fake_media::makeQuadrantFrames({codec, 64, 48, 4, std::nullopt}, 6);
+        ASSERT_EQ(frames.size(), 6u);
+        EXPECT_TRUE(fake_media::isKeyFrame(codec, frames[0]));
+        EXPECT_TRUE(fake_media::isKeyFrame(codec, frames[4]));
+        EXPECT_EQ(fake_media::decodeVideoPictures(codec, frames), 6);
+    }
+    const auto colours = fake_media::quadrantColours();
+    EXPECT_EQ(colours[0].r, 255);
+    EXPECT_EQ(colours[1].g, 255);
+    EXPECT_EQ(colours[2].b, 255);
+    EXPECT_EQ(colours[3].r + colours[3].g + colours[3].b, 3 * 255);
+}
+
 TEST(FakeMedia, RawPicturesAndTheColourMatrix) {
     const Bytes moving = fake_media::makeYuvPicture(8, 4, 1);
     ASSERT_EQ(moving.size(), 48u);

@@ -1,0 +1,226 @@
+// Decode-and-display figures of the live video widget: 1, 4, 16 and 64
+// LiveVideoWidgets in a grid, offscreen, each on a channel of the scripted
+// device fed with H.264 at 25 frames/s through the manager's shared Drevik
+// threads. Per row: painted frames/s per cell, CPU seconds per painted
+// frame beside FFmpeg's own decode of the same packets in the same run and
+// their ratio (aim: at most 1.1x), "decode queue is full" lines, the first
+// picture's time from start() and the peak memory.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QGridLayout>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <tarvlog/captureappender.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "bench_figures.h"
+#include "core_codec/hwdecodesolution.h"
+#include "core_live/livevideowidget.h"
+#include "core_live/videothrmux/devlivethrsetmanager.h"
+#include "fake_media/media_source.h"
+#include "meltra.h"
+#include "peak_memory.h"
+#include "support/livethreads.h"
+
+namespace {
+
+using fake_media::Bytes;
+using meltra_bench::Clock;
+using meltra_bench::processCpuSeconds;
+using meltra_bench::seconds;
+
+constexpr int kFrames = 50;
+struct Resolution {
+    int width, height;
+};
+const Resolution kResolutions[] = {{640, 360}, {1280, 720}, {1920, 1080}};
+
+const std::vector<Bytes>& streamOf(int resolution) {
+    static std::map<int, std::vector<Bytes>> cache;
+    auto& frames = cache[resolution];
+    if (frames.empty()) {
+        const Resolution r = kResolutions[resolution];
+        frames = fake_media::makeH264Frames(kFrames, r.width, r.height, 25);
+    }
+    return frames;
+}
+
+class NoProbe : public HwDecodeProbe {
+public:
+    bool probe(const QList<QSize>&, const Found&) override { return true; }
+};
+
+// FFmpeg's own software decode of the packets, seconds per frame.
+double ffmpegSecondsPerFrame(const std::vector<Bytes>& frames, int rounds) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto begin = Clock::now();
+    int decoded = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (const Bytes& unit : frames) {
+            packet->data = const_cast<uint8_t*>(unit.data());
+            packet->size = static_cast<int>(unit.size());
+            if (avcodec_send_packet(ctx, packet) == 0 && avcodec_receive_frame(ctx, frame) == 0) ++decoded;
+        }
+    }
+    const double s = seconds(Clock::now() - begin);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    return decoded ? s / decoded : 0.0;
+}
+
+// Counts paint events per grid cell, its children included.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const std::vector<LiveVideoWidget*>& cells) : cells_(cells), counts_(cells.size(), 0) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        for (QObject* o = watched; o; o = o->parent()) {
+            for (size_t i = 0; i < cells_.size(); ++i) {
+                if (o == cells_[i]) {
+                    if (counts_[i]++ == 0 && i == 0) firstPaintMs = sinceStart.elapsed();
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+    int64_t total() const {
+        int64_t n = 0;
+        for (int64_t c : counts_) n += c;
+        return n;
+    }
+    QElapsedTimer sinceStart;
+    qint64 firstPaintMs = -1;
+
+private:
+    std::vector<LiveVideoWidget*> cells_;
+    std::vector<int64_t> counts_;
+};
+
+void BM_GridPaint(benchmark::State& state) {
+    const int cells = static_cast<int>(state.range(0));
+    const int resolution = static_cast<int>(state.range(1));
+    const Resolution r = kResolutions[resolution];
+    const auto& frames = streamOf(resolution);
+    const auto live = meltra_test::liveFrames(fake_media::VideoCodec::H264, frames, r.width, r.height);
+
+    HwDecodeSolution::setProbe(std::make_shared<NoProbe>());
+    Meltra::init();
+    ScopedLogCapture log({QStringLiteral("meltr")});
+    meltra_test::LiveRig rig(cells, cells);
+    rig.device->setTransport(TransDrevik);
+
+    QWidget host;
+    auto* grid = new QGridLayout(&host);
+    const int side = static_cast<int>(std::ceil(std::sqrt(cells)));
+    std::vector<LiveVideoWidget*> widgets;
+    for (int c = 0; c < cells; ++c) {
+        auto* w = new LiveVideoWidget(TransDrevik);
+        WidgetPara p = w->getWidgetPara();
+        p.videoMode = VIDEO_PAINTER;
+        w->setWidgetPara(p);
+        grid->addWidget(w, c / side, c % side);
+        widgets.push_back(w);
+    }
+    host.resize(1280, 720);
+    host.show();
+    PaintCounter counter(widgets);
+    qApp->installEventFilter(&counter);
+    counter.sinceStart.start();
+    for (int c = 0; c < cells; ++c) {
+        widgets[c]->init(rig.facade, c, 1);
+        widgets[c]->start();
+        widgets[c]->playStart(0);
+    }
+
+    // 25 frames/s per channel, the frames' own spacing.
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        auto next = Clock::now();
+        size_t k = 0;
+        while (feeding) {
+            for (int c = 0; c < cells; ++c) meltra_test::pushFrames(*rig.device, c, 0, live, k, k + 1);
+            k = (k + 1) % live.size();
+            next += std::chrono::milliseconds(40);
+            std::this_thread::sleep_until(next);
+        }
+    });
+
+    int64_t painted = 0;
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const int64_t before = counter.total();
+        const double cpuBefore = processCpuSeconds();
+        const auto begin = Clock::now();
+        // A real event loop, which sleeps while idle, so the CPU is the work's.
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        wall += seconds(Clock::now() - begin);
+        cpu += processCpuSeconds() - cpuBefore;
+        painted += counter.total() - before;
+    }
+    feeding = false;
+    feeder.join();
+    for (LiveVideoWidget* w : widgets) {
+        w->playStop(true);
+        w->stop(true);
+    }
+    qApp->removeEventFilter(&counter);
+    // Threads end on the manager's worker; serve their last blocking calls meanwhile.
+    std::thread release([] { Meltra::release(); });
+    while (DevLiveThrSetManager::Instance()->isRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    release.join();
+
+    const double ffmpeg = ffmpegSecondsPerFrame(frames, 4);
+    const double perFrame = painted ? cpu / painted : 0.0;
+    state.counters["painted_fps_per_cell"] = benchmark::Counter(wall > 0 ? painted / wall / cells : 0);
+    state.counters["cpu_us_per_painted_frame"] = benchmark::Counter(perFrame * 1e6);
+    state.counters["ffmpeg_decode_us_per_frame"] = benchmark::Counter(ffmpeg * 1e6);
+    state.counters["ratio_to_ffmpeg"] = benchmark::Counter(ffmpeg > 0 ? perFrame / ffmpeg : 0);
+    state.counters["cpu_share"] = benchmark::Counter(wall > 0 ? cpu / wall : 0);
+    state.counters["queue_full_lines"] = benchmark::Counter(log->count(QStringLiteral("decode queue is full")));
+    state.counters["first_picture_ms"] = benchmark::Counter(static_cast<double>(counter.firstPaintMs));
+    reportPeakMemory(state);
+    HwDecodeSolution::setProbe(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GridPaint)
+    ->ArgNames({"cells", "res"})
+    ->Args({1, 0})->Args({1, 1})->Args({1, 2})
+    ->Args({4, 0})->Args({4, 1})->Args({16, 0})->Args({64, 0})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
