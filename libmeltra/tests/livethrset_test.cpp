@@ -14,6 +14,7 @@
 #include <tarvlog/captureappender.h>
 
 #include "core_live/dreviklivethread.h"
+#include "core_live/ffrtsplivethread.h"
 #include "core_live/qorvlivevideothread.h"
 #include "core_live/tolvanlivethread.h"
 #include "core_live/videothrmux/devlivethrset.h"
@@ -29,6 +30,16 @@ bool isOf(const QSharedPointer<AbstractVideoThread>& thread) {
     return dynamic_cast<Live*>(thread.data()) != nullptr;
 }
 
+// The device's record as an RTSP camera gives it: one address per lens and stream.
+void withRtspAddresses(LiveRig& rig, int lenses, int streams) {
+    rig.device->connectAs(QStringLiteral("127.0.0.1"));
+    WyvDevSrchUserData record = rig.device->getUserData();
+    record.rtspPort = 8554;
+    record.lensCount = lenses;
+    record.streamCount = streams;
+    rig.device->setUserData(record);
+}
+
 TEST(LiveThrSet, OneThreadPerStreamOfTheTransportsClass) {
     struct Row {
         WyvTransportProtocol transport;
@@ -39,11 +50,13 @@ TEST(LiveThrSet, OneThreadPerStreamOfTheTransportsClass) {
         {TransDrevik, isOf<DrevikLiveThread>, "DrevikLiveThread"},
         {TransTolvan, isOf<TolvanLiveThread>, "TolvanLiveThread"},
         {TransQorv, isOf<QorvLiveVideoThread>, "QorvLiveVideoThread"},
+        {TransRtsp, isOf<FFRtspLiveThread>, "FFRtspLiveThread"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.className);
         LiveRig rig(2, 4);  // 2 channels x 2 streams
         rig.device->setTransport(row.transport);
+        if (row.transport == TransRtsp) withRtspAddresses(rig, 1, 4);
         DevLiveThrSet set;
         ASSERT_EQ(set.bindDevice(rig.facade, row.transport), 0);
         EXPECT_EQ(set.getDevPtr(), rig.facade);
@@ -98,8 +111,8 @@ TEST(LiveThrSet, RefusalsLeaveTheSetEmpty) {
          " --> trans proto 4 not match 1 in live thr set"},
         {"no thread class", false, static_cast<WyvTransportProtocol>(16), static_cast<WyvTransportProtocol>(16), -1,
          "(dvlvthrst) create stream thread err"},
-        // Until the RTSP live thread is in the library the set refuses RTSP.
-        {"rtsp not yet available", false, TransRtsp, TransRtsp, -1, "--> create stream thread err: no rtsp live thread"},
+        // An RTSP device with fewer addresses than streams (none here).
+        {"rtsp streams without addresses", false, TransRtsp, TransRtsp, -1, "(dvlvthrst) create stream thread err"},
         {"more streams than live slots", false, TransDrevik, TransDrevik, 5, "(dvlvthrst) create stream thread err"},
         {"huge claimed count", false, TransDrevik, TransDrevik, 1 << 30, "(dvlvthrst) create stream thread err"},
     };

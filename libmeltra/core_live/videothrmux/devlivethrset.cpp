@@ -2,6 +2,7 @@
 
 #include "core_base/wyvnetdevice.h"
 #include "core_live/dreviklivethread.h"
+#include "core_live/ffrtsplivethread.h"
 #include "core_live/qorvlivevideothread.h"
 #include "core_live/tolvanlivethread.h"
 #include "core_video/deviceinterface.h"
@@ -14,9 +15,11 @@ const char* const kTag = "(dvlvthrst)";
 // Registered once for queued calls that carry a set.
 const int kPtrSetType = qRegisterMetaType<PtrDevLiveThrSet>("PtrDevLiveThrSet");
 
-// The live thread class of a device-protocol transport; null for the others.
+// The live thread class of a stream transport; null for the others.
 AbstractVideoThread* makeDeviceThread(WyvTransportProtocol transport) {
     switch (transport) {
+    case TransRtsp:
+        return new FFRtspLiveThread();
     case TransDrevik:
         return new DrevikLiveThread();
     case TransTolvan:
@@ -61,23 +64,17 @@ int DevLiveThrSet::bindDevice(const QSharedPointer<WyvNetDevice>& device, WyvTra
     // there; a negative one gives an empty set.
     const int count = std::max(0, device->getStreamCount());
 
-    if (transport == TransRtsp) {
-        // TODO(rtsp): one FFRtspLiveThread per stream goes here once the
-        // RTSP live thread is in the library; until then the set refuses RTSP.
-        MELTRA_ERROR(kTag) << QStringLiteral("%1 --> create stream thread err: no rtsp live thread")
-                                  .arg(device->getDebugTitle());
-        return -1;
-    }
-
-    if (transport != TransDrevik && transport != TransTolvan && transport != TransQorv) {
+    if (transport != TransDrevik && transport != TransTolvan && transport != TransQorv && transport != TransRtsp) {
         MELTRA_ERROR(kTag) << QStringLiteral("create stream thread err");
         return -1;
     }
-    // No more threads than the device has live slots to read from; each
-    // thread brings a decoder and two writers.
+    // No more threads than the device has streams to read: live slots for
+    // the device protocols, addresses for RTSP. Each thread brings a decoder
+    // and two writers.
     const QSharedPointer<DeviceAbstract> base = device->device();
-    const int liveSlots = base.isNull() ? 0 : base->getLiveQueueCount();
-    if (count > liveSlots) {
+    int streams = 0;
+    if (!base.isNull()) streams = transport == TransRtsp ? int(base->getRtspUrls().size()) : base->getLiveQueueCount();
+    if (count > streams) {
         MELTRA_ERROR(kTag) << QStringLiteral("create stream thread err");
         return -1;
     }
