@@ -1,7 +1,10 @@
 // The first picture end to end: a live video widget in a real window (a
 // child of this program under Xvfb) shows the four-quarter picture that the
 // fake Drevik camera streams over UDP and KCP to a real Drevik device, and
-// the screen grab goes as PNG into screenshots/ beside this program.
+// the same from the fake Tolvan camera over TCP; four widgets sharing the
+// Drevik stream fill a 2 x 2 grid of the video box. The screen grabs go as
+// PNG into screenshots/ beside this program. The camera libraries are
+// process-wide, so each run is a child of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,20 +13,25 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QGridLayout>
 #include <QTest>
 
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <tarvlog/captureappender.h>
 
 #include "cameras/drevikcamerarig.h"
+#include "cameras/tolvancamerarig.h"
 #include "core_codec/hwdecodeprobe.h"
 #include "core_codec/hwdecodesolution.h"
 #include "core_live/livevideowidget.h"
 #include "fake_media/media_source.h"
 #include "meltra.h"
 #include "testgui/xvfbchild.h"
+#include "videobox.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
 #include "support/testapplication.h"
 
@@ -33,9 +41,7 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new meltra_test::TestApplicationOf<QApplication>);
 
 const char kChild[] = "drevikcamera_window";
-const char kShot[] = "drevikcamera_live_window.png";
 const QSize kWidget(320, 240);
-const QPoint kCentres[4] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
 
 // Software decoding: this machine has no hardware decoder to ask.
 class NoProbe : public HwDecodeProbe {
@@ -50,76 +56,207 @@ bool serveUntil(const std::function<bool()>& done) {
     return done();
 }
 
-bool nearQuarter(const QImage& shot, int quarter) {
+// Whether each colour of the picture lies in its quarter of `area` of `shot`.
+bool showsQuarters(const QImage& shot, const QRect& area) {
+    if (shot.isNull()) return false;
     const auto colours = fake_media::quadrantColours();
-    const QColor got = shot.pixelColor(kCentres[quarter]);
-    return std::abs(got.red() - colours[quarter].r) <= 12 && std::abs(got.green() - colours[quarter].g) <= 12 &&
-           std::abs(got.blue() - colours[quarter].b) <= 12;
+    for (int q = 0; q < 4; ++q) {
+        const QPoint centre(area.x() + area.width() * (1 + 2 * (q % 2)) / 4,
+                            area.y() + area.height() * (1 + 2 * (q / 2)) / 4);
+        if (!shot.rect().contains(centre)) return false;
+        const QColor got = shot.pixelColor(centre);
+        if (std::abs(got.red() - colours[q].r) > 8 || std::abs(got.green() - colours[q].g) > 8 ||
+            std::abs(got.blue() - colours[q].b) > 8)
+            return false;
+    }
+    return true;
 }
 
-TEST(DrevikCameraWindowChild, DISABLED_LiveWidgetShowsTheCamera) {
+QImage screen(QWidget* w) { return helpertest::showAndGrab(w).convertToFormat(QImage::Format_RGB32); }
+
+// The library around one child's run.
+struct LibraryScope {
+    LibraryScope() {
+        HwDecodeSolution::setProbe(std::make_shared<NoProbe>());
+        ok = Meltra::init();
+    }
+    ~LibraryScope() {
+        Meltra::release();
+        HwDecodeSolution::setProbe(nullptr);
+    }
+    bool ok = false;
+};
+
+// A live widget that lets the test see the threads it shows.
+class ShownLive : public LiveVideoWidget {
+public:
+    using LiveVideoWidget::LiveVideoWidget;
+    std::vector<QSharedPointer<AbstractVideoThread>> threads() const { return channelThreads; }
+};
+
+// Stops the widget; the threads' last calls to it are served while they end.
+void stopAndServe(ShownLive& w) {
+    const auto threads = w.threads();
+    w.stop(true);
+    for (const auto& t : threads) EXPECT_TRUE(serveUntil([&] { return !t->isRunning(); }));
+}
+
+void prepare(LiveVideoWidget& w) {
+    WidgetPara p = w.getWidgetPara();
+    p.videoMode = VIDEO_PAINTER;
+    w.setWidgetPara(p);
+}
+
+// Shows a live widget of channel 0's main stream of `device` in a window of
+// its own until the screen shows the picture; the screenshot goes to `shot`.
+void showLive(const QSharedPointer<WyvNetDevice>& device, WyvTransportProtocol transport, const char* shot,
+              const std::function<void()>& afterStart = {}) {
+    ScopedLogCapture log({QStringLiteral("meltr")});
+    ShownLive w(transport);
+    prepare(w);
+    w.setWindowFlag(Qt::FramelessWindowHint);
+    w.resize(kWidget);
+    w.move(0, 0);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_TRUE(w.init(device, 0, 1)) << log->messages().join('\n').toStdString();
+    ASSERT_TRUE(w.start()) << log->messages().join('\n').toStdString();
+    w.playStart(0);
+    if (afterStart) afterStart();
+    QImage grabbed;
+    const bool shown = serveUntil([&] {
+        grabbed = screen(&w);
+        return showsQuarters(grabbed, QRect(QPoint(0, 0), kWidget));
+    });
+    std::printf("first picture on the screen %lld ms after start()\n", static_cast<long long>(sinceStart.elapsed()));
+    if (!grabbed.isNull()) EXPECT_TRUE(grabbed.save(helpertest::screenshotPath(QLatin1String(shot))));
+    EXPECT_TRUE(shown) << "the camera's picture never filled the window\n" << log->messages().join('\n').toStdString();
+    EXPECT_TRUE(showsQuarters(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QRect(QPoint(0, 0), kWidget)))
+        << "the widget's own pixels";
+    stopAndServe(w);
+}
+
+std::vector<fake_media::Bytes> quarterFrames(int count) {
+    return fake_media::makeQuadrantFrames({fake_media::VideoCodec::H264, 320, 240, 25, {}}, count);
+}
+
+TEST(DrevikCameraWindowChild, DISABLED_Drevik) {
     ASSERT_TRUE(helpertest::isChild(kChild));
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    HwDecodeSolution::setProbe(std::make_shared<NoProbe>());
-    ASSERT_TRUE(Meltra::init());
-    {
-        meltra_test::DrevikCameraStream stream;
-        stream.video = fake_media::makeQuadrantFrames({fake_media::VideoCodec::H264, 320, 240, 25, {}}, 50);
-        meltra_test::DrevikCameraRig rig(stream);
-        ASSERT_TRUE(rig.facade());
-
-        LiveVideoWidget w(TransDrevik);
-        WidgetPara p = w.getWidgetPara();
-        p.videoMode = VIDEO_PAINTER;
-        w.setWidgetPara(p);
-        w.setWindowFlag(Qt::FramelessWindowHint);
-        w.resize(kWidget);
-        w.move(0, 0);
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-
-        ScopedLogCapture log({QStringLiteral("meltr")});
-        ASSERT_TRUE(w.init(rig.facade(), 0, 1)) << log->messages().join('\n').toStdString();
-        ASSERT_TRUE(w.start()) << log->messages().join('\n').toStdString();
-        w.playStart(0);
-        QImage shot;
-        const bool shown = serveUntil([&] {
-            shot = helpertest::showAndGrab(&w).convertToFormat(QImage::Format_RGB32);
-            if (shot.size() != kWidget) return false;
-            for (int q = 0; q < 4; ++q)
-                if (!nearQuarter(shot, q)) return false;
-            return true;
-        });
-        if (!shot.isNull()) EXPECT_TRUE(shot.save(helpertest::screenshotPath(QLatin1String(kShot))));
-        EXPECT_TRUE(shown) << "the camera's picture never filled the window\n"
-                           << log->messages().join('\n').toStdString();
-        EXPECT_GE(rig.liveStarts(), 1u);
-        w.stop(true);
-        // The thread's last calls to the widget are served while it ends.
-        serveUntil([&] { return rig.liveStops() >= 1; });
-    }
-    Meltra::release();
-    HwDecodeSolution::setProbe(nullptr);
+    LibraryScope library;
+    ASSERT_TRUE(library.ok);
+    meltra_test::DrevikCameraStream stream;
+    stream.video = quarterFrames(50);
+    meltra_test::DrevikCameraRig rig(stream);
+    ASSERT_TRUE(rig.facade());
+    showLive(rig.facade(), TransDrevik, "drevikcamera_live_window.png");
+    EXPECT_GE(rig.liveStarts(), 1u);
 }
 
-TEST(DrevikCameraWindow, TheCamerasPictureReachesALiveWidgetOnTheScreen) {
+TEST(DrevikCameraWindowChild, DISABLED_Tolvan) {
+    ASSERT_TRUE(helpertest::isChild(kChild));
+    LibraryScope library;
+    ASSERT_TRUE(library.ok);
+    meltra_test::TolvanCameraStream stream;
+    stream.video = quarterFrames(50);
+    meltra_test::TolvanCameraRig rig(stream);
+    ASSERT_TRUE(rig.facade());
+    // The record the rig logs in with offers RTSP alone; this run streams
+    // over the camera's own protocol (the record's default set).
+    const QSharedPointer<DeviceAbstract> device = rig.facade()->device();
+    ASSERT_FALSE(device.isNull());
+    WyvDevSrchUserData record = device->getUserData();
+    record.netProtocolSet = WyvDevSrchUserData().netProtocolSet;
+    device->setUserData(record);
+    ASSERT_EQ(rig.facade()->getStreamProtocol(), TransTolvan);
+    // The stream opens at the device while the widget's thread polls for it.
+    showLive(rig.facade(), TransTolvan, "tolvancamera_live_window.png", [&] { ASSERT_TRUE(rig.openLiveStream()); });
+    EXPECT_GE(rig.streamedFrames(), 1);
+}
+
+TEST(DrevikCameraWindowChild, DISABLED_Grid) {
+    ASSERT_TRUE(helpertest::isChild(kChild));
+    LibraryScope library;
+    ASSERT_TRUE(library.ok);
+    meltra_test::DrevikCameraStream stream;
+    stream.video = quarterFrames(50);
+    meltra_test::DrevikCameraRig rig(stream);
+    ASSERT_TRUE(rig.facade());
+
+    QWidget panel;
+    panel.setWindowFlag(Qt::FramelessWindowHint);
+    panel.resize(640, 480);
+    panel.move(0, 0);
+    auto* grid = new QGridLayout(&panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    QWidgetList cells;
+    std::vector<ShownLive*> widgets;
+    for (int i = 0; i < 4; ++i) {
+        auto* w = new ShownLive(TransDrevik, &panel);
+        prepare(*w);
+        widgets.push_back(w);
+        cells << w;
+    }
+    VideoBox box;
+    box.setLayout(grid);
+    box.setWidgets(cells);
+    box.change_video_4(0);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    // All four share the camera's one stream.
+    for (ShownLive* w : widgets) {
+        ASSERT_TRUE(w->init(rig.facade(), 0, 1));
+        ASSERT_TRUE(w->start());
+        w->playStart(0);
+    }
+    QImage grabbed;
+    const bool shown = serveUntil([&] {
+        grabbed = screen(&panel);
+        for (ShownLive* w : widgets)
+            if (!showsQuarters(grabbed, w->geometry())) return false;
+        return true;
+    });
+    if (!grabbed.isNull()) EXPECT_TRUE(grabbed.save(helpertest::screenshotPath(QStringLiteral("drevikcamera_grid_4.png"))));
+    EXPECT_TRUE(shown) << "each cell shows the picture";
+    EXPECT_EQ(rig.liveStarts(), 1u) << "one stream for the four cells";
+    for (ShownLive* w : widgets) stopAndServe(*w);
+}
+
+struct ChildRun {
+    const char* test;
+    const char* shot;
+    QSize size;
+};
+
+class DrevikCameraWindow : public ::testing::TestWithParam<ChildRun> {};
+
+TEST_P(DrevikCameraWindow, TheCamerasPictureReachesTheScreen) {
     const QString xvfbRun = helpertest::findXvfbRun();
     if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run or Xvfb is not installed";
     const QString shots = helpertest::screenshotDir();
     ASSERT_FALSE(shots.isEmpty());
-    const QString file = shots + QLatin1Char('/') + QLatin1String(kShot);
+    const QString file = shots + QLatin1Char('/') + QLatin1String(GetParam().shot);
     QFile::remove(file);
 
     const helpertest::ChildResult child = helpertest::runUnderXvfb(
-        xvfbRun, QStringLiteral("-screen 0 640x480x24"),
-        helpertest::selfChildCommand(QStringLiteral("DrevikCameraWindowChild.DISABLED_LiveWidgetShowsTheCamera")),
+        xvfbRun, QStringLiteral("-screen 0 800x600x24"),
+        helpertest::selfChildCommand(QStringLiteral("DrevikCameraWindowChild.DISABLED_") + GetParam().test),
         helpertest::xvfbChildEnvironment(kChild, shots), 180000);
     ASSERT_TRUE(helpertest::passedOneTest(child));
 
     const QImage image(file);
     ASSERT_FALSE(image.isNull()) << "no screenshot at " << file.toStdString();
-    EXPECT_EQ(image.size(), kWidget);
-    for (int q = 0; q < 4; ++q) EXPECT_TRUE(nearQuarter(image.convertToFormat(QImage::Format_RGB32), q)) << q;
+    EXPECT_EQ(image.size(), GetParam().size);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, DrevikCameraWindow,
+                         ::testing::Values(ChildRun{"Drevik", "drevikcamera_live_window.png", QSize(320, 240)},
+                                           ChildRun{"Tolvan", "tolvancamera_live_window.png", QSize(320, 240)},
+                                           ChildRun{"Grid", "drevikcamera_grid_4.png", QSize(640, 480)}),
+                         [](const ::testing::TestParamInfo<ChildRun>& info) { return std::string(info.param.test); });
 
 }  // namespace
