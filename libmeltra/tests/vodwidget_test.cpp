@@ -362,6 +362,50 @@ TEST(VodWidgetStop, DestroyingAPlayingWidgetStopsItsThreadFirst) {
     EXPECT_EQ(callsOf(*cell.rig.device, Slot::VodStop).back().handle, 1u);
 }
 
+// Picture planes reach the widget over blocking calls, one per decoded
+// picture; the count shows they flow.
+class PlaneCountingWidget : public VodWidget {
+public:
+    using VodWidget::receiveFrame;
+    using VodWidget::VodWidget;
+    void receiveFrame(int width, int height, quint8* dataY, quint8* dataU, quint8* dataV, uint linesizeY,
+                      uint linesizeU, uint linesizeV) override {
+        ++planes;
+        VodWidget::receiveFrame(width, height, dataY, dataU, dataV, linesizeY, linesizeU, linesizeV);
+    }
+    std::atomic<int> planes{0};
+};
+
+TEST(VodWidgetStop, WithPicturesOverBlockingCallsNeitherStopNorDestructionWaitsForEver) {
+    // Decoding runs ahead of the GUI thread, so when the widget stops or goes
+    // the decode thread is almost always waiting inside such a call.
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroy" : "stop");
+        VodRig rig;
+        auto widget = std::make_unique<PlaneCountingWidget>();
+        VideoPara v;
+        v.readTimeout = 50;
+        widget->setVideoPara(v);
+        WidgetPara p = widget->getWidgetPara();
+        p.videoMode = VIDEO_OPENGL;
+        widget->setWidgetPara(p);
+        ASSERT_TRUE(widget->init(rig.facade, 0));
+        widget->setVodStartPara(kStart);
+        Feeder feeder(*rig.device);
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            const int before = widget->planes;
+            ASSERT_TRUE(widget->start());
+            ASSERT_TRUE(serveUntil([&] { return widget->planes >= before + 3; }));
+            if (destroy) break;
+            widget->stop();
+            EXPECT_FALSE(widget->isPlaying());
+        }
+        widget.reset();
+        EXPECT_EQ(rig.device->count(Slot::VodStop), rig.device->count(Slot::VodStart) * 2);
+    }
+}
+
 TEST(VodWidgetSnap, AnEmptyPathNamesAFileInTheApplicationFolderWithoutPreview) {
     meltra_test::ScopedClock clock(QDateTime(QDate(2031, 5, 6), QTime(10, 20, 30)));
     meltra_test::RecordFolder folder;
