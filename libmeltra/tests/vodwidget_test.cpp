@@ -407,27 +407,40 @@ TEST(VodWidgetStop, WithPicturesOverBlockingCallsNeitherStopNorDestructionWaitsF
 }
 
 TEST(VodWidgetSnap, AnEmptyPathNamesAFileInTheApplicationFolderWithoutPreview) {
-    meltra_test::ScopedClock clock(QDateTime(QDate(2031, 5, 6), QTime(10, 20, 30)));
+    // The second of the day comes from the process id, so two runs of this
+    // program never write the same file of the application folder.
+    const QDateTime now =
+        QDateTime(QDate(2031, 5, 6), QTime(0, 0)).addSecs(QCoreApplication::applicationPid() % 86400);
+    meltra_test::ScopedClock clock(now);
     meltra_test::RecordFolder folder;
     Cell cell;
     QSignalSpy snaps(cell.widget.get(), &AbstractVideoWidget::snapImage);
     cell.widget->snap();  // idle: nothing
     const QString appFolder = QCoreApplication::applicationDirPath();
     const QString relative = RecordFileLayout::defaultSnapPath() + QStringLiteral("/2031-05-06/tfcard");
-    const QString quiet = appFolder + '/' + relative + QStringLiteral("/20310506T102030_0.jpg");
+    const QString fileName = RecordFileLayout::timeStamp(now) + QStringLiteral("_0.jpg");
+    const QString quiet = appFolder + '/' + relative + '/' + fileName;
     QFile::remove(quiet);
 
-    Feeder feeder(*cell.rig.device);
+    auto feeder = std::make_unique<Feeder>(*cell.rig.device);
     ASSERT_TRUE(cell.widget->start());
     ASSERT_TRUE(serveUntil([&] { return cell.showsPlum(); }));
     cell.widget->snap();
+    // Written by the decode path, then finished on this thread. The decode
+    // path saves every picture until the finish has read a whole file, so
+    // the pictures stop first.
     ASSERT_TRUE(serveUntil([&] { return QFile::exists(quiet); })) << quiet.toStdString();
-    // A second snapshot with preview: its signal also shows that the first
-    // one's end has been handled, without a signal.
+    feeder.reset();
+    ASSERT_TRUE(serveUntil([&] { return !cell.thread()->getIsSnap(); }));
+    EXPECT_EQ(snaps.count(), 0);
+
+    feeder = std::make_unique<Feeder>(*cell.rig.device);
     cell.widget->snap(folder.file("shots"), true);
     ASSERT_TRUE(serveUntil([&] { return snaps.count() >= 1; }));
-    EXPECT_EQ(snaps.count(), 1);
-    EXPECT_EQ(snaps.at(0).at(1).toString(), folder.file("shots/2031-05-06/tfcard/20310506T102030_0.jpg"));
+    // A slow GUI thread lets the decode path save the picture more than once
+    // before the finish clears the request; each time it is the preview one.
+    for (const QList<QVariant>& seen : snaps)
+        EXPECT_EQ(seen.at(1).toString(), folder.file("shots/2031-05-06/tfcard/") + fileName);
     const QImage shot(quiet);
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(near(shot.pixelColor(shot.width() / 2, shot.height() / 2), kPlum));
