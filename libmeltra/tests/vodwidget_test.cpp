@@ -113,17 +113,22 @@ private:
     std::thread thread_;
 };
 
-// A playback cell as the client makes one: painted pictures, short waits.
+// Set up as the client's playback screen does, with short waits.
+void setUpCell(VodWidget& widget, const VodRig& rig, VideoMode mode) {
+    VideoPara v;
+    v.readTimeout = 50;
+    widget.setVideoPara(v);
+    WidgetPara p = widget.getWidgetPara();
+    p.videoMode = mode;
+    widget.setWidgetPara(p);
+    widget.init(rig.facade, 0);
+    widget.setVodStartPara(kStart);
+}
+
+// A playback cell with painted pictures.
 struct Cell {
     explicit Cell(bool showIt = true) : widget(std::make_unique<VodWidget>()) {
-        VideoPara v;
-        v.readTimeout = 50;
-        widget->setVideoPara(v);
-        WidgetPara p = widget->getWidgetPara();
-        p.videoMode = VIDEO_PAINTER;
-        widget->setWidgetPara(p);
-        widget->init(rig.facade, 0);
-        widget->setVodStartPara(kStart);
+        setUpCell(*widget, rig, VIDEO_PAINTER);
         if (showIt) {
             widget->resize(320, 240);
             widget->show();
@@ -383,14 +388,7 @@ TEST(VodWidgetStop, WithPicturesOverBlockingCallsNeitherStopNorDestructionWaitsF
         SCOPED_TRACE(destroy ? "destroy" : "stop");
         VodRig rig;
         auto widget = std::make_unique<PlaneCountingWidget>();
-        VideoPara v;
-        v.readTimeout = 50;
-        widget->setVideoPara(v);
-        WidgetPara p = widget->getWidgetPara();
-        p.videoMode = VIDEO_OPENGL;
-        widget->setWidgetPara(p);
-        ASSERT_TRUE(widget->init(rig.facade, 0));
-        widget->setVodStartPara(kStart);
+        setUpCell(*widget, rig, VIDEO_OPENGL);
         Feeder feeder(*rig.device);
         for (int round = 1; round <= 3; ++round) {
             SCOPED_TRACE(round);
