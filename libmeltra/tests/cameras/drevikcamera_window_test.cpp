@@ -4,7 +4,8 @@
 // the same from the fake Tolvan camera over TCP; four widgets sharing the
 // Drevik stream fill a 2 x 2 grid of the video box. The screen grabs go as
 // PNG into screenshots/ beside this program. The camera libraries are
-// process-wide, so each run is a child of its own.
+// process-wide, so each run is a child of its own. And a playback widget
+// shows a recording from the fake camera's storage card.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +14,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QDateTime>
 #include <QGridLayout>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdlib>
@@ -27,7 +30,9 @@
 #include "cameras/tolvancamerarig.h"
 #include "core_codec/hwdecodeprobe.h"
 #include "core_codec/hwdecodesolution.h"
+#include "core_common/wyvmessagepara.h"
 #include "core_live/livevideowidget.h"
+#include "core_vod/vodwidget.h"
 #include "fake_media/media_source.h"
 #include "meltra.h"
 #include "testgui/xvfbchild.h"
@@ -101,7 +106,7 @@ void stopAndServe(ShownLive& w) {
     for (const auto& t : threads) EXPECT_TRUE(serveUntil([&] { return !t->isRunning(); }));
 }
 
-void prepare(LiveVideoWidget& w) {
+void prepare(AbstractVideoWidget& w) {
     WidgetPara p = w.getWidgetPara();
     p.videoMode = VIDEO_PAINTER;
     w.setWidgetPara(p);
@@ -258,5 +263,42 @@ INSTANTIATE_TEST_SUITE_P(Runs, DrevikCameraWindow,
                                            ChildRun{"Tolvan", "tolvancamera_live_window.png", QSize(320, 240)},
                                            ChildRun{"Grid", "drevikcamera_grid_4.png", QSize(640, 480)}),
                          [](const ::testing::TestParamInfo<ChildRun>& info) { return std::string(info.param.test); });
+
+// A playback cell set up from the day query's fragments, as the client's
+// playback screen does, shows the recording on the camera's card.
+TEST(DrevikCameraPlayback, AVodWidgetShowsTheRecordingFromTheCard) {
+    LibraryScope library;
+    ASSERT_TRUE(library.ok);
+    meltra_test::DrevikCameraRig rig{meltra_test::DrevikCameraStream{}};
+    ASSERT_TRUE(rig.facade());
+    const QDateTime day(QDate(2024, 5, 5), QTime(0, 0));
+    const QDateTime begin(QDate(2024, 5, 5), QTime(10, 0));
+    rig.addRecording(0, begin.toSecsSinceEpoch(), begin.toSecsSinceEpoch() + 2, quarterFrames(50));
+    QList<VodFragment> fragments;
+    VodQueryDay query;
+    query.begin = day;
+    query.end = day.addSecs(24 * 3600 - 1);
+    ASSERT_EQ(rig.facade()->vodQueryDay(0, query, fragments, 10000), Success);
+    ASSERT_EQ(fragments.size(), 1);
+
+    VodWidget w;
+    prepare(w);
+    w.resize(kWidget);
+    w.show();
+    QSignalSpy positions(&w, &StandardVideoWidget::receivePosition);
+    QSignalSpy finished(&w, &AbstractVideoWidget::sig_receivePlayFinsh);
+    ASSERT_TRUE(w.init(rig.facade(), 0));
+    w.setVodStartPara(VodStartPara{day, fragments.back().end, fragments[0].begin});
+    ASSERT_TRUE(w.start());
+    EXPECT_TRUE(serveUntil([&] {
+        return showsQuarters(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QRect(QPoint(0, 0), kWidget));
+    })) << "the recording's picture in the cell";
+    ASSERT_TRUE(serveUntil([&] { return positions.count() >= 1; }));
+    EXPECT_EQ(positions.at(0).at(0).toLongLong(), begin.toMSecsSinceEpoch());
+    // The camera ends the recording; the cell goes idle.
+    ASSERT_TRUE(serveUntil([&] { return finished.count() == 1; }));
+    EXPECT_FALSE(w.isPlaying());
+    EXPECT_EQ(rig.playbackStarts(), 1u);
+}
 
 }  // namespace

@@ -106,6 +106,13 @@ void DrevikCameraRig::addRecording(int channel, int64_t beginSeconds, int64_t en
     parts_->camera.recordings().add(static_cast<uint8_t>(channel), fake_drevik::recording(beginSeconds, endSeconds));
 }
 
+void DrevikCameraRig::addRecording(int channel, int64_t beginSeconds, int64_t endSeconds,
+                                   std::vector<fake_media::Bytes> video) {
+    fake_drevik::Recording r = fake_drevik::recording(beginSeconds, endSeconds);
+    r.media.video = std::make_shared<const std::vector<fake_media::Bytes>>(std::move(video));
+    parts_->camera.recordings().add(static_cast<uint8_t>(channel), r);
+}
+
 size_t DrevikCameraRig::playbackStarts() const { return lantest::requestsOf(parts_->camera, kPlaybackStart).size(); }
 size_t DrevikCameraRig::downloadStarts() const { return lantest::requestsOf(parts_->camera, kDownloadStart).size(); }
 

@@ -47,6 +47,8 @@ public:
     // A recording of the camera's default media (H.264 320 x 240 at 25 fps
     // with G.711 u-law) on its storage card, seconds since the epoch.
     void addRecording(int channel, int64_t beginSeconds, int64_t endSeconds);
+    // The same with these H.264 pictures (320 x 240 at 25 fps) as its video.
+    void addRecording(int channel, int64_t beginSeconds, int64_t endSeconds, std::vector<fake_media::Bytes> video);
     // Playback and download starts the camera received.
     size_t playbackStarts() const;
     size_t downloadStarts() const;
