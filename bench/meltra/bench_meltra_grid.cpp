@@ -1,10 +1,12 @@
 // Decode-and-display figures of the live video widget: 1, 4, 16 and 64
-// LiveVideoWidgets in a grid, offscreen, each on a channel of the scripted
-// device fed with H.264 at 25 frames/s through the manager's shared Drevik
-// threads. Per row: painted frames/s per cell, CPU seconds per painted
-// frame beside FFmpeg's own decode of the same packets in the same run and
-// their ratio (aim: at most 1.1x), "decode queue is full" lines, the first
-// picture's time from start() and the peak memory.
+// LiveVideoWidgets laid out by the video box, offscreen, each on a channel
+// of the scripted device fed with H.264 at 25 frames/s through the
+// manager's shared Drevik threads (or, in the shared rows, all on one
+// channel's stream). Per row: painted frames/s per cell, CPU seconds per
+// painted frame beside FFmpeg's own decode of the same packets in the same
+// run and their ratio (aim: at most 1.1x), push-to-paint p50 and p99,
+// "decode queue is full" lines, the first picture's time from start() and
+// the peak memory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,8 +14,11 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QGridLayout>
+#include <QWidgetList>
 #include <QPointer>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -36,6 +41,7 @@ extern "C" {
 #include "meltra.h"
 #include "peak_memory.h"
 #include "support/livethreads.h"
+#include "videobox.h"
 
 namespace {
 
@@ -89,16 +95,25 @@ double ffmpegSecondsPerFrame(const std::vector<Bytes>& frames, int rounds) {
     return decoded ? s / decoded : 0.0;
 }
 
-// Counts paint events per grid cell, its children included.
+// Counts paint events per grid cell, its children included, and the time
+// from a channel's latest push to the first paint of its cell after it.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(const std::vector<LiveVideoWidget*>& cells) : cells_(cells), counts_(cells.size(), 0) {}
+    PaintCounter(const std::vector<LiveVideoWidget*>& cells, const std::vector<int>& channelOf,
+                 const std::array<std::atomic<int64_t>, 64>& lastPushNs)
+        : cells_(cells), channelOf_(channelOf), lastPushNs_(lastPushNs), counts_(cells.size(), 0),
+          paintedPush_(cells.size(), 0) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
         for (QObject* o = watched; o; o = o->parent()) {
             for (size_t i = 0; i < cells_.size(); ++i) {
                 if (o == cells_[i]) {
                     if (counts_[i]++ == 0 && i == 0) firstPaintMs = sinceStart.elapsed();
+                    const int64_t pushed = lastPushNs_[static_cast<size_t>(channelOf_[i])].load();
+                    if (pushed != 0 && pushed != paintedPush_[i]) {
+                        paintedPush_[i] = pushed;
+                        latenciesUs.push_back((nowNs() - pushed) / 1000);
+                    }
                     return false;
                 }
             }
@@ -110,17 +125,41 @@ public:
         for (int64_t c : counts_) n += c;
         return n;
     }
+    double percentileUs(double p) {
+        if (latenciesUs.empty()) return 0;
+        std::sort(latenciesUs.begin(), latenciesUs.end());
+        const size_t at = std::min(latenciesUs.size() - 1, static_cast<size_t>(p * static_cast<double>(latenciesUs.size())));
+        return static_cast<double>(latenciesUs[at]);
+    }
+    static int64_t nowNs() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    }
     QElapsedTimer sinceStart;
     qint64 firstPaintMs = -1;
+    std::vector<int64_t> latenciesUs;
 
 private:
     std::vector<LiveVideoWidget*> cells_;
+    std::vector<int> channelOf_;
+    const std::array<std::atomic<int64_t>, 64>& lastPushNs_;
     std::vector<int64_t> counts_;
+    std::vector<int64_t> paintedPush_;
 };
+
+// The video box's layout for a number of cells.
+void layOut(VideoBox& box, int cells) {
+    switch (cells) {
+    case 1: box.change_video_1(0); break;
+    case 4: box.change_video_4(0); break;
+    case 16: box.change_video_16(0); break;
+    default: box.change_video_64(0); break;
+    }
+}
 
 void BM_GridPaint(benchmark::State& state) {
     const int cells = static_cast<int>(state.range(0));
     const int resolution = static_cast<int>(state.range(1));
+    const bool shared = state.range(2) != 0;  // every cell on channel 0's stream
     const Resolution r = kResolutions[resolution];
     const auto& frames = streamOf(resolution);
     const auto live = meltra_test::liveFrames(fake_media::VideoCodec::H264, frames, r.width, r.height);
@@ -133,23 +172,30 @@ void BM_GridPaint(benchmark::State& state) {
 
     QWidget host;
     auto* grid = new QGridLayout(&host);
-    const int side = static_cast<int>(std::ceil(std::sqrt(cells)));
     std::vector<LiveVideoWidget*> widgets;
+    std::vector<int> channelOf;
+    QWidgetList boxCells;
     for (int c = 0; c < cells; ++c) {
-        auto* w = new LiveVideoWidget(TransDrevik);
+        auto* w = new LiveVideoWidget(TransDrevik, &host);
         WidgetPara p = w->getWidgetPara();
         p.videoMode = VIDEO_PAINTER;
         w->setWidgetPara(p);
-        grid->addWidget(w, c / side, c % side);
         widgets.push_back(w);
+        channelOf.push_back(shared ? 0 : c);
+        boxCells << w;
     }
+    VideoBox box;
+    box.setLayout(grid);
+    box.setWidgets(boxCells);
+    layOut(box, cells);
     host.resize(1280, 720);
     host.show();
-    PaintCounter counter(widgets);
+    std::array<std::atomic<int64_t>, 64> lastPushNs{};
+    PaintCounter counter(widgets, channelOf, lastPushNs);
     qApp->installEventFilter(&counter);
     counter.sinceStart.start();
     for (int c = 0; c < cells; ++c) {
-        widgets[c]->init(rig.facade, c, 1);
+        widgets[c]->init(rig.facade, channelOf[static_cast<size_t>(c)], 1);
         widgets[c]->start();
         widgets[c]->playStart(0);
     }
@@ -160,7 +206,11 @@ void BM_GridPaint(benchmark::State& state) {
         auto next = Clock::now();
         size_t k = 0;
         while (feeding) {
-            for (int c = 0; c < cells; ++c) meltra_test::pushFrames(*rig.device, c, 0, live, k, k + 1);
+            const int channels = shared ? 1 : cells;
+            for (int c = 0; c < channels; ++c) {
+                meltra_test::pushFrames(*rig.device, c, 0, live, k, k + 1);
+                lastPushNs[static_cast<size_t>(c)] = PaintCounter::nowNs();
+            }
             k = (k + 1) % live.size();
             next += std::chrono::milliseconds(40);
             std::this_thread::sleep_until(next);
@@ -201,6 +251,8 @@ void BM_GridPaint(benchmark::State& state) {
     state.counters["ratio_to_ffmpeg"] = benchmark::Counter(ffmpeg > 0 ? perFrame / ffmpeg : 0);
     state.counters["cpu_share"] = benchmark::Counter(wall > 0 ? cpu / wall : 0);
     state.counters["queue_full_lines"] = benchmark::Counter(log->count(QStringLiteral("decode queue is full")));
+    state.counters["push_to_paint_p50_ms"] = benchmark::Counter(counter.percentileUs(0.50) / 1000.0);
+    state.counters["push_to_paint_p99_ms"] = benchmark::Counter(counter.percentileUs(0.99) / 1000.0);
     state.counters["first_picture_ms"] = benchmark::Counter(static_cast<double>(counter.firstPaintMs));
     reportPeakMemory(state);
     HwDecodeSolution::setProbe(nullptr);
@@ -209,9 +261,10 @@ void BM_GridPaint(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GridPaint)
-    ->ArgNames({"cells", "res"})
-    ->Args({1, 0})->Args({1, 1})->Args({1, 2})
-    ->Args({4, 0})->Args({4, 1})->Args({16, 0})->Args({64, 0})
+    ->ArgNames({"cells", "res", "shared"})
+    ->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 2, 0})
+    ->Args({4, 0, 0})->Args({4, 1, 0})->Args({16, 0, 0})->Args({64, 0, 0})
+    ->Args({4, 0, 1})->Args({16, 0, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
