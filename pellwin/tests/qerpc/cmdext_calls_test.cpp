@@ -69,6 +69,8 @@ TEST_F(Ends, WithoutAnExtensionTheBytesAreThoseOfInvoke) {
     for (const Row& row : {Row{t.get(), tcp.get(), packets::kProtoStream}, Row{u.get(), udp.get(), packets::kProtoDatagram}}) {
         ASSERT_TRUE(row.conn->Invoke(Context::Background(), kEcho, MakeReq("same")).ok());
         ASSERT_TRUE(row.conn->InvokeWithCmdExt(Context::Background(), kEcho, MakeReq("same"), nullptr).ok());
+        // The peer may record a frame after its answer has left.
+        ASSERT_TRUE(row.peer->WaitFrames([](const auto& f) { return f.size() >= 2; }, 30s));
         auto frames = row.peer->Frames();
         ASSERT_EQ(frames.size(), 2u);
         for (const auto& f : frames) {
@@ -87,7 +89,7 @@ TEST_F(Ends, WithAnExtensionThePeerDecodesTraceAndToken) {
         ASSERT_TRUE(conn->InvokeAsyncWithCmdExt(Context::Background(), kEcho, MakeReq("async"), traceExt()).ok());
     }
     for (auto* peer : {tcp.get(), udp.get()}) {
-        ASSERT_TRUE(peer->WaitFrames([](const auto& f) { return f.size() >= 2; }, 5s));
+        ASSERT_TRUE(peer->WaitFrames([](const auto& f) { return f.size() >= 2; }, 30s));
         for (const auto& f : peer->Frames()) {
             if (f.rpcType != packets::kRPCRequest) continue;
             EXPECT_EQ(f.flag, packets::kFlagExt);
@@ -142,6 +144,7 @@ TEST_F(Ends, InvokeCmdTravelsUnderATransportNumberAndReturnsTheCallersNumber) {
     auto a = t->InvokeCmd(Context::Background(), pkt, traceExt());
     ASSERT_TRUE(a.ok()) << a.error().text();
     EXPECT_EQ(a.value()->CmdSeq, 4711u);
+    ASSERT_TRUE(tcp->WaitFrames([](const auto& frames) { return !frames.empty(); }, 30s));
     auto f = tcp->Frames().back();
     EXPECT_NE(f.seq, 4711u);
     EXPECT_GE(f.seq, 1u);

@@ -40,6 +40,8 @@ TEST_F(UdpClient, InvokeTravelsAsOneDatagram) {
     auto a = c->Invoke(Context::Background(), kEcho, MakeReq("datagram"));
     ASSERT_TRUE(a.ok()) << a.error().text();
     EXPECT_EQ(textOf(a.value()), "datagram");
+    // The peer records a datagram after its answer has left.
+    ASSERT_TRUE(peer->WaitFrames([](const auto& f) { return !f.empty(); }, 30s));
     auto frames = peer->Frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_TRUE(frames[0].datagram);
