@@ -75,7 +75,7 @@ TEST(VodDownload, TheEndOfTheRecordingFinishesTrueWithOneNamedFile) {
     VodRig rig;
     rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 160, 120));
     meltra_test::pushVodFrames(*rig.device, Queue::Download, pictures(50));
-    rig.device->pushVodEnd(Queue::Download, 0);
+    meltra_test::pushVodEnd(*rig.device, Queue::Download);
     Download dl(rig);
     const DownloadSignals::Seen seen = dl.runToEnd();
     EXPECT_EQ(seen.starts, 1);
@@ -169,7 +169,7 @@ TEST(VodDownload, FilesSplitOnAKeyFrameByIntervalSizeAndFileId) {
         }
         if (row.newFileIdAt25) rig.device->setDownloadSdpAt(0, 26, meltra_test::vodSdpOf(WyvCodecH264, 160, 120, 0, 2));
         meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
-        rig.device->pushVodEnd(Queue::Download, 0);
+        meltra_test::pushVodEnd(*rig.device, Queue::Download);
         Download dl(rig);
         dl.thread.setSaveInterval(row.saveInterval);
         EXPECT_EQ(dl.runToEnd().finishes, std::vector<bool>{true});
@@ -210,7 +210,7 @@ TEST(VodDownload, SoundIsWrittenOnlyWhenAskedForAndDescribed) {
         const auto frames =
             meltra_test::liveFrames(fake_media::VideoCodec::H264, video, 160, 120, sound, 3, k20240309T100000Z);
         meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
-        rig.device->pushVodEnd(Queue::Download, 0);
+        meltra_test::pushVodEnd(*rig.device, Queue::Download);
         Download dl(rig);
         dl.thread.setSaveAudio(row.saveAudio);
         EXPECT_EQ(dl.runToEnd().finishes, std::vector<bool>{true});
@@ -234,7 +234,7 @@ TEST(VodDownload, ProgressComesAboutOnceASecondOfVideoAndOnlyWithAFileOpen) {
     for (size_t i = 0; i < lead.size(); ++i) lead[i].timestamp = k20240309T100000Z - 3000 + 1100 * int64_t(i);
     lead.insert(lead.end(), frames.begin(), frames.end());
     meltra_test::pushVodFrames(*rig.device, Queue::Download, lead);
-    rig.device->pushVodEnd(Queue::Download, 0);
+    meltra_test::pushVodEnd(*rig.device, Queue::Download);
     Download dl(rig);
     const DownloadSignals::Seen seen = dl.runToEnd();
     // The lead pictures (-3000, -1900, -800, +300) and the first key frame
@@ -284,7 +284,7 @@ TEST(VodDownload, AnUnusableDescriptionAtTheFirstKeyFrameIsAnErrorWithoutAFile) 
         VodRig rig;
         rig.device->setDownloadSdp(0, sdp);
         meltra_test::pushVodFrames(*rig.device, Queue::Download, pictures(10));
-        rig.device->pushVodEnd(Queue::Download, 0);
+        meltra_test::pushVodEnd(*rig.device, Queue::Download);
         Download dl(rig);
         const DownloadSignals::Seen seen = dl.runToEnd();
         EXPECT_EQ(seen.errors, 1);
@@ -301,7 +301,7 @@ TEST(VodDownload, AFailedDescriptionFetchAtAKeyFrameSplitsTheFile) {
     rig.device->script(Slot::DownloadSdp, {Success, Failed});
     std::vector<LiveFrame> frames = pictures(50);
     meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
-    rig.device->pushVodEnd(Queue::Download, 0);
+    meltra_test::pushVodEnd(*rig.device, Queue::Download);
     ScopedLogCapture log({"meltr"});
     Download dl(rig);
     EXPECT_EQ(dl.runToEnd().finishes, std::vector<bool>{true});
@@ -333,7 +333,7 @@ TEST(VodDownload, AFileAcrossMidnightStartsAtMidnightOfTheRequestedDay) {
     std::vector<LiveFrame> frames = pictures(75);
     for (size_t i = 0; i < frames.size(); ++i) frames[i].timestamp = k20240309T235959Z + 40 * static_cast<int64_t>(i);
     meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
-    rig.device->pushVodEnd(Queue::Download, 0);
+    meltra_test::pushVodEnd(*rig.device, Queue::Download);
     Download dl(rig);
     EXPECT_EQ(dl.runToEnd().finishes, std::vector<bool>{true});
     EXPECT_EQ(dl.names(), QStringList{"20240309T000000_20240310T000001_0.mp4"});
@@ -347,7 +347,7 @@ TEST(VodDownload, OneRunAtATimeAndTheThreadRunsAgainOnceEnded) {
     ASSERT_TRUE(rig.device->waitForCalls(Slot::DownloadStart, 1));
     dl.thread.startDL();  // running: nothing
     meltra_test::pushVodFrames(*rig.device, Queue::Download, pictures(25));
-    rig.device->pushVodEnd(Queue::Download, 0);
+    meltra_test::pushVodEnd(*rig.device, Queue::Download);
     ASSERT_TRUE(dl.events.waitForFinish());
     // The second run starts from nothing stored: its own description and stamps.
     rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 320, 240));
@@ -359,7 +359,7 @@ TEST(VodDownload, OneRunAtATimeAndTheThreadRunsAgainOnceEnded) {
         second[i].height = 240;
     }
     meltra_test::pushVodFrames(*rig.device, Queue::Download, second);
-    rig.device->pushVodEnd(Queue::Download, 0);
+    meltra_test::pushVodEnd(*rig.device, Queue::Download);
     dl.thread.startDL();
     ASSERT_TRUE(meltra_test::waitFor([&] { return dl.events.seen().finishes.size() == 2; }));
     dl.thread.stopDL();
@@ -456,7 +456,7 @@ TEST(VodDownloadBackPressure, EveryPacketReachesTheFilePastAFullWriterQueue) {
     const std::vector<LiveFrame> frames = manyPictures(2000);
     std::thread feeder([&] {
         meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
-        rig.device->pushVodEnd(Queue::Download, 0);
+        meltra_test::pushVodEnd(*rig.device, Queue::Download);
     });
     dl.startDL();
     // The writer's queue is full and the download holds the next packet.

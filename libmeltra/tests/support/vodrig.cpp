@@ -88,6 +88,15 @@ void pushVodFrames(ScriptedDevice& device, ScriptedDevice::Queue queue, const st
     }
 }
 
+void pushVodEnd(ScriptedDevice& device, ScriptedDevice::Queue queue, unsigned channel) {
+    // Waiting for room as the frames do; a queue that never drains fails the caller's wait instead.
+    for (int tries = 0; tries < 30000; ++tries) {
+        if (device.vodQueued(queue, channel) < DeviceAbstract::kQueueCapacity && device.pushVodEnd(queue, channel) == 0)
+            return;
+        QThread::msleep(1);
+    }
+}
+
 QStringList mp4FilesUnder(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);

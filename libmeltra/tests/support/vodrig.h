@@ -60,6 +60,9 @@ std::vector<LiveFrame> vodPictures(int count, int64_t start);
 // while it is full.
 void pushVodFrames(ScriptedDevice& device, ScriptedDevice::Queue queue, const std::vector<LiveFrame>& frames,
                    unsigned channel = 0);
+// The end of the recording into the queue, once it has room: a full queue
+// refuses the empty packet as it refuses any other.
+void pushVodEnd(ScriptedDevice& device, ScriptedDevice::Queue queue, unsigned channel = 0);
 
 // Every MP4 file under `folder`, at any depth, sorted.
 QStringList mp4FilesUnder(const QString& folder);

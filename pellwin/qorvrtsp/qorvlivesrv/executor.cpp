@@ -4,35 +4,40 @@ namespace pellwin::qorvlivesrv {
 
 Executor::Executor(size_t threads) {
     if (threads == 0) threads = 1;
-    for (size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    for (size_t i = 0; i < threads; ++i) workers_.emplace_back([queue = queue_] { work(queue); });
 }
 
 Executor::~Executor() {
     {
-        std::lock_guard<std::mutex> l(mu_);
-        stop_ = true;
+        std::lock_guard<std::mutex> l(queue_->mu);
+        queue_->stop = true;
     }
-    cv_.notify_all();
-    for (auto& w : workers_) w.join();
+    queue_->cv.notify_all();
+    for (auto& w : workers_) {
+        if (w.get_id() == std::this_thread::get_id())
+            w.detach();
+        else
+            w.join();
+    }
 }
 
 void Executor::Post(std::function<void()> task) {
     {
-        std::lock_guard<std::mutex> l(mu_);
-        tasks_.push_back(std::move(task));
+        std::lock_guard<std::mutex> l(queue_->mu);
+        queue_->tasks.push_back(std::move(task));
     }
-    cv_.notify_one();
+    queue_->cv.notify_one();
 }
 
-void Executor::work() {
+void Executor::work(const std::shared_ptr<Queue>& queue) {
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock<std::mutex> l(mu_);
-            cv_.wait(l, [&] { return stop_ || !tasks_.empty(); });
-            if (tasks_.empty()) return;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            std::unique_lock<std::mutex> l(queue->mu);
+            queue->cv.wait(l, [&] { return queue->stop || !queue->tasks.empty(); });
+            if (queue->tasks.empty()) return;
+            task = std::move(queue->tasks.front());
+            queue->tasks.pop_front();
         }
         task();
     }

@@ -16,7 +16,9 @@ namespace pellwin::qorvlivesrv {
 class Executor {
 public:
     explicit Executor(size_t threads = 2);
-    // Runs what is queued, then joins the workers.
+    // Runs what is queued, then joins the workers. A task may hold the last
+    // reference to the executor (through the manager that posted it): then
+    // its own worker is let go instead of joined, and ends after the queue.
     ~Executor();
     Executor(const Executor&) = delete;
     Executor& operator=(const Executor&) = delete;
@@ -24,12 +26,16 @@ public:
     void Post(std::function<void()> task);
 
 private:
-    void work();
+    // What the workers share; it outlives the executor while a worker runs.
+    struct Queue {
+        std::mutex mu;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> tasks;
+        bool stop = false;
+    };
+    static void work(const std::shared_ptr<Queue>& queue);
 
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
-    bool stop_ = false;
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
     std::vector<std::thread> workers_;
 };
 

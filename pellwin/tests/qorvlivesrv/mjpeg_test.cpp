@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "camera.h"
@@ -87,6 +89,33 @@ TEST(Mjpeg, SixtyFourSubscribersFedFromTwoThreadsEndWithTheLast) {
         }));
         EXPECT_EQ(s->Frame().Len(), 0u) << "never more than one picture";
     }
+}
+
+// A task may hold the last reference to its executor (a manager posting
+// walks keeps it): dropping it there lets that worker go instead of
+// joining itself, and the queue behind it still runs.
+TEST(Mjpeg, AnExecutorReleasedByItsOwnTaskRunsTheRestAndEnds) {
+    auto exec = std::make_shared<Executor>(1);
+    std::atomic<int> ran{0};
+    std::promise<void> outsideDropped, released;
+    auto dropped = outsideDropped.get_future().share();
+    auto last = std::make_shared<std::shared_ptr<Executor>>(exec);
+    // The first task drops the last reference once nobody else holds one.
+    exec->Post([last, dropped, &ran] {
+        dropped.wait();
+        ++ran;
+        last->reset();
+    });
+    exec->Post([&ran, &released] {
+        ++ran;
+        released.set_value();
+    });
+    exec.reset();
+    last.reset();
+    outsideDropped.set_value();
+    auto done = released.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(ran.load(), 2);
 }
 
 }  // namespace
