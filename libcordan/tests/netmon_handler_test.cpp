@@ -328,9 +328,13 @@ TEST_F(NetworkMonitorHandlerTest, AnAddressChangeRestartsOnlyTheUdpService) {
 
     ASSERT_EQ(testnet::sh("ip addr add 10.91.55.1/24 dev nhe0 && ip addr del 10.91.5.1/24 dev nhe0"), 0);
     ASSERT_TRUE(waitUntil([&] { return logCount(QStringLiteral("(nwmnthd) v2 stop bc")) > stops; }));
-    ASSERT_TRUE(waitUntil([] { return stateOf("nhe0").bcStarted; }, 6000));
-    EXPECT_EQ(stateOf("nhe0").sadpIp, "10.91.55.1");
-    ASSERT_TRUE(e.searched(SadpTransport::Udp));
+    // The addition and the removal are two changes: the service may start
+    // once more on the old address before the removal reaches the monitor.
+    ASSERT_TRUE(waitUntil([] { return stateOf("nhe0").bcStarted && stateOf("nhe0").sadpIp == "10.91.55.1"; }, 30000))
+        << stateOf("nhe0").sadpIp;
+    ASSERT_TRUE(waitUntil([&] {
+        return e.searched(SadpTransport::Udp) && e.seen(SadpTransport::Udp).back().srcAddr == inet_addr("10.91.55.1");
+    }, 30000));
     const SadpReceived probe = e.seen(SadpTransport::Udp).back();
     EXPECT_EQ(probe.srcAddr, inet_addr("10.91.55.1"));
     EXPECT_NE(probe.srcPort, firstPort);  // a new socket
