@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "pbjson/base64.h"
+#include "pbjson/depthlimit.h"
 
 namespace pellwin::pbjson {
 namespace {
@@ -22,43 +23,11 @@ using google::protobuf::Message;
 using google::protobuf::Reflection;
 using Value = rapidjson::Value;
 
-// Hands the reader's events to the document, refusing a nesting deeper
-// than kMaxDepth; the reader itself does not recurse.
-class DepthLimit {
-public:
-    explicit DepthLimit(rapidjson::Document& d) : d_(d) {}
-    bool Null() { return d_.Null(); }
-    bool Bool(bool b) { return d_.Bool(b); }
-    bool Int(int i) { return d_.Int(i); }
-    bool Uint(unsigned u) { return d_.Uint(u); }
-    bool Int64(int64_t i) { return d_.Int64(i); }
-    bool Uint64(uint64_t u) { return d_.Uint64(u); }
-    bool Double(double v) { return d_.Double(v); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return d_.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return d_.String(s, n, copy); }
-    bool StartObject() { return ++depth_ <= kMaxDepth && d_.StartObject(); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return d_.Key(s, n, copy); }
-    bool EndObject(rapidjson::SizeType n) {
-        --depth_;
-        return d_.EndObject(n);
-    }
-    bool StartArray() { return ++depth_ <= kMaxDepth && d_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) {
-        --depth_;
-        return d_.EndArray(n);
-    }
-    bool TooDeep() const { return depth_ > kMaxDepth; }
-
-private:
-    rapidjson::Document& d_;
-    int depth_ = 0;
-};
-
 Status parse(std::string_view json, rapidjson::Document& doc) {
     rapidjson::MemoryStream ms(json.data(), json.size());
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(ms);
     rapidjson::Reader reader;
-    DepthLimit limit(doc);
+    pbjson::DepthLimit limit(doc, kMaxDepth);
     bool tooDeep = false;
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document&) {

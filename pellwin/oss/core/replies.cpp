@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "pbjson/depthlimit.h"
+
 namespace pellwin::oss::core {
 namespace {
 
@@ -39,44 +41,13 @@ bool digits(std::string_view s) {
     return true;
 }
 
-// Hands the reader's events to the document, refusing deep nesting; the
-// reader itself does not recurse.
-class DepthLimit {
-public:
-    explicit DepthLimit(rapidjson::Document& d) : d_(d) {}
-    bool Null() { return d_.Null(); }
-    bool Bool(bool b) { return d_.Bool(b); }
-    bool Int(int i) { return d_.Int(i); }
-    bool Uint(unsigned u) { return d_.Uint(u); }
-    bool Int64(int64_t i) { return d_.Int64(i); }
-    bool Uint64(uint64_t u) { return d_.Uint64(u); }
-    bool Double(double v) { return d_.Double(v); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return d_.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return d_.String(s, n, copy); }
-    bool StartObject() { return ++depth_ <= kMaxJsonDepth && d_.StartObject(); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return d_.Key(s, n, copy); }
-    bool EndObject(rapidjson::SizeType n) {
-        --depth_;
-        return d_.EndObject(n);
-    }
-    bool StartArray() { return ++depth_ <= kMaxJsonDepth && d_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) {
-        --depth_;
-        return d_.EndArray(n);
-    }
-
-private:
-    rapidjson::Document& d_;
-    int depth_ = 0;
-};
-
 }  // namespace
 
 Status ParseJsonLimited(std::string_view json, rapidjson::Document& doc) {
     if (json.size() > kMaxReplyBody) return Error::Format("sts: answer larger than %d bytes", static_cast<uint64_t>(kMaxReplyBody));
     rapidjson::MemoryStream ms(json.data(), json.size());
     rapidjson::Reader reader;
-    DepthLimit limit(doc);
+    pbjson::DepthLimit limit(doc, kMaxJsonDepth);
     bool ok = false;
     auto generate = [&](rapidjson::Document&) {
         ok = !reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(ms, limit).IsError();
