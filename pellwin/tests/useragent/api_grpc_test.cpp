@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "grpc_unit_headers.h"
+#include "ravlink/useragent/api_unit_grpc_headers.h"
 
 namespace pellwin::useragent {
 namespace {

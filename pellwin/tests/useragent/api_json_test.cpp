@@ -11,7 +11,7 @@
 #include "pbjson/encode.h"
 #include "pbjson/text.h"
 #include "support/decode_raw.h"
-#include "unit_headers.h"
+#include "ravlink/useragent/api_unit_headers.h"
 
 namespace pellwin::useragent {
 namespace {

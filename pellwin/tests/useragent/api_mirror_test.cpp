@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "unit_headers.h"
+#include "ravlink/useragent/api_unit_headers.h"
 
 namespace pellwin::useragent {
 namespace {
@@ -20,16 +21,35 @@ using google::protobuf::DescriptorPool;
 using google::protobuf::FieldDescriptor;
 
 struct MirrorPair {
-    const char* unit;    // API package
-    const char* camera;  // camera package
+    std::string unit;    // API package
+    std::string camera;  // camera package
 };
 
-const MirrorPair kPairs[] = {
-    {"ConnAlarmGet", "AlarmGet"},     {"ConnAlarmSet", "AlarmSet"},   {"ConnAudioPause", "AudioPause"},
-    {"ConnAudioPlay", "AudioPlay"},   {"ConnChanState", "ChanState"}, {"ConnConfigGet", "ConfigGet"},
-    {"ConnCustomCmd", "CustomCmd"},   {"ConnDirCreate", "DirCreate"}, {"ConnDirDel", "DirDel"},
-    {"ConnDirEdit", "DirEdit"},       {"ConnDirList", "DirList"},
+// API units named "Conn<Cmd>" whose camera command <Cmd> does not exist:
+// the agent answers them itself.
+const std::set<std::string> kWithoutCameraCommand = {
+    "ConnBleWifiGet", "ConnBleWifiPut", "ConnBleWifiResp", "ConnGetConninfo",
+    "ConnGetFlv",     "ConnLowPowerGet", "ConnLowPowerSet",
 };
+
+// Differences the API keeps on purpose (fields it drops), as Compare words
+// them; each must still be found, so a stale line shows.
+const std::set<std::string> kKnownDifferences = {};
+
+const Descriptor* FindRecord(const std::string& name) {
+    return DescriptorPool::generated_pool()->FindMessageTypeByName(name);
+}
+
+// Every device unit: each "Conn<Cmd>" unit beside its camera package <Cmd>.
+std::vector<MirrorPair> DevicePairs() {
+    std::vector<MirrorPair> out;
+#define UNIT(Cmd)                                                                        \
+    if (std::string(#Cmd).rfind("Conn", 0) == 0 && !kWithoutCameraCommand.count(#Cmd)) \
+        out.push_back({#Cmd, std::string(#Cmd).substr(4)});
+    PELLWIN_API_UNITS(UNIT)
+#undef UNIT
+    return out;
+}
 
 bool IsRouting(const FieldDescriptor* f) { return f->name() == "session_id" || f->name() == "did"; }
 
@@ -64,12 +84,11 @@ void Compare(const Descriptor* api, const Descriptor* cam, bool top, std::vector
 
 std::vector<std::string> Mirror(const MirrorPair& p) {
     std::vector<std::string> out;
-    const auto* pool = DescriptorPool::generated_pool();
     for (const char* msg : {"Req", "Resp"}) {
-        const Descriptor* api = pool->FindMessageTypeByName(std::string(p.unit) + "." + msg);
-        const Descriptor* cam = pool->FindMessageTypeByName(std::string(p.camera) + "." + msg);
+        const Descriptor* api = FindRecord(p.unit + "." + msg);
+        const Descriptor* cam = FindRecord(p.camera + "." + msg);
         if (!api || !cam) {
-            out.push_back(std::string("no descriptor for ") + (api ? p.camera : p.unit) + "." + msg);
+            out.push_back("no descriptor for " + (api ? p.camera : p.unit) + "." + msg);
             continue;
         }
         Compare(api, cam, true, out);
@@ -78,8 +97,25 @@ std::vector<std::string> Mirror(const MirrorPair& p) {
 }
 
 TEST(ApiMirror, DeviceUnitsHoldTheirCameraFields) {
-    ASSERT_EQ(std::size(kPairs), 11u);
-    for (const auto& p : kPairs) EXPECT_EQ(Mirror(p), std::vector<std::string>()) << p.unit;
+    const auto pairs = DevicePairs();
+    ASSERT_GE(pairs.size(), 11u);
+    std::set<std::string> seen;
+    for (const auto& p : pairs) {
+        std::vector<std::string> unexpected;
+        for (auto& line : Mirror(p)) {
+            if (kKnownDifferences.count(line))
+                seen.insert(line);
+            else
+                unexpected.push_back(line);
+        }
+        EXPECT_EQ(unexpected, std::vector<std::string>()) << p.unit;
+    }
+    for (const auto& line : kKnownDifferences) EXPECT_TRUE(seen.count(line)) << "not found: " << line;
+}
+
+// A unit listed as having no camera command really has none.
+TEST(ApiMirror, UnitsWithoutCameraCommandHaveNoCameraPackage) {
+    for (const auto& unit : kWithoutCameraCommand) EXPECT_EQ(FindRecord(unit.substr(4) + ".Req"), nullptr) << unit;
 }
 
 // The check itself finds what differs.

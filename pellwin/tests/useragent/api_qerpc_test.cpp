@@ -13,7 +13,7 @@
 #include "qerpc/callers.h"
 #include "qerpc/rpctcpserver.h"
 #include "qerpc/tcpcliconn.h"
-#include "unit_headers.h"
+#include "ravlink/useragent/api_unit_headers.h"
 
 namespace pellwin::useragent {
 namespace {
