@@ -30,4 +30,14 @@ inline size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return n;
 }
 
+// Whether the whole text is valid UTF-8.
+inline bool ValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        size_t n = Utf8SequenceLength(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 }  // namespace pellwin::logs

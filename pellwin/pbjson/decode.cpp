@@ -13,6 +13,7 @@
 
 #include "pbjson/base64.h"
 #include "pbjson/depthlimit.h"
+#include "logs/utf8.h"
 
 namespace pellwin::pbjson {
 namespace {
@@ -257,6 +258,9 @@ private:
         if (!v.IsString()) return wrongKind(v, f);
         std::string_view s(v.GetString(), v.GetStringLength());
         if (f->type() != FieldDescriptor::TYPE_BYTES) {
+            // The input is valid UTF-8, but an escape of a lone surrogate
+            // (\udc00) still decodes to a text that is not.
+            if (!logs::ValidUtf8(s)) return Error::Format("json: field %s is not valid UTF-8", f->full_name());
             out.assign(s);
             return Ok();
         }

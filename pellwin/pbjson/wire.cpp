@@ -14,15 +14,6 @@ namespace {
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 
-bool validUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        size_t n = logs::Utf8SequenceLength(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 void toAgentLog(google::protobuf::LogLevel level, const char* file, int line, const std::string& message) {
     auto log = logs::DefaultLog();
     switch (level) {
@@ -48,9 +39,9 @@ Status CheckUtf8(const Message& m) {
             std::string scratch;
             if (f->is_repeated()) {
                 for (int i = 0, n = r->FieldSize(m, f); i < n; ++i)
-                    if (!validUtf8(r->GetRepeatedStringReference(m, f, i, &scratch)))
+                    if (!logs::ValidUtf8(r->GetRepeatedStringReference(m, f, i, &scratch)))
                         return Error::Format("proto: field %s contains invalid UTF-8", f->full_name());
-            } else if (!validUtf8(r->GetStringReference(m, f, &scratch))) {
+            } else if (!logs::ValidUtf8(r->GetStringReference(m, f, &scratch))) {
                 return Error::Format("proto: field %s contains invalid UTF-8", f->full_name());
             }
         } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {

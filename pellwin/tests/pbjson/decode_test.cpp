@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRow{"TextForInt32InALaterKey", R"({"cmds":[{"cid":1}],"x":0,"t":"1"})"},
                       BadRow{"NotAnObject", R"([1])"}, BadRow{"TrailingGarbage", R"({} x)"},
                       BadRow{"InvalidUtf8", "{\"did\":\"\xff\"}"}, BadRow{"Empty", ""},
+                      BadRow{"LoneSurrogateEscape", R"({"did":"a\udc00"})"},
+                      BadRow{"LoneSurrogateInAList", R"({"cmds":[{"pstr":["\ude00"]}]})"},
                       BadRow{"NaNLiteral", R"({"cmds":[{"pfloat":[NaN]}]})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
