@@ -17,6 +17,7 @@ const char* const kSecretNames[] = {
     "client_seckey", "access_keysecret", "security_token", "dec_key",      "private_config",
     "pwd",           "lsign",            "ssid_pwd",       "slat_signkey",
     "access_secret", "AccessKey",
+    "refresh_token", "client_signkey",
 };
 
 bool equalFold(std::string_view a, std::string_view b) {

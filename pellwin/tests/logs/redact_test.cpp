@@ -13,6 +13,8 @@ TEST(Redact, SecretNamesAnyCase) {
                           "security_token", "dec_key", "private_config", "pwd", "PWD", "lsign", "LSign", "ssid_pwd", "SSID_Pwd", "slat_signkey", "Slat_SignKey",
                           "access_secret", "AccessKey", "accesskey"})
         EXPECT_TRUE(IsSecretKey(k)) << k;
+    for (const char* k : {"refresh_token", "Refresh_Token", "client_signkey", "CLIENT_SIGNKEY"})
+        EXPECT_TRUE(IsSecretKey(k)) << k;
     for (const char* k : {"passport", "user", "token", "key", "pwds", "sign", ""}) EXPECT_FALSE(IsSecretKey(k)) << k;
 }
 

@@ -93,7 +93,7 @@ TEST(ApiUnits, FollowTheSchemaHabits) {
 
         const bool conn = u.folder.rfind("Conn", 0) == 0;
         const bool noDevice = u.folder.rfind("ConnBleWifi", 0) == 0;
-        const bool namesDevice = u.folder == "CloseDevice";
+        const bool namesDevice = u.folder == "CloseDevice" || u.folder.rfind("PlayCloud", 0) == 0;
         ASSERT_GE(u.req->field_count(), 1);
         EXPECT_EQ(u.req->field(0)->name(), "session_id");
         EXPECT_EQ(u.req->field(0)->number(), conn ? 11 : 1);
@@ -108,8 +108,9 @@ TEST(ApiUnits, FollowTheSchemaHabits) {
 }
 
 // Only the family's types: no enum, map, one-of, float or explicit presence.
+// The shared records imported (common, the platform's alert) are not the units' own.
 void CheckTypes(const Descriptor* d, std::set<const Descriptor*>& seen) {
-    if (!seen.insert(d).second || d->file()->package() == "common") return;
+    if (!seen.insert(d).second || d->file()->package() == "common" || d->file()->package() == "IotAlertList") return;
     EXPECT_EQ(d->oneof_decl_count(), 0) << d->full_name();
     EXPECT_EQ(d->enum_type_count(), 0) << d->full_name();
     for (int i = 0; i < d->field_count(); ++i) {
