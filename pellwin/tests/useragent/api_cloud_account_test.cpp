@@ -21,6 +21,8 @@
 #include "ravlink/useragent/api_unit_headers.h"
 #include "support/decode_raw.h"
 
+#include "json_golden.h"
+
 namespace pellwin::useragent {
 namespace {
 
@@ -236,42 +238,18 @@ TEST(CloudAccountSchemas, ThePlainUnitsHaveNoBinding) {
     }
 }
 
-struct Golden {
-    const char* name;
-    std::function<std::unique_ptr<Message>()> make;
-    std::string json;
-};
+class CloudAccountJson : public ::testing::TestWithParam<JsonGolden> {};
 
-template <typename T>
-std::function<std::unique_ptr<Message>()> make(std::function<void(T&)> fill = [](T&) {}) {
-    return [fill] {
-        auto m = std::make_unique<T>();
-        fill(*m);
-        return m;
-    };
-}
-
-class CloudAccountJson : public ::testing::TestWithParam<Golden> {};
-
-TEST_P(CloudAccountJson, WritesTheBodyAndReadsItBack) {
-    auto m = GetParam().make();
-    auto j = pbjson::ToJson(*m);
-    ASSERT_TRUE(j.ok()) << j.error().text();
-    EXPECT_EQ(j.value(), GetParam().json);
-    std::unique_ptr<Message> back(m->New());
-    auto st = pbjson::FromJson(j.value(), *back);
-    ASSERT_TRUE(st.ok()) << st.error().text();
-    EXPECT_EQ(back->SerializeAsString(), m->SerializeAsString());
-}
+TEST_P(CloudAccountJson, WritesTheBodyAndReadsItBack) { ExpectJsonGolden(GetParam()); }
 
 const char kZeroAlert[] =
     R"({"cid":0,"pint":null,"pfloat":null,"pstr":null,"pbs":null,"timestamp":0,"cs_state":0,"video_duration":0,)"
     R"("pick_up":0,"img_length":0,"clouds_size":0,"img_face":0,"uid":"","chan_num":0})";
 
-const Golden kGoldens[] = {
-    {"PlayCloudFileZero", make<PlayCloudFile::Req>(),
+const JsonGolden kGoldens[] = {
+    {"PlayCloudFileZero", build<PlayCloudFile::Req>(),
      R"({"session_id":"","did":"","file_id":0,"payload":null,"dec_key":"","paly_format":0})"},
-    {"PlayCloudFileBareMillisAndBase64", make<PlayCloudFile::Req>([](auto& r) {
+    {"PlayCloudFileBareMillisAndBase64", build<PlayCloudFile::Req>([](auto& r) {
          r.set_session_id("s");
          r.set_did("D<1>&");
          r.set_file_id(1700000000000);
@@ -281,13 +259,13 @@ const Golden kGoldens[] = {
      }),
      R"({"session_id":"s","did":"D\u003c1\u003e\u0026","file_id":1700000000000,"payload":"AP8Q",)"
      R"("dec_key":"0123456789abcdef0123456789abcdef","paly_format":1})"},
-    {"PlayCloudFileRespEmpty", make<PlayCloudFile::Resp>(), R"({})"},
-    {"PlayCloudByAlertZero", make<PlayCloudByAlert::Req>(),
+    {"PlayCloudFileRespEmpty", build<PlayCloudFile::Resp>(), R"({})"},
+    {"PlayCloudByAlertZero", build<PlayCloudByAlert::Req>(),
      R"({"session_id":"","did":"","oss":null,"cos":null,"alert":null,"action":0,"paly_format":0})"},
-    {"AlertInfoWritesEveryKey", make<PlayCloudByAlert::Req>([](auto& r) { r.mutable_alert(); }),
+    {"AlertInfoWritesEveryKey", build<PlayCloudByAlert::Req>([](auto& r) { r.mutable_alert(); }),
      std::string(R"({"session_id":"","did":"","oss":null,"cos":null,"alert":)") + kZeroAlert +
          R"(,"action":0,"paly_format":0})"},
-    {"AlertWithListsAndStorage", make<PlayCloudByAlert::Req>([](auto& r) {
+    {"AlertWithListsAndStorage", build<PlayCloudByAlert::Req>([](auto& r) {
          r.set_session_id("s");
          r.set_did("D");
          auto* oss = r.mutable_oss();
@@ -316,25 +294,25 @@ const Golden kGoldens[] = {
      R"("alert":{"cid":9,"pint":[-9223372036854775808,0,1700000000000],"pfloat":[0.5,-1.25,0.1],)"
      R"("pstr":["d/k.jpg"],"pbs":"AQ==","timestamp":1700000000000,"cs_state":12,"video_duration":0,"pick_up":0,)"
      R"("img_length":0,"clouds_size":0,"img_face":0,"uid":"","chan_num":9007199254740993},"action":10,"paly_format":0})"},
-    {"PlayCloudByAlertResp", make<PlayCloudByAlert::Resp>([](auto& r) { r.set_did("D"); }),
+    {"PlayCloudByAlertResp", build<PlayCloudByAlert::Resp>([](auto& r) { r.set_did("D"); }),
      R"({"did":"D","imgurl":""})"},
-    {"AuthUserAccountCheckBody", make<AuthUser::Req>([](auto& r) {
+    {"AuthUserAccountCheckBody", build<AuthUser::Req>([](auto& r) {
          r.set_country_code("86");
          r.set_uid("u1");
          r.set_password("pw");
      }),
      R"({"country_code":"86","user_id":0,"mobile":"","email":"","password":"pw","client_id":"","uid":"u1"})"},
-    {"AuthUserResp", make<AuthUser::Resp>([](auto& r) { r.set_user_id(-1); }),
+    {"AuthUserResp", build<AuthUser::Resp>([](auto& r) { r.set_user_id(-1); }),
      R"({"code":0,"user_id":-1,"uid":""})"},
-    {"AuthAccessTokenResp", make<AuthAccessToken::Resp>([](auto& r) {
+    {"AuthAccessTokenResp", build<AuthAccessToken::Resp>([](auto& r) {
          r.set_token_expired(1700000000000);
          r.set_uid("86-u1");
      }),
      R"({"user_id":0,"login_cid":"","reg_cid":"","share_cgid":0,"login_type":0,"deviceid":"","login_lang":"",)"
      R"("login_os":0,"token_expired":1700000000000,"app_code":"","uid":"86-u1"})"},
-    {"UserDeviceCallbackWithoutBody", make<UserDeviceCallback::Req>(),
+    {"UserDeviceCallbackWithoutBody", build<UserDeviceCallback::Req>(),
      R"({"client_id":"","req_time":0,"client_signkey":"","event_type":"","body":null})"},
-    {"UserDeviceCallbackEmptyBody", make<UserDeviceCallback::Req>([](auto& r) { r.mutable_body(); }),
+    {"UserDeviceCallbackEmptyBody", build<UserDeviceCallback::Req>([](auto& r) { r.mutable_body(); }),
      R"({"client_id":"","req_time":0,"client_signkey":"","event_type":"","body":{"country_code":"","email":"",)"
      R"("mobile":"","user_id":"","access_token":"","refresh_token":"","expires_in":0,"did":"","old_deviceid":"",)"
      R"("old_login_lang":"","last_deviceid":"","sdid":""}})"},
@@ -382,23 +360,23 @@ TEST(CloudAccountJsonRead, AWrongValueFailsTheWholeDecode) {
         std::function<std::unique_ptr<Message>()> make;
         const char* json;
     } rows[] = {
-        {make<PlayCloudFile::Req>(), R"({"file_id":"1700000000000"})"},
-        {make<PlayCloudFile::Req>(), R"({"file_id":9223372036854775808})"},
-        {make<PlayCloudFile::Req>(), R"({"paly_format":1.5})"},
-        {make<PlayCloudFile::Req>(), R"({"paly_format":2147483648})"},
-        {make<PlayCloudFile::Req>(), R"({"payload":"AP8"})"},
-        {make<PlayCloudByAlert::Req>(), R"({"oss":"bucket"})"},
-        {make<PlayCloudByAlert::Req>(), R"({"oss":{"provider_type":"1"}})"},
-        {make<PlayCloudByAlert::Req>(), R"({"alert":{"pint":[1.5]}})"},
-        {make<PlayCloudByAlert::Req>(), R"({"alert":{"pint":1}})"},
-        {make<PlayCloudByAlert::Req>(), R"({"alert":{"pfloat":["1"]}})"},
-        {make<PlayCloudByAlert::Req>(), R"({"alert":{"pfloat":[3.5e38]}})"},
-        {make<PlayCloudByAlert::Req>(), R"({"alert":{"pbs":"not base64"}})"},
-        {make<PlayCloudByAlert::Req>(), R"({"alert":{"cs_state":true}})"},
-        {make<PlayCloudByAlert::Req>(), R"({"alert":{"pstr":["\ude00"]}})"},
-        {make<UserDeviceCallback::Req>(), R"({"body":{"expires_in":1.5}})"},
-        {make<UserDeviceCallback::Req>(), R"({"body":[]})"},
-        {make<AuthUser::Req>(), R"({"user_id":"0"})"},
+        {build<PlayCloudFile::Req>(), R"({"file_id":"1700000000000"})"},
+        {build<PlayCloudFile::Req>(), R"({"file_id":9223372036854775808})"},
+        {build<PlayCloudFile::Req>(), R"({"paly_format":1.5})"},
+        {build<PlayCloudFile::Req>(), R"({"paly_format":2147483648})"},
+        {build<PlayCloudFile::Req>(), R"({"payload":"AP8"})"},
+        {build<PlayCloudByAlert::Req>(), R"({"oss":"bucket"})"},
+        {build<PlayCloudByAlert::Req>(), R"({"oss":{"provider_type":"1"}})"},
+        {build<PlayCloudByAlert::Req>(), R"({"alert":{"pint":[1.5]}})"},
+        {build<PlayCloudByAlert::Req>(), R"({"alert":{"pint":1}})"},
+        {build<PlayCloudByAlert::Req>(), R"({"alert":{"pfloat":["1"]}})"},
+        {build<PlayCloudByAlert::Req>(), R"({"alert":{"pfloat":[3.5e38]}})"},
+        {build<PlayCloudByAlert::Req>(), R"({"alert":{"pbs":"not base64"}})"},
+        {build<PlayCloudByAlert::Req>(), R"({"alert":{"cs_state":true}})"},
+        {build<PlayCloudByAlert::Req>(), R"({"alert":{"pstr":["\ude00"]}})"},
+        {build<UserDeviceCallback::Req>(), R"({"body":{"expires_in":1.5}})"},
+        {build<UserDeviceCallback::Req>(), R"({"body":[]})"},
+        {build<AuthUser::Req>(), R"({"user_id":"0"})"},
     };
     for (const auto& b : rows) {
         auto m = b.make();

@@ -13,38 +13,18 @@
 #include "support/decode_raw.h"
 #include "ravlink/useragent/api_unit_headers.h"
 
+#include "json_golden.h"
+
 namespace pellwin::useragent {
 namespace {
 
 using google::protobuf::Message;
 
-struct Row {
-    const char* name;
-    std::function<std::unique_ptr<Message>()> make;
-    const char* json;
-};
-
-template <typename T>
-std::function<std::unique_ptr<Message>()> build(std::function<void(T&)> fill = [](T&) {}) {
-    return [fill] {
-        auto m = std::make_unique<T>();
-        fill(*m);
-        return m;
-    };
-}
+using Row = JsonGolden;
 
 class ApiJsonGolden : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ApiJsonGolden, WritesAndReadsBack) {
-    auto m = GetParam().make();
-    auto j = pbjson::ToJson(*m);
-    ASSERT_TRUE(j.ok()) << j.error().text();
-    EXPECT_EQ(j.value(), GetParam().json);
-    std::unique_ptr<Message> back(m->New());
-    auto st = pbjson::FromJson(j.value(), *back);
-    ASSERT_TRUE(st.ok()) << st.error().text();
-    EXPECT_EQ(back->SerializeAsString(), m->SerializeAsString());
-}
+TEST_P(ApiJsonGolden, WritesAndReadsBack) { ExpectJsonGolden(GetParam()); }
 
 const Row kRows[] = {
     {"AVQueueClearReqZero", build<AVQueueClear::Req>(), R"({"session_id":""})"},
