@@ -224,12 +224,19 @@ constexpr bool kPlainUnitsHaveGrpc = true;
 #else
 constexpr bool kPlainUnitsHaveGrpc = false;
 #endif
+// The same look-up finds what the build makes for a command unit.
+#if __has_include("PlayCloudByAlert.qerpc.h") && __has_include("PlayCloudByAlert.grpc.pb.h")
+constexpr bool kCommandUnitFilesFound = true;
+#else
+constexpr bool kCommandUnitFilesFound = false;
+#endif
 
 // The account and internal-call records are no commands: no service record,
 // no handlers, no gRPC service, nothing in the command table.
 TEST(CloudAccountSchemas, ThePlainUnitsHaveNoBinding) {
     EXPECT_FALSE(kPlainUnitsHaveBinding);
     EXPECT_FALSE(kPlainUnitsHaveGrpc);
+    EXPECT_TRUE(kCommandUnitFilesFound);
     for (const char* name : {"AuthUser", "AuthAccessToken", "UserDeviceCallback"}) {
         for (const auto& c : ApiCommands) EXPECT_NE(c.name, name);
 #define UNIT(Cmd) EXPECT_STRNE(#Cmd, name);
