@@ -17,6 +17,9 @@ const char* const kSecretNames[] = {
     "client_seckey", "access_keysecret", "security_token", "dec_key",      "private_config",
     "pwd",           "lsign",            "ssid_pwd",       "slat_signkey",
     "access_secret", "AccessKey",
+    // A recording's AES key, the device's lslat, and an MJPEG link whose
+    // query carries its sign key: the whole value goes.
+    "record_key",    "lslat",            "mjpeg_link",
 };
 
 bool equalFold(std::string_view a, std::string_view b) {
