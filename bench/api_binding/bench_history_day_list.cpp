@@ -3,15 +3,8 @@
 // protobuf's own wire encode and decode of the same page.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "ConnHistoryDayList.pb.h"
-#include "peak_memory.h"
-#include "pbjson/decode.h"
-#include "pbjson/encode.h"
-
-using namespace pellwin;
+#include "codec_runs.h"
 
 namespace {
 
@@ -34,53 +27,11 @@ ConnHistoryDayList::Resp fullDay() {
     return r;
 }
 
-void BM_HistoryDayListJsonEncode(benchmark::State& state) {
-    auto page = fullDay();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        auto j = pbjson::ToJson(page);
-        if (!j.ok()) std::abort();
-        bytes = j.value().size();
-        benchmark::DoNotOptimize(j);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    reportPeakMemory(state);
-}
-
-void BM_HistoryDayListJsonDecode(benchmark::State& state) {
-    auto json = pbjson::ToJson(fullDay()).value();
-    ConnHistoryDayList::Resp out;
-    for (auto _ : state) {
-        if (!pbjson::FromJson(json, out).ok() || out.historys_size() != 50) std::abort();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
-    reportPeakMemory(state);
-}
-
+void BM_HistoryDayListJsonEncode(benchmark::State& state) { apibench::JsonEncode(state, fullDay()); }
+void BM_HistoryDayListJsonDecode(benchmark::State& state) { apibench::JsonDecode(state, fullDay()); }
 // Baseline: protobuf's binary encode and decode of the same page.
-void BM_HistoryDayListWireEncode(benchmark::State& state) {
-    auto page = fullDay();
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        if (!page.SerializeToString(&out)) std::abort();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-    reportPeakMemory(state);
-}
-
-void BM_HistoryDayListWireDecode(benchmark::State& state) {
-    auto wire = fullDay().SerializeAsString();
-    ConnHistoryDayList::Resp out;
-    for (auto _ : state) {
-        if (!out.ParseFromString(wire)) std::abort();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
-    reportPeakMemory(state);
-}
+void BM_HistoryDayListWireEncode(benchmark::State& state) { apibench::WireEncode(state, fullDay()); }
+void BM_HistoryDayListWireDecode(benchmark::State& state) { apibench::WireDecode(state, fullDay()); }
 
 }  // namespace
 

@@ -3,30 +3,24 @@
 // IoT-command and file-addition handlers over a real qerpc TCP server.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "HistoryDayList.pb.h"
+#include "api_qerpc_fixture.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
 #include "pbjson/text.h"
-#include "qerpc/rpctcpserver.h"
-#include "qerpc/tcpcliconn.h"
 #include "ravlink/useragent/api_unit_headers.h"
 #include "support/decode_raw.h"
 
 namespace pellwin::useragent {
 namespace {
 
-using namespace std::chrono_literals;
 using google::protobuf::Message;
 
 constexpr uint64_t kAbove53 = 9007199254740993ull;  // 2^53 + 1, no double holds it
@@ -385,46 +379,16 @@ TEST(FlvLogForms, KeyLslatAndMjpegLinkAreRedactedInLogsOnly) {
     EXPECT_NE(log.find("D1_u"), std::string::npos) << log;
 }
 
-// A qerpc TCP server whose stubs answer IoT commands and file additions.
-template <typename Req, typename Resp>
-struct Stub : qerpc::Rpcer<Req, Resp> {
-    std::function<Status(const qerpc::RPCConnPtr&, packets::CmdPacket&, Req&)> onReq;
-    std::atomic<int> reqs{0}, destructs{0};
-    std::mutex mu;
-    Req last;
-
-    void DestructHandle(const qerpc::RPCConnPtr&, packets::CmdPacket&, int64_t) override { destructs.fetch_add(1); }
-    Status ReqHandle(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, Req& req) override {
-        {
-            std::lock_guard<std::mutex> l(mu);
-            last = req;
-        }
-        reqs.fetch_add(1);
-        return onReq(conn, pkt, req);
-    }
-    Status RespHandle(const qerpc::RPCConnPtr&, packets::CmdPacket&, Resp&) override { return Ok(); }
-};
-
-template <typename Resp>
-Status Answer(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, const Resp& resp) {
-    auto w = qerpc::WriteResp(*conn, pkt, &resp);
-    return w.ok() ? Ok() : Status(w.error());
-}
-
-struct DeviceStubs : ::testing::Test {
-    qerpc::ServicePtr svc = std::make_shared<qerpc::Service>();
-    qerpc::ServicePtr clientSvc = std::make_shared<qerpc::Service>();
-    std::shared_ptr<Stub<ConnExecIOTCMD::Req, ConnExecIOTCMD::Resp>> iot =
-        std::make_shared<Stub<ConnExecIOTCMD::Req, ConnExecIOTCMD::Resp>>();
-    std::shared_ptr<Stub<ConnFileAdd::Req, ConnFileAdd::Resp>> fileAdd =
-        std::make_shared<Stub<ConnFileAdd::Req, ConnFileAdd::Resp>>();
-    std::unique_ptr<qerpc::RPCTCPServer> server;
-    std::thread serving;
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::pair<uint64_t, std::string>> failures;  // code, error
+// Stubs for the IoT command and the file addition on a qerpc TCP server.
+struct DeviceStubs : ApiTcpServer {
+    std::shared_ptr<Controller<ConnExecIOTCMD::Req, ConnExecIOTCMD::Resp>> iot =
+        std::make_shared<Controller<ConnExecIOTCMD::Req, ConnExecIOTCMD::Resp>>();
+    std::shared_ptr<Controller<ConnFileAdd::Req, ConnFileAdd::Resp>> fileAdd =
+        std::make_shared<Controller<ConnFileAdd::Req, ConnFileAdd::Resp>>();
 
     void SetUp() override {
+        ApiTcpServer::SetUp();
+        if (HasFatalFailure()) return;
         // The device answers the command it ran, marked as an answer.
         iot->onReq = [](const qerpc::RPCConnPtr& c, packets::CmdPacket& p, ConnExecIOTCMD::Req& req) {
             ConnExecIOTCMD::Resp resp;
@@ -444,49 +408,12 @@ struct DeviceStubs : ::testing::Test {
             resp.set_code(static_cast<int32_t>(req.file_body().size() % 1000));
             return Answer(c, p, resp);
         };
-        // A unit has one descriptor for the process, whose handler slot the
-        // last registration fills: the clients' (none) first, then the stubs.
         ConnExecIOTCMD::RegisterService(*clientSvc, nullptr);
         ConnFileAdd::RegisterService(*clientSvc, nullptr);
         ConnExecIOTCMD::RegisterService(*svc, iot);
         ConnFileAdd::RegisterService(*svc, fileAdd);
-        auto s = qerpc::NewRPCTCPServer("tcp://127.0.0.1:0", {});
-        ASSERT_TRUE(s.ok()) << s.error().text();
-        server = std::move(s.value());
-        server->Service = svc;
-        server->RPCErrorCB = [this](uint64_t code, const std::string&, const std::optional<Error>& err,
-                                    const qerpc::MessagePtr&, uint8_t) {
-            std::lock_guard<std::mutex> l(mu);
-            failures.emplace_back(code, err ? err->text() : "");
-            cv.notify_all();
-        };
-        serving = std::thread([this] { (void)server->Serve(); });
-    }
-    void TearDown() override {
-        if (!server) return;
-        server->Stop();
-        serving.join();
-    }
-    qerpc::RPCCliConnPtr Client() {
-        auto c = qerpc::Dail("tcp://" + server->Addr(), {}, clientSvc, 10s, nullptr);
-        EXPECT_TRUE(c.ok()) << c.error().text();
-        return c.ok() ? qerpc::RPCCliConnPtr(c.value()) : nullptr;
-    }
-    template <typename Fn>
-    bool WaitFor(Fn done) {
-        std::unique_lock<std::mutex> l(mu);
-        return cv.wait_for(l, 30s, done);
     }
 };
-
-bool WaitUntil(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 TEST_F(DeviceStubs, AnIotCommandIsAnsweredWithoutTimedTask) {
     auto conn = Client();
@@ -514,8 +441,8 @@ TEST_F(DeviceStubs, AnIotCommandIsAnsweredWithoutTimedTask) {
     EXPECT_EQ(ReadRaw(ToString(a.value().Packet->Payload)).top, (std::vector<int>{1}));
     ASSERT_TRUE(WaitUntil([&] { return iot->destructs.load() == 1; }));
     std::lock_guard<std::mutex> l(iot->mu);
-    EXPECT_EQ(iot->last.ttcmd().ttid(), 9);
-    EXPECT_EQ(iot->last.iot_cmds().cmds(0).cid(), 66);
+    EXPECT_EQ(iot->lastReq.ttcmd().ttid(), 9);
+    EXPECT_EQ(iot->lastReq.iot_cmds().cmds(0).cid(), 66);
     (void)conn->Close();
 }
 
@@ -538,8 +465,8 @@ TEST_F(DeviceStubs, AFileAdditionCarriesItsBodyOrIsRefused) {
     ASSERT_TRUE(WaitUntil([&] { return fileAdd->destructs.load() == 1; }));
     {
         std::lock_guard<std::mutex> l(fileAdd->mu);
-        EXPECT_EQ(fileAdd->last.file_id(), kUint64Max);
-        EXPECT_TRUE(fileAdd->last.file_body() == body);
+        EXPECT_EQ(fileAdd->lastReq.file_id(), kUint64Max);
+        EXPECT_TRUE(fileAdd->lastReq.file_body() == body);
     }
     // Without a creation time: the code reaches the caller and the server's
     // error callback, the error wrapped by the request hook.
@@ -548,11 +475,12 @@ TEST_F(DeviceStubs, AFileAdditionCarriesItsBodyOrIsRefused) {
     a = conn->Invoke(Context::Background(), ConnFileAdd::kCmdID, req);
     ASSERT_TRUE(a.ok()) << a.error().text();
     EXPECT_EQ(a.value().Packet->Code, 104u);
-    ASSERT_TRUE(WaitFor([&] { return !failures.empty(); }));
+    ASSERT_TRUE(WaitFailure(1));
     {
         std::lock_guard<std::mutex> l(mu);
-        EXPECT_EQ(failures[0].first, 104u);
-        EXPECT_EQ(failures[0].second,
+        EXPECT_EQ(failures[0].code, 104u);
+        EXPECT_EQ(failures[0].name, "ConnFileAdd");
+        EXPECT_EQ(failures[0].err,
                   "code: 104, file add: dir_path, file_id and create_timesec are required, RequestHook");
     }
     ASSERT_TRUE(WaitUntil([&] { return fileAdd->destructs.load() == 2; }));

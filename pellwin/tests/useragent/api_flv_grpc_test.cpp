@@ -3,16 +3,15 @@
 // PCall and an interceptor.
 #include <gtest/gtest.h>
 
-#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ConnGetFlv.qegrpc.h"
+#include "grpc_raw_call.h"
 
 namespace pellwin::useragent {
 namespace {
@@ -102,28 +101,12 @@ TEST_F(FlvServer, AFailingPCallIsUnknownWithItsText) {
     EXPECT_EQ(stub.calls.load(), 1);
 }
 
-grpc::Status RawCall(const std::shared_ptr<grpc::Channel>& channel, const std::string& bytes, std::string& answer) {
-    grpc::GenericStub generic(channel);
-    grpc::ClientContext ctx;
-    grpc::Slice slice(bytes);
-    grpc::ByteBuffer req(&slice, 1), resp;
-    std::promise<grpc::Status> done;
-    generic.UnaryCall(&ctx, "/ConnGetFlv.QERpc/PCall", grpc::StubOptions(), &req, &resp,
-                      [&](grpc::Status st) { done.set_value(st); });
-    auto st = done.get_future().get();
-    answer.clear();
-    std::vector<grpc::Slice> slices;
-    if (st.ok() && resp.Dump(&slices).ok())
-        for (auto& s : slices) answer.append(reinterpret_cast<const char*>(s.begin()), s.size());
-    return st;
-}
-
 TEST_F(FlvServer, OnTheMethodPathTheAnswerEndsWithItsCode) {
     Start();
     // channel 7, did "D", qos 2, format 1, and a field the schema does not know.
     const std::string req = std::string("\x08\x07\x62\x01" "D" "\x10\x02\x28\x01", 9) + "\xa8\x01\x05";
     std::string answer;
-    auto st = RawCall(channel, req, answer);
+    auto st = RawCall(channel, "/ConnGetFlv.QERpc/PCall", req, answer);
     ASSERT_TRUE(st.ok()) << st.error_message();
     ConnGetFlv::Resp resp;
     ASSERT_TRUE(resp.ParseFromString(answer));
