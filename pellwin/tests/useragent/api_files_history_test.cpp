@@ -38,6 +38,34 @@ void ExpectJson(const Message& m, const std::string& want) {
     EXPECT_EQ(back->SerializeAsString(), m.SerializeAsString());
 }
 
+// What the schemas themselves hold: the shared IoT records, the order of
+// the history unit's messages, and the FLV answer's code declared first.
+TEST(FilesHistorySchema, SharedRecordsAndDeclarationOrder) {
+    const auto* iotReq = ConnExecIOTCMD::Req::descriptor();
+    const auto* iotResp = ConnExecIOTCMD::Resp::descriptor();
+    for (const auto* d : {iotReq, iotResp}) {
+        SCOPED_TRACE(d->full_name());
+        EXPECT_EQ(d->FindFieldByNumber(1)->message_type(), ::common::QeiotCmd::descriptor());
+        EXPECT_EQ(d->FindFieldByNumber(2)->message_type(), ::common::TimetaskCmd::descriptor());
+    }
+    EXPECT_EQ(iotReq->file()->message_type_count(), 2);
+    const auto* file = ConnHistoryDayList::Req::descriptor()->file();
+    ASSERT_EQ(file->message_type_count(), 4);
+    EXPECT_EQ(file->message_type(0)->name(), "Req");
+    EXPECT_EQ(file->message_type(1)->name(), "Resp");
+    EXPECT_EQ(file->message_type(2)->name(), "HistoryInfo");
+    EXPECT_EQ(file->message_type(3)->name(), "HistoryTimeRange");
+    EXPECT_EQ(ConnHistoryDayList::HistoryInfo::descriptor()->FindFieldByName("channel"), nullptr);
+    EXPECT_EQ(ConnHistoryDayList::HistoryInfo::descriptor()->FindFieldByName("lock"), nullptr);
+    const auto* flv = ConnGetFlv::Resp::descriptor();
+    EXPECT_EQ(flv->field(0)->name(), "code");
+    EXPECT_EQ(flv->field(0)->number(), 6);
+    // The singular name holds a list; the attribute command's list is plural.
+    EXPECT_TRUE(ConnFileDel::Req::descriptor()->FindFieldByName("file_id")->is_repeated());
+    EXPECT_EQ(ConnFileDel::Req::descriptor()->FindFieldByName("file_ids"), nullptr);
+    EXPECT_TRUE(ConnFileAttrSet::Req::descriptor()->FindFieldByName("file_ids")->is_repeated());
+}
+
 TEST(FlvJson, CodeIsWrittenFirstAndLinksAfter) {
     ExpectJson(ConnGetFlv::Resp(), R"({"code":0,"flv_link":"","mjpeg_link":"","qos":0,"format":0,"rtmp_link":""})");
     ConnGetFlv::Resp r;
