@@ -13,9 +13,8 @@
 #include "ConnDirList.qegrpc.h"
 #include "ConnDirList.qerpc.h"
 #include "caller_latency.h"
+#include "codec_runs.h"
 #include "peak_memory.h"
-#include "pbjson/decode.h"
-#include "pbjson/encode.h"
 
 using namespace pellwin;
 
@@ -41,53 +40,11 @@ ConnDirList::Resp fullPage() {
     return r;
 }
 
-void BM_JsonEncode(benchmark::State& state) {
-    auto page = fullPage();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        auto j = pbjson::ToJson(page);
-        if (!j.ok()) std::abort();
-        bytes = j.value().size();
-        benchmark::DoNotOptimize(j);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    reportPeakMemory(state);
-}
-
-void BM_JsonDecode(benchmark::State& state) {
-    auto json = pbjson::ToJson(fullPage()).value();
-    ConnDirList::Resp out;
-    for (auto _ : state) {
-        if (!pbjson::FromJson(json, out).ok()) std::abort();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
-    reportPeakMemory(state);
-}
-
+void BM_JsonEncode(benchmark::State& state) { apibench::JsonEncode(state, fullPage()); }
+void BM_JsonDecode(benchmark::State& state) { apibench::JsonDecode(state, fullPage()); }
 // Baseline: protobuf's binary encode and decode of the same page.
-void BM_WireEncode(benchmark::State& state) {
-    auto page = fullPage();
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        if (!page.SerializeToString(&out)) std::abort();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-    reportPeakMemory(state);
-}
-
-void BM_WireDecode(benchmark::State& state) {
-    auto wire = fullPage().SerializeAsString();
-    ConnDirList::Resp out;
-    for (auto _ : state) {
-        if (!out.ParseFromString(wire)) std::abort();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
-    reportPeakMemory(state);
-}
+void BM_WireEncode(benchmark::State& state) { apibench::WireEncode(state, fullPage()); }
+void BM_WireDecode(benchmark::State& state) { apibench::WireDecode(state, fullPage()); }
 
 ConnDirList::Req typicalReq() {
     ConnDirList::Req req;

@@ -18,6 +18,9 @@ const char* const kSecretNames[] = {
     "pwd",           "lsign",            "ssid_pwd",       "slat_signkey",
     "access_secret", "AccessKey",
     "refresh_token", "client_signkey",
+    // A recording's AES key, the device's lslat, and an MJPEG link whose
+    // query carries its sign key: the whole value goes.
+    "record_key",    "lslat",            "mjpeg_link",
 };
 
 bool equalFold(std::string_view a, std::string_view b) {

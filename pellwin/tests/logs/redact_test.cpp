@@ -11,11 +11,12 @@ TEST(Redact, SecretNamesAnyCase) {
     for (const char* k : {"pass", "PASSWORD", "User_Pass", "seelog_pass", "signkey", "did_signkey", "sign_key",
                           "session_key", "access_signkey", "access_token", "client_seckey", "access_keysecret",
                           "security_token", "dec_key", "private_config", "pwd", "PWD", "lsign", "LSign", "ssid_pwd", "SSID_Pwd", "slat_signkey", "Slat_SignKey",
-                          "access_secret", "AccessKey", "accesskey"})
+                          "access_secret", "AccessKey", "accesskey", "record_key", "Record_Key", "lslat", "LSLAT",
+                          "mjpeg_link", "MJPEG_Link"})
         EXPECT_TRUE(IsSecretKey(k)) << k;
     for (const char* k : {"refresh_token", "Refresh_Token", "client_signkey", "CLIENT_SIGNKEY"})
         EXPECT_TRUE(IsSecretKey(k)) << k;
-    for (const char* k : {"passport", "user", "token", "key", "pwds", "sign", ""}) EXPECT_FALSE(IsSecretKey(k)) << k;
+    for (const char* k : {"passport", "user", "token", "key", "pwds", "sign", "record", "flv_link", "rtmp_link", "lsla", ""}) EXPECT_FALSE(IsSecretKey(k)) << k;
 }
 
 TEST(Redact, JsonAtAnyDepth) {

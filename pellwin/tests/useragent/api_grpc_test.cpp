@@ -2,14 +2,13 @@
 // back), called through real channels and the generated stubs.
 #include <gtest/gtest.h>
 
-#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
-#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "grpc_raw_call.h"
 #include "ravlink/useragent/api_unit_grpc_headers.h"
 
 namespace pellwin::useragent {
@@ -171,22 +170,6 @@ TEST_F(GrpcServer, AnInterceptorSeesTheMethodAndServerAndCanReplaceTheAnswer) {
     ASSERT_EQ(servers.size(), 3u);
     EXPECT_EQ(servers[0], &objects.ConnChanStateServer);
     EXPECT_EQ(servers[1], &objects.ConnCustomCmdServer);
-}
-
-grpc::Status RawCall(const std::shared_ptr<grpc::Channel>& channel, const std::string& method, const std::string& bytes,
-                     std::string& answer) {
-    grpc::GenericStub stub(channel);
-    grpc::ClientContext ctx;
-    grpc::Slice slice(bytes);
-    grpc::ByteBuffer req(&slice, 1), resp;
-    std::promise<grpc::Status> done;
-    stub.UnaryCall(&ctx, method, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
-    auto st = done.get_future().get();
-    answer.clear();
-    std::vector<grpc::Slice> slices;
-    if (st.ok() && resp.Dump(&slices).ok())
-        for (auto& s : slices) answer.append(reinterpret_cast<const char*>(s.begin()), s.size());
-    return st;
 }
 
 TEST_F(GrpcServer, RequestsThatDoNotDecodeNeverReachPCall) {

@@ -34,7 +34,15 @@ const std::set<std::string> kWithoutCameraCommand = {
 
 // Differences the API keeps on purpose (fields it drops), as Compare words
 // them; each must still be found, so a stale line shows.
-const std::set<std::string> kKnownDifferences = {};
+const std::set<std::string> kKnownDifferences = {
+    // The timed-task command is taken and never used; the camera has none.
+    "ConnExecIOTCMD.Req vs ExecIOTCMD.Req: extra ttcmd",
+    "ConnExecIOTCMD.Resp vs ExecIOTCMD.Resp: extra ttcmd",
+    // History entries leave out the camera's channel and lock.
+    "ConnHistoryDayList.HistoryInfo vs HistoryDayList.HistoryInfo: missing channel",
+    "ConnHistoryDayList.HistoryInfo vs HistoryDayList.HistoryInfo: missing lock",
+    "ConnHistoryDayList.HistoryTimeRange vs HistoryDayList.HistoryTimeRange: missing channel",
+};
 
 const Descriptor* FindRecord(const std::string& name) {
     return DescriptorPool::generated_pool()->FindMessageTypeByName(name);

@@ -10,9 +10,8 @@
 #include <thread>
 
 #include "baselib/common/clock.h"
+#include "api_qerpc_fixture.h"
 #include "qerpc/callers.h"
-#include "qerpc/rpctcpserver.h"
-#include "qerpc/tcpcliconn.h"
 #include "ravlink/useragent/api_unit_headers.h"
 
 namespace pellwin::useragent {
@@ -20,49 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using qerpc::RPCConnPtr;
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// Counts what the handlers hand over; ReqHandle answers unless told not to.
-template <typename Req, typename Resp>
-struct Controller : qerpc::Rpcer<Req, Resp> {
-    std::atomic<int> reqs{0}, resps{0}, destructs{0};
-    std::atomic<int64_t> lastElapsed{-1};
-    std::atomic<uint64_t> lastCode{0};
-    std::function<Status(const RPCConnPtr&, packets::CmdPacket&, Req&)> onReq;
-    std::mutex mu;
-    Req lastReq;
-    Resp lastResp;
-
-    void DestructHandle(const RPCConnPtr&, packets::CmdPacket&, int64_t start) override {
-        lastElapsed.store(common::GetTimeMs() - start);
-        destructs.fetch_add(1);
-    }
-    Status ReqHandle(const RPCConnPtr& conn, packets::CmdPacket& pkt, Req& req) override {
-        {
-            std::lock_guard<std::mutex> l(mu);
-            lastReq = req;
-        }
-        reqs.fetch_add(1);
-        return onReq ? onReq(conn, pkt, req) : Ok();
-    }
-    Status RespHandle(const RPCConnPtr&, packets::CmdPacket& pkt, Resp& resp) override {
-        {
-            std::lock_guard<std::mutex> l(mu);
-            lastResp = resp;
-        }
-        lastCode.store(pkt.Code);
-        resps.fetch_add(1);
-        return Ok();
-    }
-};
 
 packets::CmdPacket Packet(uint64_t cmdID, uint8_t rpcType, const std::string& payload, uint64_t code = 0) {
     packets::CmdPacket p;
@@ -156,60 +112,15 @@ TEST(ApiHandlers, AFailingControllerKeepsItsCodeAndTheDecodedRequest) {
     EXPECT_EQ(ctl->destructs.load(), 1);
 }
 
-// A qerpc TCP server with the units' controllers, and its error callback.
-struct OverTcp : ::testing::Test {
-    qerpc::ServicePtr svc = std::make_shared<qerpc::Service>();
-    qerpc::ServicePtr clientSvc = std::make_shared<qerpc::Service>();
-    std::unique_ptr<qerpc::RPCTCPServer> server;
-    std::thread serving;
-    std::mutex mu;
-    std::condition_variable cv;
-    struct Failure {
-        uint64_t code;
-        std::string name, err;
-    };
-    std::vector<Failure> failures;
-
+// The server with every unit decoding on the clients' side, no controller.
+struct OverTcp : ApiTcpServer {
     void SetUp() override {
-        auto s = qerpc::NewRPCTCPServer("tcp://127.0.0.1:0", {});
-        ASSERT_TRUE(s.ok()) << s.error().text();
-        server = std::move(s.value());
-        server->Service = svc;
-        server->RPCErrorCB = [this](uint64_t code, const std::string& name, const std::optional<Error>& err,
-                                    const qerpc::MessagePtr&, uint8_t) {
-            std::lock_guard<std::mutex> l(mu);
-            failures.push_back({code, name, err ? err->text() : ""});
-            cv.notify_all();
-        };
-        serving = std::thread([this] { (void)server->Serve(); });
-        // The clients decode answers through the same units, no controller.
+        ApiTcpServer::SetUp();
 #define UNIT(Cmd) Cmd::RegisterService(*clientSvc, nullptr);
         PELLWIN_API_UNITS(UNIT)
 #undef UNIT
     }
-    void TearDown() override {
-        if (!server) return;
-        server->Stop();
-        serving.join();
-    }
-    qerpc::RPCCliConnPtr Client() {
-        auto c = qerpc::Dail("tcp://" + server->Addr(), {}, clientSvc, 10s, nullptr);
-        EXPECT_TRUE(c.ok()) << c.error().text();
-        return c.ok() ? qerpc::RPCCliConnPtr(c.value()) : nullptr;
-    }
-    bool WaitFailure(size_t n) {
-        std::unique_lock<std::mutex> l(mu);
-        return cv.wait_for(l, 30s, [&] { return failures.size() >= n; });
-    }
 };
-
-// The controller's answer: the response written back on the connection.
-template <typename Resp>
-Status Answer(const RPCConnPtr& conn, packets::CmdPacket& pkt, const Resp& resp) {
-    auto w = qerpc::WriteResp(*conn, pkt, &resp);
-    if (!w.ok()) return w.error();
-    return Ok();
-}
 
 TEST_F(OverTcp, EmptyRequestsArriveAsZeroAndEmptyAnswersAreZeroBytes) {
     auto ctl = std::make_shared<Controller<AVQueueClear::Req, AVQueueClear::Resp>>();

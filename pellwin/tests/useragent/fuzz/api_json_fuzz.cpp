@@ -1,5 +1,6 @@
 // API bodies as callers send them, into ConnDirList.Req and into
-// ConnConfigGet.Resp (which nests a shared record): a body either fails or
+// ConnConfigGet.Resp (which nests a shared record), and by a tag byte into
+// the IoT-command and file-addition requests: a body either fails or
 // decodes to a record whose JSON form reads back to the same record.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,8 @@
 
 #include "ConnConfigGet.pb.h"
 #include "ConnDirList.pb.h"
+#include "ConnExecIOTCMD.pb.h"
+#include "ConnFileAdd.pb.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
 
@@ -27,7 +30,15 @@ void roundTrip(google::protobuf::Message& m, std::string_view body) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (data[0] & 1) {
+    // Tagged units first; any other first byte picks one of the two by its
+    // low bit.
+    if (data[0] == 'I') {
+        ConnExecIOTCMD::Req m;
+        roundTrip(m, body);
+    } else if (data[0] == 'F') {
+        ConnFileAdd::Req m;
+        roundTrip(m, body);
+    } else if (data[0] & 1) {
         ConnConfigGet::Resp m;
         roundTrip(m, body);
     } else {
