@@ -34,7 +34,10 @@ const std::set<std::string> kWithoutCameraCommand = {
 
 // Differences the API keeps on purpose (fields it drops), as Compare words
 // them; each must still be found, so a stale line shows.
-const std::set<std::string> kKnownDifferences = {};
+const std::set<std::string> kKnownDifferences = {
+    // The client's talk sample rate stays with the agent.
+    "ConnTalkbackPlay.Req vs TalkbackPlay.Req: extra rate",
+};
 
 const Descriptor* FindRecord(const std::string& name) {
     return DescriptorPool::generated_pool()->FindMessageTypeByName(name);
