@@ -42,6 +42,8 @@ const std::set<std::string> kKnownDifferences = {
     "ConnHistoryDayList.HistoryInfo vs HistoryDayList.HistoryInfo: missing channel",
     "ConnHistoryDayList.HistoryInfo vs HistoryDayList.HistoryInfo: missing lock",
     "ConnHistoryDayList.HistoryTimeRange vs HistoryDayList.HistoryTimeRange: missing channel",
+    // The client's talk sample rate stays with the agent.
+    "ConnTalkbackPlay.Req vs TalkbackPlay.Req: extra rate",
 };
 
 const Descriptor* FindRecord(const std::string& name) {

@@ -93,7 +93,14 @@ TEST(ApiUnits, FollowTheSchemaHabits) {
 
         const bool conn = u.folder.rfind("Conn", 0) == 0;
         const bool noDevice = u.folder.rfind("ConnBleWifi", 0) == 0;
-        const bool namesDevice = u.folder == "CloseDevice" || u.folder.rfind("PlayCloud", 0) == 0;
+        // Outside Conn, did is field 2 where a command names a device.
+        const bool namesDevice = !conn && u.req->FindFieldByName("did");
+        if (u.folder == "CreateSession") {
+            // The session opener carries neither.
+            EXPECT_EQ(u.req->FindFieldByName("session_id"), nullptr);
+            EXPECT_EQ(u.req->FindFieldByName("did"), nullptr);
+            continue;
+        }
         ASSERT_GE(u.req->field_count(), 1);
         EXPECT_EQ(u.req->field(0)->name(), "session_id");
         EXPECT_EQ(u.req->field(0)->number(), conn ? 11 : 1);

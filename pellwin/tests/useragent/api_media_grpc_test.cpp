@@ -1,0 +1,128 @@
+// ConnVideoPlay and WriteFileData as gRPC services on a real server on
+// 127.0.0.1 (port read back), through an interceptor that sees each call.
+#include <gtest/gtest.h>
+
+#include <grpcpp/grpcpp.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ConnVideoPlay.qegrpc.h"
+#include "WriteFileData.qegrpc.h"
+
+namespace pellwin::useragent {
+namespace {
+
+struct VideoPlay : qerpc::QERpcServer<ConnVideoPlay::Req, ConnVideoPlay::Resp> {
+    std::atomic<int> calls{0};
+    Result<ConnVideoPlay::Resp> PCall(grpc::ServerContext*, const ConnVideoPlay::Req& req) override {
+        calls.fetch_add(1);
+        if (req.did().empty()) return Error("did is empty");
+        ConnVideoPlay::Resp resp;
+        resp.set_qos(req.qos());
+        resp.set_fps(15);
+        resp.set_format(req.format());
+        return resp;
+    }
+};
+
+struct FileData : qerpc::QERpcServer<WriteFileData::Req, WriteFileData::Resp> {
+    std::mutex mu;
+    std::vector<WriteFileData::Req> got;
+    Result<WriteFileData::Resp> PCall(grpc::ServerContext*, const WriteFileData::Req& req) override {
+        std::lock_guard<std::mutex> l(mu);
+        got.push_back(req);
+        return WriteFileData::Resp();
+    }
+};
+
+struct MediaGrpc : ::testing::Test {
+    VideoPlay play;
+    FileData file;
+    std::mutex mu;
+    std::vector<std::string> methods;
+    std::vector<const qerpc::QERpcServerBase*> servers;
+    std::vector<std::unique_ptr<grpc::Service>> services;  // outlive the server
+    std::unique_ptr<grpc::Server> server;
+    std::shared_ptr<grpc::Channel> channel;
+
+    void SetUp() override {
+        qerpc::UnaryServerInterceptor seeing = [this](grpc::ServerContext* ctx, const google::protobuf::Message& req,
+                                                      const qerpc::UnaryServerInfo& info,
+                                                      const qerpc::UnaryHandler& next) -> qerpc::AnyAnswer {
+            {
+                std::lock_guard<std::mutex> l(mu);
+                methods.push_back(info.FullMethod);
+                servers.push_back(info.Server);
+            }
+            return next(ctx, req);
+        };
+        grpc::ServerBuilder b;
+        int port = 0;
+        b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        services.push_back(ConnVideoPlay::RegisterQERpcServer(b, play, seeing));
+        services.push_back(WriteFileData::RegisterQERpcServer(b, file, seeing));
+        server = b.BuildAndStart();
+        ASSERT_TRUE(server);
+        ASSERT_GT(port, 0);
+        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
+    }
+    void TearDown() override {
+        if (server) server->Shutdown();
+    }
+};
+
+TEST_F(MediaGrpc, VideoPlayAndFileDataReachTheirImplementationsThroughTheInterceptor) {
+    EXPECT_STREQ(ConnVideoPlay::kFullMethod, "/ConnVideoPlay.QERpc/PCall");
+    EXPECT_STREQ(WriteFileData::kFullMethod, "/WriteFileData.QERpc/PCall");
+    {
+        grpc::ClientContext ctx;
+        ConnVideoPlay::Req req;
+        req.set_session_id("s");
+        req.set_did("QRV-000123-ABCDE");
+        req.set_qos(2);
+        req.set_format(1);
+        ConnVideoPlay::Resp resp;
+        auto st = ConnVideoPlay::QERpc::NewStub(channel)->PCall(&ctx, req, &resp);
+        ASSERT_TRUE(st.ok()) << st.error_message();
+        EXPECT_EQ(resp.qos(), 2);
+        EXPECT_EQ(resp.fps(), 15);
+        EXPECT_EQ(resp.format(), 1);
+    }
+    {
+        // An empty answer travels as zero bytes and reads as the zero Resp.
+        grpc::ClientContext ctx;
+        WriteFileData::Req req;
+        req.set_session_id("s");
+        req.set_did("D");
+        req.set_fileid(1700000000000);
+        req.set_offset(65536);
+        req.set_payload(std::string(4096, '\x5a'));
+        WriteFileData::Resp resp;
+        auto st = WriteFileData::QERpc::NewStub(channel)->PCall(&ctx, req, &resp);
+        ASSERT_TRUE(st.ok()) << st.error_message();
+        EXPECT_EQ(resp.ByteSizeLong(), 0u);
+        std::lock_guard<std::mutex> l(file.mu);
+        ASSERT_EQ(file.got.size(), 1u);
+        EXPECT_EQ(file.got[0].SerializeAsString(), req.SerializeAsString());
+    }
+    {
+        // A failing implementation: the call fails with its text.
+        grpc::ClientContext ctx;
+        ConnVideoPlay::Resp resp;
+        auto st = ConnVideoPlay::QERpc::NewStub(channel)->PCall(&ctx, ConnVideoPlay::Req(), &resp);
+        EXPECT_EQ(st.error_code(), grpc::StatusCode::UNKNOWN);
+        EXPECT_EQ(st.error_message(), "did is empty");
+    }
+    EXPECT_EQ(play.calls.load(), 2);
+    std::lock_guard<std::mutex> l(mu);
+    EXPECT_EQ(methods, (std::vector<std::string>{"/ConnVideoPlay.QERpc/PCall", "/WriteFileData.QERpc/PCall",
+                                                 "/ConnVideoPlay.QERpc/PCall"}));
+    EXPECT_EQ(servers, (std::vector<const qerpc::QERpcServerBase*>{&play, &file, &play}));
+}
+
+}  // namespace
+}  // namespace pellwin::useragent
