@@ -16,6 +16,7 @@
 #include "pbjson/encode.h"
 #include "pbjson/form.h"
 #include "pbjson/text.h"
+#include "json_golden.h"
 #include "qerpc/descriptorgzip.h"
 #include "ravlink/useragent/api_commands.h"
 #include "ravlink/useragent/api_unit_headers.h"
@@ -272,35 +273,11 @@ ConnOsdSet::Req FullOsdRequest() {
     return r;
 }
 
-struct Row {
-    const char* name;
-    std::function<std::unique_ptr<Message>()> make;
-    const char* json;
-};
+class DeviceSettingsJson : public ::testing::TestWithParam<JsonRow> {};
 
-template <typename T>
-std::function<std::unique_ptr<Message>()> build(std::function<void(T&)> fill = [](T&) {}) {
-    return [fill] {
-        auto m = std::make_unique<T>();
-        fill(*m);
-        return m;
-    };
-}
+TEST_P(DeviceSettingsJson, WritesAndReadsBack) { CheckJsonGolden(GetParam()); }
 
-class DeviceSettingsJson : public ::testing::TestWithParam<Row> {};
-
-TEST_P(DeviceSettingsJson, WritesAndReadsBack) {
-    auto m = GetParam().make();
-    auto j = pbjson::ToJson(*m);
-    ASSERT_TRUE(j.ok()) << j.error().text();
-    EXPECT_EQ(j.value(), GetParam().json);
-    std::unique_ptr<Message> back(m->New());
-    auto st = pbjson::FromJson(j.value(), *back);
-    ASSERT_TRUE(st.ok()) << st.error().text();
-    EXPECT_EQ(back->SerializeAsString(), m->SerializeAsString());
-}
-
-const Row kJsonRows[] = {
+const JsonRow kJsonRows[] = {
     {"PirGetWithoutSensors", build<ConnPirGet::Resp>(), R"({"pirs":null})"},
     {"PirGetSensorsInCameraOrder", build<ConnPirGet::Resp>([](auto& r) {
          auto* a = r.add_pirs();
@@ -457,7 +434,7 @@ TEST(DeviceSettingsJsonRead, LetterCaseNullsUnknownKeysAndBadValues) {
     ASSERT_TRUE(pbjson::FromJson(R"({"pirs":null})", pirs).ok());
     EXPECT_EQ(pirs.pirs_size(), 0);
     struct Bad {
-        std::function<std::unique_ptr<Message>()> make;
+        MessageMaker make;
         const char* json;
     } rows[] = {
         {build<ConnOsdSet::Req>(), R"({"osd":{"name_axis":{"show_x":"1"}}})"},

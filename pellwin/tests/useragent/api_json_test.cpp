@@ -10,6 +10,7 @@
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
 #include "pbjson/text.h"
+#include "json_golden.h"
 #include "support/decode_raw.h"
 #include "ravlink/useragent/api_unit_headers.h"
 
@@ -18,35 +19,11 @@ namespace {
 
 using google::protobuf::Message;
 
-struct Row {
-    const char* name;
-    std::function<std::unique_ptr<Message>()> make;
-    const char* json;
-};
+class ApiJsonGolden : public ::testing::TestWithParam<JsonRow> {};
 
-template <typename T>
-std::function<std::unique_ptr<Message>()> build(std::function<void(T&)> fill = [](T&) {}) {
-    return [fill] {
-        auto m = std::make_unique<T>();
-        fill(*m);
-        return m;
-    };
-}
+TEST_P(ApiJsonGolden, WritesAndReadsBack) { CheckJsonGolden(GetParam()); }
 
-class ApiJsonGolden : public ::testing::TestWithParam<Row> {};
-
-TEST_P(ApiJsonGolden, WritesAndReadsBack) {
-    auto m = GetParam().make();
-    auto j = pbjson::ToJson(*m);
-    ASSERT_TRUE(j.ok()) << j.error().text();
-    EXPECT_EQ(j.value(), GetParam().json);
-    std::unique_ptr<Message> back(m->New());
-    auto st = pbjson::FromJson(j.value(), *back);
-    ASSERT_TRUE(st.ok()) << st.error().text();
-    EXPECT_EQ(back->SerializeAsString(), m->SerializeAsString());
-}
-
-const Row kRows[] = {
+const JsonRow kRows[] = {
     {"AVQueueClearReqZero", build<AVQueueClear::Req>(), R"({"session_id":""})"},
     {"EmptyRespIsEmptyObject", build<AVQueueClear::Resp>(), R"({})"},
     {"AddDevicesWithoutDidsIsNull", build<AddDevices::Req>([](auto& r) { r.set_session_id("s"); }),
@@ -173,7 +150,7 @@ TEST(ApiJsonRead, ZerosNullsUnknownKeysAndLetterCase) {
 
 TEST(ApiJsonRead, AWrongTypeFailsTheWholeDecode) {
     struct Bad {
-        std::function<std::unique_ptr<Message>()> make;
+        MessageMaker make;
         const char* json;
     } rows[] = {
         {build<ConnAlarmGet::Req>(), R"({"session_id":5})"},
