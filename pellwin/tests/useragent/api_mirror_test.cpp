@@ -34,7 +34,9 @@ const std::set<std::string> kWithoutCameraCommand = {
 
 // Differences the API keeps on purpose (fields it drops), as Compare words
 // them; each must still be found, so a stale line shows.
-const std::set<std::string> kKnownDifferences = {};
+const std::set<std::string> kKnownDifferences = {
+    "ConnHistoryPlay.Resp vs HistoryPlay.Resp: missing fps",
+};
 
 const Descriptor* FindRecord(const std::string& name) {
     return DescriptorPool::generated_pool()->FindMessageTypeByName(name);

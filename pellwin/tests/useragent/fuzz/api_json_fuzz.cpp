@@ -1,6 +1,7 @@
-// API bodies as callers send them, into ConnDirList.Req and into
-// ConnConfigGet.Resp (which nests a shared record): a body either fails or
-// decodes to a record whose JSON form reads back to the same record.
+// API bodies as callers send them, into ConnDirList.Req, ConnConfigGet.Resp
+// (which nests a shared record) and ConnHistoryPlanSet.Req (a list of shared
+// records), picked by the first byte: a body either fails or decodes to a
+// record whose JSON form reads back to the same record.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "ConnConfigGet.pb.h"
 #include "ConnDirList.pb.h"
+#include "ConnHistoryPlanSet.pb.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
 
@@ -27,12 +29,22 @@ void roundTrip(google::protobuf::Message& m, std::string_view body) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (data[0] & 1) {
-        ConnConfigGet::Resp m;
-        roundTrip(m, body);
-    } else {
+    switch (data[0] % 3) {
+    case 0: {
         ConnDirList::Req m;
         roundTrip(m, body);
+        break;
+    }
+    case 1: {
+        ConnConfigGet::Resp m;
+        roundTrip(m, body);
+        break;
+    }
+    default: {
+        ConnHistoryPlanSet::Req m;
+        roundTrip(m, body);
+        break;
+    }
     }
     return 0;
 }
