@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "HistoryPlay.pb.h"
-#include "pbjson/decode.h"
-#include "pbjson/encode.h"
+#include "json_golden.h"
 #include "qerpc/rpctcpserver.h"
 #include "qerpc/tcpcliconn.h"
 #include "ravlink/useragent/api_commands.h"
@@ -84,25 +83,6 @@ TEST(HistorySettingsUnits, DeclareTheirRecordsInTheirOrderAndImportTheSharedSche
     EXPECT_EQ(ConnHistoryPlanGet::Resp::descriptor()->FindFieldByNumber(3), nullptr);
 }
 
-// A record, the JSON form it must write, and reading that back.
-struct Golden {
-    const char* name;
-    std::shared_ptr<Message> msg;
-    const char* json;
-};
-
-template <typename T, typename Fill>
-std::shared_ptr<Message> make(Fill fill) {
-    auto m = std::make_shared<T>();
-    fill(*m);
-    return m;
-}
-
-template <typename T>
-std::shared_ptr<Message> zero() {
-    return std::make_shared<T>();
-}
-
 void fillOsd(ConnOsdGet::OsdInfo& o) {
     o.set_chan_name_enable(1);
     o.set_chan_name("Gate");
@@ -120,165 +100,157 @@ void fillOsd(ConnOsdGet::OsdInfo& o) {
     o.set_custom1_fontsize(16);
 }
 
-std::vector<Golden> Goldens() {
-    return {
-        {"HistoryDelZero", zero<ConnHistoryDel::Req>(), R"({"session_id":"","did":"","channel":0,"file_id":null})"},
-        {"HistoryDelIdsExact", make<ConnHistoryDel::Req>([](auto& r) {
-             r.set_session_id("s");
-             r.set_did("D");
-             r.add_file_id(1);
-             r.add_file_id(9007199254740993ull);
-             r.add_file_id(18446744073709551615ull);
-         }),
-         R"({"session_id":"s","did":"D","channel":0,"file_id":[1,9007199254740993,18446744073709551615]})"},
-        {"HistoryDelResp", zero<ConnHistoryDel::Resp>(), "{}"},
-        {"HistoryPauseSwitch", make<ConnHistoryPause::Req>([](auto& r) { r.set_file_id(1); }),
-         R"({"session_id":"","did":"","channel":0,"file_id":1})"},
-        {"PlanGetWithoutTasksIsNull", make<ConnHistoryPlanGet::Resp>([](auto& r) {
-             r.set_record_type(1);
-             r.set_enable(1);
-         }),
-         R"({"record_type":1,"tt":null,"enable":1})"},
-        {"PlanGetTasksPlainForm", make<ConnHistoryPlanGet::Resp>([](auto& r) {
-             r.add_tt();  // all zero
-             auto* t = r.add_tt();
-             t->add_week_day(1);
-             t->add_week_day(7);
-             t->add_time()->set_end_sec(60);  // start_sec 0 is left out
-             auto* w = t->add_time();
-             w->set_start_sec(3600);
-             w->set_end_sec(86399);
-             t->set_enable(1);
-             r.add_tt()->add_month_day(31);
-         }),
-         R"({"record_type":0,"tt":[{},{"week_day":[1,7],"time":[{"end_sec":60},{"start_sec":3600,"end_sec":86399}],)"
-         R"("enable":1},{"month_day":[31]}],"enable":0})"},
-        {"PlanGetReq", make<ConnHistoryPlanGet::Req>([](auto& r) { r.set_channel(2); }),
-         R"({"session_id":"","did":"","channel":2})"},
-        {"PlanSetTasksInCallersOrder", make<ConnHistoryPlanSet::Req>([](auto& r) {
-             r.set_record_type(2);
-             r.add_tt()->add_days(27);
-             r.add_tt();
-             r.set_enable(1);
-         }),
-         R"({"session_id":"","did":"","channel":0,"record_type":2,"tt":[{"days":[27]},{}],"enable":1})"},
-        {"PlanSetWithoutTasks", zero<ConnHistoryPlanSet::Req>(),
-         R"({"session_id":"","did":"","channel":0,"record_type":0,"tt":null,"enable":0})"},
-        {"PlayFromAMoment", make<ConnHistoryPlay::Req>([](auto& r) { r.set_start_time(20261227083000123ll); }),
-         R"({"session_id":"","did":"","channel":0,"file_id":0,"start_time":20261227083000123})"},
-        {"PlayRespWithoutFrameRate", make<ConnHistoryPlay::Resp>([](auto& r) {
-             r.set_code(-1);
-             r.set_codec(121);
-             r.set_rate(8000);
-             r.set_bit(16);
-             r.set_track(1);
-             r.set_render(3);
-         }),
-         R"({"code":-1,"codec":121,"rate":8000,"bit":16,"track":1,"render":3})"},
-        {"ThumGetReqBeyondDoubles", make<ConnHistoryThumGet::Req>([](auto& r) { r.set_thum_fid(9007199254740993ull); }),
-         R"({"session_id":"","did":"","channel":0,"thum_fid":9007199254740993})"},
-        {"ThumEmptyIsNull", zero<ConnHistoryThumGet::Resp>(), R"({"thum_fid":0,"thum_body":null})"},
-        {"ThumBodyBase64", make<ConnHistoryThumGet::Resp>([](auto& r) {
-             r.set_thum_fid(18446744073709551615ull);
-             r.set_thum_body(std::string("\xff\xd8\xff\x00", 4));
-         }),
-         R"({"thum_fid":18446744073709551615,"thum_body":"/9j/AA=="})"},
-        {"IRCutGet", make<ConnIRCutGet::Resp>([](auto& r) { r.set_mode(-1); }), R"({"mode":-1})"},
-        {"IRCutSet", make<ConnIRCutSet::Req>([](auto& r) { r.set_mode(2); }),
-         R"({"session_id":"","did":"","channel":0,"mode":2})"},
-        {"LedGet", zero<ConnLedGet::Resp>(), R"({"mode":0})"},
-        {"LedSet", make<ConnLedSet::Req>([](auto& r) {
-             r.set_channel(1);
-             r.set_mode(2147483647);
-         }),
-         R"({"session_id":"","did":"","channel":1,"mode":2147483647})"},
-        {"LowPowerGet", make<ConnLowPowerGet::Resp>([](auto& r) { r.set_state(1); }), R"({"state":1})"},
-        {"LowPowerSet", make<ConnLowPowerSet::Req>([](auto& r) { r.set_state(0); }),
-         R"({"session_id":"","did":"","channel":0,"state":0})"},
-        {"MotionzoneWithoutRectanglesIsNull", zero<ConnMotionzoneGet::Resp>(), R"({"mz":null,"points":null})"},
-        {"MotionzoneRectanglesInOrder", make<ConnMotionzoneGet::Resp>([](auto& r) {
-             r.set_mz(std::string("\x01\x00\x02", 3));
-             auto* a = r.add_points();
-             a->set_rightdown_x(100);
-             a->set_rightdown_y(80);
-             r.add_points()->set_leftup_x(5);
-         }),
-         R"({"mz":"AQAC","points":[{"leftup_x":0,"leftup_y":0,"rightdown_x":100,"rightdown_y":80},)"
-         R"({"leftup_x":5,"leftup_y":0,"rightdown_x":0,"rightdown_y":0}]})"},
-        {"MotionzoneSet", make<ConnMotionzoneSet::Req>([](auto& r) {
-             r.set_did("D");
-             r.add_points()->set_leftup_y(-3);
-         }),
-         R"({"session_id":"","did":"D","channel":0,"mz":null,)"
-         R"("points":[{"leftup_x":0,"leftup_y":-3,"rightdown_x":0,"rightdown_y":0}]})"},
-        {"MotionzoneSetResp", zero<ConnMotionzoneSet::Resp>(), "{}"},
-        {"NotifyWithoutScheduleIsNull", make<ConnNotifyGet::Resp>([](auto& r) {
-             r.set_states(1);
-             r.set_level(2);
-         }),
-         R"({"states":1,"tt":null,"level":2})"},
-        {"NotifyScheduleWithoutWeekDays", make<ConnNotifyGet::Resp>([](auto& r) {
-             auto* t = r.mutable_tt();
-             t->add_days(1);
-             t->add_days(15);
-             auto* w = t->add_time();
-             w->set_start_sec(1);
-             w->set_end_sec(2);
-             t->set_enable(1);
-         }),
-         R"({"states":0,"tt":{"days":[1,15],"time":[{"start_sec":1,"end_sec":2}],"enable":1},"level":0})"},
-        {"NotifyZeroScheduleIsEmptyObject", make<ConnNotifyGet::Resp>([](auto& r) { r.mutable_tt(); }),
-         R"({"states":0,"tt":{},"level":0})"},
-        {"NotifySet", make<ConnNotifySet::Req>([](auto& r) {
-             r.set_states(1);
-             r.mutable_tt()->add_week_day(3);
-             r.set_level(4);
-         }),
-         R"({"session_id":"","did":"","channel":0,"states":1,"tt":{"week_day":[3]},"level":4})"},
-        {"OsdWithoutSettingsIsNull", zero<ConnOsdGet::Resp>(), R"({"osd":null})"},
-        {"OsdKeysInDeclarationOrder", make<ConnOsdGet::Resp>([](auto& r) { fillOsd(*r.mutable_osd()); }),
-         R"({"osd":{"chan_name_enable":1,"chan_name":"Gate","name_axis":{"show_x":10,"show_y":0},)"
-         R"("chan_name_fontsize":24,"datetime_enable":1,"datetime_axis":null,"show_format":2,"hour_format":1,)"
-         R"("show_week":1,"datetime_attr":3,"datetime_fontsize":32,"custom1_show":1,"show_custom1_str":"Dock 4",)"
-         R"("custom1_axis":{"show_x":0,"show_y":700},"custom1_fontsize":16}})"},
-        {"AVQueueReq", zero<GetAVQueue::Req>(), R"({"session_id":""})"},
-        {"AVQueueEmptyHasNoPacket", zero<GetAVQueue::Resp>(), R"({"exist":false,"av_packet":null})"},
-        {"AVQueuePacket", make<GetAVQueue::Resp>([](auto& r) {
-             r.set_exist(true);
-             auto* p = r.mutable_av_packet();
-             p->set_did("QRV-1");
-             p->set_iframe(true);
-             p->set_av_format(1);
-             p->set_av_channel(0);
-             p->set_av_seq(-7);
-             p->set_timestamp_ms(1798367400123ll);
-             p->set_file_id(-9223372036854775807ll - 1);
-             p->set_payload(std::string("\x00\x00\x00\x01\x65", 5));
-             p->set_ext_json(R"({"a":1})");
-         }),
-         R"({"exist":true,"av_packet":{"did":"QRV-1","iframe":true,"av_format":1,"av_channel":0,"av_seq":-7,)"
-         R"("timestamp_ms":1798367400123,"source":0,"file_id":-9223372036854775808,"payload":"AAAAAWU=",)"
-         R"("ext_data":null,"ext_json":"{\"a\":1}"}})"},
-        {"AVQueueNotKeyFrame", make<GetAVQueue::AudioVideoPacket>([](auto& p) { p.set_av_format(101); }),
-         R"({"did":"","iframe":false,"av_format":101,"av_channel":0,"av_seq":0,"timestamp_ms":0,"source":0,)"
-         R"("file_id":0,"payload":null,"ext_data":null,"ext_json":""})"},
-    };
-}
+const JsonGolden kGoldens[] = {
+    {"HistoryDelZero", build<ConnHistoryDel::Req>(), R"({"session_id":"","did":"","channel":0,"file_id":null})"},
+    {"HistoryDelIdsExact", build<ConnHistoryDel::Req>([](auto& r) {
+         r.set_session_id("s");
+         r.set_did("D");
+         r.add_file_id(1);
+         r.add_file_id(9007199254740993ull);
+         r.add_file_id(18446744073709551615ull);
+     }),
+     R"({"session_id":"s","did":"D","channel":0,"file_id":[1,9007199254740993,18446744073709551615]})"},
+    {"HistoryDelResp", build<ConnHistoryDel::Resp>(), "{}"},
+    {"HistoryPauseSwitch", build<ConnHistoryPause::Req>([](auto& r) { r.set_file_id(1); }),
+     R"({"session_id":"","did":"","channel":0,"file_id":1})"},
+    {"PlanGetWithoutTasksIsNull", build<ConnHistoryPlanGet::Resp>([](auto& r) {
+         r.set_record_type(1);
+         r.set_enable(1);
+     }),
+     R"({"record_type":1,"tt":null,"enable":1})"},
+    {"PlanGetTasksPlainForm", build<ConnHistoryPlanGet::Resp>([](auto& r) {
+         r.add_tt();  // all zero
+         auto* t = r.add_tt();
+         t->add_week_day(1);
+         t->add_week_day(7);
+         t->add_time()->set_end_sec(60);  // start_sec 0 is left out
+         auto* w = t->add_time();
+         w->set_start_sec(3600);
+         w->set_end_sec(86399);
+         t->set_enable(1);
+         r.add_tt()->add_month_day(31);
+     }),
+     R"({"record_type":0,"tt":[{},{"week_day":[1,7],"time":[{"end_sec":60},{"start_sec":3600,"end_sec":86399}],)"
+     R"("enable":1},{"month_day":[31]}],"enable":0})"},
+    {"PlanGetReq", build<ConnHistoryPlanGet::Req>([](auto& r) { r.set_channel(2); }),
+     R"({"session_id":"","did":"","channel":2})"},
+    {"PlanSetTasksInCallersOrder", build<ConnHistoryPlanSet::Req>([](auto& r) {
+         r.set_record_type(2);
+         r.add_tt()->add_days(27);
+         r.add_tt();
+         r.set_enable(1);
+     }),
+     R"({"session_id":"","did":"","channel":0,"record_type":2,"tt":[{"days":[27]},{}],"enable":1})"},
+    {"PlanSetWithoutTasks", build<ConnHistoryPlanSet::Req>(),
+     R"({"session_id":"","did":"","channel":0,"record_type":0,"tt":null,"enable":0})"},
+    {"PlayFromAMoment", build<ConnHistoryPlay::Req>([](auto& r) { r.set_start_time(20261227083000123ll); }),
+     R"({"session_id":"","did":"","channel":0,"file_id":0,"start_time":20261227083000123})"},
+    {"PlayRespWithoutFrameRate", build<ConnHistoryPlay::Resp>([](auto& r) {
+         r.set_code(-1);
+         r.set_codec(121);
+         r.set_rate(8000);
+         r.set_bit(16);
+         r.set_track(1);
+         r.set_render(3);
+     }),
+     R"({"code":-1,"codec":121,"rate":8000,"bit":16,"track":1,"render":3})"},
+    {"ThumGetReqBeyondDoubles", build<ConnHistoryThumGet::Req>([](auto& r) { r.set_thum_fid(9007199254740993ull); }),
+     R"({"session_id":"","did":"","channel":0,"thum_fid":9007199254740993})"},
+    {"ThumEmptyIsNull", build<ConnHistoryThumGet::Resp>(), R"({"thum_fid":0,"thum_body":null})"},
+    {"ThumBodyBase64", build<ConnHistoryThumGet::Resp>([](auto& r) {
+         r.set_thum_fid(18446744073709551615ull);
+         r.set_thum_body(std::string("\xff\xd8\xff\x00", 4));
+     }),
+     R"({"thum_fid":18446744073709551615,"thum_body":"/9j/AA=="})"},
+    {"IRCutGet", build<ConnIRCutGet::Resp>([](auto& r) { r.set_mode(-1); }), R"({"mode":-1})"},
+    {"IRCutSet", build<ConnIRCutSet::Req>([](auto& r) { r.set_mode(2); }),
+     R"({"session_id":"","did":"","channel":0,"mode":2})"},
+    {"LedGet", build<ConnLedGet::Resp>(), R"({"mode":0})"},
+    {"LedSet", build<ConnLedSet::Req>([](auto& r) {
+         r.set_channel(1);
+         r.set_mode(2147483647);
+     }),
+     R"({"session_id":"","did":"","channel":1,"mode":2147483647})"},
+    {"LowPowerGet", build<ConnLowPowerGet::Resp>([](auto& r) { r.set_state(1); }), R"({"state":1})"},
+    {"LowPowerSet", build<ConnLowPowerSet::Req>([](auto& r) { r.set_state(0); }),
+     R"({"session_id":"","did":"","channel":0,"state":0})"},
+    {"MotionzoneWithoutRectanglesIsNull", build<ConnMotionzoneGet::Resp>(), R"({"mz":null,"points":null})"},
+    {"MotionzoneRectanglesInOrder", build<ConnMotionzoneGet::Resp>([](auto& r) {
+         r.set_mz(std::string("\x01\x00\x02", 3));
+         auto* a = r.add_points();
+         a->set_rightdown_x(100);
+         a->set_rightdown_y(80);
+         r.add_points()->set_leftup_x(5);
+     }),
+     R"({"mz":"AQAC","points":[{"leftup_x":0,"leftup_y":0,"rightdown_x":100,"rightdown_y":80},)"
+     R"({"leftup_x":5,"leftup_y":0,"rightdown_x":0,"rightdown_y":0}]})"},
+    {"MotionzoneSet", build<ConnMotionzoneSet::Req>([](auto& r) {
+         r.set_did("D");
+         r.add_points()->set_leftup_y(-3);
+     }),
+     R"({"session_id":"","did":"D","channel":0,"mz":null,)"
+     R"("points":[{"leftup_x":0,"leftup_y":-3,"rightdown_x":0,"rightdown_y":0}]})"},
+    {"MotionzoneSetResp", build<ConnMotionzoneSet::Resp>(), "{}"},
+    {"NotifyWithoutScheduleIsNull", build<ConnNotifyGet::Resp>([](auto& r) {
+         r.set_states(1);
+         r.set_level(2);
+     }),
+     R"({"states":1,"tt":null,"level":2})"},
+    {"NotifyScheduleWithoutWeekDays", build<ConnNotifyGet::Resp>([](auto& r) {
+         auto* t = r.mutable_tt();
+         t->add_days(1);
+         t->add_days(15);
+         auto* w = t->add_time();
+         w->set_start_sec(1);
+         w->set_end_sec(2);
+         t->set_enable(1);
+     }),
+     R"({"states":0,"tt":{"days":[1,15],"time":[{"start_sec":1,"end_sec":2}],"enable":1},"level":0})"},
+    {"NotifyZeroScheduleIsEmptyObject", build<ConnNotifyGet::Resp>([](auto& r) { r.mutable_tt(); }),
+     R"({"states":0,"tt":{},"level":0})"},
+    {"NotifySet", build<ConnNotifySet::Req>([](auto& r) {
+         r.set_states(1);
+         r.mutable_tt()->add_week_day(3);
+         r.set_level(4);
+     }),
+     R"({"session_id":"","did":"","channel":0,"states":1,"tt":{"week_day":[3]},"level":4})"},
+    {"OsdWithoutSettingsIsNull", build<ConnOsdGet::Resp>(), R"({"osd":null})"},
+    {"OsdKeysInDeclarationOrder", build<ConnOsdGet::Resp>([](auto& r) { fillOsd(*r.mutable_osd()); }),
+     R"({"osd":{"chan_name_enable":1,"chan_name":"Gate","name_axis":{"show_x":10,"show_y":0},)"
+     R"("chan_name_fontsize":24,"datetime_enable":1,"datetime_axis":null,"show_format":2,"hour_format":1,)"
+     R"("show_week":1,"datetime_attr":3,"datetime_fontsize":32,"custom1_show":1,"show_custom1_str":"Dock 4",)"
+     R"("custom1_axis":{"show_x":0,"show_y":700},"custom1_fontsize":16}})"},
+    {"AVQueueReq", build<GetAVQueue::Req>(), R"({"session_id":""})"},
+    {"AVQueueEmptyHasNoPacket", build<GetAVQueue::Resp>(), R"({"exist":false,"av_packet":null})"},
+    {"AVQueuePacket", build<GetAVQueue::Resp>([](auto& r) {
+         r.set_exist(true);
+         auto* p = r.mutable_av_packet();
+         p->set_did("QRV-1");
+         p->set_iframe(true);
+         p->set_av_format(1);
+         p->set_av_channel(0);
+         p->set_av_seq(-7);
+         p->set_timestamp_ms(1798367400123ll);
+         p->set_file_id(-9223372036854775807ll - 1);
+         p->set_payload(std::string("\x00\x00\x00\x01\x65", 5));
+         p->set_ext_json(R"({"a":1})");
+     }),
+     R"({"exist":true,"av_packet":{"did":"QRV-1","iframe":true,"av_format":1,"av_channel":0,"av_seq":-7,)"
+     R"("timestamp_ms":1798367400123,"source":0,"file_id":-9223372036854775808,"payload":"AAAAAWU=",)"
+     R"("ext_data":null,"ext_json":"{\"a\":1}"}})"},
+    {"AVQueueNotKeyFrame", build<GetAVQueue::AudioVideoPacket>([](auto& p) { p.set_av_format(101); }),
+     R"({"did":"","iframe":false,"av_format":101,"av_channel":0,"av_seq":0,"timestamp_ms":0,"source":0,)"
+     R"("file_id":0,"payload":null,"ext_data":null,"ext_json":""})"},
+};
 
-TEST(HistorySettingsJson, WritesTheApiFormAndReadsItBack) {
-    for (const auto& g : Goldens()) {
-        SCOPED_TRACE(g.name);
-        auto j = pbjson::ToJson(*g.msg);
-        ASSERT_TRUE(j.ok()) << j.error().text();
-        EXPECT_EQ(j.value(), g.json);
-        std::unique_ptr<Message> back(g.msg->New());
-        auto st = pbjson::FromJson(j.value(), *back);
-        ASSERT_TRUE(st.ok()) << st.error().text();
-        EXPECT_EQ(back->SerializeAsString(), g.msg->SerializeAsString());
-    }
-}
+class HistorySettingsJson : public ::testing::TestWithParam<JsonGolden> {};
 
-TEST(HistorySettingsJson, ReadsListsNullsAndAnyKeyOrder) {
+TEST_P(HistorySettingsJson, WritesTheApiFormAndReadsItBack) { ExpectJsonGolden(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HistorySettingsJson, ::testing::ValuesIn(kGoldens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HistorySettingsJsonRead, ListsNullsAndAnyKeyOrder) {
     ConnHistoryDel::Req del;
     ASSERT_TRUE(pbjson::FromJson(R"({"file_id":[]})", del).ok());
     EXPECT_EQ(del.file_id_size(), 0);
@@ -314,34 +286,34 @@ TEST(HistorySettingsJson, ReadsListsNullsAndAnyKeyOrder) {
     EXPECT_FALSE(av.has_av_packet());
 }
 
-TEST(HistorySettingsJson, AWrongTypeFailsTheWholeDecode) {
+TEST(HistorySettingsJsonRead, AWrongTypeFailsTheWholeDecode) {
     struct Bad {
-        std::shared_ptr<Message> msg;
+        std::function<std::unique_ptr<Message>()> make;
         const char* json;
     } rows[] = {
-        {zero<ConnHistoryDel::Req>(), R"({"file_id":["1"]})"},
-        {zero<ConnHistoryDel::Req>(), R"({"file_id":[-1]})"},
-        {zero<ConnHistoryDel::Req>(), R"({"file_id":[18446744073709551616]})"},
-        {zero<ConnHistoryDel::Req>(), R"({"file_id":1})"},
-        {zero<ConnHistoryPause::Req>(), R"({"file_id":"1"})"},
-        {zero<ConnHistoryPlay::Req>(), R"({"start_time":2.026e16})"},
-        {zero<ConnHistoryPlay::Req>(), R"({"start_time":"20261227083000123"})"},
-        {zero<ConnHistoryThumGet::Req>(), R"({"thum_fid":18446744073709551616})"},
-        {zero<ConnHistoryThumGet::Resp>(), R"({"thum_body":"@@@@"})"},
-        {zero<ConnHistoryPlanSet::Req>(), R"({"tt":{}})"},
-        {zero<ConnHistoryPlanSet::Req>(), R"({"tt":[{"time":{"end_sec":1}}]})"},
-        {zero<ConnHistoryPlanGet::Resp>(), R"({"tt":[{"enable":"1"}]})"},
-        {zero<ConnNotifySet::Req>(), R"({"tt":[]})"},
-        {zero<ConnMotionzoneSet::Req>(), R"({"points":[{"leftup_x":2147483648}]})"},
-        {zero<ConnMotionzoneSet::Req>(), R"({"mz":[1,2]})"},
-        {zero<ConnOsdGet::Resp>(), R"({"osd":{"name_axis":[]}})"},
-        {zero<ConnLowPowerSet::Req>(), R"({"state":true})"},
-        {zero<GetAVQueue::Resp>(), R"({"exist":1})"},
-        {zero<GetAVQueue::Resp>(), R"({"av_packet":{"iframe":1}})"},
-        {zero<GetAVQueue::Req>(), R"({"session_id":1})"},
+        {build<ConnHistoryDel::Req>(), R"({"file_id":["1"]})"},
+        {build<ConnHistoryDel::Req>(), R"({"file_id":[-1]})"},
+        {build<ConnHistoryDel::Req>(), R"({"file_id":[18446744073709551616]})"},
+        {build<ConnHistoryDel::Req>(), R"({"file_id":1})"},
+        {build<ConnHistoryPause::Req>(), R"({"file_id":"1"})"},
+        {build<ConnHistoryPlay::Req>(), R"({"start_time":2.026e16})"},
+        {build<ConnHistoryPlay::Req>(), R"({"start_time":"20261227083000123"})"},
+        {build<ConnHistoryThumGet::Req>(), R"({"thum_fid":18446744073709551616})"},
+        {build<ConnHistoryThumGet::Resp>(), R"({"thum_body":"@@@@"})"},
+        {build<ConnHistoryPlanSet::Req>(), R"({"tt":{}})"},
+        {build<ConnHistoryPlanSet::Req>(), R"({"tt":[{"time":{"end_sec":1}}]})"},
+        {build<ConnHistoryPlanGet::Resp>(), R"({"tt":[{"enable":"1"}]})"},
+        {build<ConnNotifySet::Req>(), R"({"tt":[]})"},
+        {build<ConnMotionzoneSet::Req>(), R"({"points":[{"leftup_x":2147483648}]})"},
+        {build<ConnMotionzoneSet::Req>(), R"({"mz":[1,2]})"},
+        {build<ConnOsdGet::Resp>(), R"({"osd":{"name_axis":[]}})"},
+        {build<ConnLowPowerSet::Req>(), R"({"state":true})"},
+        {build<GetAVQueue::Resp>(), R"({"exist":1})"},
+        {build<GetAVQueue::Resp>(), R"({"av_packet":{"iframe":1}})"},
+        {build<GetAVQueue::Req>(), R"({"session_id":1})"},
     };
     for (const auto& b : rows) {
-        std::unique_ptr<Message> m(b.msg->New());
+        auto m = b.make();
         EXPECT_FALSE(pbjson::FromJson(b.json, *m).ok()) << m->GetTypeName() << " " << b.json;
     }
 }
@@ -458,7 +430,8 @@ struct Answering : qerpc::Rpcer<Req, Resp> {
 };
 
 struct AllUnits {
-#define UNIT(Cmd) std::shared_ptr<Answering<Cmd::Req, Cmd::Resp>> Cmd##Ctl = std::make_shared<Answering<Cmd::Req, Cmd::Resp>>();
+#define UNIT(Cmd) \
+    std::shared_ptr<Answering<Cmd::Req, Cmd::Resp>> Cmd##Ctl = std::make_shared<Answering<Cmd::Req, Cmd::Resp>>();
     PELLWIN_API_UNITS(UNIT)
 #undef UNIT
 };
