@@ -44,6 +44,8 @@ const std::set<std::string> kKnownDifferences = {
     "ConnHistoryDayList.HistoryTimeRange vs HistoryDayList.HistoryTimeRange: missing channel",
     // The client's talk sample rate stays with the agent.
     "ConnTalkbackPlay.Req vs TalkbackPlay.Req: extra rate",
+    // The history replay answer leaves out the camera's frame rate.
+    "ConnHistoryPlay.Resp vs HistoryPlay.Resp: missing fps",
 };
 
 const Descriptor* FindRecord(const std::string& name) {
