@@ -30,11 +30,19 @@ struct MirrorPair {
 const std::set<std::string> kWithoutCameraCommand = {
     "ConnBleWifiGet", "ConnBleWifiPut", "ConnBleWifiResp", "ConnGetConninfo",
     "ConnGetFlv",     "ConnLowPowerGet", "ConnLowPowerSet",
+    // The data-point codec runs in the agent.
+    "ConnQorvppDecode", "ConnQorvppEncode",
 };
 
 // Differences the API keeps on purpose (fields it drops), as Compare words
 // them; each must still be found, so a stale line shows.
-const std::set<std::string> kKnownDifferences = {};
+const std::set<std::string> kKnownDifferences = {
+    // The stored preset's number, the country code and the encryption value
+    // are not carried.
+    "ConnPspAdd.Resp vs PspAdd.Resp: missing psp_id",
+    "ConnWifiSet.Req vs WifiSet.Req: missing country_code",
+    "ConnWifiAPGet.WifiInfo vs WifiAPGet.WifiInfo: missing encrypt",
+};
 
 const Descriptor* FindRecord(const std::string& name) {
     return DescriptorPool::generated_pool()->FindMessageTypeByName(name);

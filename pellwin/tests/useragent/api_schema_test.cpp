@@ -92,7 +92,7 @@ TEST(ApiUnits, FollowTheSchemaHabits) {
         EXPECT_FALSE(svc->method(0)->client_streaming() || svc->method(0)->server_streaming());
 
         const bool conn = u.folder.rfind("Conn", 0) == 0;
-        const bool noDevice = u.folder.rfind("ConnBleWifi", 0) == 0;
+        const bool noDevice = u.folder.rfind("ConnBleWifi", 0) == 0 || u.folder.rfind("ConnQorvpp", 0) == 0;
         const bool namesDevice = u.folder == "CloseDevice";
         ASSERT_GE(u.req->field_count(), 1);
         EXPECT_EQ(u.req->field(0)->name(), "session_id");
