@@ -157,7 +157,14 @@ private:
             bytesOrString(r->GetRepeatedStringReference(m, f, k, &scratch), f, false);
             return true;
         }
-        case FieldDescriptor::CPPTYPE_MESSAGE: return Record(r->GetRepeatedMessage(m, f, k));
+        case FieldDescriptor::CPPTYPE_MESSAGE: {
+            const Message& e = r->GetRepeatedMessage(m, f, k);
+            if (EmptyEntriesAreNull(f->full_name()) && e.ByteSizeLong() == 0) {
+                out_ += "null";
+                return true;
+            }
+            return Record(e);
+        }
         }
         return true;
     }

@@ -32,6 +32,12 @@ constexpr std::string_view kPlainMessages[] = {
     "CloseDevice.Req",
 };
 
+// A data-point frame without an IoT command keeps its place in the decoded
+// list as an empty entry, which callers read as null.
+constexpr std::string_view kNullEntryLists[] = {
+    "ConnQorvppDecode.Resp.iot_cmds",
+};
+
 constexpr std::string_view kPlainFiles[] = {
     "ai.proto",
     "base/common/payment.proto",
@@ -45,6 +51,11 @@ bool PlainFormPackage(std::string_view package) {
 
 bool PlainFormMessage(std::string_view fullName) {
     return std::find(std::begin(kPlainMessages), std::end(kPlainMessages), fullName) != std::end(kPlainMessages);
+}
+
+bool EmptyEntriesAreNull(std::string_view fieldFullName) {
+    return std::find(std::begin(kNullEntryLists), std::end(kNullEntryLists), fieldFullName) !=
+           std::end(kNullEntryLists);
 }
 
 bool PlainFormFile(std::string_view fileName) {

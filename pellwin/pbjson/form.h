@@ -17,6 +17,9 @@ bool PlainFormPackage(std::string_view package);
 bool PlainFormFile(std::string_view fileName);
 // Single records of the plain form in a package of the API form.
 bool PlainFormMessage(std::string_view fullName);
+// Lists of records whose empty entries stand for absent ones: an empty entry
+// is written null (and null reads back as one), so the count survives.
+bool EmptyEntriesAreNull(std::string_view fieldFullName);
 
 inline bool LeavesZerosOut(const google::protobuf::Descriptor* d) {
     const auto* f = d->file();

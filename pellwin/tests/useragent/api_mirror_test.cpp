@@ -30,6 +30,8 @@ struct MirrorPair {
 const std::set<std::string> kWithoutCameraCommand = {
     "ConnBleWifiGet", "ConnBleWifiPut", "ConnBleWifiResp", "ConnGetConninfo",
     "ConnGetFlv",     "ConnLowPowerGet", "ConnLowPowerSet",
+    // The data-point codec runs in the agent.
+    "ConnQorvppDecode", "ConnQorvppEncode",
 };
 
 // Differences the API keeps on purpose (fields it drops), as Compare words
@@ -46,6 +48,11 @@ const std::set<std::string> kKnownDifferences = {
     "ConnTalkbackPlay.Req vs TalkbackPlay.Req: extra rate",
     // The history replay answer leaves out the camera's frame rate.
     "ConnHistoryPlay.Resp vs HistoryPlay.Resp: missing fps",
+    // The stored preset's number, the country code and the encryption value
+    // are not carried.
+    "ConnPspAdd.Resp vs PspAdd.Resp: missing psp_id",
+    "ConnWifiSet.Req vs WifiSet.Req: missing country_code",
+    "ConnWifiAPGet.WifiInfo vs WifiAPGet.WifiInfo: missing encrypt",
 };
 
 const Descriptor* FindRecord(const std::string& name) {

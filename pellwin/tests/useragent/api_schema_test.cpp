@@ -56,7 +56,7 @@ TEST(ApiCommands, HoldsTheHundredAndFourCommandsInIdOrderInTheirBlocks) {
 
 TEST(ApiUnits, EachMatchesItsRowAndTheListFollowsTheTable) {
     const auto units = Units();
-    ASSERT_GE(units.size(), 18u);
+    ASSERT_EQ(units.size(), ApiCommands.size());  // every command has its unit
     const ApiCommand* previous = nullptr;
     for (const auto& u : units) {
         const ApiCommand* row = FindApiCommand(u.id);
@@ -92,7 +92,7 @@ TEST(ApiUnits, FollowTheSchemaHabits) {
         EXPECT_FALSE(svc->method(0)->client_streaming() || svc->method(0)->server_streaming());
 
         const bool conn = u.folder.rfind("Conn", 0) == 0;
-        const bool noDevice = u.folder.rfind("ConnBleWifi", 0) == 0;
+        const bool noDevice = u.folder.rfind("ConnBleWifi", 0) == 0 || u.folder.rfind("ConnQorvpp", 0) == 0;
         // Outside Conn, did is field 2 where a command names a device.
         const bool namesDevice = !conn && u.req->FindFieldByName("did");
         if (u.folder == "CreateSession") {
