@@ -16,4 +16,9 @@ struct TlsMaterial {
 // Empty context on failure (the reason goes to standard error).
 TlsMaterial makeTlsMaterial();
 
+// Writes the CA to `path`, or to a new temporary file when `path` is empty
+// (then `path` names it and `owned` is set). False with the reason on
+// standard error.
+bool writeCaFile(const std::string& caPem, std::string& path, bool& owned);
+
 }  // namespace fake_cloud

@@ -4,10 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
 #include "cloud_core.h"
 #include "cloud_tls.h"
 #include "fake_http/http_wait.h"
@@ -40,27 +36,8 @@ bool FakeCloud::start() {
     if (c.server.running()) return true;
     TlsMaterial tls = makeTlsMaterial();
     if (!tls.context) return false;
-    if (c.caPath.empty()) {
-        c.caPath = c.cfg.caFile;
-        if (c.caPath.empty()) {
-            std::string pattern = "/tmp/fake_cloud_ca_XXXXXX";
-            const int fd = ::mkstemp(pattern.data());
-            if (fd < 0) {
-                std::fprintf(stderr, "fake_cloud: no temporary CA file\n");
-                return false;
-            }
-            ::close(fd);
-            c.caPath = pattern;
-            c.caPathOwned = true;
-        }
-    }
-    std::ofstream out(c.caPath, std::ios::trunc);
-    out << tls.caPem;
-    if (!out) {
-        std::fprintf(stderr, "fake_cloud: cannot write %s\n", c.caPath.c_str());
-        return false;
-    }
-    out.close();
+    if (c.caPath.empty()) c.caPath = c.cfg.caFile;
+    if (!writeCaFile(tls.caPem, c.caPath, c.caPathOwned)) return false;
     fake_http::Server::Options o;
     o.address = c.cfg.address;
     o.port = c.cfg.port;
