@@ -16,8 +16,7 @@ UpdateClientEnv::UpdateClientEnv() {
     root_ = pattern;
     {
         std::ofstream script(installer());
-        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << marker() << ".tmp' && mv '" << marker() << ".tmp' '"
-               << marker() << "'\n";
+        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << marker() << "'\n";
     }
     ::chmod(installer().c_str(), 0700);
     ::setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);

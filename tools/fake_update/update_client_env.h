@@ -1,7 +1,7 @@
 #pragma once
 // The client side of an update test: a private temporary folder with the
 // settings file (OSTREL_SETTINGS_FILE), the cache home (XDG_CACHE_HOME) and a
-// test installer that writes a marker with its one argument.
+// test installer that adds a line with its one argument to a marker file.
 #include <string>
 
 namespace fake_update {
@@ -17,7 +17,7 @@ public:
     const std::string& root() const { return root_; }
     // <root>/cache/ostrel/Update
     std::string updateFolder() const { return root_ + "/cache/ostrel/Update"; }
-    // The test installer, and the marker it writes.
+    // The test installer, and the marker it writes to (one line per run).
     std::string installer() const { return root_ + "/installer.sh"; }
     std::string marker() const { return root_ + "/installed"; }
 

@@ -75,12 +75,13 @@ TEST_F(ToolOtaDownload, ProgressChecksThenInstall)
 
     // The installer gets the file's path as its one argument.
     ASSERT_TRUE(installNow());
-    const QString marker = QString::fromStdString(env.marker());
-    ASSERT_TRUE(otatest::waitUntil([&] { return QFileInfo::exists(marker); }));
-    QFile written(marker);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()),
-              QString::fromStdString(env.updateFolder()) + QLatin1Char('/') + filesLeft().first());
+    QByteArray lines;
+    ASSERT_TRUE(otatest::waitUntil([&] {
+        lines = otatest::readAll(env.marker());
+        return lines.endsWith('\n');
+    }));
+    EXPECT_EQ(QString::fromUtf8(lines),
+              QString::fromStdString(env.updateFolder()) + QLatin1Char('/') + filesLeft().first() + QLatin1Char('\n'));
 }
 
 TEST_F(ToolOtaDownload, InstallChecksTheFileAndTheInstaller)

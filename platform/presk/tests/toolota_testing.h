@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ inline void ensureCoreApp()
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
         static QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3.4"));
     }
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3.4"));
 }
 
 // Runs the event loop until pred holds; false after a deadline only a hang reaches.
@@ -45,6 +46,13 @@ inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 60000)
         QThread::msleep(2);
     }
     return true;
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The signals, recorded on the updater's thread (direct connections).
