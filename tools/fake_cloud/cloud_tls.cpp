@@ -136,4 +136,17 @@ bool writeCaFile(const std::string& caPem, std::string& path, bool& owned) {
     return true;
 }
 
+bool startHttps(fake_http::Server& server, const std::string& address, int port, std::string& caPath, bool& caOwned,
+                fake_http::Server::AnswerFn answer) {
+    if (server.running()) return true;
+    TlsMaterial tls = makeTlsMaterial();
+    if (!tls.context || !writeCaFile(tls.caPem, caPath, caOwned)) return false;
+    fake_http::Server::Options o;
+    o.address = address;
+    o.port = port;
+    o.tls = tls.context;
+    o.answer = std::move(answer);
+    return server.start(std::move(o));
+}
+
 }  // namespace fake_cloud

@@ -33,17 +33,9 @@ FakeCloud::~FakeCloud() {
 
 bool FakeCloud::start() {
     auto& c = *core_;
-    if (c.server.running()) return true;
-    TlsMaterial tls = makeTlsMaterial();
-    if (!tls.context) return false;
     if (c.caPath.empty()) c.caPath = c.cfg.caFile;
-    if (!writeCaFile(tls.caPem, c.caPath, c.caPathOwned)) return false;
-    fake_http::Server::Options o;
-    o.address = c.cfg.address;
-    o.port = c.cfg.port;
-    o.tls = tls.context;
-    o.answer = [&c](int connection, const fake_http::Request& req) { return c.answer(connection, req); };
-    return c.server.start(std::move(o));
+    return startHttps(c.server, c.cfg.address, c.cfg.port, c.caPath, c.caPathOwned,
+                      [&c](int connection, const fake_http::Request& req) { return c.answer(connection, req); });
 }
 
 void FakeCloud::stop() { core_->server.stop(); }

@@ -93,7 +93,7 @@ TEST_F(FrmUpgradeRun, DownloadInstallsAndTheClientEnds)
     // A second equal report changes nothing.
     form.downloadProgress(4096, 4096);
     EXPECT_EQ(exits.count(), 1);
-    installNow();  // the updater's queue is empty
+    flush();
     EXPECT_EQ(markerLines(env.marker()), 1);
 }
 
@@ -105,7 +105,7 @@ TEST_F(FrmUpgradeRun, WithoutInstallerTheWindowStays)
     FrmUpgrade form;
     form.show();
     ASSERT_TRUE(waitUntil([&] { return form.progress()->value() == 100; }));
-    installNow();
+    flush();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(exits.count(), 0);
@@ -150,12 +150,7 @@ TEST_F(FrmUpgradeRun, FailuresShowDownloadFailedAndClose)
 
 TEST_F(FrmUpgradeRun, ClosingAsksFirstAndStopsTheDownload)
 {
-    fake->setPackage(std::string(64 * 1024, 'c'));
-    Script script;
-    script.delivery = Delivery::Throttled;
-    script.throttleBytes = 256;
-    script.throttleMs = 20;
-    verifiedManifest(script);
+    verifiedThrottledPackage();
     int replies = 0;
     BoxAnswerer answerer([&](const prompttest::Box &) { return ++replies == 1 ? int(QMessageBox::No) : int(QMessageBox::Yes); });
     FrmUpgrade form;
@@ -169,13 +164,13 @@ TEST_F(FrmUpgradeRun, ClosingAsksFirstAndStopsTheDownload)
     ASSERT_EQ(answerer.boxes.size(), 2u);
     EXPECT_EQ(answerer.boxes[1].title, QStringLiteral("Confirm"));
     EXPECT_EQ(answerer.boxes[1].text, QStringLiteral("Are you sure you want to abort the upgrade ?"));
-    const int value = form.progress()->value();
+    // Reports sent before the stop may still arrive; none is sent after it.
     const size_t reported = recorder->progressNow().size();
-    installNow();  // the stopped transfer has ended
+    flush();  // the stopped transfer has ended
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder->progressNow().size(), reported);
-    EXPECT_EQ(form.progress()->value(), value);
-    EXPECT_LT(value, 100);
+    EXPECT_LT(recorder->progressNow().back().second, 64.0 * 1024);
+    EXPECT_LT(form.progress()->value(), 100);
     EXPECT_TRUE(filesLeft().isEmpty());
     EXPECT_EQ(recorder->abortsNow(), 0);
 }

@@ -24,17 +24,7 @@ protected:
         fake->setScript(script);
         ASSERT_EQ(queryOnce(), QString::fromStdString(script.version));
         invoke("startUpgrade");
-        installNowQuietly();
-    }
-
-    // Waits for the download to end (install is queued behind it); the
-    // installer must not run here.
-    void installNowQuietly()
-    {
-        configure(fake->baseUrl(), true, "");
-        EXPECT_FALSE(installNow());
-        configure(fake->baseUrl());
-        otatest::waitUntil([] { return true; });
+        flush();
     }
 
     static mode_t modeOf(const std::string &path)
@@ -146,19 +136,13 @@ TEST_F(ToolOtaDownload, FailuresAbortAndLeaveNoFile)
 
 TEST_F(ToolOtaDownload, StopDuringAThrottledTransfer)
 {
-    fake->setPackage(std::string(64 * 1024, 's'));
-    Script script;
-    script.delivery = Delivery::Throttled;
-    script.throttleBytes = 256;
-    script.throttleMs = 20;
-    fake->setScript(script);
-    ASSERT_EQ(queryOnce(), QStringLiteral("V1.2.3.5"));
+    verifiedThrottledPackage();
     invoke("startUpgrade");
     ASSERT_TRUE(otatest::waitUntil([&] { return recorder->progressNow().size() >= 2; }));
     // Direct, from this thread, while the transfer runs.
     ota->stopUpgrade();
     const size_t reported = recorder->progressNow().size();
-    installNowQuietly();
+    flush();
     EXPECT_EQ(recorder->progressNow().size(), reported);
     EXPECT_LT(recorder->progressNow().back().second, 64.0 * 1024);
     EXPECT_EQ(recorder->abortsNow(), 0);

@@ -158,12 +158,27 @@ protected:
 
     void invoke(const char *name) { ASSERT_TRUE(QMetaObject::invokeMethod(ota, name, Qt::QueuedConnection)); }
 
-    // Waits until every call queued before has run, by a blocking call.
+    // Waits until every call queued before has run.
+    void flush() { QMetaObject::invokeMethod(ota, [] {}, Qt::BlockingQueuedConnection); }
+
     bool installNow()
     {
         bool ok = false;
         EXPECT_TRUE(QMetaObject::invokeMethod(ota, "install", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok)));
         return ok;
+    }
+
+    // A 64 KiB package sent slowly (about 3 s), verified by a query: time
+    // to act while it is under way.
+    void verifiedThrottledPackage()
+    {
+        fake->setPackage(std::string(64 * 1024, 's'));
+        fake_update::Script script;
+        script.delivery = fake_update::Delivery::Throttled;
+        script.throttleBytes = 256;
+        script.throttleMs = 10;
+        fake->setScript(script);
+        EXPECT_EQ(queryOnce(), QStringLiteral("V1.2.3.5"));
     }
 
     // The answer to one user's query (timed notices in between are skipped).
