@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,14 +54,10 @@ bool FwCache::ready(QString &error) const
 
 int FwCache::createExclusive(const QString &path, QString &error)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-        ::unlink(name.constData());
-    }
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string why;
+    const int fd = ostrel::dataprotect::createPrivateFile(QFile::encodeName(path).toStdString(), why);
     if (fd < 0) {
-        error = errnoText();
+        error = QString::fromLocal8Bit(why.c_str());
     }
     return fd;
 }

@@ -8,7 +8,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace fake_cloud {
 
@@ -108,6 +112,41 @@ TlsMaterial makeTlsMaterial() {
     m.context = std::move(ctx);
     m.caPem = pemOf(ca.get());
     return m;
+}
+
+bool writeCaFile(const std::string& caPem, std::string& path, bool& owned) {
+    if (path.empty()) {
+        std::string pattern = "/tmp/fake_cloud_ca_XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            std::fprintf(stderr, "fake_cloud: no temporary CA file\n");
+            return false;
+        }
+        ::close(fd);
+        path = pattern;
+        owned = true;
+    }
+    std::ofstream out(path, std::ios::trunc);
+    out << caPem;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "fake_cloud: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool startHttps(fake_http::Server& server, const std::string& address, int port, std::string& caPath, bool& caOwned,
+                fake_http::Server::AnswerFn answer) {
+    if (server.running()) return true;
+    TlsMaterial tls = makeTlsMaterial();
+    if (!tls.context || !writeCaFile(tls.caPem, caPath, caOwned)) return false;
+    fake_http::Server::Options o;
+    o.address = address;
+    o.port = port;
+    o.tls = tls.context;
+    o.answer = std::move(answer);
+    return server.start(std::move(o));
 }
 
 }  // namespace fake_cloud

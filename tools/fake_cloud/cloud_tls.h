@@ -6,6 +6,8 @@
 
 #include <boost/asio/ssl.hpp>
 
+#include "fake_http/http_server.h"
+
 namespace fake_cloud {
 
 struct TlsMaterial {
@@ -15,5 +17,15 @@ struct TlsMaterial {
 
 // Empty context on failure (the reason goes to standard error).
 TlsMaterial makeTlsMaterial();
+
+// Writes the CA to `path`, or to a new temporary file when `path` is empty
+// (then `path` names it and `owned` is set). False with the reason on
+// standard error.
+bool writeCaFile(const std::string& caPem, std::string& path, bool& owned);
+
+// Starts `server` as HTTPS on address:port with fresh TLS material, its CA
+// written as writeCaFile says.
+bool startHttps(fake_http::Server& server, const std::string& address, int port, std::string& caPath, bool& caOwned,
+                fake_http::Server::AnswerFn answer);
 
 }  // namespace fake_cloud

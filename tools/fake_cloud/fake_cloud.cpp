@@ -4,10 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
 #include "cloud_core.h"
 #include "cloud_tls.h"
 #include "fake_http/http_wait.h"
@@ -37,36 +33,9 @@ FakeCloud::~FakeCloud() {
 
 bool FakeCloud::start() {
     auto& c = *core_;
-    if (c.server.running()) return true;
-    TlsMaterial tls = makeTlsMaterial();
-    if (!tls.context) return false;
-    if (c.caPath.empty()) {
-        c.caPath = c.cfg.caFile;
-        if (c.caPath.empty()) {
-            std::string pattern = "/tmp/fake_cloud_ca_XXXXXX";
-            const int fd = ::mkstemp(pattern.data());
-            if (fd < 0) {
-                std::fprintf(stderr, "fake_cloud: no temporary CA file\n");
-                return false;
-            }
-            ::close(fd);
-            c.caPath = pattern;
-            c.caPathOwned = true;
-        }
-    }
-    std::ofstream out(c.caPath, std::ios::trunc);
-    out << tls.caPem;
-    if (!out) {
-        std::fprintf(stderr, "fake_cloud: cannot write %s\n", c.caPath.c_str());
-        return false;
-    }
-    out.close();
-    fake_http::Server::Options o;
-    o.address = c.cfg.address;
-    o.port = c.cfg.port;
-    o.tls = tls.context;
-    o.answer = [&c](int connection, const fake_http::Request& req) { return c.answer(connection, req); };
-    return c.server.start(std::move(o));
+    if (c.caPath.empty()) c.caPath = c.cfg.caFile;
+    return startHttps(c.server, c.cfg.address, c.cfg.port, c.caPath, c.caPathOwned,
+                      [&c](int connection, const fake_http::Request& req) { return c.answer(connection, req); });
 }
 
 void FakeCloud::stop() { core_->server.stop(); }

@@ -153,7 +153,7 @@ private:
     }
 
     void answer(const Answer& a, bool keepAlive) {
-        if (!a.headers.empty() || a.headOnly || a.bodyBytesSent) {
+        if (!a.headers.empty() || a.headOnly || a.bodyBytesSent || a.noLength || a.throttleBytes > 0) {
             answerRaw(a, keepAlive);
             return;
         }
@@ -172,38 +172,74 @@ private:
         });
     }
 
-    // The header as given and as much of the body as asked for.
+    // The header as given and as much of the body as asked for, at once or
+    // piece by piece.
     void answerRaw(const Answer& a, bool keepAlive) {
         const bool cut = a.bodyBytesSent && *a.bodyBytesSent < a.body.size();
-        keepAlive = keepAlive && !cut && !a.stallAfterSent;
-        auto out = std::make_shared<std::string>();
-        *out += "HTTP/1.1 " + std::to_string(a.status) + " " +
-                std::string(http::obsolete_reason(static_cast<http::status>(a.status))) + "\r\n";
-        *out += "Server: fake_http\r\n";
+        keepAlive = keepAlive && !cut && !a.stallAfterSent && !a.noLength;
+        auto head = std::make_shared<std::string>();
+        *head += "HTTP/1.1 " + std::to_string(a.status) + " " +
+                 std::string(http::obsolete_reason(static_cast<http::status>(a.status))) + "\r\n";
+        *head += "Server: fake_http\r\n";
         bool typed = false;
         for (const auto& [name, value] : a.headers) {
             typed = typed || lower(name) == "content-type";
-            *out += name + ": " + value + "\r\n";
+            *head += name + ": " + value + "\r\n";
         }
-        if (!typed) *out += "Content-Type: application/octet-stream\r\n";
-        *out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
-        *out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        if (!a.headOnly) out->append(a.body, 0, a.bodyBytesSent ? std::min(*a.bodyBytesSent, a.body.size()) : a.body.size());
-        const bool stall = a.stallAfterSent;
-        asio::async_write(stream_, asio::buffer(*out),
-                          [self = this->shared_from_this(), out, keepAlive, stall, cut](beast::error_code ec, size_t) {
-                              if (ec) {
-                                  self->close();
-                              } else if (stall) {
-                                  self->waitForClose();
-                              } else if (cut) {
-                                  self->close();
-                              } else if (keepAlive) {
-                                  self->read();
-                              } else {
-                                  self->finish();
-                              }
+        if (!typed) *head += "Content-Type: application/octet-stream\r\n";
+        if (!a.noLength) *head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+        *head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        auto body = std::make_shared<std::string>();
+        if (!a.headOnly) body->assign(a.body, 0, a.bodyBytesSent ? std::min(*a.bodyBytesSent, a.body.size()) : a.body.size());
+        Ending ending = Ending::Finish;
+        if (a.stallAfterSent) ending = Ending::Stall;
+        else if (cut) ending = Ending::Close;
+        else if (keepAlive) ending = Ending::Read;
+        if (a.throttleBytes == 0) {
+            *head += *body;
+            writePiece(head, ending);
+            return;
+        }
+        asio::async_write(stream_, asio::buffer(*head),
+                          [self = this->shared_from_this(), head, body, a, ending](beast::error_code ec, size_t) {
+                              if (ec) self->close();
+                              else self->sendSlowly(body, 0, a.throttleBytes, a.throttleMs, ending);
                           });
+    }
+
+    enum class Ending { Read, Finish, Close, Stall };
+
+    void writePiece(const std::shared_ptr<std::string>& out, Ending ending) {
+        asio::async_write(stream_, asio::buffer(*out), [self = this->shared_from_this(), out, ending](beast::error_code ec, size_t) {
+            if (ec) self->close();
+            else self->end(ending);
+        });
+    }
+
+    void sendSlowly(const std::shared_ptr<std::string>& body, size_t offset, size_t piece, int ms, Ending ending) {
+        if (offset >= body->size()) {
+            end(ending);
+            return;
+        }
+        timer_.expires_after(std::chrono::milliseconds(ms));
+        timer_.async_wait([self = this->shared_from_this(), body, offset, piece, ms, ending](beast::error_code waitEc) {
+            if (waitEc) return;
+            const size_t n = std::min(piece, body->size() - offset);
+            asio::async_write(self->stream_, asio::buffer(body->data() + offset, n),
+                              [self, body, offset, n, piece, ms, ending](beast::error_code ec, size_t) {
+                                  if (ec) self->close();
+                                  else self->sendSlowly(body, offset + n, piece, ms, ending);
+                              });
+        });
+    }
+
+    void end(Ending ending) {
+        switch (ending) {
+        case Ending::Stall: waitForClose(); break;
+        case Ending::Close: close(); break;
+        case Ending::Read: read(); break;
+        case Ending::Finish: finish(); break;
+        }
     }
 
     void finish() {

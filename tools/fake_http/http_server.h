@@ -39,6 +39,12 @@ struct Answer {
     // open and silent when `stallAfterSent` is set.
     std::optional<size_t> bodyBytesSent;
     bool stallAfterSent = false;
+    // No Content-Length: the body ends where the connection is closed.
+    bool noLength = false;
+    // A slow peer: the body goes out `throttleBytes` at a time, one piece
+    // every `throttleMs` (0: all at once).
+    size_t throttleBytes = 0;
+    int throttleMs = 0;
 };
 
 Headers headersOf(const Request& req);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <memory>
 
@@ -27,7 +28,9 @@ size_t writeToSink(char* data, size_t size, size_t count, void* user) {
 int progressOfSink(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* sink = static_cast<Sink*>(user);
     if (sink->abort && sink->abort->load()) return 1;
-    if (dltotal > 0 && sink->progress) sink->progress(double(dltotal), double(dlnow));
+    if (!sink->progress) return 0;
+    if (sink->expectedBytes > 0) sink->progress(double(sink->expectedBytes), double(sink->written));
+    else if (dltotal > 0) sink->progress(double(dltotal), double(dlnow));
     return 0;
 }
 
@@ -71,7 +74,7 @@ bool setUp(CURL* easy, const std::string& url, const Options& options, Sink& sin
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,https") == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.sameHostRedirects ? 0L : 1L) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeToSink) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
@@ -118,6 +121,27 @@ bool succeeded(CURL* easy, CURLcode result, long& response, std::string& error) 
     return true;
 }
 
+namespace {
+
+std::string lowerCase(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
+
+// The body of a redirect answer went into the sink; the next hop starts over.
+bool rewind(Sink& sink, std::string& error) {
+    if (::lseek(sink.fd, 0, SEEK_SET) != 0 || ::ftruncate(sink.fd, 0) != 0) {
+        error = "cannot rewind the download";
+        return false;
+    }
+    sink.written = 0;
+    return true;
+}
+
+}  // namespace
+
 bool download(const std::string& url, const Options& options, Sink& sink, long& response, std::string& error) {
     response = 0;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
@@ -125,8 +149,38 @@ bool download(const std::string& url, const Options& options, Sink& sink, long& 
         error = "no transfer handle";
         return false;
     }
-    if (!setUp(easy.get(), url, options, sink, error)) return false;
-    return succeeded(easy.get(), curl_easy_perform(easy.get()), response, error);
+    UrlParts first;
+    if (!parseUrl(url, first)) {
+        error = url + " unsupported url";
+        return false;
+    }
+    std::string next = url;
+    for (int hop = 0;; ++hop) {
+        if (!setUp(easy.get(), next, options, sink, error)) return false;
+        const CURLcode result = curl_easy_perform(easy.get());
+        long code = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        if (!options.sameHostRedirects || result != CURLE_OK || !isRedirect(code))
+            return succeeded(easy.get(), result, response, error);
+        response = code;
+        char* location = nullptr;
+        UrlParts target;
+        if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location ||
+            !parseUrl(location, target)) {
+            error = "redirect without a usable location";
+            return false;
+        }
+        if (target.scheme != "https" || lowerCase(target.host) != lowerCase(first.host)) {
+            error = "redirect to " + target.scheme + "://" + target.host + " refused";
+            return false;
+        }
+        if (hop >= options.maxRedirects) {
+            error = "too many redirects";
+            return false;
+        }
+        next = location;
+        if (!rewind(sink, error)) return false;
+    }
 }
 
 }  // namespace ostrel::transfer

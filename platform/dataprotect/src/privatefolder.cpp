@@ -1,5 +1,6 @@
 #include "ostrel/privatefolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,14 @@ bool checkPrivateFolder(const std::string& folder, std::string& error) {
         return false;
     }
     return true;
+}
+
+int createPrivateFile(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) error = std::strerror(errno);
+    return fd;
 }
 
 std::string defaultCacheFolder() {

@@ -5,6 +5,7 @@
 // certificate and host name verified (the system's CAs, plus a PEM file when
 // given); the login sent only when the URL names its host; the transfer
 // ended once an abort flag is set or more than a size limit arrives.
+// Optionally redirects are followed only to the host of the first URL.
 #include <curl/curl.h>
 
 #include <atomic>
@@ -27,6 +28,11 @@ struct Options {
     std::string caFile;        // trusted beside the system's CAs; empty: the system's only
     Login login;
     int64_t maxBytes = 0;      // 0: no limit
+    // Redirects followed by download() itself, only to "https" on the same
+    // host, at most maxRedirects of them; anything else fails the transfer
+    // before a byte of the other place is fetched. Needs a seekable sink.
+    bool sameHostRedirects = false;
+    int maxRedirects = 5;
 };
 
 // What one transfer writes into and reports through; lives as long as the
@@ -38,6 +44,9 @@ struct Sink {
     const std::atomic<bool>* abort = nullptr;
     // Bytes expected and received; called only while the total is known.
     std::function<void(double total, double now)> progress;
+    // A total known before the transfer (a signed size, say): progress then
+    // reports it and the bytes written, whatever the server announces.
+    int64_t expectedBytes = 0;
 };
 
 // The URL's scheme is ftp or https and it parses; `host` is set to its host.
@@ -51,7 +60,7 @@ bool setUp(CURL* easy, const std::string& url, const Options& options, Sink& sin
 // or 226. `response` gets the code, `error` the reason of a failure.
 bool succeeded(CURL* easy, CURLcode result, long& response, std::string& error);
 
-// One blocking transfer into sink.fd.
+// One blocking transfer into sink.fd (following redirects as the options say).
 bool download(const std::string& url, const Options& options, Sink& sink, long& response, std::string& error);
 
 }  // namespace ostrel::transfer

@@ -20,6 +20,11 @@ bool makePrivateFolders(const std::string& folder, std::string& error);
 // ownerAndModeFault; else false with an error naming the folder.
 bool checkPrivateFolder(const std::string& folder, std::string& error);
 
+// Removes our own leftover plain file at `path` (anything else stays and
+// makes the open fail), then creates it exclusively, 0600, without following
+// a link. The write descriptor, or -1 with the reason in `error`.
+int createPrivateFile(const std::string& path, std::string& error);
+
 // $XDG_CACHE_HOME/ostrel, with ~/.cache when the variable is unset or not
 // absolute.
 std::string defaultCacheFolder();
