@@ -61,7 +61,7 @@ function(ostrel_proto_library)
     set(plugin_flags)
     set(plugin_deps)
     if(P_QERPC)
-      list(APPEND outputs ${out}/${base}.qerpc.h)
+      list(APPEND outputs ${out}/${base}.qerpc.h ${out}/${base}.qerpc.cc)
       set(plugin_flags --plugin=protoc-gen-qerpc=$<TARGET_FILE:protoc-gen-qerpc> --qerpc_out=${out})
       set(plugin_deps protoc-gen-qerpc)
     endif()
@@ -69,6 +69,7 @@ function(ostrel_proto_library)
       list(APPEND outputs ${out}/${base}.grpc.pb.cc ${out}/${base}.grpc.pb.h)
       list(APPEND plugin_flags --plugin=protoc-gen-grpc=${OSTREL_GRPC_CPP_PLUGIN} --grpc_out=${out})
       ostrel_proto_grpc_binding(${proto} ${base} ${out})
+      list(APPEND sources ${out}/${base}.qegrpc.cc)
     endif()
     # A sanitizer build's plugin must not fail the build with a leak report.
     add_custom_command(
@@ -83,15 +84,18 @@ function(ostrel_proto_library)
   endforeach()
 
   add_library(${P_NAME} STATIC ${sources})
+  # protoc's and gRPC's output runs inside their runtimes, which are not
+  # instrumented either; under ASan a large schema takes minutes to compile,
+  # so those sources build without sanitizers. The bindings are our code and
+  # keep them.
+  if(OSTREL_SANITIZE STREQUAL "asan")
+    set(plain_sources ${sources})
+    list(FILTER plain_sources INCLUDE REGEX "\\.pb\\.cc$")
+    set_source_files_properties(${plain_sources} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+  endif()
   # Generated code is not ours: no project warnings, included as SYSTEM.
   target_include_directories(${P_NAME} SYSTEM PUBLIC ${out})
   target_link_libraries(${P_NAME} PUBLIC protobuf::libprotobuf ${P_LIBS})
-  # protoc's output runs inside the protobuf runtime, which is not instrumented
-  # either; under ASan a large schema takes minutes to compile, so the
-  # generated sources build without sanitizers while our code keeps them.
-  if(OSTREL_SANITIZE STREQUAL "asan")
-    target_compile_options(${P_NAME} PRIVATE -fno-sanitize=all)
-  endif()
   if(P_QERPC)
     target_link_libraries(${P_NAME} PUBLIC pellwin_qerpc)
   endif()
@@ -122,15 +126,29 @@ namespace @pkg@ {
 using QERpcServer = ::pellwin::qerpc::QERpcServer<Req, Resp>;
 constexpr const char kFullMethod[] = "/@pkg@.QERpc/PCall";
 
-inline ::pellwin::Status _QERpc_PCall_Handler(QERpcServer& srv, ::grpc::ServerContext* ctx, const Req& req,
-                                              const ::pellwin::qerpc::UnaryServerInterceptor* interceptor,
-                                              Resp& out) {
+::pellwin::Status _QERpc_PCall_Handler(QERpcServer& srv, ::grpc::ServerContext* ctx, const Req& req,
+                                       const ::pellwin::qerpc::UnaryServerInterceptor* interceptor, Resp& out);
+
+// The service object made here must outlive the server: the caller holds it.
+std::unique_ptr<::grpc::Service> RegisterQERpcServer(::grpc::ServerBuilder& builder, QERpcServer& srv,
+                                                     ::pellwin::qerpc::UnaryServerInterceptor interceptor = {});
+
+}  // namespace @pkg@
+]=])
+  # Made once here, so a program naming many units does not build each again.
+  file(CONFIGURE OUTPUT ${out}/${base}.qegrpc.cc @ONLY CONTENT [=[
+// The gRPC binding's code of @file_name@, made by the build.
+#include "@base@.qegrpc.h"
+
+namespace @pkg@ {
+
+::pellwin::Status _QERpc_PCall_Handler(QERpcServer& srv, ::grpc::ServerContext* ctx, const Req& req,
+                                       const ::pellwin::qerpc::UnaryServerInterceptor* interceptor, Resp& out) {
     return ::pellwin::qerpc::PCallHandler<Req, Resp>(srv, ctx, req, interceptor, kFullMethod, out);
 }
 
-// The service object made here must outlive the server: the caller holds it.
-inline std::unique_ptr<::grpc::Service> RegisterQERpcServer(::grpc::ServerBuilder& builder, QERpcServer& srv,
-                                                            ::pellwin::qerpc::UnaryServerInterceptor interceptor = {}) {
+std::unique_ptr<::grpc::Service> RegisterQERpcServer(::grpc::ServerBuilder& builder, QERpcServer& srv,
+                                                     ::pellwin::qerpc::UnaryServerInterceptor interceptor) {
     return ::pellwin::qerpc::RegisterPCall<QERpc::Service, Req, Resp>(builder, srv, kFullMethod,
                                                                      std::move(interceptor));
 }

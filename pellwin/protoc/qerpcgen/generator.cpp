@@ -58,7 +58,7 @@ bool ParseAnnotation(const std::string& comment, Annotation& out, std::string& e
     return true;
 }
 
-bool BindingHeader(const FileDescriptor* file, std::string& out, std::string& error) {
+bool Binding(const FileDescriptor* file, BindingFiles& out, std::string& error) {
     const std::string base = baseName(file->name());
     Annotation note;
     const google::protobuf::ServiceDescriptor* svc = file->FindServiceByName("QERpc");
@@ -69,12 +69,15 @@ bool BindingHeader(const FileDescriptor* file, std::string& out, std::string& er
             return false;
         }
     }
-    std::ostringstream h;
+    std::ostringstream h, cc;
     h << "// The qerpc binding of " << file->name() << ", made by protoc-gen-qerpc.\n"
       << "#pragma once\n\n"
       << "#include \"" << base << ".pb.h\"\n";
+    cc << "// The qerpc binding's code of " << file->name() << ", made by protoc-gen-qerpc.\n"
+       << "#include \"" << base << ".qerpc.h\"\n";
     if (!note.cmdid) {
-        out = h.str();
+        out.header = h.str();
+        out.source = cc.str();
         return true;
     }
     // A module: the service QERpc with PCall(Req) returns (Resp).
@@ -87,28 +90,37 @@ bool BindingHeader(const FileDescriptor* file, std::string& out, std::string& er
     }
     const std::string name = file->package().empty() ? base.substr(base.rfind('/') + 1) : file->package();
     const std::string module = name.substr(name.rfind('.') + 1);
+    const std::string ns = file->package().empty() ? "" : cppNamespace(file->package()).substr(2);
     h << "#include \"qerpc/binding.h\"\n\n";
-    if (!file->package().empty()) h << "namespace " << cppNamespace(file->package()).substr(2) << " {\n\n";
+    if (!ns.empty()) {
+        h << "namespace " << ns << " {\n\n";
+        cc << "\nnamespace " << ns << " {\n";
+    }
+    // The handlers are declared here and made once, in the module's own
+    // source: a program naming many modules does not build each one again.
+    const char* handlerArgs =
+        "(\n    const std::any& hanlder, const ::pellwin::qerpc::RPCConnPtr& conn, ::pellwin::packets::CmdPacket& pkt,\n"
+        "    bool dispatch, const ::pellwin::qerpc::DecodeFunc& decode)";
     h << "constexpr uint64_t kCmdID = " << *note.cmdid << ";\n"
       << "constexpr const char kCmdName[] = \"" << module << "\";\n\n"
       << "using Rpcer = ::pellwin::qerpc::Rpcer<Req, Resp>;\n"
       << "using RpcerPtr = ::pellwin::qerpc::RpcerPtr<Req, Resp>;\n"
       << "using Module = ::pellwin::qerpc::Module<Req, Resp>;\n\n"
-      << "inline ::pellwin::Result<::pellwin::qerpc::MessagePtr> _QERpc_Req_Handler(\n"
-      << "    const std::any& hanlder, const ::pellwin::qerpc::RPCConnPtr& conn, ::pellwin::packets::CmdPacket& pkt,\n"
-      << "    bool dispatch, const ::pellwin::qerpc::DecodeFunc& decode) {\n"
-      << "    return Module::ReqHandler(hanlder, conn, pkt, dispatch, decode);\n"
-      << "}\n\n"
-      << "inline ::pellwin::Result<::pellwin::qerpc::MessagePtr> _QERpc_Resp_Handler(\n"
-      << "    const std::any& hanlder, const ::pellwin::qerpc::RPCConnPtr& conn, ::pellwin::packets::CmdPacket& pkt,\n"
-      << "    bool dispatch, const ::pellwin::qerpc::DecodeFunc& decode) {\n"
-      << "    return Module::RespHandler(hanlder, conn, pkt, dispatch, decode);\n"
-      << "}\n\n"
+      << "::pellwin::Result<::pellwin::qerpc::MessagePtr> _QERpc_Req_Handler" << handlerArgs << ";\n\n"
+      << "::pellwin::Result<::pellwin::qerpc::MessagePtr> _QERpc_Resp_Handler" << handlerArgs << ";\n\n"
       << "// The module's one descriptor; registration fills its handler slot.\n"
-      << "inline ::pellwin::qerpc::ServiceDesc& _QERpc_ServiceDesc() { return Module::Desc(kCmdID, kCmdName); }\n\n"
-      << "inline void RegisterService(::pellwin::qerpc::Service& s, RpcerPtr handler) {\n"
-      << "    Module::Register(s, _QERpc_ServiceDesc(), std::move(handler));\n"
-      << "}\n";
+      << "::pellwin::qerpc::ServiceDesc& _QERpc_ServiceDesc();\n\n"
+      << "void RegisterService(::pellwin::qerpc::Service& s, RpcerPtr handler);\n";
+    cc << "\n::pellwin::Result<::pellwin::qerpc::MessagePtr> _QERpc_Req_Handler" << handlerArgs << " {\n"
+       << "    return Module::ReqHandler(hanlder, conn, pkt, dispatch, decode);\n"
+       << "}\n\n"
+       << "::pellwin::Result<::pellwin::qerpc::MessagePtr> _QERpc_Resp_Handler" << handlerArgs << " {\n"
+       << "    return Module::RespHandler(hanlder, conn, pkt, dispatch, decode);\n"
+       << "}\n\n"
+       << "::pellwin::qerpc::ServiceDesc& _QERpc_ServiceDesc() { return Module::Desc(kCmdID, kCmdName); }\n\n"
+       << "void RegisterService(::pellwin::qerpc::Service& s, RpcerPtr handler) {\n"
+       << "    Module::Register(s, _QERpc_ServiceDesc(), std::move(handler));\n"
+       << "}\n";
     if (note.client) {
         const std::string cls = LowerFirst(module) + "Client";
         h << "\n// The synchronous call over one client connection.\n"
@@ -125,19 +137,34 @@ bool BindingHeader(const FileDescriptor* file, std::string& out, std::string& er
           << "inline " << cls << " New" << module << "Client(::pellwin::qerpc::RPCCliConnPtr cc) { return " << cls
           << "(std::move(cc)); }\n";
     }
-    if (!file->package().empty()) h << "\n}  // namespace " << cppNamespace(file->package()).substr(2) << "\n";
-    out = h.str();
+    if (!ns.empty()) {
+        h << "\n}  // namespace " << ns << "\n";
+        cc << "\n}  // namespace " << ns << "\n";
+    }
+    out.header = h.str();
+    out.source = cc.str();
+    return true;
+}
+
+bool BindingHeader(const FileDescriptor* file, std::string& out, std::string& error) {
+    BindingFiles files;
+    if (!Binding(file, files, error)) return false;
+    out = files.header;
     return true;
 }
 
 bool QerpcGenerator::Generate(const FileDescriptor* file, const std::string&,
                               google::protobuf::compiler::GeneratorContext* context, std::string* error) const {
-    std::string text;
-    if (!BindingHeader(file, text, *error)) return false;
-    std::unique_ptr<google::protobuf::io::ZeroCopyOutputStream> stream(context->Open(baseName(file->name()) + ".qerpc.h"));
-    google::protobuf::io::Printer printer(stream.get(), '$');
-    printer.PrintRaw(text);
-    return !printer.failed();
+    BindingFiles files;
+    if (!Binding(file, files, *error)) return false;
+    for (const auto& [suffix, text] : {std::pair{".qerpc.h", &files.header}, std::pair{".qerpc.cc", &files.source}}) {
+        std::unique_ptr<google::protobuf::io::ZeroCopyOutputStream> stream(
+            context->Open(baseName(file->name()) + suffix));
+        google::protobuf::io::Printer printer(stream.get(), '$');
+        printer.PrintRaw(*text);
+        if (printer.failed()) return false;
+    }
+    return true;
 }
 
 }  // namespace pellwin::qerpcgen

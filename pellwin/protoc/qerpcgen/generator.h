@@ -30,7 +30,15 @@ public:
                   google::protobuf::compiler::GeneratorContext* context, std::string* error) const override;
 };
 
-// The binding header of a file; false with the reason in `error`.
+// The binding of a file: its header and the source that holds a module's
+// handlers; false with the reason in `error`.
+struct BindingFiles {
+    std::string header;
+    std::string source;
+};
+bool Binding(const google::protobuf::FileDescriptor* file, BindingFiles& out, std::string& error);
+
+// The binding header of a file alone.
 bool BindingHeader(const google::protobuf::FileDescriptor* file, std::string& out, std::string& error);
 
 }  // namespace pellwin::qerpcgen

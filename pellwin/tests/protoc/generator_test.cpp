@@ -82,5 +82,25 @@ TEST(BindingHeader, AModuleGetsItsBindingAndAFileWithoutIdItsMessagesOnly) {
     EXPECT_EQ(out.find("RegisterService"), std::string::npos);
 }
 
+// The header declares a module's handlers and its source makes them, so the
+// module's code is built once; a file without id gets a source with nothing in it.
+TEST(BindingHeader, AModulesHandlersAreMadeInItsSourceAlone) {
+    Schemas schemas;
+    std::string error;
+    BindingFiles files;
+    ASSERT_TRUE(Binding(schemas.Load("Echo.proto"), files, error)) << error;
+    EXPECT_NE(files.header.find("void RegisterService(::pellwin::qerpc::Service& s, RpcerPtr handler);"),
+              std::string::npos);
+    EXPECT_EQ(files.header.find("Module::ReqHandler("), std::string::npos);
+    EXPECT_NE(files.source.find("#include \"Echo.qerpc.h\""), std::string::npos);
+    EXPECT_NE(files.source.find("return Module::ReqHandler(hanlder, conn, pkt, dispatch, decode);"), std::string::npos);
+    EXPECT_NE(files.source.find("return Module::RespHandler(hanlder, conn, pkt, dispatch, decode);"), std::string::npos);
+    EXPECT_NE(files.source.find("Module::Register(s, _QERpc_ServiceDesc(), std::move(handler));"), std::string::npos);
+
+    ASSERT_TRUE(Binding(schemas.Load("Notes.proto"), files, error)) << error;
+    EXPECT_NE(files.source.find("#include \"Notes.qerpc.h\""), std::string::npos);
+    EXPECT_EQ(files.source.find("Module"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pellwin::qerpcgen

@@ -181,7 +181,9 @@ TEST(PtzWifiUnits, IdsNamesAndFilesFollowTheTable) {
         EXPECT_EQ(u.file->service(0)->full_name(), std::string(u.name) + ".QERpc");
         // The shared records are imported, never copied.
         ASSERT_EQ(u.file->dependency_count(), u.importsCommon ? 1 : 0);
-        if (u.importsCommon) EXPECT_EQ(u.file->dependency(0)->name(), "base/common/common.proto");
+        if (u.importsCommon) {
+            EXPECT_EQ(u.file->dependency(0)->name(), "base/common/common.proto");
+        }
     }
 }
 

@@ -41,7 +41,9 @@ TEST(ApiCommands, HoldsTheHundredAndFourCommandsInIdOrderInTheirBlocks) {
         {350001, 350011}, {350100, 350102}, {350150, 350152}, {350200, 350285}, {350300, 350301}, {350350, 350351}};
     for (size_t i = 0; i < ApiCommands.size(); ++i) {
         const auto& c = ApiCommands[i];
-        if (i) EXPECT_LT(ApiCommands[i - 1].id, c.id) << c.name;
+        if (i) {
+            EXPECT_LT(ApiCommands[i - 1].id, c.id) << c.name;
+        }
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         bool inBlock = false;
         for (auto [lo, hi] : blocks) inBlock |= c.id >= lo && c.id <= hi;
@@ -66,7 +68,9 @@ TEST(ApiUnits, EachMatchesItsRowAndTheListFollowsTheTable) {
         EXPECT_EQ(u.desc->CmdID, u.id);
         EXPECT_EQ(u.desc->CmdName, u.folder);
         EXPECT_TRUE(u.desc->ReqHandler && u.desc->RespHandler) << u.folder;
-        if (previous) EXPECT_LT(previous, row) << u.folder << " out of table order";
+        if (previous) {
+            EXPECT_LT(previous, row) << u.folder << " out of table order";
+        }
         previous = row;
     }
 }

@@ -14,15 +14,17 @@
 
 namespace pellwin::useragent {
 
+using MessageMaker = std::function<std::unique_ptr<google::protobuf::Message>()>;
+
 struct JsonGolden {
     const char* name;
-    std::function<std::unique_ptr<google::protobuf::Message>()> make;
+    MessageMaker make;
     std::string json;
 };
 
 // A maker of a T filled by `fill`.
 template <typename T>
-std::function<std::unique_ptr<google::protobuf::Message>()> build(std::function<void(T&)> fill = [](T&) {}) {
+MessageMaker build(std::function<void(T&)> fill = [](T&) {}) {
     return [fill] {
         auto m = std::make_unique<T>();
         fill(*m);
