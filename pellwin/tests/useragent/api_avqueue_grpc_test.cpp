@@ -19,6 +19,7 @@
 
 #include "ravlink/useragent/api_commands.h"
 #include "ravlink/useragent/api_unit_grpc_headers.h"
+#include "grpc_loopback.h"
 #include "ravlink/useragent/api_unit_headers.h"  // the ids
 
 namespace pellwin::useragent {
@@ -62,32 +63,21 @@ struct AllUnits {
 #undef UNIT
 };
 
-struct OneServer : ::testing::Test {
+struct OneServer : GrpcLoopback {
     AllUnits objects;
     QueueStub queue;
-    std::vector<std::unique_ptr<grpc::Service>> services;  // outlive the server
-    std::unique_ptr<grpc::Server> server;
-    std::shared_ptr<grpc::Channel> channel;
-    int port = 0;
 
     void SetUp() override {
-        grpc::ServerBuilder b;
-        b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
         // GetAVQueue is served by the queue; every other unit answers empty.
+        Serve([&](grpc::ServerBuilder& b) {
 #define UNIT(Cmd)                                                                                          \
     if (std::string_view(#Cmd) == "GetAVQueue")                                                            \
         services.push_back(GetAVQueue::RegisterQERpcServer(b, queue));                                     \
     else                                                                                                   \
         services.push_back(Cmd::RegisterQERpcServer(b, objects.Cmd##Server));
-        PELLWIN_API_UNITS(UNIT)
+            PELLWIN_API_UNITS(UNIT)
 #undef UNIT
-        server = b.BuildAndStart();
-        ASSERT_TRUE(server);
-        ASSERT_GT(port, 0);
-        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
-    }
-    void TearDown() override {
-        if (server) server->Shutdown();
+        });
     }
 
     GetAVQueue::Resp Take(const std::string& session, grpc::Status* status = nullptr) {

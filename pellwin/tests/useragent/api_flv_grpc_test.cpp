@@ -12,6 +12,7 @@
 
 #include "ConnGetFlv.qegrpc.h"
 #include "grpc_raw_call.h"
+#include "grpc_loopback.h"
 
 namespace pellwin::useragent {
 namespace {
@@ -41,24 +42,13 @@ struct FlvStub : ConnGetFlv::QERpcServer {
     }
 };
 
-struct FlvServer : ::testing::Test {
+struct FlvServer : GrpcLoopback {
     FlvStub stub;
-    std::unique_ptr<grpc::Service> service;  // outlives the server
-    std::unique_ptr<grpc::Server> server;
-    std::shared_ptr<grpc::Channel> channel;
 
     void Start(qerpc::UnaryServerInterceptor interceptor = {}) {
-        grpc::ServerBuilder b;
-        int port = 0;
-        b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-        service = ConnGetFlv::RegisterQERpcServer(b, stub, std::move(interceptor));
-        server = b.BuildAndStart();
-        ASSERT_TRUE(server);
-        ASSERT_GT(port, 0);
-        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
-    }
-    void TearDown() override {
-        if (server) server->Shutdown();
+        Serve([&](grpc::ServerBuilder& b) {
+            services.push_back(ConnGetFlv::RegisterQERpcServer(b, stub, std::move(interceptor)));
+        });
     }
     grpc::Status Call(const ConnGetFlv::Req& req, ConnGetFlv::Resp& resp) {
         grpc::ClientContext ctx;

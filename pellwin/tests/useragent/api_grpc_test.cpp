@@ -10,6 +10,7 @@
 
 #include "grpc_raw_call.h"
 #include "ravlink/useragent/api_unit_grpc_headers.h"
+#include "grpc_loopback.h"
 
 namespace pellwin::useragent {
 namespace {
@@ -32,26 +33,15 @@ struct AllUnits {
 #undef UNIT
 };
 
-struct GrpcServer : ::testing::Test {
+struct GrpcServer : GrpcLoopback {
     AllUnits objects;
-    std::vector<std::unique_ptr<grpc::Service>> services;  // outlive the server
-    std::unique_ptr<grpc::Server> server;
-    std::shared_ptr<grpc::Channel> channel;
-    int port = 0;
 
     void Start(qerpc::UnaryServerInterceptor interceptor = {}) {
-        grpc::ServerBuilder b;
-        b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        Serve([&](grpc::ServerBuilder& b) {
 #define UNIT(Cmd) services.push_back(Cmd::RegisterQERpcServer(b, objects.Cmd##Server, interceptor));
-        PELLWIN_API_UNITS(UNIT)
+            PELLWIN_API_UNITS(UNIT)
 #undef UNIT
-        server = b.BuildAndStart();
-        ASSERT_TRUE(server);
-        ASSERT_GT(port, 0);
-        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
-    }
-    void TearDown() override {
-        if (server) server->Shutdown();
+        });
     }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HistoryPlay.pb.h"
+#include "api_qerpc_fixture.h"
 #include "json_golden.h"
 #include "qerpc/rpctcpserver.h"
 #include "qerpc/tcpcliconn.h"
@@ -437,12 +438,8 @@ struct AllUnits {
 };
 
 // Every built unit in one registry, served by one qerpc TCP server.
-struct OneRegistry : ::testing::Test {
+struct OneRegistry : ApiTcpServer {
     AllUnits ctls;
-    qerpc::ServicePtr svc = std::make_shared<qerpc::Service>();
-    qerpc::ServicePtr clientSvc = std::make_shared<qerpc::Service>();
-    std::unique_ptr<qerpc::RPCTCPServer> server;
-    std::thread serving;
 
     void SetUp() override {
         // A unit's descriptor is one record that both registries file, and
@@ -452,21 +449,7 @@ struct OneRegistry : ::testing::Test {
     Cmd::RegisterService(*svc, qerpc::RpcerPtr<Cmd::Req, Cmd::Resp>(ctls.Cmd##Ctl));
         PELLWIN_API_UNITS(UNIT)
 #undef UNIT
-        auto s = qerpc::NewRPCTCPServer("tcp://127.0.0.1:0", {});
-        ASSERT_TRUE(s.ok()) << s.error().text();
-        server = std::move(s.value());
-        server->Service = svc;
-        serving = std::thread([this] { (void)server->Serve(); });
-    }
-    void TearDown() override {
-        if (!server) return;
-        server->Stop();
-        serving.join();
-    }
-    qerpc::RPCCliConnPtr Client() {
-        auto c = qerpc::Dail("tcp://" + server->Addr(), {}, clientSvc, 10s, nullptr);
-        EXPECT_TRUE(c.ok()) << c.error().text();
-        return c.ok() ? qerpc::RPCCliConnPtr(c.value()) : nullptr;
+        ApiTcpServer::SetUp();
     }
 };
 

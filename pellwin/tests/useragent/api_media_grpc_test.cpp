@@ -12,6 +12,7 @@
 
 #include "ConnVideoPlay.qegrpc.h"
 #include "WriteFileData.qegrpc.h"
+#include "grpc_loopback.h"
 
 namespace pellwin::useragent {
 namespace {
@@ -39,15 +40,12 @@ struct FileData : qerpc::QERpcServer<WriteFileData::Req, WriteFileData::Resp> {
     }
 };
 
-struct MediaGrpc : ::testing::Test {
+struct MediaGrpc : GrpcLoopback {
     VideoPlay play;
     FileData file;
     std::mutex mu;
     std::vector<std::string> methods;
     std::vector<const qerpc::QERpcServerBase*> servers;
-    std::vector<std::unique_ptr<grpc::Service>> services;  // outlive the server
-    std::unique_ptr<grpc::Server> server;
-    std::shared_ptr<grpc::Channel> channel;
 
     void SetUp() override {
         qerpc::UnaryServerInterceptor seeing = [this](grpc::ServerContext* ctx, const google::protobuf::Message& req,
@@ -60,18 +58,10 @@ struct MediaGrpc : ::testing::Test {
             }
             return next(ctx, req);
         };
-        grpc::ServerBuilder b;
-        int port = 0;
-        b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-        services.push_back(ConnVideoPlay::RegisterQERpcServer(b, play, seeing));
-        services.push_back(WriteFileData::RegisterQERpcServer(b, file, seeing));
-        server = b.BuildAndStart();
-        ASSERT_TRUE(server);
-        ASSERT_GT(port, 0);
-        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
-    }
-    void TearDown() override {
-        if (server) server->Shutdown();
+        Serve([&](grpc::ServerBuilder& b) {
+            services.push_back(ConnVideoPlay::RegisterQERpcServer(b, play, seeing));
+            services.push_back(WriteFileData::RegisterQERpcServer(b, file, seeing));
+        });
     }
 };
 
