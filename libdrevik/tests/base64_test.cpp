@@ -168,30 +168,76 @@ TEST(Base64, LineBreaksAndPaddingNeverBecomeBytes) {
     }
 }
 
-TEST(Base64, AllocatingDecoderSizeRules) {
+// The allocating decoder skips line breaks and refuses anything else that is
+// not Base64 with null: it never guesses at a byte.
+TEST(Base64, AllocatingDecoderSkipsLineBreaksAndRefusesTheRest) {
     struct Row {
-        const char* text;
-        size_t len;
+        const char* name;
+        std::string text;
+        bool refused;
+        Bytes want;
     };
-    const Row rows[] = {
-        {"AAECAw==", 4},  // 8 characters ending "==": 4 bytes
-        {"AAECAw", 3},    // the 2-character tail is ignored
-        {"AAAAAA==", 4},  // padding drops zeros only as many as there are "="
-        {"AAAA", 3},      // zeros without "=" stay
-        {"Zm8=", 2},
-        {"abc", 0},
-        {"****", 3},
-        {"Zm9v\nYmFy", 6},
+    const Bytes foobar = bytesOf("foobar");
+    const std::vector<Row> rows = {
+        {"CRLF between groups", "Zm9v\r\nYmFy", false, foobar},
+        {"LF between groups", "Zm9v\nYmFy", false, foobar},
+        {"CRLF inside a group", "Zm\r\n9vYm\r\nFy", false, foobar},
+        {"LF inside a group", "Zm9vY\nmFy", false, foobar},
+        {"lone CR", "Zm9v\rYmFy", false, foobar},
+        {"trailing CRLF", "Zm9vYmFy\r\n", false, foobar},
+        {"trailing LF", "Zm9vYmFy\n", false, foobar},
+        {"leading CRLF", "\r\nZm9vYmFy", false, foobar},
+        {"padding then CRLF", "Zg==\r\n", false, bytesOf("f")},
+        {"break inside the padding", "Zg=\n=", false, bytesOf("f")},
+        {"two pads", "Zg==", false, bytesOf("f")},
+        {"one pad", "Zm8=", false, bytesOf("fo")},
+        {"zero bytes without padding stay", "AAAA", false, Bytes(3, 0)},
+        {"padding drops no zero byte it did not add", "AAAAAA==", false, Bytes(4, 0)},
+        {"leftover bits beside the padding are no byte", "Zh==", false, bytesOf("f")},
+        {"leftover bits beside one pad are no byte", "Zm9=", false, bytesOf("fo")},
+        {"url-safe characters are not this alphabet", "Zm9-", true, {}},
+        {"space", "Zm9v YmFy", true, {}},
+        {"tab", "Zm9v\tYmFy", true, {}},
+        {"outside the alphabet", "****", true, {}},
+        {"high byte", "Zm9\xc3", true, {}},
+        {"no padding, two left over", "Zg", true, {}},
+        {"no padding, three left over", "Zm8", true, {}},
+        {"no padding after a whole group", "AAECAw", true, {}},
+        {"one left over", "Zm9vY", true, {}},
+        {"padding in the middle", "Zg==Zm9v", true, {}},
+        {"padding inside a group", "Z=g=", true, {}},
+        {"three pads", "Z===", true, {}},
+        {"padding only", "====", true, {}},
+        {"padding after a whole group", "Zm9v=", true, {}},
+        {"empty", "", true, {}},
+        {"line breaks only", "\r\n\n", true, {}},
     };
     for (const Row& row : rows) {
-        bool isNull = true;
-        EXPECT_EQ(allocDecode(row.text, &isNull).size(), row.len) << row.text;
-        EXPECT_FALSE(isNull) << row.text;
+        bool isNull = !row.refused;
+        const Bytes got = allocDecode(row.text, &isNull);
+        EXPECT_EQ(isNull, row.refused) << row.name;
+        EXPECT_EQ(got, row.want) << row.name;
     }
-    bool isNull = false;
-    allocDecode("", &isNull);
-    EXPECT_TRUE(isNull);
     EXPECT_EQ(utl_base64_decode(nullptr, nullptr), nullptr);
     EXPECT_EQ(utl_base64_encode(nullptr, 3), nullptr);
     EXPECT_EQ(allocEncode(Bytes()), "");
+}
+
+// The encoder's own text, broken into lines of any length with either line
+// end, decodes to the same bytes.
+TEST(Base64, AllocatingDecoderReadsBrokenLinesOfItsOwnText) {
+    for (size_t len : {1u, 2u, 3u, 16u, 57u, 100u}) {
+        const Bytes data = randomBytes(len, 31 + static_cast<unsigned>(len));
+        const std::string text = allocEncode(data);
+        for (const char* end : {"\n", "\r\n"}) {
+            for (size_t every : {1u, 3u, 4u, 76u}) {
+                std::string broken;
+                for (size_t i = 0; i < text.size(); ++i) {
+                    broken += text[i];
+                    if ((i + 1) % every == 0) broken += end;
+                }
+                EXPECT_EQ(allocDecode(broken), data) << len << " bytes, a break every " << every;
+            }
+        }
+    }
 }

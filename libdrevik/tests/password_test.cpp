@@ -112,11 +112,12 @@ TEST_F(Password, ArgumentAndIvRefusals) {
     for (size_t ivLen : {12u, 15u, 17u, 1u}) {
         EXPECT_EQ(mirv_decrypt_password(cipher, out, encode(randomBytes(ivLen, ivLen)).c_str()), 112) << ivLen;
     }
-    EXPECT_EQ(mirv_decrypt_password(cipher, out, "abc"), 112);  // decodes to nothing
+    EXPECT_EQ(mirv_decrypt_password(cipher, out, "abc"), 112);  // no Base64
     // Ciphertext of 20 bytes: not a multiple of 16.
     EXPECT_EQ(mirv_decrypt_password(encode(randomBytes(20, 1)).c_str(), out, iv), 109);
-    // A text too short to hold one group decodes to no bytes at all.
-    EXPECT_EQ(mirv_decrypt_password("ab", out, iv), 111);
+    // A ciphertext text that is not Base64 (here too short for one group).
+    EXPECT_EQ(mirv_decrypt_password("ab", out, iv), 255);
+    EXPECT_EQ(mirv_decrypt_password("Zm9v*mFy", out, iv), 255);
     // Nothing of the password or the key reaches the log.
     for (const auto& line : LogCapture::take()) EXPECT_EQ(line.text.find("secret"), std::string::npos);
 }
