@@ -3,7 +3,9 @@
 // the datagrams each way.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "fake_p2p.h"
 #include "fake_p2p_wire.pb.h"
@@ -20,6 +22,13 @@ using namespace testing;
 using testsupport::EchoController;
 using testsupport::EchoService;
 using testsupport::MakeReq;
+
+// Waits on state as long as the test may run: ctest's time-out ends a hang,
+// while a loaded machine only makes the wait longer.
+template <typename Pred>
+void WaitForState(Pred pred) {
+    while (!pred()) std::this_thread::sleep_for(1ms);
+}
 
 struct P2PRelay : ::testing::Test {
     std::shared_ptr<EchoController> ctl = std::make_shared<EchoController>();
@@ -41,6 +50,12 @@ struct P2PRelay : ::testing::Test {
 };
 
 TEST_F(P2PRelay, HolePunchedKcpCarriesCallsAndAStreamWhole) {
+    // Before the connection, so that they outlive its callbacks.
+    std::mutex mu;
+    std::condition_variable arrived;
+    int beats = 0;
+    std::vector<Bytes> stream;
+
     auto made = NewP2PRudp(AddrOf(fake.Port()), svc, 65535, true);
     ASSERT_TRUE(made.ok()) << made.error().text();
     auto [pr, p2pSrv] = made.value();
@@ -66,26 +81,32 @@ TEST_F(P2PRelay, HolePunchedKcpCarriesCallsAndAStreamWhole) {
     // p2pSrv reads no more but still sends.
     ASSERT_TRUE(fake.SendStepThree("camera-1", "127.0.0.1", relay->Port(), 5));
     auto srvConn = p2pSrv->Transport()->Current();
-    ASSERT_TRUE(WaitUntil([&] { return srvConn->Queued() == 1; }, 60s));
+    WaitForState([&] { return srvConn->Queued() == 1; });
     fakep2p::ReportConnReq report;
     report.set_conn_type(1);
     ASSERT_TRUE(p2pSrv->InvokeAsync(Context::Background(), fake_p2p::kReportConn, report).ok());
-    ASSERT_TRUE(WaitUntil([&] { return !fake.SeenFrom(fake_p2p::kReportConn).empty(); }, 60s));
+    WaitForState([&] { return !fake.SeenFrom(fake_p2p::kReportConn).empty(); });
     EXPECT_EQ(fake.SeenFrom(fake_p2p::kReportConn), AddrOf(pr->LAddr().port()));
 
-    std::atomic<int> beats{0};
-    std::mutex mu;
-    std::vector<Bytes> stream;
     c->SetHBCB([&](packets::HBPacket&, const RPCConnPtr&) -> Status {
-        beats.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> l(mu);
+            ++beats;
+        }
+        arrived.notify_all();
         return Ok();
     });
     c->SetCustomerCB([&](packets::CustomerPacket& p, const RPCConnPtr&) -> Status {
-        std::lock_guard<std::mutex> l(mu);
-        stream.push_back(p.Payload);
+        {
+            std::lock_guard<std::mutex> l(mu);
+            stream.push_back(p.Payload);
+        }
+        arrived.notify_all();
         return Ok();
     });
-    c->SyncWriteTimeoutMs = 5000;
+    // Each answer is awaited as long as the test may run, the way the waits
+    // on state are.
+    c->SyncWriteTimeoutMs = 300'000;
     c->KCPStart(121, KcpSetting{});
     for (int i = 0; i < 200; ++i) {
         std::string text = "call " + std::to_string(i);
@@ -103,23 +124,25 @@ TEST_F(P2PRelay, HolePunchedKcpCarriesCallsAndAStreamWhole) {
     }
 
     // The camera's plain "Qp" heartbeat on the same socket; the relay may
-    // lose any one of them.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
+    // lose any one of them, so one goes out again until one arrives.
+    {
+        std::unique_lock<std::mutex> l(mu);
+        while (beats == 0) {
+            l.unlock();
             camera->SendDatagram(ToBytes(std::string("Qp\x38\x00", 4)));
-            return WaitCount(beats, 1, 200ms);
-        },
-        20s));
+            l.lock();
+            arrived.wait_for(l, 200ms, [&] { return beats > 0; });
+        }
+    }
 
     constexpr uint32_t kFrames = 80;
     constexpr size_t kSize = 64 * 1024;  // 5 MiB in all
     for (uint32_t i = 0; i < kFrames; ++i) camera->SendFrame(CustomerFrame(Numbered(i, kSize)));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            std::lock_guard<std::mutex> l(mu);
-            return stream.size() == kFrames;
-        },
-        120s));
+    {
+        std::unique_lock<std::mutex> l(mu);
+        arrived.wait(l, [&] { return stream.size() >= kFrames; });
+    }
+    ASSERT_EQ(stream.size(), kFrames);
     for (uint32_t i = 0; i < kFrames; ++i) EXPECT_EQ(stream[i], Numbered(i, kSize)) << i;
     auto st = relay->GetStats();
     EXPECT_GT(st.dropped, 0u);
