@@ -24,13 +24,17 @@ bool toSeconds(const QVariant& value, qint64& seconds) {
     if (digits.size() != 17) return false;
     for (const QChar c : digits)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    // A year below 1000 writes back as a number of fewer than 17 digits.
+    if (digits.at(0) == QLatin1Char('0')) return false;
     auto field = [&](int from, int length) { return digits.midRef(from, length).toInt(); };
     const QDate date(field(0, 4), field(4, 2), field(6, 2));
     const QTime clock(field(8, 2), field(10, 2), field(12, 2), field(14, 3));
     if (!date.isValid() || !clock.isValid()) return false;
     const QDateTime local(date, clock, Qt::LocalTime);
     if (!local.isValid()) return false;  // inside a daylight-saving gap
-    seconds = local.toSecsSinceEpoch();
+    // Floor, not truncation: 1969-12-31 23:59:59.500 UTC is second -1, not 0.
+    const qint64 msecs = local.toMSecsSinceEpoch();
+    seconds = msecs / 1000 - (msecs % 1000 < 0 ? 1 : 0);
     return true;
 }
 
