@@ -217,7 +217,7 @@ bool PvProtoVideoThread::handlePacket(AVPacket* packet) {
     if (!gate_.admit(packet, getDebugTitle(), header)) return true;
     feedDecoder(packet);
     beforeSaveMP4(packet);
-    saveMP4(packet, header);
+    saveMP4(packet);
     return true;
 }
 
@@ -241,6 +241,13 @@ PvProtoVideoThread::LatestCodec PvProtoVideoThread::fetchLatestCodec() {
     latest.audio = WyvAudioEncPara{WyvCodecNone, 0, 0, 1};
     latest.result = getLatestRecordCodec(latest.video, latest.audio, latest.tag);
     return latest;
+}
+
+bool PvProtoVideoThread::isCodecChanged(bool withAudio) {
+    const LatestCodec latest = fetchLatestCodec();
+    if (latest.tag != curCodecTag_) return true;
+    if (isVideoParaValid(latest.video) && !sameVideo(latest.video, curVideo_)) return true;
+    return withAudio && isAudioParaValid(latest.audio) && !sameAudio(latest.audio, curAudio_);
 }
 
 bool PvProtoVideoThread::isVideoParaValid(const WyvVideoEncPara& v) { return Mp4Output::isVCodecUsable(v); }
@@ -310,7 +317,11 @@ void PvProtoVideoThread::openMP4(RecordType type) {
     }
 }
 
-void PvProtoVideoThread::saveMP4(AVPacket* packet, const WyvFrameHeader& header) {
+void PvProtoVideoThread::saveMP4(AVPacket* packet) {
+    // The loop has logged any fault already; this only keeps a direct call
+    // from recording a packet the loop would have dropped.
+    WyvFrameHeader header;
+    if (packet == nullptr || checkFrameHeader(packet->data, packet->size, &header) != FrameFault::None) return;
     const bool audio = header.kind == WyvMediaKindAudio;
     if (header.kind == 0) {
         audioMismatch_ = false;
@@ -321,25 +332,24 @@ void PvProtoVideoThread::saveMP4(AVPacket* packet, const WyvFrameHeader& header)
             anyRunning = anyRunning || (isRecording(type) && recorders_[static_cast<size_t>(type)]->isRunning());
         }
         if (anyRecording) {
-            // Decided once for both types: what changed splits every running
-            // file it concerns, and all open again with the same parameters.
-            const LatestCodec latest = fetchLatestCodec();
-            const bool videoChanged = latest.tag != curCodecTag_ ||
-                                      (isVideoParaValid(latest.video) && !sameVideo(latest.video, curVideo_));
-            const bool audioChanged = isAudioParaValid(latest.audio) && !sameAudio(latest.audio, curAudio_);
+            // Decided for both types before any file opens: every running
+            // file compares with the same current parameters, and all that
+            // are closed open again with the same freshly fetched ones.
             const bool dayChanged = anyRunning && isDateChanged();
             for (int t = 0; t < RECORD_TYPE_MAX; ++t) {
                 const auto type = static_cast<RecordType>(t);
                 if (!isRecording(type) || !recorders_[type]->isRunning()) continue;
-                if (videoChanged || (getSaveAudio(type) && audioChanged) || intervalExpired(type) || dayChanged)
-                    closeMP4(type);
+                if (isCodecChanged(getSaveAudio(type)) || intervalExpired(type) || dayChanged) closeMP4(type);
             }
             bool fetched = false;
             for (int t = 0; t < RECORD_TYPE_MAX; ++t) {
                 const auto type = static_cast<RecordType>(t);
                 if (!isRecording(type) || recorders_[type]->isRunning()) continue;
-                if (!fetched && latest.result == 0) setCurRecordCodec(latest.video, latest.audio, latest.tag);
-                fetched = true;
+                if (!fetched) {
+                    const LatestCodec latest = fetchLatestCodec();
+                    if (latest.result == 0) setCurRecordCodec(latest.video, latest.audio, latest.tag);
+                    fetched = true;
+                }
                 openMP4(type);
             }
         }

@@ -81,9 +81,13 @@ public:
     virtual int getLatestRecordCodec(WyvVideoEncPara& video, WyvAudioEncPara& audio, uint32_t& codecTag);
 
     // ---- Recording ----
-    void saveMP4(AVPacket* packet, const WyvFrameHeader& header);
+    // A packet with payload whose header the loop has admitted.
+    void saveMP4(AVPacket* packet);
     void closeMP4(RecordType type);
     void closeAllMP4();
+    // Whether the stream's parameters differ from those the files were
+    // opened with: the codec tag, the video, and the sound with `withAudio`.
+    bool isCodecChanged(bool withAudio);
     bool isDateChanged();
     bool isAudioSaving() const;
     // Whether the sound packet has the parameters the files were opened with.

@@ -340,18 +340,29 @@ void Mp4Output::writePacket(AVPacket* packet) {
 
 void Mp4Output::writeVideo(AVPacket* packet) {
     keepIncreasing(packet);
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     const int r = av_write_frame(ctx_, packet);
     if (r < 0) logWriteError("video", packet->pts, r);
     ++videoPackets_;
-    // Fragments end at key frames ("frag_keyframe") and after 50 video
+    // Fragments end at key frames ("frag_keyframe": the muxer closes the
+    // previous fragment as the key frame comes in) and after 50 video
     // packets without one. Counted from the fragment's start, so a flush
     // never ends a fragment of one picture: the muxer cannot tell how long
     // that picture lasts, and the next fragment would start on its stamp.
-    videoSinceCut_ = (packet->flags & AV_PKT_FLAG_KEY) ? 1 : videoSinceCut_ + 1;
+    videoSinceCut_ = key ? 1 : videoSinceCut_ + 1;
+    if (key) pushToFile();
     if (videoSinceCut_ >= kFlushEveryVideoPackets) {
         av_write_frame(ctx_, nullptr);
+        pushToFile();
         videoSinceCut_ = 0;
     }
+}
+
+void Mp4Output::pushToFile() {
+    // A closed fragment would otherwise wait in the I/O buffer until the
+    // next ones fill it; a recorder killed meanwhile loses it, or leaves a
+    // file without its index.
+    if (ctx_->pb != nullptr) avio_flush(ctx_->pb);
 }
 
 bool Mp4Output::audioG711ToAAC(const AVPacket* in, AVPacket* out) {

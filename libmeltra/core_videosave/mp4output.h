@@ -79,7 +79,8 @@ public:
     void rescaleInto(AVPacket* packet, int64_t pts) const;
 
     // Writes one packet whose stream index and stamps are set: video as it
-    // is (a fragment flush after every 50th), audio through the AAC encoder
+    // is (a fragment flush after every 50th; each closed fragment goes to
+    // the file at once), audio through the AAC encoder
     // and the filter. The packet stays the caller's.
     void writePacket(AVPacket* packet);
     // Encodes the packet's sound; `out` then borrows the AAC buffer and holds
@@ -89,6 +90,8 @@ public:
 private:
     void writeVideo(AVPacket* packet);
     void writeAudio(AVPacket* packet);
+    // Hands what the muxer has written so far to the file.
+    void pushToFile();
     // The packet's dts (and pts) raised above the stream's last one; for
     // sound at least one AAC frame above it.
     void keepIncreasing(AVPacket* packet);

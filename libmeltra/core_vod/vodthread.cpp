@@ -155,7 +155,7 @@ bool VodThread::playPacket(AVPacket* packet) {
         m_decodeThr->pushPacket(packet);
     }
     beforeSaveMP4(packet);
-    saveMP4(packet, header);
+    saveMP4(packet);
     return true;
 }
 
