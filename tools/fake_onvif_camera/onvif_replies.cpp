@@ -97,8 +97,8 @@ BuiltReply imagingOptions(const SoapRequest&, ReplyContext& c) {
     std::string body = "<timg:GetOptionsResponse><timg:ImagingOptions>";
     for (const char* n : {"Brightness", "ColorSaturation", "Contrast", "Sharpness"}) {
         if (std::string(n) == "Sharpness" && !i.sharpnessOption) continue;
-        body += std::string("<tt:") + n + "><tt:Min>" + numberText(i.minimum) + "</tt:Min><tt:Max>" + numberText(i.maximum) +
-                "</tt:Max></tt:" + n + ">";
+        body += std::string("<tt:") + n + "><tt:Min>" + numberText(i.minimum) + "</tt:Min><tt:Max>" +
+                numberText(i.maximum) + "</tt:Max></tt:" + n + ">";
     }
     return answer(body + "</timg:ImagingOptions></timg:GetOptionsResponse>");
 }

@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +52,29 @@ std::vector<const XmlNode*> all(const XmlNode& node, const std::string& uri, con
 const XmlNode* first(const XmlNode& node, const std::string& uri, const std::string& name) {
     const auto found = all(node, uri, name);
     return found.empty() ? nullptr : found.front();
+}
+
+// Text of the direct child, or "<missing>" so a wrong answer fails instead of crashing.
+std::string childText(const XmlNode* node, const std::string& uri, const std::string& name) {
+    const XmlNode* c = node ? node->child(uri, name) : nullptr;
+    return c ? c->text : "<missing>";
+}
+
+// Whether a path such as "tt:Position/tt:PanTilt" of direct children exists below `node`.
+bool hasPath(const XmlNode& node, const std::string& path) {
+    static const std::map<std::string, std::string> prefixes = {
+        {"tt", ns::kSchema}, {"tds", ns::kDevice}, {"trt", ns::kMedia}, {"tptz", ns::kPtz}};
+    const XmlNode* at = &node;
+    size_t from = 0;
+    while (at && from <= path.size()) {
+        const size_t slash = path.find('/', from);
+        const std::string step = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        const size_t colon = step.find(':');
+        at = at->child(prefixes.at(step.substr(0, colon)), step.substr(colon + 1));
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    return at != nullptr;
 }
 
 class FakeCameraReplies : public ::testing::Test {
@@ -135,37 +159,49 @@ TEST_F(FakeCameraReplies, EachOperationAnswersWithItsResponseAndTheChildrenClien
         const char* operation;
         std::string arguments;
         const char* responseUri;
-        std::vector<std::pair<const char*, const char*>> children;  // namespace, local name
+        std::vector<const char*> children;  // paths of direct children below the response
     } rows[] = {
         {"/onvif/PTZ", ns::kPtz, "GetStatus", kProfileArg, ns::kPtz,
-         {{ns::kPtz, "PTZStatus"}, {ns::kSchema, "Position"}, {ns::kSchema, "PanTilt"}, {ns::kSchema, "Zoom"},
-          {ns::kSchema, "MoveStatus"}, {ns::kSchema, "UtcTime"}}},
+         {"tptz:PTZStatus/tt:Position/tt:PanTilt", "tptz:PTZStatus/tt:Position/tt:Zoom",
+          "tptz:PTZStatus/tt:MoveStatus/tt:PanTilt", "tptz:PTZStatus/tt:MoveStatus/tt:Zoom",
+          "tptz:PTZStatus/tt:UtcTime"}},
         {"/onvif/PTZ", ns::kPtz, "GetNodes", "", ns::kPtz,
-         {{ns::kPtz, "PTZNode"}, {ns::kSchema, "Name"}, {ns::kSchema, "SupportedPTZSpaces"},
-          {ns::kSchema, "AbsolutePanTiltPositionSpace"}, {ns::kSchema, "ContinuousPanTiltVelocitySpace"},
-          {ns::kSchema, "MaximumNumberOfPresets"}, {ns::kSchema, "HomeSupported"}}},
+         {"tptz:PTZNode/tt:Name", "tptz:PTZNode/tt:SupportedPTZSpaces/tt:AbsolutePanTiltPositionSpace/tt:XRange",
+          "tptz:PTZNode/tt:SupportedPTZSpaces/tt:ContinuousZoomVelocitySpace/tt:URI",
+          "tptz:PTZNode/tt:SupportedPTZSpaces/tt:PanTiltSpeedSpace/tt:XRange",
+          "tptz:PTZNode/tt:MaximumNumberOfPresets", "tptz:PTZNode/tt:HomeSupported"}},
         {"/onvif/PTZ", ns::kPtz, "GetConfigurations", "", ns::kPtz,
-         {{ns::kPtz, "PTZConfiguration"}, {ns::kSchema, "Name"}, {ns::kSchema, "UseCount"},
-          {ns::kSchema, "NodeToken"}, {ns::kSchema, "DefaultAbsolutePantTiltPositionSpace"},
-          {ns::kSchema, "DefaultContinuousZoomVelocitySpace"}, {ns::kSchema, "DefaultPTZSpeed"},
-          {ns::kSchema, "DefaultPTZTimeout"}, {ns::kSchema, "PanTiltLimits"}, {ns::kSchema, "ZoomLimits"}}},
+         {"tptz:PTZConfiguration/tt:Name", "tptz:PTZConfiguration/tt:UseCount", "tptz:PTZConfiguration/tt:NodeToken",
+          "tptz:PTZConfiguration/tt:DefaultAbsolutePantTiltPositionSpace",
+          "tptz:PTZConfiguration/tt:DefaultContinuousZoomVelocitySpace",
+          "tptz:PTZConfiguration/tt:DefaultPTZSpeed/tt:PanTilt", "tptz:PTZConfiguration/tt:DefaultPTZTimeout",
+          "tptz:PTZConfiguration/tt:PanTiltLimits/tt:Range/tt:YRange",
+          "tptz:PTZConfiguration/tt:ZoomLimits/tt:Range/tt:XRange"}},
         {"/onvif/device_service", ns::kDevice, "GetScopes", "", ns::kDevice,
-         {{ns::kDevice, "Scopes"}, {ns::kSchema, "ScopeDef"}, {ns::kSchema, "ScopeItem"}}},
+         {"tds:Scopes/tt:ScopeDef", "tds:Scopes/tt:ScopeItem"}},
         {"/onvif/Media", ns::kMedia, "GetProfiles", "", ns::kMedia,
-         {{ns::kMedia, "Profiles"}, {ns::kSchema, "VideoSourceConfiguration"}, {ns::kSchema, "SourceToken"},
-          {ns::kSchema, "Bounds"}, {ns::kSchema, "AudioSourceConfiguration"},
-          {ns::kSchema, "VideoEncoderConfiguration"}, {ns::kSchema, "Encoding"}, {ns::kSchema, "Resolution"},
-          {ns::kSchema, "Quality"}, {ns::kSchema, "RateControl"}, {ns::kSchema, "H264"},
-          {ns::kSchema, "H264Profile"}, {ns::kSchema, "Multicast"}, {ns::kSchema, "SessionTimeout"},
-          {ns::kSchema, "AudioEncoderConfiguration"}, {ns::kSchema, "SampleRate"},
-          {ns::kSchema, "PTZConfiguration"}, {ns::kSchema, "NodeToken"}}},
+         {"trt:Profiles/tt:Name", "trt:Profiles/tt:VideoSourceConfiguration/tt:UseCount",
+          "trt:Profiles/tt:VideoSourceConfiguration/tt:SourceToken",
+          "trt:Profiles/tt:VideoSourceConfiguration/tt:Bounds",
+          "trt:Profiles/tt:AudioSourceConfiguration/tt:SourceToken",
+          "trt:Profiles/tt:VideoEncoderConfiguration/tt:Encoding",
+          "trt:Profiles/tt:VideoEncoderConfiguration/tt:Resolution/tt:Width",
+          "trt:Profiles/tt:VideoEncoderConfiguration/tt:Quality",
+          "trt:Profiles/tt:VideoEncoderConfiguration/tt:RateControl/tt:BitrateLimit",
+          "trt:Profiles/tt:VideoEncoderConfiguration/tt:H264/tt:H264Profile",
+          "trt:Profiles/tt:VideoEncoderConfiguration/tt:Multicast/tt:Address",
+          "trt:Profiles/tt:VideoEncoderConfiguration/tt:SessionTimeout",
+          "trt:Profiles/tt:AudioEncoderConfiguration/tt:SampleRate",
+          "trt:Profiles/tt:AudioEncoderConfiguration/tt:SessionTimeout",
+          "trt:Profiles/tt:PTZConfiguration/tt:NodeToken",
+          "trt:Profiles/tt:PTZConfiguration/tt:PanTiltLimits/tt:Range/tt:XRange"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.operation);
         const XmlNode response = answerOf(r.path, r.uri, r.operation, r.arguments);
         EXPECT_EQ(response.ns, r.responseUri);
         EXPECT_EQ(response.name, std::string(r.operation) + "Response");
-        for (const auto& child : r.children) EXPECT_NE(first(response, child.first, child.second), nullptr) << child.second;
+        for (const char* child : r.children) EXPECT_TRUE(hasPath(response, child)) << child;
     }
 }
 
@@ -203,23 +239,24 @@ TEST_F(FakeCameraReplies, ProfilesCarryTheConfigurationsOfTheCamerasState) {
         SCOPED_TRACE(i);
         const XmlNode* config = first(*list[i], ns::kSchema, "VideoSourceConfiguration");
         ASSERT_NE(config, nullptr);
-        EXPECT_EQ(config->child(ns::kSchema, "SourceToken")->text, sourceList[i]->attribute("token"));
-        EXPECT_EQ(config->child(ns::kSchema, "UseCount")->text, "1");
+        EXPECT_EQ(childText(config, ns::kSchema, "SourceToken"), sourceList[i]->attribute("token"));
+        EXPECT_EQ(childText(config, ns::kSchema, "UseCount"), "1");
         const XmlNode* bounds = config->child(ns::kSchema, "Bounds");
         const XmlNode* resolution = sourceList[i]->child(ns::kSchema, "Resolution");
         ASSERT_NE(bounds, nullptr);
-        EXPECT_EQ(bounds->attribute("width"), resolution->child(ns::kSchema, "Width")->text);
-        EXPECT_EQ(bounds->attribute("height"), resolution->child(ns::kSchema, "Height")->text);
+        EXPECT_EQ(bounds->attribute("width"), childText(resolution, ns::kSchema, "Width"));
+        EXPECT_EQ(bounds->attribute("height"), childText(resolution, ns::kSchema, "Height"));
     }
 
-    const XmlNode* mainEncoder = first(*list[0], ns::kSchema, "VideoEncoderConfiguration");
-    EXPECT_EQ(first(*mainEncoder, ns::kSchema, "BitrateLimit")->text, "6000");
-    EXPECT_EQ(first(*mainEncoder, ns::kSchema, "Height")->text, "1080");
-    EXPECT_NE(first(*mainEncoder, ns::kSchema, "H264"), nullptr);
-    const XmlNode* subEncoder = first(*list[1], ns::kSchema, "VideoEncoderConfiguration");
-    EXPECT_EQ(subEncoder->child(ns::kSchema, "Encoding")->text, "JPEG");
-    EXPECT_EQ(first(*subEncoder, ns::kSchema, "H264"), nullptr);
-    EXPECT_EQ(first(*list[0], ns::kSchema, "AudioSourceConfiguration")->child(ns::kSchema, "UseCount")->text, "1");
+    const XmlNode* mainEncoder = list[0]->child(ns::kSchema, "VideoEncoderConfiguration");
+    const XmlNode* subEncoder = list[1]->child(ns::kSchema, "VideoEncoderConfiguration");
+    ASSERT_TRUE(mainEncoder && subEncoder);
+    EXPECT_EQ(childText(mainEncoder->child(ns::kSchema, "RateControl"), ns::kSchema, "BitrateLimit"), "6000");
+    EXPECT_EQ(childText(mainEncoder->child(ns::kSchema, "Resolution"), ns::kSchema, "Height"), "1080");
+    EXPECT_NE(mainEncoder->child(ns::kSchema, "H264"), nullptr);
+    EXPECT_EQ(childText(subEncoder, ns::kSchema, "Encoding"), "JPEG");
+    EXPECT_EQ(subEncoder->child(ns::kSchema, "H264"), nullptr);
+    EXPECT_EQ(childText(list[0]->child(ns::kSchema, "AudioSourceConfiguration"), ns::kSchema, "UseCount"), "1");
 
     // One node behind every profile's PTZ configuration, the PTZ service's configurations and its nodes.
     const XmlNode nodes = answerOf("/onvif/PTZ", ns::kPtz, "GetNodes");
@@ -234,7 +271,7 @@ TEST_F(FakeCameraReplies, ProfilesCarryTheConfigurationsOfTheCamerasState) {
         ASSERT_NE(token, nullptr);
         EXPECT_EQ(token->text, "node<7>");
     }
-    EXPECT_EQ(first(configurations, ns::kSchema, "UseCount")->text, "2");
+    EXPECT_EQ(childText(configurations.child(ns::kPtz, "PTZConfiguration"), ns::kSchema, "UseCount"), "2");
 }
 
 TEST_F(FakeCameraReplies, StatusReportsWhereTheHeadWasSent) {
@@ -250,10 +287,11 @@ TEST_F(FakeCameraReplies, StatusReportsWhereTheHeadWasSent) {
         return panTilt->attribute("x") + " " + panTilt->attribute("y") + " " + zoom->attribute("x");
     };
     const XmlNode status = answerOf("/onvif/PTZ", ns::kPtz, "GetStatus", kProfileArg);
-    EXPECT_EQ(first(status, ns::kSchema, "UtcTime")->text, "2031-02-03T04:05:06Z");
-    const XmlNode* moving = first(status, ns::kSchema, "MoveStatus");
-    ASSERT_NE(moving, nullptr);
-    EXPECT_EQ(moving->child(ns::kSchema, "PanTilt")->text, "MOVING");
+    const XmlNode* ptzStatus = status.child(ns::kPtz, "PTZStatus");
+    EXPECT_EQ(childText(ptzStatus, ns::kSchema, "UtcTime"), "2031-02-03T04:05:06Z");
+    ASSERT_NE(ptzStatus, nullptr);
+    EXPECT_EQ(childText(ptzStatus->child(ns::kSchema, "MoveStatus"), ns::kSchema, "PanTilt"), "MOVING");
+    EXPECT_EQ(childText(ptzStatus->child(ns::kSchema, "MoveStatus"), ns::kSchema, "Zoom"), "MOVING");
     EXPECT_EQ(position(), "0 0 0");
 
     const struct {
@@ -302,7 +340,7 @@ TEST_F(FakeCameraReplies, MalformedPtzArgumentsAreRefusedAndChangeNothing) {
         EXPECT_EQ(fault.name, "Fault");
         const XmlNode* subcode = first(fault, ns::kSoap, "Subcode");
         ASSERT_NE(subcode, nullptr);
-        EXPECT_EQ(subcode->child(ns::kSoap, "Value")->text, "ter:InvalidArgVal");
+        EXPECT_EQ(childText(subcode, ns::kSoap, "Value"), "ter:InvalidArgVal");
     }
     const fake_onvif::PtzState ptz = camera_->state().ptz;
     EXPECT_EQ(ptz.pan, 0);
@@ -355,7 +393,7 @@ TEST_F(FakeCameraReplies, TheNewOperationsNeedTheAccount) {
         ASSERT_TRUE(doc);
         const XmlNode* subcode = first(*doc, ns::kSoap, "Subcode");
         ASSERT_NE(subcode, nullptr);
-        EXPECT_EQ(subcode->child(ns::kSoap, "Value")->text, "ter:NotAuthorized");
+        EXPECT_EQ(childText(subcode, ns::kSoap, "Value"), "ter:NotAuthorized");
         EXPECT_EQ(all(*doc, ns::kSchema, "ScopeItem").size() + all(*doc, ns::kPtz, "PTZStatus").size(), 0u);
     }
 }
