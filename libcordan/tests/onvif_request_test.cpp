@@ -87,6 +87,49 @@ TEST_F(OnvifRequestTest, APostIsPreparedAndAnswered) {
     EXPECT_TRUE(recorded[0].tokenOk);
 }
 
+// The camera's full profiles (video source, encoders, audio, PTZ configuration
+// with its spaces and speeds) around the limits: the parser still takes the
+// limits of each profile and nothing else, and sees the configurations.
+TEST_F(OnvifRequestTest, FullProfilesOfTheCameraParse) {
+    camera_->updateState([](fake_onvif::CameraState& s) {
+        s.profiles = {{"main", "main", 1920, 6000, true}, {"sub", "sub", 640, 256, false, 1, "JPEG"}};
+        s.ptz.panMin = -0.8;
+        s.ptz.panMax = 0.9;
+        s.ptz.tiltMin = -0.3;
+        s.ptz.tiltMax = 0.4;
+        s.ptz.zoomMin = 0.1;
+        s.ptz.zoomMax = 0.7;
+        s.ptz.nodeToken = "node_A";
+    });
+    QNetworkReply* reply = request_.post(url("/onvif/Media"), profilesRequest());
+    ASSERT_NE(reply, nullptr);
+    ASSERT_EQ(reply->error(), QNetworkReply::NoError);
+    const QByteArray body = takeBody(reply);
+    ASSERT_TRUE(body.contains("VideoSourceConfiguration"));
+    OnvifQuery query;
+    ASSERT_TRUE(query.setData(body));
+    const QList<OnvifProfileInfo> profiles = query.parseProfiles();
+    ASSERT_EQ(profiles.size(), 2);
+    const QStringList tokens = {"main", "sub"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const OnvifProfileInfo& p = profiles[i];
+        EXPECT_EQ(p.token, tokens[i]);
+        EXPECT_EQ(p.name, tokens[i]);
+        EXPECT_EQ(p.fixed, "true");
+        EXPECT_EQ(p.xMin, -0.8);
+        EXPECT_EQ(p.xMax, 0.9);
+        EXPECT_EQ(p.yMin, -0.3);
+        EXPECT_EQ(p.yMax, 0.4);
+        EXPECT_EQ(p.zMin, 0.1);
+        EXPECT_EQ(p.zMax, 0.7);
+    }
+    EXPECT_EQ(query.elementText("SourceToken", "tt"), "VideoSourceToken_1");
+    EXPECT_EQ(query.elementText("NodeToken", "tt"), "node_A");
+    EXPECT_EQ(query.elementText("Encoding", "tt"), "H264");
+    EXPECT_EQ(query.elementText("BitrateLimit", "tt"), "6000");
+}
+
 TEST_F(OnvifRequestTest, TheCameraChecksTheSecurityHeader) {
     const struct {
         const char* what;

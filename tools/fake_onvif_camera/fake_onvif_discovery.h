@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "camera_scopes.h"
+
 namespace fake_onvif {
 
 struct SeenProbe {
@@ -33,9 +35,7 @@ struct DiscoveryScript {
     RelatesTo relatesTo = RelatesTo::Echo;
     std::string foreignId = "uuid:00000000-0000-4000-8000-000000000000";
     std::vector<std::string> xaddrs;  // empty: http://<address>/onvif/device_service
-    std::vector<std::string> scopes = {"onvif://www.onvif.org/name/FakeCam",
-                                       "onvif://www.onvif.org/location/lab",
-                                       "onvif://www.onvif.org/hardware/FK100"};
+    std::vector<std::string> scopes = scopeUris(ScopeState{});  // a camera's own: scopeUris(state.scopes)
     bool answer = true;
 };
 

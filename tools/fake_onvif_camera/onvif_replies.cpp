@@ -1,9 +1,9 @@
 #include "onvif_replies.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "profile_configurations.h"
 #include "reply_table.h"
 #include "wire_names.h"
 
@@ -12,22 +12,6 @@ namespace fake_onvif {
 namespace {
 
 std::string e(const std::string& s) { return xmlEscape(s); }
-
-// Numbers as cameras write them: no trailing zeros ("0.5", "50").
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
-bool parseNumber(const std::string& text, double* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return false;
-    *out = v;
-    return true;
-}
 
 struct Service {
     const char* ns;
@@ -73,21 +57,9 @@ BuiltReply deviceInformation(const SoapRequest&, ReplyContext& c) {
                   "</tds:HardwareId></tds:GetDeviceInformationResponse>");
 }
 
-std::string profile(const ProfileScript& p) {
-    return "<trt:Profiles token=\"" + e(p.token) + "\" fixed=\"true\"><tt:Name>" + e(p.name) + "</tt:Name>"
-           "<tt:VideoEncoderConfiguration token=\"enc_" + e(p.token) + "\"><tt:Name>enc</tt:Name><tt:Encoding>H264"
-           "</tt:Encoding><tt:Resolution><tt:Width>" + std::to_string(p.width) + "</tt:Width><tt:Height>" +
-           std::to_string(p.width * 9 / 16) + "</tt:Height></tt:Resolution></tt:VideoEncoderConfiguration>"
-           "<tt:PTZConfiguration token=\"ptz\"><tt:Name>ptz</tt:Name>"
-           "<tt:PanTiltLimits><tt:Range><tt:XRange><tt:Min>-1</tt:Min><tt:Max>1</tt:Max></tt:XRange>"
-           "<tt:YRange><tt:Min>-0.5</tt:Min><tt:Max>0.5</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>"
-           "<tt:ZoomLimits><tt:Range><tt:XRange><tt:Min>0</tt:Min><tt:Max>1</tt:Max></tt:XRange></tt:Range>"
-           "</tt:ZoomLimits></tt:PTZConfiguration></trt:Profiles>";
-}
-
 BuiltReply profiles(const SoapRequest&, ReplyContext& c) {
     std::string body = "<trt:GetProfilesResponse>";
-    for (const ProfileScript& p : c.state->profiles) body += profile(p);
+    for (const ProfileScript& p : c.state->profiles) body += profileXml(p, *c.state);
     return answer(body + "</trt:GetProfilesResponse>");
 }
 
@@ -103,19 +75,20 @@ BuiltReply snapshotUri(const SoapRequest& r, ReplyContext& c) {
 }
 
 std::string pictureValues(const ImagingState& i) {
-    return "<tt:Brightness>" + num(i.brightness) + "</tt:Brightness><tt:ColorSaturation>" +
-           num(i.colorSaturation) + "</tt:ColorSaturation><tt:Contrast>" + num(i.contrast) +
-           "</tt:Contrast><tt:Sharpness>" + num(i.sharpness) + "</tt:Sharpness>";
+    return "<tt:Brightness>" + numberText(i.brightness) + "</tt:Brightness><tt:ColorSaturation>" +
+           numberText(i.colorSaturation) + "</tt:ColorSaturation><tt:Contrast>" + numberText(i.contrast) +
+           "</tt:Contrast><tt:Sharpness>" + numberText(i.sharpness) + "</tt:Sharpness>";
 }
 
 BuiltReply videoSources(const SoapRequest&, ReplyContext& c) {
     std::string body = "<trt:GetVideoSourcesResponse>";
-    for (int i = 1; i <= c.state->videoSources; ++i)
-        body += "<trt:VideoSources token=\"VideoSourceToken_" + std::to_string(i) + "\"><tt:Framerate>" +
-                std::to_string(30 - 5 * i) + "</tt:Framerate><tt:Resolution><tt:Width>" +
-                std::to_string(1920 / i) + "</tt:Width><tt:Height>" + std::to_string(1080 / i) +
-                "</tt:Height></tt:Resolution><tt:Imaging>" + pictureValues(c.state->imaging) +
-                "</tt:Imaging></trt:VideoSources>";
+    for (int i = 1; i <= c.state->videoSources; ++i) {
+        const VideoSourceShape source = videoSourceShape(i);
+        body += "<trt:VideoSources token=\"" + source.token + "\"><tt:Framerate>" + std::to_string(source.framerate) +
+                "</tt:Framerate><tt:Resolution><tt:Width>" + std::to_string(source.width) + "</tt:Width><tt:Height>" +
+                std::to_string(source.height) + "</tt:Height></tt:Resolution><tt:Imaging>" +
+                pictureValues(c.state->imaging) + "</tt:Imaging></trt:VideoSources>";
+    }
     return answer(body + "</trt:GetVideoSourcesResponse>");
 }
 
@@ -124,8 +97,8 @@ BuiltReply imagingOptions(const SoapRequest&, ReplyContext& c) {
     std::string body = "<timg:GetOptionsResponse><timg:ImagingOptions>";
     for (const char* n : {"Brightness", "ColorSaturation", "Contrast", "Sharpness"}) {
         if (std::string(n) == "Sharpness" && !i.sharpnessOption) continue;
-        body += std::string("<tt:") + n + "><tt:Min>" + num(i.minimum) + "</tt:Min><tt:Max>" + num(i.maximum) +
-                "</tt:Max></tt:" + n + ">";
+        body += std::string("<tt:") + n + "><tt:Min>" + numberText(i.minimum) + "</tt:Min><tt:Max>" +
+                numberText(i.maximum) + "</tt:Max></tt:" + n + ">";
     }
     return answer(body + "</timg:ImagingOptions></timg:GetOptionsResponse>");
 }
@@ -169,44 +142,23 @@ BuiltReply pullMessages(const SoapRequest&, ReplyContext& c) {
     return reply;
 }
 
-std::string presetXml(const PresetScript& p) {
-    std::string xml = "<tptz:Preset token=\"" + e(p.token) + "\">";
-    if (p.name) xml += "<tt:Name>" + e(*p.name) + "</tt:Name>";
-    return xml + "<tt:PTZPosition><tt:PanTilt x=\"" + num(p.x) + "\" y=\"" + num(p.y) + "\"/><tt:Zoom x=\"" +
-           num(p.z) + "\"/></tt:PTZPosition></tptz:Preset>";
-}
-
-BuiltReply presets(const SoapRequest&, ReplyContext& c) {
-    std::string body = "<tptz:GetPresetsResponse>";
-    for (const PresetScript& p : c.state->presets) body += presetXml(p);
-    return answer(body + "</tptz:GetPresetsResponse>");
-}
-
-BuiltReply setPreset(const SoapRequest& r, ReplyContext& c) {
-    std::string token = r.argument("PresetToken");
-    auto& list = c.state->presets;
-    auto it = std::find_if(list.begin(), list.end(), [&](const PresetScript& p) { return p.token == token; });
-    if (!token.empty() && it == list.end()) return invalidArgument("no such preset " + token);
-    if (token.empty()) {
-        token = std::to_string(c.state->nextPresetToken++);
-        list.push_back({token, std::nullopt});
-        it = list.end() - 1;
-    }
-    it->name = r.argument("PresetName");
-    return answer("<tptz:SetPresetResponse><tptz:PresetToken>" + e(token) + "</tptz:PresetToken>"
-                  "</tptz:SetPresetResponse>");
-}
-
-BuiltReply removePreset(const SoapRequest& r, ReplyContext& c) {
-    const std::string token = r.argument("PresetToken");
-    auto& list = c.state->presets;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const PresetScript& p) { return p.token == token; });
-    if (it == list.end()) return invalidArgument("no such preset " + token);
-    list.erase(it);
-    return answer("<tptz:RemovePresetResponse/>");
-}
-
 }  // namespace
+
+// Numbers as cameras write them: no trailing zeros ("0.5", "50").
+std::string numberText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+bool parseNumber(const std::string& text, double* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return false;
+    *out = v;
+    return true;
+}
 
 BuiltReply answer(const std::string& body) { return {200, envelope(body)}; }
 
@@ -231,12 +183,6 @@ void addMediaReplies(ReplyTable& t) {
     t[{ns::kImaging, "SetImagingSettings"}] = setImagingSettings;
     t[{ns::kEvents, "CreatePullPointSubscription"}] = createPullPoint;
     t[{ns::kEvents, "PullMessages"}] = pullMessages;
-    t[{ns::kPtz, "GetPresets"}] = presets;
-    t[{ns::kPtz, "SetPreset"}] = setPreset;
-    t[{ns::kPtz, "RemovePreset"}] = removePreset;
-    for (const char* op : {"GotoPreset", "GotoHomePosition", "SetHomePosition", "ContinuousMove", "RelativeMove",
-                           "AbsoluteMove", "Stop"})
-        t[{ns::kPtz, op}] = emptyResponse("tptz");
 }
 
 std::string envelope(const std::string& body) {
@@ -274,6 +220,7 @@ std::optional<BuiltReply> builtInReply(const SoapRequest& request, ReplyContext&
         ReplyTable t;
         addMediaReplies(t);
         addSystemReplies(t);
+        addPtzReplies(t);
         return t;
     }();
     const auto it = table.find({request.actionNs, request.action});

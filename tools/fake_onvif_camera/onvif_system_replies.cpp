@@ -2,6 +2,7 @@
 // camera, answered from and stored into its state.
 #include <cstdlib>
 
+#include "camera_scopes.h"
 #include "reply_table.h"
 #include "wire_names.h"
 
@@ -189,6 +190,14 @@ BuiltReply protocols(const SoapRequest&, ReplyContext&) {
                   "</tt:Enabled><tt:Port>80</tt:Port></tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>");
 }
 
+BuiltReply scopes(const SoapRequest&, ReplyContext& c) {
+    std::string body = "<tds:GetScopesResponse>";
+    for (const ScopeItem& item : scopeItems(c.state->scopes))
+        body += std::string("<tds:Scopes><tt:ScopeDef>") + (item.fixed ? "Fixed" : "Configurable") +
+                "</tt:ScopeDef><tt:ScopeItem>" + e(item.uri) + "</tt:ScopeItem></tds:Scopes>";
+    return answer(body + "</tds:GetScopesResponse>");
+}
+
 }  // namespace
 
 void addSystemReplies(ReplyTable& t) {
@@ -196,6 +205,7 @@ void addSystemReplies(ReplyTable& t) {
     t[{ns::kDevice, "HardReset"}] = message;
     t[{ns::kDevice, "GetZeroConfiguration"}] = zeroConfiguration;
     t[{ns::kDevice, "GetNetworkProtocols"}] = protocols;
+    t[{ns::kDevice, "GetScopes"}] = scopes;
     t[{ns::kDevice, "GetHostname"}] = hostname;
     t[{ns::kDevice, "SetHostname"}] = setHostname;
     t[{ns::kDevice, "GetNetworkDefaultGateway"}] = gateway;
