@@ -33,16 +33,19 @@ Status parse(std::string_view json, rapidjson::Document& doc) {
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document&) {
         constexpr unsigned kFlags =
-            rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+            rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
         result = reader.Parse<kFlags>(in, limit);
         tooDeep = limit.TooDeep();
         return !result.IsError();
     };
     doc.Populate(generate);
     if (tooDeep) return Error::Format("json: nesting deeper than %d", kMaxDepth);
-    if (result.IsError())
-        return Error::Format("json: %s at offset %d", rapidjson::GetParseError_En(result.Code()),
+    if (result.IsError()) {
+        // The reader's own words for a number it finds too big itself.
+        const auto code = limit.NumberTooBig() ? rapidjson::kParseErrorNumberTooBig : result.Code();
+        return Error::Format("json: %s at offset %d", rapidjson::GetParseError_En(code),
                              static_cast<int64_t>(result.Offset()));
+    }
     return Ok();
 }
 

@@ -50,7 +50,9 @@ Status ParseJsonLimited(std::string_view json, rapidjson::Document& doc) {
     pbjson::DepthLimit limit(doc, kMaxJsonDepth);
     bool ok = false;
     auto generate = [&](rapidjson::Document&) {
-        ok = !reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(ms, limit).IsError();
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
+                                    rapidjson::kParseNumbersAsStringsFlag;
+        ok = !reader.Parse<kFlags>(ms, limit).IsError();
         return ok;
     };
     doc.Populate(generate);

@@ -78,6 +78,25 @@ TEST(StsAnswer, BadAnswersFailClearly) {
     EXPECT_NE(r.error().text().find("bad expiration"), std::string::npos);
 }
 
+// The answer's numbers sit where nothing reads them; any literal there,
+// however it rounds, leaves the credentials readable, and a number where a
+// text belongs is no text.
+TEST(StsAnswer, NumbersBesideTheCredentials) {
+    auto r = alioss::ParseAssumeRoleAnswer(
+        R"({"RequestId":0e60,"Sizes":[1e-7,-0,9223372036854775807,18446744073709551616,1.5,1e-400],)"
+        R"("Credentials":{"AccessKeyId":"a","AccessKeySecret":"b","SecurityToken":"c","Expiration":"2024-01-05T10:00:00Z"}})");
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r.value().ExpiredTime, 1704448800);
+    EXPECT_FALSE(alioss::ParseAssumeRoleAnswer(
+                     R"({"Credentials":{"AccessKeyId":0e60,"AccessKeySecret":"b","SecurityToken":"c","Expiration":"2024-01-05T10:00:00Z"}})")
+                     .ok());
+    // Past a double's range the answer is no JSON at all.
+    auto tooBig = alioss::ParseAssumeRoleAnswer(
+        R"({"RequestId":2e308,"Credentials":{"AccessKeyId":"a","AccessKeySecret":"b","SecurityToken":"c","Expiration":"2024-01-05T10:00:00Z"}})");
+    ASSERT_FALSE(tooBig.ok());
+    EXPECT_EQ(tooBig.error().text(), "sts: answer is not JSON (or nested too deep)");
+}
+
 TEST(StsClient, NeedsKeyIdAndSecret) {
     core::STSConfig c;
     c.AccessKey = "s";

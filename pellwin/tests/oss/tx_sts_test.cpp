@@ -113,6 +113,40 @@ TEST_F(TxStsTest, RefusedAndBrokenAnswers) {
     }
 }
 
+// The answer's one number, ExpiredTime, as a positive 64-bit integer or a
+// refusal; 0 stands for refused.
+TEST(TxSts, ExpiredTimeLiterals) {
+    struct Row {
+        const char* literal;
+        int64_t want;
+    };
+    const Row rows[] = {
+        {"1893456000", 1893456000},
+        {"9223372036854775807", INT64_MAX},
+        {"0e60", 0},
+        {"1e-7", 0},
+        {"-0", 0},
+        {"1.5", 0},
+        {"1e9", 0},
+        {"18446744073709551615", 0},
+        {"18446744073709551616", 0},
+        {"2e308", 0},
+        {R"("1893456000")", 0},
+    };
+    for (const Row& row : rows) {
+        const std::string answer =
+            std::string(R"({"Response":{"Credentials":{"Token":"t","TmpSecretId":"i","TmpSecretKey":"k"},"ExpiredTime":)") +
+            row.literal + R"(,"RequestId":0e60}})";
+        auto cred = txoss::ParseFederationAnswer(answer);
+        if (row.want == 0) {
+            EXPECT_FALSE(cred.ok()) << row.literal;
+            continue;
+        }
+        ASSERT_TRUE(cred.ok()) << row.literal << ": " << cred.error().text();
+        EXPECT_EQ(cred.value().ExpiredTime, row.want) << row.literal;
+    }
+}
+
 TEST(Factory, ClientsByType) {
     core::Config c;
     c.Endpoint = "https://b-1250000000.cos.ap-x.myqcloud.com";

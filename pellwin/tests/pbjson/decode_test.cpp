@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "Echo.pb.h"
 #include "base/common/common.pb.h"
 #include "pbjson/encode.h"
@@ -69,6 +75,106 @@ TEST(Decode, UnsignedFieldsRefuseNegatives) {
     ASSERT_TRUE(FromJson(R"({"dp_id":4294967295})", d).ok());
     EXPECT_EQ(d.dp_id(), 4294967295u);
     EXPECT_FALSE(FromJson(R"({"dp_id":4294967296})", d).ok());
+}
+
+// Number literals into each number kind of field: the exact value read, or
+// a refusal of the whole decode. long double holds every 64-bit integer and
+// every double exactly, so one column serves all kinds.
+struct NumberRow {
+    const char* name;
+    const char* key;
+    const char* literal;
+    std::optional<long double> want;
+};
+
+class Numbers : public ::testing::TestWithParam<NumberRow> {};
+
+long double fieldValue(const Echo::Numbers& m, const std::string& key) {
+    const auto* f = m.GetDescriptor()->FindFieldByName(key);
+    const auto* r = m.GetReflection();
+    switch (f->cpp_type()) {
+    case google::protobuf::FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f);
+    case google::protobuf::FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f);
+    case google::protobuf::FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(m, f);
+    case google::protobuf::FieldDescriptor::CPPTYPE_UINT64: return r->GetUInt64(m, f);
+    case google::protobuf::FieldDescriptor::CPPTYPE_FLOAT: return r->GetFloat(m, f);
+    default: return r->GetDouble(m, f);
+    }
+}
+
+TEST_P(Numbers, ReadExactlyOrRefused) {
+    const NumberRow& row = GetParam();
+    const std::string json = std::string("{\"") + row.key + "\":" + row.literal + "}";
+    Echo::Numbers m;
+    auto st = FromJson(json, m);
+    if (!row.want) {
+        EXPECT_FALSE(st.ok()) << json;
+        return;
+    }
+    ASSERT_TRUE(st.ok()) << json << ": " << st.error().text();
+    const long double got = fieldValue(m, row.key);
+    EXPECT_EQ(got, *row.want) << json;
+    EXPECT_EQ(std::signbit(got), std::signbit(*row.want)) << json;
+}
+
+constexpr std::optional<long double> kRefused;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Numbers,
+    ::testing::Values(
+        NumberRow{"ZeroE60IntoInt32", "i32", "0e60", kRefused}, NumberRow{"ZeroE60IntoInt64", "i64", "0e60", kRefused},
+        NumberRow{"ZeroE60IntoUint64", "u64", "0e60", kRefused}, NumberRow{"ZeroE60IntoFloat", "f32", "0e60", 0.0L},
+        NumberRow{"ZeroE60IntoDouble", "f64", "0e60", 0.0L},
+        NumberRow{"ZeroFractionE60IntoDouble", "f64", "0.000e+60", 0.0L},
+        NumberRow{"TenMillionthIntoInt64", "i64", "1e-7", kRefused},
+        NumberRow{"TenMillionthIntoFloat", "f32", "1e-7", static_cast<long double>(1e-7f)},
+        NumberRow{"TenMillionthIntoDouble", "f64", "1e-7", static_cast<long double>(1e-7)},
+        NumberRow{"HundredAsExponentIntoInt32", "i32", "1e2", kRefused},
+        // An integer literal: its zero carries no sign.
+        NumberRow{"MinusZeroIntoInt32", "i32", "-0", 0.0L}, NumberRow{"MinusZeroIntoInt64", "i64", "-0", 0.0L},
+        NumberRow{"MinusZeroIntoUint32", "u32", "-0", 0.0L}, NumberRow{"MinusZeroIntoUint64", "u64", "-0", 0.0L},
+        NumberRow{"MinusZeroIntoDouble", "f64", "-0", 0.0L},
+        NumberRow{"MinusZeroFractionIntoInt32", "i32", "-0.0", kRefused},
+        NumberRow{"MinusZeroFractionIntoDouble", "f64", "-0.0", -0.0L},
+        NumberRow{"Int64MaxIntoInt64", "i64", "9223372036854775807", 9223372036854775807.0L},
+        NumberRow{"Int64MaxIntoUint64", "u64", "9223372036854775807", 9223372036854775807.0L},
+        NumberRow{"Int64MaxIntoInt32", "i32", "9223372036854775807", kRefused},
+        NumberRow{"Int64MaxIntoDouble", "f64", "9223372036854775807", 9223372036854775808.0L},
+        NumberRow{"Int64MinIntoInt64", "i64", "-9223372036854775808", -9223372036854775808.0L},
+        NumberRow{"Int64MinIntoUint64", "u64", "-9223372036854775808", kRefused},
+        NumberRow{"BelowInt64MinIntoInt64", "i64", "-9223372036854775809", kRefused},
+        NumberRow{"TwoTo64IntoInt64", "i64", "18446744073709551616", kRefused},
+        NumberRow{"TwoTo64IntoUint64", "u64", "18446744073709551616", kRefused},
+        NumberRow{"TwoTo64IntoDouble", "f64", "18446744073709551616", 18446744073709551616.0L},
+        NumberRow{"Uint64MaxIntoUint64", "u64", "18446744073709551615", 18446744073709551615.0L},
+        NumberRow{"Uint64MaxIntoInt64", "i64", "18446744073709551615", kRefused},
+        NumberRow{"Uint32MaxIntoUint32", "u32", "4294967295", 4294967295.0L},
+        NumberRow{"MinusOneIntoUint32", "u32", "-1", kRefused},
+        NumberRow{"OneAndAHalfIntoInt32", "i32", "1.5", kRefused},
+        NumberRow{"OneAndAHalfIntoInt64", "i64", "1.5", kRefused},
+        NumberRow{"OneAndAHalfIntoUint64", "u64", "1.5", kRefused},
+        NumberRow{"OneAndAHalfIntoFloat", "f32", "1.5", 1.5L}, NumberRow{"OneAndAHalfIntoDouble", "f64", "1.5", 1.5L},
+        NumberRow{"QuotedIntoInt64", "i64", R"("5")", kRefused},
+        NumberRow{"QuotedIntoDouble", "f64", R"("1.5")", kRefused},
+        NumberRow{"DoubleMaxIntoDouble", "f64", "1.7976931348623157e308", static_cast<long double>(DBL_MAX)},
+        NumberRow{"PastDoubleMaxIntoDouble", "f64", "2e308", kRefused},
+        NumberRow{"FarPastDoubleMaxIntoDouble", "f64", "1e309", kRefused},
+        NumberRow{"SmallestSubnormalIntoDouble", "f64", "5e-324", static_cast<long double>(4.9406564584124654e-324)},
+        NumberRow{"BelowSubnormalIntoDouble", "f64", "1e-400", 0.0L},
+        NumberRow{"MinusBelowSubnormalIntoDouble", "f64", "-1e-400", -0.0L},
+        NumberRow{"PastFloatMaxIntoFloat", "f32", "1e39", kRefused},
+        NumberRow{"ManyDigitsIntoDouble", "f64", "0.1000000000000000055511151231257827021181583404541015625",
+                  static_cast<long double>(0.1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Decode, NumbersPastADoubleFailAlike) {
+    Echo::Numbers m;
+    auto past = FromJson(R"({"f64":2e308})", m);
+    auto farPast = FromJson(R"({"f64":1e309})", m);
+    ASSERT_FALSE(past.ok());
+    ASSERT_FALSE(farPast.ok());
+    EXPECT_EQ(past.error().text(), "json: Number too big to be stored in double. at offset 7");
+    EXPECT_EQ(farPast.error().text(), past.error().text());
 }
 
 TEST(Decode, Base64BothWays) {
