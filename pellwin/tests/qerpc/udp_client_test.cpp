@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "held_route.h"
 #include "qerpc/tcpcliconn.h"
 #include "support/log_capture.h"
 #include "udp_support.h"
@@ -140,6 +141,26 @@ TEST_F(UdpClient, HandlersAnswerThroughTheClientItself) {
         [](const auto& f) { return f.size() == 2 && f[1].rpcType == packets::kRPCAnswer && f[1].seq == 77; }, 5s));
     EXPECT_TRUE(peer->Frames()[1].datagram);
     EXPECT_EQ(ctl->reqs.load(), 1);
+}
+
+TEST_F(UdpClient, DroppingTheClientEndsTheRouteTaskItStarted) {
+    HeldRoute held;
+    held.HoldOn(*ctl);
+    auto peer = StartUdpPeer(false);
+    auto c = dial(peer->Port());
+    ASSERT_TRUE(c->Invoke(Context::Background(), kEcho, MakeReq("hi")).ok());
+    qerpc_peer::Push p;
+    p.cmdId = kEcho;
+    p.seq = 78;
+    p.payload = ToBytes(MakeReq("held").SerializeAsString());
+    peer->Send(p);
+    ASSERT_TRUE(held.WaitStarted());
+    // The running controller does not keep the client: the reference here
+    // is the last one, and letting it go waits for the controller.
+    EXPECT_EQ(c.use_count(), 1);
+    c.reset();
+    EXPECT_TRUE(held.finished.load());
+    EXPECT_TRUE(held.sawClose.load());
 }
 
 TEST_F(UdpClient, DailToAnAddressThatDoesNotResolveReturnsTheError) {
