@@ -16,27 +16,11 @@ void ServerHandlers::normaliseMode() {
     if (!wp) wp = &ServerPool();
 }
 
-Status ServerHandlers::addPoolJob(std::function<void()> job) {
-    {
-        std::lock_guard<std::mutex> l(jobsMu_);
-        ++jobs_;
-    }
-    auto st = wp->AddWoker([this, job = std::move(job)] {
-        job();
-        std::lock_guard<std::mutex> l(jobsMu_);
-        if (--jobs_ == 0) jobsIdle_.notify_all();
-    });
-    if (!st) {
-        std::lock_guard<std::mutex> l(jobsMu_);
-        if (--jobs_ == 0) jobsIdle_.notify_all();
-    }
-    return st;
-}
+Status ServerHandlers::addPoolJob(std::function<void()> job) { return jobs_.Add(*wp, std::move(job)); }
 
 void ServerHandlers::waitHandlers() {
     tasks_.JoinAll();
-    std::unique_lock<std::mutex> l(jobsMu_);
-    jobsIdle_.wait(l, [&] { return jobs_ == 0; });
+    jobs_.Wait();
 }
 
 void ServerHandlers::dispatchByMode(std::shared_ptr<packets::QEPacket> pkt, const RPCConnPtr& conn) {

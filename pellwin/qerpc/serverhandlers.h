@@ -5,9 +5,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
+#include "qerpc/pooljobs.h"
 #include "qerpc/service.h"
 #include "qerpc/taskgroup.h"
 #include "qerpc/workerpool.h"
@@ -70,9 +69,7 @@ protected:
     TaskGroup tasks_;
 
 private:
-    std::mutex jobsMu_;
-    std::condition_variable jobsIdle_;
-    int jobs_ = 0;
+    PoolJobs jobs_;
 };
 
 }  // namespace pellwin::qerpc

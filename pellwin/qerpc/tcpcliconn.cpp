@@ -49,6 +49,8 @@ TCPCliConn::~TCPCliConn() {
     (void)Close();
     if (loop_.joinable()) loop_.join();
     tasks_.JoinAll();
+    // The readers have ended, so no route job comes after these.
+    routes_.Wait();
 }
 
 Status TCPCliConn::Start() {
@@ -174,9 +176,10 @@ void TCPCliConn::reader(qetcp::ConnectionPtr conn, CloseStepPtr step) {
         }
         std::shared_ptr<packets::QEPacket> pkt(std::move(r).value());
         if (runGo_.load()) {
-            auto st = wp_.AddWoker([weak = weak_from_this(), pkt, conn] {
-                if (auto self = weak.lock())
-                    RunGuarded([&] { self->handlePacket(pkt, conn); }, [&] { return conn->String(); });
+            // Counted, not owning: the client waits for its route jobs before
+            // it goes, so dropping the last reference never leaves one behind.
+            auto st = routes_.Add(wp_, [this, pkt, conn] {
+                RunGuarded([&] { handlePacket(pkt, conn); }, [&] { return conn->String(); });
             });
             if (!st) log->Warnf("tcc.wp.AddWoker(), %s.", st.error());
         } else {

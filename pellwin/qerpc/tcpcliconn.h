@@ -12,6 +12,7 @@
 
 #include "qerpc/clientcore.h"
 #include "qerpc/qetcp/client.h"
+#include "qerpc/pooljobs.h"
 #include "qerpc/taskgroup.h"
 #include "qerpc/workerpool.h"
 
@@ -143,6 +144,7 @@ private:
     tcpCliCallBack onConnect_;
     std::thread loop_;
     TaskGroup tasks_;
+    PoolJobs routes_;  // packets routed on the client pool
 };
 
 using TCPCliConnPtr = std::shared_ptr<TCPCliConn>;

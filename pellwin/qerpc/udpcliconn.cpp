@@ -47,67 +47,56 @@ Result<UDPCliConnPtr> DailUDP(const std::string& addr, ServicePtr svc, int64_t r
 }
 
 void UDPCliConn::startDialTask(udpCliCallBack onConnect) {
-    tasks_.Spawn([weak = weak_from_this(), cb = std::move(onConnect)] { dialTask(weak, cb); });
+    tasks_.Spawn([this, cb = std::move(onConnect)] { dialTask(cb); });
 }
 
-void UDPCliConn::dialTask(std::weak_ptr<UDPCliConn> weak, udpCliCallBack onConnect) {
+void UDPCliConn::dialTask(const udpCliCallBack& onConnect) {
     auto log = logs::DefaultLog();
-    auto self = weak.lock();
-    if (!self) return;
-    auto st = self->cli_->Connect();
+    auto st = cli_->Connect();
     if (!st) {
         log->Errorf("cli.Connect(), error: %s.", st.error());
-        (void)self->firstResult_.TrySend(st.error());
+        (void)firstResult_.TrySend(st.error());
         return;
     }
-    (void)self->firstResult_.TrySend(std::nullopt);
+    (void)firstResult_.TrySend(std::nullopt);
     if (onConnect) {
-        self->tasks_.Spawn([weak, onConnect] {
+        // The callback may keep the connection, so it gets an owning
+        // reference, and none once the owner has let go.
+        tasks_.Spawn([weak = weak_from_this(), onConnect] {
             if (auto s = weak.lock()) RunGuarded([&] { onConnect(s); }, [&] { return s->String(); });
         });
     }
-    self->tasks_.Spawn([weak] { readerTask(weak); });
-    auto closed = self->cli_->HandleClose();
-    auto ctx = self->ctx_;
-    self.reset();
+    tasks_.Spawn([this] { readerTask(); });
+    auto closed = cli_->HandleClose();
 
     auto lastBeat = std::chrono::steady_clock::now();
     for (;;) {
         // In slices of at most a second, so a period set later holds.
-        auto s = weak.lock();
-        if (!s) return;
-        auto due = lastBeat + seconds(s->hbSec_.load());
-        s.reset();
+        auto due = lastBeat + seconds(hbSec_.load());
         auto now = std::chrono::steady_clock::now();
         if (now < due) {
-            if (closed->WaitFor(std::min<std::chrono::steady_clock::duration>(due - now, seconds(1))) || ctx->Done())
+            if (closed->WaitFor(std::min<std::chrono::steady_clock::duration>(due - now, seconds(1))) || ctx_->Done())
                 break;
             continue;
         }
         lastBeat = now;
-        s = weak.lock();
-        if (!s) return;
-        if (!s->autohb_.load()) continue;
+        if (!autohb_.load()) continue;
         packets::HBPacket hb;
         hb.protoType = packets::kProtoDatagram;
-        auto w = hb.Write(*s->cli_);
+        auto w = hb.Write(*cli_);
         if (!w.ok()) {
             log->Errorf("hb.Write(), error: %s.", w.error());
             break;
         }
     }
-    if (auto s = weak.lock()) (void)s->cli_->Close();
+    (void)cli_->Close();
 }
 
-void UDPCliConn::readerTask(std::weak_ptr<UDPCliConn> weak) {
+void UDPCliConn::readerTask() {
     auto log = logs::DefaultLog();
     for (;;) {
-        auto self = weak.lock();
-        if (!self) break;
-        auto conn = self->cli_->Current();
-        if (!conn || conn->HandleClose()->Done() || self->ctx_->Done()) break;
-        const bool runGo = self->runGo_.load();
-        self.reset();
+        auto conn = cli_->Current();
+        if (!conn || conn->HandleClose()->Done() || ctx_->Done()) break;
         // The read time-out only bounds how long the reader goes without
         // looking at the close signals.
         Bytes key = conn->FixAESKey();
@@ -117,26 +106,23 @@ void UDPCliConn::readerTask(std::weak_ptr<UDPCliConn> weak) {
             if (r.error().isEof()) break;
             continue;
         }
-        self = weak.lock();
-        if (!self) break;
-        self->Route(std::shared_ptr<packets::QEPacket>(std::move(r).value()), runGo);
+        Route(std::shared_ptr<packets::QEPacket>(std::move(r).value()), runGo_.load());
     }
     log->Debugf("UDPCliConn, read exit.");
 }
 
 void UDPCliConn::Route(std::shared_ptr<packets::QEPacket> pkt, bool onTask) {
     if (onTask) {
-        tasks_.Spawn([weak = weak_from_this(), pkt] {
-            if (auto self = weak.lock())
-                RunGuarded([&] { self->handlePacket(pkt); }, [&] { return self->String(); });
-        });
+        tasks_.Spawn([this, pkt] { RunGuarded([&] { handlePacket(pkt); }, [&] { return String(); }); });
         return;
     }
     RunGuarded([&] { handlePacket(pkt); }, [&] { return String(); });
 }
 
+RPCConnPtr UDPCliConn::borrowed() { return RPCConnPtr(RPCConnPtr(), static_cast<qetcp::RPCConn*>(this)); }
+
 void UDPCliConn::handlePacket(const std::shared_ptr<packets::QEPacket>& pkt) {
-    auto self = shared_from_this();
+    auto self = borrowed();
     if (allowedCmds_) {
         // A peer that nobody dialled may only knock: its other commands
         // reach no controller.
@@ -182,7 +168,7 @@ Result<InvokeAnswer> UDPCliConn::invoke(const ContextPtr& ctx, uint64_t cmdID, c
     uint32_t s = state.ok() ? state.value() : qetcp::kStateClosed;
     if (s != qetcp::kStateOpen) return Error::Format("connect status: %d, not Invoke", s);
     const int64_t timeoutMs = SyncWriteTimeoutMs.load();
-    CallSite site{pending_, *svc_, shared_from_this(), *this};
+    CallSite site{pending_, *svc_, borrowed(), *this};
     site.timeoutMs = timeoutMs;
     site.closeOnWriteFailure = site.closeOnTimeout = autoClose;
     site.close = [&] { (void)cli_->Close(); };

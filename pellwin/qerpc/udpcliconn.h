@@ -152,13 +152,18 @@ private:
     Result<packets::PacketPtr> readDatagram(const uint8_t* data, size_t n);
     void handlePacket(const std::shared_ptr<packets::QEPacket>& pkt);
 
-    // The tasks hold the connection only while they use it, never while
-    // they wait, so that dropping the last reference closes it.
-    static void dialTask(std::weak_ptr<UDPCliConn> weak, udpCliCallBack onConnect);
-    static void readerTask(std::weak_ptr<UDPCliConn> weak);
-    static void datagramLoop(std::weak_ptr<UDPCliConn> weak);
-    static void kcpClock(std::weak_ptr<UDPCliConn> weak, std::shared_ptr<KcpStream> kcp);
-    static void qerpc_readloop(std::weak_ptr<UDPCliConn> weak, std::shared_ptr<KcpStream> kcp);
+    // The tasks never own the connection: it closes and joins them before
+    // it goes, so dropping the last reference closes it and no task (nor
+    // the controller a route task runs) is left behind.
+    void dialTask(const udpCliCallBack& onConnect);
+    void readerTask();
+    void datagramLoop();
+    void kcpClock(const std::shared_ptr<KcpStream>& kcp);
+    void qerpc_readloop(const std::shared_ptr<KcpStream>& kcp);
+    // The connection as handlers and decoders get it: a reference that does
+    // not own it, valid for the packet's or the call's handling. A
+    // controller that keeps the connection for later keeps the owner's.
+    RPCConnPtr borrowed();
 
     const ContextPtr ctx_;
     std::atomic<int> hbSec_{10};

@@ -27,8 +27,8 @@ void UDPCliConn::KCPStart(uint32_t conv, const KcpSetting& setting) {
     std::atomic_store(&kcp_, kcp);
     KCPSet(setting);
     rudpflag_.store(true);
-    tasks_.Spawn([weak = weak_from_this(), kcp] { kcpClock(weak, kcp); });
-    tasks_.Spawn([weak = weak_from_this(), kcp] { qerpc_readloop(weak, kcp); });
+    tasks_.Spawn([this, kcp] { kcpClock(kcp); });
+    tasks_.Spawn([this, kcp] { qerpc_readloop(kcp); });
 }
 
 void UDPCliConn::ReadExit() {
@@ -83,53 +83,42 @@ Result<UDPCliConnPtr> MakeUDPCliConn(ServicePtr svc, qeudp::ClientConnPtr cli, i
 }
 
 void UDPCliConn::startDatagramLoop() {
-    tasks_.Spawn([weak = weak_from_this()] { datagramLoop(weak); });
+    tasks_.Spawn([this] { datagramLoop(); });
 }
 
-void UDPCliConn::datagramLoop(std::weak_ptr<UDPCliConn> weak) {
+void UDPCliConn::datagramLoop() {
     auto log = logs::DefaultLog();
     uint8_t data[kDatagramMax];
     for (;;) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (self->ctx_->Done()) {
+        if (ctx_->Done()) {
             log->Warnf("tcc.ctx.Done(), HB exit.");
             return;
         }
-        auto conn = self->cli_->Current();
+        auto conn = cli_->Current();
         if (!conn || conn->HandleClose()->Done()) {
             log->Warnf("cli.Ctx.Done(), read exit.");
             return;
         }
-        if (self->TakeReadExit()) {
+        if (TakeReadExit()) {
             log->Warnf("readexitchan, read exit.");
             break;
         }
-        self.reset();
         auto r = conn->Read(data, sizeof data);
         if (!r.ok()) {
             if (r.error().isEof()) break;
             if (!qeudp::IsReadWoken(r.error())) log->Errorf("cli.Read(), error: %s.", r.error());
             continue;
         }
-        self = weak.lock();
-        if (!self) return;
-        self->Demux(data, r.value(), self->runGo_.load());
+        Demux(data, r.value(), runGo_.load());
     }
     log->Warnf("exit readloop.");
 }
 
-void UDPCliConn::kcpClock(std::weak_ptr<UDPCliConn> weak, std::shared_ptr<KcpStream> kcp) {
+void UDPCliConn::kcpClock(const std::shared_ptr<KcpStream>& kcp) {
     auto log = logs::DefaultLog();
-    ContextPtr ctx, closed;
-    std::shared_ptr<Channel<int>> readExit;
-    {
-        auto self = weak.lock();
-        if (!self) return;
-        ctx = self->ctx_;
-        closed = self->cli_->HandleClose();
-        readExit = self->readExit_;
-    }
+    const ContextPtr& ctx = ctx_;
+    auto closed = cli_->HandleClose();
+    const auto& readExit = readExit_;
     for (;;) {
         if (ctx->Done()) {
             log->Warnf("ikcp_update, tcc.ctx.Done(), HB exit.");
@@ -148,19 +137,12 @@ void UDPCliConn::kcpClock(std::weak_ptr<UDPCliConn> weak, std::shared_ptr<KcpStr
     }
 }
 
-void UDPCliConn::qerpc_readloop(std::weak_ptr<UDPCliConn> weak, std::shared_ptr<KcpStream> kcp) {
+void UDPCliConn::qerpc_readloop(const std::shared_ptr<KcpStream>& kcp) {
     auto log = logs::DefaultLog();
-    ContextPtr ctx, closed;
-    std::shared_ptr<Channel<int>> readExit;
-    std::shared_ptr<qeudp::ClientConn> cli;
-    {
-        auto self = weak.lock();
-        if (!self) return;
-        ctx = self->ctx_;
-        closed = self->cli_->HandleClose();
-        readExit = self->readExit_;
-        cli = self->cli_;
-    }
+    const ContextPtr& ctx = ctx_;
+    auto closed = cli_->HandleClose();
+    const auto& readExit = readExit_;
+    const auto& cli = cli_;
     qetcp::BufReader in(*kcp);
     for (;;) {
         if (ctx->Done()) {
@@ -186,9 +168,7 @@ void UDPCliConn::qerpc_readloop(std::weak_ptr<UDPCliConn> weak, std::shared_ptr<
             }
             continue;  // the read time-out, or a frame that does not parse
         }
-        auto self = weak.lock();
-        if (!self) break;
-        self->Route(std::shared_ptr<packets::QEPacket>(std::move(r).value()), self->runGo_.load());
+        Route(std::shared_ptr<packets::QEPacket>(std::move(r).value()), runGo_.load());
     }
     log->Debugf("qerpc_readloop, exit.");
 }

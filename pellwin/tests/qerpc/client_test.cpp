@@ -12,6 +12,7 @@
 #include "qerpc/packets/defaultkey.h"
 #include "qerpc/qetcp/server.h"
 #include "callers.h"
+#include "held_route.h"
 #include "qerpc_peer.h"
 #include "support/echo_module.h"
 #include "support/log_capture.h"
@@ -338,6 +339,20 @@ TEST_F(Client, RoutesWhatThePeerSendsUnasked) {
         [](const auto& fs) { return std::any_of(fs.begin(), fs.end(), [](const auto& f) { return f.seq == 79 && f.code == 1; }); },
         5s));
     EXPECT_TRUE(logs.WaitFor(", handlePacket, error: ", 5s, 1, "error"));
+}
+
+TEST_F(Client, DroppingTheClientWaitsForTheRouteJobItQueued) {
+    qerpc::testing::HeldRoute held;
+    held.HoldOn(*ctl);
+    auto peer = startPeer({});
+    auto c = dial(urlOf(*peer));
+    ASSERT_TRUE(peer->WaitLive(1, 5s));
+    ASSERT_EQ(peer->Send({kEcho, 80, ToBytes(MakeReq("held").SerializeAsString())}), 1);
+    ASSERT_TRUE(held.WaitStarted());
+    EXPECT_EQ(c.use_count(), 1);
+    c.reset();
+    EXPECT_TRUE(held.finished.load());
+    EXPECT_TRUE(held.sawClose.load());
 }
 
 TEST_F(Client, FailedHeartbeatClosesTheLinkAtOnce) {

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "held_route.h"
 #include "qerpc/tcpcliconn.h"
 #include "support/log_capture.h"
 #include "udp_support.h"
@@ -30,6 +31,18 @@ struct UdpClient : ::testing::Test {
         auto c = DailUDP(AddrOf(port), svc, 3, std::move(onConnect));
         EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().text());
         return c.value();
+    }
+    // A client that has called once, so the peer knows where it is, and a
+    // request of the peer pushed to it.
+    UDPCliConnPtr dialAndPush(qerpc_peer::QerpcPeer& peer, uint64_t seq, const std::string& text) {
+        auto c = dial(peer.Port());
+        EXPECT_TRUE(c->Invoke(Context::Background(), kEcho, MakeReq("hi")).ok());
+        qerpc_peer::Push p;
+        p.cmdId = kEcho;
+        p.seq = seq;
+        p.payload = ToBytes(MakeReq(text).SerializeAsString());
+        peer.Send(p);
+        return c;
     }
 };
 
@@ -129,17 +142,25 @@ TEST_F(UdpClient, AHeartbeatFromThePeerIsLoggedAndNotAnswered) {
 
 TEST_F(UdpClient, HandlersAnswerThroughTheClientItself) {
     auto peer = StartUdpPeer(false);
-    auto c = dial(peer->Port());
-    ASSERT_TRUE(c->Invoke(Context::Background(), kEcho, MakeReq("hi")).ok());
-    qerpc_peer::Push p;
-    p.cmdId = kEcho;
-    p.seq = 77;
-    p.payload = ToBytes(MakeReq("from the camera").SerializeAsString());
-    peer->Send(p);
+    auto c = dialAndPush(*peer, 77, "from the camera");
     ASSERT_TRUE(peer->WaitFrames(
         [](const auto& f) { return f.size() == 2 && f[1].rpcType == packets::kRPCAnswer && f[1].seq == 77; }, 5s));
     EXPECT_TRUE(peer->Frames()[1].datagram);
     EXPECT_EQ(ctl->reqs.load(), 1);
+}
+
+TEST_F(UdpClient, DroppingTheClientEndsTheRouteTaskItStarted) {
+    HeldRoute held;
+    held.HoldOn(*ctl);
+    auto peer = StartUdpPeer(false);
+    auto c = dialAndPush(*peer, 78, "held");
+    ASSERT_TRUE(held.WaitStarted());
+    // The running controller does not keep the client: the reference here
+    // is the last one, and letting it go waits for the controller.
+    EXPECT_EQ(c.use_count(), 1);
+    c.reset();
+    EXPECT_TRUE(held.finished.load());
+    EXPECT_TRUE(held.sawClose.load());
 }
 
 TEST_F(UdpClient, DailToAnAddressThatDoesNotResolveReturnsTheError) {

@@ -1,5 +1,6 @@
 // ConnVideoPlay and WriteFileData as gRPC services on a real server on
-// 127.0.0.1 (port read back), through an interceptor that sees each call.
+// 127.0.0.1 (port read back), through an interceptor that sees each call;
+// requests and answers against the message limit.
 #include <gtest/gtest.h>
 
 #include <grpcpp/grpcpp.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ConnQorvppEncode.qegrpc.h"
 #include "ConnVideoPlay.qegrpc.h"
 #include "WriteFileData.qegrpc.h"
 #include "grpc_loopback.h"
@@ -112,6 +114,89 @@ TEST_F(MediaGrpc, VideoPlayAndFileDataReachTheirImplementationsThroughTheInterce
     EXPECT_EQ(methods, (std::vector<std::string>{"/ConnVideoPlay.QERpc/PCall", "/WriteFileData.QERpc/PCall",
                                                  "/ConnVideoPlay.QERpc/PCall"}));
     EXPECT_EQ(servers, (std::vector<const qerpc::QERpcServerBase*>{&play, &file, &play}));
+}
+
+// Answers with as many bytes as the test asks for.
+struct Encode : qerpc::QERpcServer<ConnQorvppEncode::Req, ConnQorvppEncode::Resp> {
+    std::atomic<size_t> answerBytes{0};
+    Result<ConnQorvppEncode::Resp> PCall(grpc::ServerContext*, const ConnQorvppEncode::Req&) override {
+        ConnQorvppEncode::Resp resp;
+        resp.set_output_bytes(std::string(answerBytes.load(), '\x65'));
+        return resp;
+    }
+};
+
+struct LimitGrpc : GrpcLoopback {
+    FileData file;
+    Encode encode;
+
+    void SetUp() override {
+        Serve([&](grpc::ServerBuilder& b) {
+            services.push_back(WriteFileData::RegisterQERpcServer(b, file, {}));
+            services.push_back(ConnQorvppEncode::RegisterQERpcServer(b, encode, {}));
+        });
+    }
+    grpc::Status write(const std::shared_ptr<grpc::Channel>& over, size_t bytes) {
+        grpc::ClientContext ctx;
+        WriteFileData::Req req;
+        req.set_did("D");
+        req.set_payload(std::string(bytes, '\x5a'));
+        WriteFileData::Resp resp;
+        return WriteFileData::QERpc::NewStub(over)->PCall(&ctx, req, &resp);
+    }
+    size_t lastWritten() {
+        std::lock_guard<std::mutex> l(file.mu);
+        return file.got.empty() ? 0 : file.got.back().payload().size();
+    }
+};
+
+TEST_F(LimitGrpc, MessagesUpToTheQerpcFrameLimitPassAndLargerOnesFailCleanly) {
+    constexpr size_t kMiB = 1u << 20;
+    // A peer that is not ours and sends whatever it likes: only the server's
+    // own limit stands in its way.
+    grpc::ChannelArguments unlimited;
+    unlimited.SetMaxSendMessageSize(-1);
+    auto foreign = grpc::CreateCustomChannel(Target(), grpc::InsecureChannelCredentials(), unlimited);
+    struct Row {
+        const char* what;
+        bool fromForeign;
+        size_t request, answer;
+        grpc::StatusCode code;
+    };
+    const Row rows[] = {
+        {"7 MiB request", false, 7 * kMiB, 0, grpc::StatusCode::OK},
+        {"9 MiB request", false, 9 * kMiB, 0, grpc::StatusCode::RESOURCE_EXHAUSTED},
+        {"9 MiB request from a peer without a limit", true, 9 * kMiB, 0, grpc::StatusCode::RESOURCE_EXHAUSTED},
+        {"7 MiB answer", false, 0, 7 * kMiB, grpc::StatusCode::OK},
+        {"9 MiB answer", false, 0, 9 * kMiB, grpc::StatusCode::RESOURCE_EXHAUSTED},
+    };
+    static_assert(9 * kMiB > qerpc::kGrpcMessageLimit && 7 * kMiB < qerpc::kGrpcMessageLimit);
+    size_t written = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.request) {
+            auto st = write(row.fromForeign ? foreign : channel, row.request);
+            EXPECT_EQ(st.error_code(), row.code) << st.error_message();
+            if (st.ok()) {
+                ++written;
+                EXPECT_EQ(lastWritten(), row.request);
+            }
+        } else {
+            encode.answerBytes.store(row.answer);
+            grpc::ClientContext ctx;
+            ConnQorvppEncode::Resp resp;
+            auto st = ConnQorvppEncode::QERpc::NewStub(channel)->PCall(&ctx, ConnQorvppEncode::Req(), &resp);
+            EXPECT_EQ(st.error_code(), row.code) << st.error_message();
+            EXPECT_EQ(resp.output_bytes().size(), st.ok() ? row.answer : 0u);
+        }
+        // A refused message took nothing with it: the next call is served.
+        auto next = write(channel, 16);
+        ASSERT_TRUE(next.ok()) << next.error_message();
+        EXPECT_EQ(lastWritten(), 16u);
+        ++written;
+    }
+    std::lock_guard<std::mutex> l(file.mu);
+    EXPECT_EQ(file.got.size(), written);
 }
 
 }  // namespace

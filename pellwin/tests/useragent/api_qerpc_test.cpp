@@ -229,6 +229,80 @@ TEST_F(OverTcp, TheSecondRegistrationWins) {
     (void)conn->Close();
 }
 
+// Requests and answers against the frame limit, on one connection that
+// keeps serving after each refusal.
+TEST_F(OverTcp, MessagesUpToTheFrameLimitPassAndLargerOnesFailCleanly) {
+    constexpr size_t kMiB = 1u << 20;
+    auto file = std::make_shared<Controller<WriteFileData::Req, WriteFileData::Resp>>();
+    file->onReq = [](const RPCConnPtr& c, packets::CmdPacket& p, WriteFileData::Req&) {
+        return Answer(c, p, WriteFileData::Resp());
+    };
+    std::atomic<size_t> answerBytes{0};
+    auto encode = std::make_shared<Controller<ConnQorvppEncode::Req, ConnQorvppEncode::Resp>>();
+    encode->onReq = [&](const RPCConnPtr& c, packets::CmdPacket& p, ConnQorvppEncode::Req&) {
+        ConnQorvppEncode::Resp resp;
+        resp.set_output_bytes(std::string(answerBytes.load(), '\x65'));
+        return Answer(c, p, resp);
+    };
+    WriteFileData::RegisterService(*svc, file);
+    ConnQorvppEncode::RegisterService(*svc, encode);
+    auto conn = Client();
+    ASSERT_TRUE(conn);
+    // A refused request counts as a failed write, which by default closes
+    // the link; kept open here to show the same connection serves on.
+    conn->SetautoClose(false);
+    auto write = [&](size_t bytes) {
+        WriteFileData::Req req;
+        req.set_did("D");
+        req.set_payload(std::string(bytes, '\x5a'));
+        return conn->Invoke(Context::Background(), WriteFileData::kCmdID, req);
+    };
+    struct Row {
+        const char* what;
+        size_t request, answer;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"7 MiB request", 7 * kMiB, 0, true},
+        {"9 MiB request", 9 * kMiB, 0, false},
+        {"7 MiB answer", 0, 7 * kMiB, true},
+        {"9 MiB answer", 0, 9 * kMiB, false},
+    };
+    static_assert(9 * kMiB > packets::kBodyLimit && 7 * kMiB < packets::kBodyLimit);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int fileReqs = file->reqs.load();
+        if (row.request) {
+            auto a = write(row.request);
+            EXPECT_EQ(a.ok(), row.ok) << (a.ok() ? "" : a.error().text());
+            EXPECT_EQ(file->reqs.load(), fileReqs + (row.ok ? 1 : 0));
+            if (row.ok) {
+                std::lock_guard<std::mutex> l(file->mu);
+                EXPECT_EQ(file->lastReq.payload().size(), row.request);
+            } else {
+                EXPECT_NE(a.error().text().find("over"), std::string::npos) << a.error().text();
+            }
+        } else {
+            answerBytes.store(row.answer);
+            auto a = encode->destructs.load();
+            auto r = conn->Invoke(Context::Background(), ConnQorvppEncode::kCmdID, ConnQorvppEncode::Req());
+            EXPECT_EQ(r.ok(), row.ok) << (r.ok() ? "" : r.error().text());
+            if (r.ok()) {
+                auto* resp = dynamic_cast<ConnQorvppEncode::Resp*>(r.value().Message.get());
+                ASSERT_TRUE(resp);
+                EXPECT_EQ(resp->output_bytes().size(), row.answer);
+            }
+            ASSERT_TRUE(WaitUntil([&] { return encode->destructs.load() == a + 1; }));
+        }
+        // The connection serves the next call.
+        auto next = write(16);
+        ASSERT_TRUE(next.ok()) << next.error().text();
+        std::lock_guard<std::mutex> l(file->mu);
+        EXPECT_EQ(file->lastReq.payload().size(), 16u);
+    }
+    (void)conn->Close();
+}
+
 // Many connections at once through one unit's handlers: each caller gets
 // its own answer.
 TEST_F(OverTcp, SixteenConnectionsAtOnce) {

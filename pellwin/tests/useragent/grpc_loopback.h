@@ -1,5 +1,5 @@
 // A gRPC server on 127.0.0.1 (port 0, read back) with the services a test
-// registers, and a channel to it.
+// registers, and a channel to it; both with the agent's message limits.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "qerpc/grpclimits.h"
 
 namespace pellwin::useragent {
 
@@ -22,12 +24,14 @@ struct GrpcLoopback : ::testing::Test {
     void Serve(const std::function<void(grpc::ServerBuilder&)>& add) {
         grpc::ServerBuilder b;
         b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        qerpc::SetMessageLimits(b);
         add(b);
         server = b.BuildAndStart();
         ASSERT_TRUE(server);
         ASSERT_GT(port, 0);
-        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
+        channel = qerpc::NewLimitedChannel(Target(), grpc::InsecureChannelCredentials());
     }
+    std::string Target() const { return "127.0.0.1:" + std::to_string(port); }
     void TearDown() override {
         if (server) server->Shutdown();
     }
