@@ -53,6 +53,36 @@ endfunction()
 find_package(GTest QUIET)
 find_package(Threads REQUIRED)
 
+# Test programs: their own sources build unoptimised (under ASan an optimised
+# test file takes three to four times as long and the tests need no speed; the
+# code under test keeps the build's flags) and, with GCC, share one
+# precompiled GoogleTest header. The donor's flags match every test source:
+# -fPIC because Qt's targets add it anyway, nothing Qt in the header.
+option(OSTREL_PCH "Precompiled headers (GCC builds)" ON)
+set(OSTREL_TEST_OPTIONS -O0 -fPIC)
+if(OSTREL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND GTest_FOUND AND NOT TARGET ostrel_test_pch)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ostrel_pch/test_pch.cpp CONTENT "")
+  add_library(ostrel_test_pch OBJECT ${CMAKE_BINARY_DIR}/ostrel_pch/test_pch.cpp)
+  target_link_libraries(ostrel_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_options(ostrel_test_pch PRIVATE ${OSTREL_TEST_OPTIONS} ${OSTREL_WARNINGS})
+  target_precompile_headers(ostrel_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+    <atomic> <chrono> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+endif()
+
+# ostrel_test_program(target sources): the test-program settings above.
+function(ostrel_test_program target sources)
+  target_compile_options(${target} PRIVATE ${OSTREL_TEST_OPTIONS})
+  if(TARGET ostrel_test_pch)
+    target_precompile_headers(${target} REUSE_FROM ostrel_test_pch)
+    # The C-interface checks are compiled as C and must see only what they include.
+    foreach(src IN LISTS sources)
+      if(src MATCHES "\\.c$")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # ostrel_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT] [TIMEOUT s])
 # One GoogleTest program registered as one ctest. Label "tsan" marks programs
 # whose threads meet only through std/pthread primitives.
@@ -67,6 +97,7 @@ function(ostrel_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   ostrel_warnings(${T_NAME})
+  ostrel_test_program(${T_NAME} "${T_SOURCES}")
   if(T_QT)
     ostrel_qt_target(${T_NAME})
   endif()
@@ -102,6 +133,7 @@ function(drevik_add_discovered_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   ostrel_warnings(${T_NAME})
+  ostrel_test_program(${T_NAME} "${T_SOURCES}")
   gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
