@@ -50,6 +50,19 @@ function(ostrel_qt_target target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 endfunction()
 
+# ostrel_qt_pch(target [header ...]): a precompiled header of the Qt Core
+# classes most sources of a big Qt library start with, plus the headers named.
+# Parsing them is most of the compile time of a typical source there.
+function(ostrel_qt_pch target)
+  if(OSTREL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(headers QByteArray QDateTime QList QMap QMutex QObject QSharedPointer QString QStringList
+                QThread QTimer QVariant ${ARGN})
+    list(TRANSFORM headers PREPEND "<")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
 find_package(GTest QUIET)
 find_package(Threads REQUIRED)
 
