@@ -12,12 +12,18 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# Hundreds of test programs are linked per build; lld links them in about half
-# the time of the default linker. Used only where the compiler can drive it.
+# Hundreds of test programs are linked per build; mold links them in about
+# half the time of lld, and lld in half the time of the default linker. The
+# fastest one the compiler can drive is used.
 include(CheckLinkerFlag)
-check_linker_flag(CXX "-fuse-ld=lld" OSTREL_HAVE_LLD)
-if(OSTREL_HAVE_LLD)
-  add_link_options(-fuse-ld=lld)
+check_linker_flag(CXX "-fuse-ld=mold" OSTREL_HAVE_MOLD)
+if(OSTREL_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+else()
+  check_linker_flag(CXX "-fuse-ld=lld" OSTREL_HAVE_LLD)
+  if(OSTREL_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 if(OSTREL_SANITIZE STREQUAL "asan")
@@ -96,6 +102,57 @@ function(ostrel_test_program target sources)
   endif()
 endfunction()
 
+# ostrel_links_qt(target out): whether target links Qt, directly or through
+# the libraries it links.
+function(ostrel_links_qt target out)
+  set(found FALSE)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen OR NOT TARGET "${item}")
+      continue()
+    endif()
+    list(APPEND seen "${item}")
+    if(item MATCHES "^Qt5::")
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+    if(NOT imported)
+      get_target_property(links ${item} LINK_LIBRARIES)
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# ASan records allocation stacks by frame pointers (fast_unwind_on_malloc=1,
+# scripts/sanitizer-env.sh): the full unwinder cost most of the run time of a
+# busy test. Debian's Qt has no frame pointers, so the leak suppressions that
+# name Qt frames match only with full traces: programs on Qt get them. Run at
+# the end of the folder, when every library the test links is known.
+# (Deferred with the name spelled out: a deferred call reads its arguments late.)
+function(ostrel_full_traces_if_qt test)
+  ostrel_links_qt(${test} qt)
+  if(qt)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                 "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
+endfunction()
+
 # ostrel_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT] [TIMEOUT s])
 # One GoogleTest program registered as one ctest. Label "tsan" marks programs
 # whose threads meet only through std/pthread primitives.
@@ -115,6 +172,7 @@ function(ostrel_add_test)
     ostrel_qt_target(${T_NAME})
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL ostrel_full_traces_if_qt [[${T_NAME}]])")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -198,6 +256,7 @@ function(ostrel_add_fuzz_target)
     list(APPEND args --corpus ${F_CORPUS})
   endif()
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${args})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL ostrel_full_traces_if_qt [[${F_NAME}]])")
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS "fuzz;${F_LABELS}")
 endfunction()
 
