@@ -12,12 +12,18 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# Hundreds of test programs are linked per build; lld links them in about half
-# the time of the default linker. Used only where the compiler can drive it.
+# Hundreds of test programs are linked per build; mold links them in about
+# half the time of lld, and lld in half the time of the default linker. The
+# fastest one the compiler can drive is used.
 include(CheckLinkerFlag)
-check_linker_flag(CXX "-fuse-ld=lld" OSTREL_HAVE_LLD)
-if(OSTREL_HAVE_LLD)
-  add_link_options(-fuse-ld=lld)
+check_linker_flag(CXX "-fuse-ld=mold" OSTREL_HAVE_MOLD)
+if(OSTREL_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+else()
+  check_linker_flag(CXX "-fuse-ld=lld" OSTREL_HAVE_LLD)
+  if(OSTREL_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 if(OSTREL_SANITIZE STREQUAL "asan")
@@ -50,8 +56,102 @@ function(ostrel_qt_target target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 endfunction()
 
+# ostrel_qt_pch(target [header ...]): a precompiled header of the Qt Core
+# classes most sources of a big Qt library start with, plus the headers named.
+# Parsing them is most of the compile time of a typical source there.
+function(ostrel_qt_pch target)
+  if(OSTREL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(headers QByteArray QDateTime QList QMap QMutex QObject QSharedPointer QString QStringList
+                QThread QTimer QVariant ${ARGN})
+    list(TRANSFORM headers PREPEND "<")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
 find_package(GTest QUIET)
 find_package(Threads REQUIRED)
+
+# Test programs: their own sources build unoptimised (under ASan an optimised
+# test file takes three to four times as long and the tests need no speed; the
+# code under test keeps the build's flags) and, with GCC, share one
+# precompiled GoogleTest header. The donor's flags match every test source:
+# -fPIC because Qt's targets add it anyway, nothing Qt in the header.
+option(OSTREL_PCH "Precompiled headers (GCC builds)" ON)
+set(OSTREL_TEST_OPTIONS -O0 -fPIC)
+if(OSTREL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND GTest_FOUND AND NOT TARGET ostrel_test_pch)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ostrel_pch/test_pch.cpp CONTENT "")
+  add_library(ostrel_test_pch OBJECT ${CMAKE_BINARY_DIR}/ostrel_pch/test_pch.cpp)
+  target_link_libraries(ostrel_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_options(ostrel_test_pch PRIVATE ${OSTREL_TEST_OPTIONS} ${OSTREL_WARNINGS})
+  target_precompile_headers(ostrel_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+    <atomic> <chrono> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+endif()
+
+# ostrel_test_program(target sources): the test-program settings above.
+function(ostrel_test_program target sources)
+  target_compile_options(${target} PRIVATE ${OSTREL_TEST_OPTIONS})
+  if(TARGET ostrel_test_pch)
+    target_precompile_headers(${target} REUSE_FROM ostrel_test_pch)
+    # The C-interface checks are compiled as C and must see only what they include.
+    foreach(src IN LISTS sources)
+      if(src MATCHES "\\.c$")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# ostrel_links_qt(target out): whether target links Qt, directly or through
+# the libraries it links.
+function(ostrel_links_qt target out)
+  set(found FALSE)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen OR NOT TARGET "${item}")
+      continue()
+    endif()
+    list(APPEND seen "${item}")
+    if(item MATCHES "^Qt5::")
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+    if(NOT imported)
+      get_target_property(links ${item} LINK_LIBRARIES)
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# ASan records allocation stacks by frame pointers (fast_unwind_on_malloc=1,
+# scripts/sanitizer-env.sh): the full unwinder cost most of the run time of a
+# busy test. Debian's Qt has no frame pointers, so the leak suppressions that
+# name Qt frames match only with full traces: programs on Qt get them. Run at
+# the end of the folder, when every library the test links is known.
+# (Deferred with the name spelled out: a deferred call reads its arguments late.)
+function(ostrel_full_traces_if_qt test)
+  ostrel_links_qt(${test} qt)
+  if(qt)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                 "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
+endfunction()
 
 # ostrel_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT] [TIMEOUT s])
 # One GoogleTest program registered as one ctest. Label "tsan" marks programs
@@ -67,10 +167,12 @@ function(ostrel_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   ostrel_warnings(${T_NAME})
+  ostrel_test_program(${T_NAME} "${T_SOURCES}")
   if(T_QT)
     ostrel_qt_target(${T_NAME})
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL ostrel_full_traces_if_qt [[${T_NAME}]])")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -102,6 +204,7 @@ function(drevik_add_discovered_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   ostrel_warnings(${T_NAME})
+  ostrel_test_program(${T_NAME} "${T_SOURCES}")
   gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
@@ -153,6 +256,7 @@ function(ostrel_add_fuzz_target)
     list(APPEND args --corpus ${F_CORPUS})
   endif()
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${args})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL ostrel_full_traces_if_qt [[${F_NAME}]])")
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS "fuzz;${F_LABELS}")
 endfunction()
 

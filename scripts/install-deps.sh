@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev lld-14 git
-  # the faster linker the build picks when it is there (hundreds of test programs)
-  lld
+  # the faster linkers the build picks when they are there (hundreds of test programs)
+  mold lld
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtchooser qt5-qmake libqt5sql5-sqlite libqt5websockets5-dev
   libqt5svg5-dev libqt5opengl5-dev qtmultimedia5-dev libqt5multimedia5-plugins qttools5-dev qttools5-dev-tools

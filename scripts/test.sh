@@ -32,14 +32,13 @@ esac
 jobs=${OSTREL_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+# Sources using a precompiled header are cached only with these relaxed checks.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
-# Sanitizer builds need only line tables for their reports: full debug info
-# triples the objects and slows every compile and link of the suite.
-debug_flags=()
-if [ -n "$sanitize" ]; then
-  debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-               -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-fi
+# Reports and backtraces need only line tables: full debug info triples the
+# objects and slows every compile and link of the suite.
+debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -63,4 +62,8 @@ t4=$(now)
 
 echo "timings ($mode, $build, $jobs jobs): deps $((t1 - t0)) s, configure $((t2 - t1)) s," \
      "build $((t3 - t2)) s, test $((t4 - t3)) s, total $((t4 - t0)) s"
+# One line for .ci/run to collect.
+if [ -n "${OSTREL_TIMINGS_FILE:-}" ]; then
+  echo "$mode build $((t3 - t2)) s, test $((t4 - t3)) s" >>"$OSTREL_TIMINGS_FILE"
+fi
 exit $status
