@@ -32,8 +32,8 @@ public:
     // The text after the last ":", at most six characters, cut at the first
     // "/", as a decimal number; 554 when that is not a number above 0.
     static int portOf(const QString& url);
-    // "rtsp://user:password@rest" with user and password percent-encoded
-    // (UTF-8; all but letters, digits and "-._~"); split at the last "@" and
+    // "rtsp://user:password@rest" with user and password percent-encoded by
+    // the devices' rule (RtspUserInfo::encodeUrl); split at the last "@" and
     // the first ":". Without "@" (or with "@" first) unchanged.
     static QString rtspUrlEncode(const QString& url);
     // Sends the packet and receives one frame; 0 when a frame is ready.

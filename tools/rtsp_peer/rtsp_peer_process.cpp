@@ -98,6 +98,7 @@ bool RtspPeer::start(std::string* why) {
     std::vector<std::string> args = {"/usr/bin/python3", RTSP_PEER_SCRIPT, "--auth", options_.auth};
     if (!options_.user.empty()) args.insert(args.end(), {"--user", options_.user});
     args.insert(args.end(), {"--password", options_.password});
+    for (const auto& a : options_.accounts) args.insert(args.end(), {"--account", a.first, a.second});
     for (const auto& m : options_.mounts) args.insert(args.end(), {"--mount", m});
     int out = -1;
     pid_ = spawn(args, stdin_, out, false);
