@@ -52,7 +52,9 @@ void FFmpegHelper::probeTarget(const QString& url, QString& host, int& port) {
     const QUrl parsed(url, QUrl::StrictMode);
     if (parsed.isValid() && !parsed.host().isEmpty()) {
         host = parsed.host();
-        port = parsed.port(kDefaultRtspPort);
+        // Port 0 is no port, as portOf has it.
+        const int given = parsed.port(kDefaultRtspPort);
+        port = given > 0 ? given : kDefaultRtspPort;
         return;
     }
     host = QUIHelper::urlToIp(url);

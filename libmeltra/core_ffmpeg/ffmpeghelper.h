@@ -25,7 +25,7 @@ public:
     // True when a TCP connection to the address's host and port succeeds within
     // `timeout` ms; true at once for a time-out below 1, false for "".
     static bool checkUrl(const QString& url, int timeout);
-    // Host and port checkUrl probes: QUrl's host and port (554 when none) for
+    // Host and port checkUrl probes: QUrl's host and port (554 when none or 0) for
     // an address it parses with a host, else the first dotted address of the
     // text and portOf(url).
     static void probeTarget(const QString& url, QString& host, int& port);

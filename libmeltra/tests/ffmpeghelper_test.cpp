@@ -38,6 +38,10 @@ TEST(FFmpegHelperProbe, HostAndPortOfAddresses) {
         // Not an address QUrl takes: the first dotted address and the last ":".
         {"10.0.0.7:8554/stream1", "10.0.0.7", 8554},
         {"10.0.0.7", "10.0.0.7", 554},
+        // Port 0 is no port, in both parsers.
+        {"rtsp://h:0", "h", 554},
+        {"rtsp://admin:secret@10.0.0.7:0/stream1", "10.0.0.7", 554},
+        {"10.0.0.7:0/stream1", "10.0.0.7", 554},
     };
     for (const PortCase& c : cases) {
         QString host;
@@ -53,6 +57,7 @@ TEST(FFmpegHelperProbe, PortParserOfTheLastColon) {
         {"rtsp://10.0.0.7:8554/", 8554}, {"rtsp://10.0.0.7/stream1", 554}, {"rtsp://u:p@10.0.0.7/s", 554},
         {"x:65535", 65535},             {"x:0", 554},                      {"x:-5", 554},
         {"x:1234567", 123456},          {"", 554},                         {":", 554},
+        {"rtsp://h:0", 554},            {"rtsp://10.0.0.7:0/stream1", 554},
     };
     for (const auto& c : cases) EXPECT_EQ(FFmpegHelper::portOf(QString::fromUtf8(c.first)), c.second) << c.first;
 }
