@@ -121,7 +121,7 @@ std::vector<Row> rows() {
 
 struct Playing {
     std::unique_ptr<FFRtspLiveThread> thread;
-    std::unique_ptr<ThreadProbe> probe;  // after the thread: it goes first
+    std::unique_ptr<ThreadProbe> probe;  // declared after the thread, so it goes first
 };
 
 std::unique_ptr<FFRtspLiveThread> liveOf(const Row& row, const std::string& password) {
@@ -183,10 +183,11 @@ TEST(RtspAccounts, AUserNameWithAColonIsRefusedWhereTheAccountIsSet) {
             ScopedLogCapture log({"cordan"});
             EXPECT_FALSE(device->setUserName(QString::fromLatin1(name)));
             EXPECT_EQ(device->getUserName(), QStringLiteral("admin"));
-            EXPECT_EQ(log->count(QStringLiteral("10.1.2.3 --> user name refused: a \":\" in it cannot pass RTSP Digest"),
-                                 Logger::Error),
-                      1);
-            for (const QString& line : log->messages()) EXPECT_FALSE(line.contains(QLatin1String(name))) << line.toStdString();
+            const QString line =
+                QStringLiteral("10.1.2.3 --> user name refused: a \":\" in it cannot pass RTSP Digest");
+            EXPECT_EQ(log->count(line, Logger::Error), 1);
+            for (const QString& logged : log->messages())
+                EXPECT_FALSE(logged.contains(QLatin1String(name))) << logged.toStdString();
         }
     }
 }
