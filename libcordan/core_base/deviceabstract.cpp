@@ -1,7 +1,5 @@
 #include "core_base/deviceabstract.h"
 
-#include <QUrl>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +11,7 @@ extern "C" {
 
 #include "core_base/avpacketqueue.h"
 #include "core_base/cordanlog.h"
+#include "core_base/rtspuserinfo.h"
 #include "core_base/softwareversion.h"
 #include "core_base/wyvavpacket.h"
 
@@ -139,13 +138,9 @@ QStringList DeviceAbstract::getRtspUrls() {
     // The count comes from the network: no more streams than this device has slots.
     if (streams < 0) streams = 0;
     if (static_cast<size_t>(streams) > slotCount) streams = static_cast<int>(slotCount);
-    // User info is percent-encoded (RFC 3986), so that "@", ":", "/" or "%"
-    // in a password cannot name another host or user.
-    const QString userInfo = QString::fromLatin1(QUrl::toPercentEncoding(user)) + QLatin1Char(':') +
-                             QString::fromLatin1(QUrl::toPercentEncoding(password));
     // Joined, not filled in with arg(): the encoded texts hold "%2F" and the like.
-    const QString base = QStringLiteral("rtsp://") + userInfo + QLatin1Char('@') + ip + QLatin1Char(':') +
-                         QString::number(port) + QStringLiteral("/stream");
+    const QString base = QStringLiteral("rtsp://") + RtspUserInfo::encode(user, password) + QLatin1Char('@') + ip +
+                         QLatin1Char(':') + QString::number(port) + QStringLiteral("/stream");
     const int perLens = streams / lenses;
     for (int i = 0; i < perLens; ++i) {
         for (int j = 1; j <= 2; ++j) {
@@ -192,7 +187,16 @@ void DeviceAbstract::setParam(const QString& ip, int port) {
     port_ = port;
 }
 
-void DeviceAbstract::setUserName(const QString& name) { storeUnder(deviceMutex_, userName_, name); }
+bool DeviceAbstract::setUserName(const QString& name) {
+    if (!RtspUserInfo::isUsableUser(name)) {
+        // The name itself stays out of the log, like the password.
+        CORDAN_ERROR(kTag) << QString("%1 --> user name refused: a \":\" in it cannot pass RTSP Digest")
+                                  .arg(getDebugTitle());
+        return false;
+    }
+    storeUnder(deviceMutex_, userName_, name);
+    return true;
+}
 
 void DeviceAbstract::setPassword(const QString& password) { storeUnder(deviceMutex_, password_, password); }
 

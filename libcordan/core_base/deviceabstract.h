@@ -143,7 +143,9 @@ public:
     QString getGroupName();
     bool isLan();
     void setParam(const QString& ip, int port);
-    void setUserName(const QString& name);
+    // False, with a log line and the name kept as it was, for a name that
+    // cannot pass RTSP Digest (one holding ":").
+    bool setUserName(const QString& name);
     void setPassword(const QString& password);
     void setAlias(const QString& alias);
     void setGroupName(const QString& group);

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include "core_base/rtspuserinfo.h"
+
 namespace {
 
 constexpr int kDefaultConnectSeconds = 5;
@@ -26,10 +28,12 @@ QStringList OnvifDeviceImpl::getRtspUrls() {
     const QString password = getPassword();
     const QString ip = getIPAddr();
     const int port = getUserData().rtspPort;
+    // Joined, not filled in with arg(): the encoded account holds "%2F" and the like.
+    const QString base = QStringLiteral("rtsp://") + RtspUserInfo::encode(user, password) + QLatin1Char('@') + ip +
+                         QLatin1Char(':') + QString::number(port) + QStringLiteral("/media/chn/");
     QStringList urls;
     for (int n = 1; n <= 2; ++n)
-        urls << QStringLiteral("rtsp://%1:%2@%3:%4/media/chn/%5?transportmode=unicast&profile=Profile_%5")
-                    .arg(user, password, ip, QString::number(port), QString::number(n));
+        urls << base + QStringLiteral("%1?transportmode=unicast&profile=Profile_%1").arg(n);
     return urls;
 }
 

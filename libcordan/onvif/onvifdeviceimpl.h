@@ -12,7 +12,7 @@ public:
     OnvifDeviceImpl(int channelCount, int streamCount);
 
     // rtsp://user:password@ip:port/media/chn/n?transportmode=unicast&profile=Profile_n
-    // for n = 1 and 2; account as it stands (the video library escapes it on open).
+    // for n = 1 and 2, the account encoded as every device kind encodes it.
     QStringList getRtspUrls() override;
     // `timeoutSeconds` bounds the TCP connect to the RTSP port (0 or less: 5 s);
     // the second argument is not used. 0 with status 1, or 1 with status 6.

@@ -475,7 +475,7 @@ TEST(DeviceAbstract, RtspUrlsKeepEveryAccountApartFromTheHost) {
     } rows[] = {
         {"admin", "pa:ss"},
         {"us@r", "p@ss:w/rd%"},
-        {"evil@10.9.9.9:554/", "x"},
+        {"evil@10.9.9.9/", "x:554/"},
         {"a b", "#?& =+"},
         {"%41%", "%%2F%"},
         {"J\xc3\xbcrgen", "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c\xe5\xaf\x86"},

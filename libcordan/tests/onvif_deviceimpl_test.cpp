@@ -46,9 +46,10 @@ TEST(OnvifDeviceUrls, TwoAddressesFromAccountAddressAndPort) {
     EXPECT_EQ(four->getLiveQueueCount(), 4);
     EXPECT_EQ(four->getVodAVQueue(0), nullptr);  // no playback queues
 
-    // The account goes in as it stands; the video library escapes it on open.
+    // The account is encoded as every device kind encodes it.
     auto raw = device("10.0.0.5", "us er", "p@ss:w", 8554);
-    EXPECT_EQ(raw->getRtspUrls()[0], "rtsp://us er:p@ss:w@10.0.0.5:8554/media/chn/1?transportmode=unicast&profile=Profile_1");
+    EXPECT_EQ(raw->getRtspUrls()[0],
+              "rtsp://us%20er:p%40ss%3Aw@10.0.0.5:8554/media/chn/1?transportmode=unicast&profile=Profile_1");
 }
 
 TEST(OnvifDeviceOps, StatusAndTheOperationsThatDoNothing) {

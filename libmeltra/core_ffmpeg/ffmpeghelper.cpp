@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include "core_base/rtspuserinfo.h"
 #include "core_codec/ffmpeg_log.h"
 #include "core_videobase/abstractvideothread.h"
 #include "helper/tcpprobe.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr int kDefaultRtspPort = 554;
 
 std::atomic<int> hwPixFormat{AV_PIX_FMT_NONE};
-
-QString percentEncoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 // Copies a plane of `w` × `h` bytes, each destination row a column or a row
 // of the source as `at(row, column)` says.
@@ -53,7 +52,9 @@ void FFmpegHelper::probeTarget(const QString& url, QString& host, int& port) {
     const QUrl parsed(url, QUrl::StrictMode);
     if (parsed.isValid() && !parsed.host().isEmpty()) {
         host = parsed.host();
-        port = parsed.port(kDefaultRtspPort);
+        // Port 0 is no port, as portOf has it.
+        const int given = parsed.port(kDefaultRtspPort);
+        port = given > 0 ? given : kDefaultRtspPort;
         return;
     }
     host = QUIHelper::urlToIp(url);
@@ -85,19 +86,7 @@ bool FFmpegHelper::checkVideoUrl(const int& kind, const QString& url, int timeou
 
 // ---- Account encoding ----
 
-QString FFmpegHelper::rtspUrlEncode(const QString& url) {
-    const int at = url.lastIndexOf(QLatin1Char('@'));
-    if (at < 1) return url;
-    QString head = url.left(at);
-    const QString tail = url.mid(at + 1);
-    const QString scheme = QStringLiteral("rtsp://");
-    if (head.startsWith(scheme)) head.remove(0, scheme.size());
-    // The first ":" ends the user: a password may hold ":" of its own.
-    const int colon = head.indexOf(QLatin1Char(':'));
-    const QString user = colon < 0 ? head : head.left(colon);
-    const QString password = colon < 0 ? QString() : head.mid(colon + 1);
-    return scheme + percentEncoded(user) + QLatin1Char(':') + percentEncoded(password) + QLatin1Char('@') + tail;
-}
+QString FFmpegHelper::rtspUrlEncode(const QString& url) { return RtspUserInfo::encodeUrl(url); }
 
 QString FFmpegHelper::rtspUrlEncode(const int& kind, const QString& url) {
     return kind == KindNetwork ? rtspUrlEncode(url) : url;

@@ -25,15 +25,15 @@ public:
     // True when a TCP connection to the address's host and port succeeds within
     // `timeout` ms; true at once for a time-out below 1, false for "".
     static bool checkUrl(const QString& url, int timeout);
-    // Host and port checkUrl probes: QUrl's host and port (554 when none) for
+    // Host and port checkUrl probes: QUrl's host and port (554 when none or 0) for
     // an address it parses with a host, else the first dotted address of the
     // text and portOf(url).
     static void probeTarget(const QString& url, QString& host, int& port);
     // The text after the last ":", at most six characters, cut at the first
     // "/", as a decimal number; 554 when that is not a number above 0.
     static int portOf(const QString& url);
-    // "rtsp://user:password@rest" with user and password percent-encoded
-    // (UTF-8; all but letters, digits and "-._~"); split at the last "@" and
+    // "rtsp://user:password@rest" with user and password percent-encoded by
+    // the devices' rule (RtspUserInfo::encodeUrl); split at the last "@" and
     // the first ":". Without "@" (or with "@" first) unchanged.
     static QString rtspUrlEncode(const QString& url);
     // Sends the packet and receives one frame; 0 when a frame is ready.

@@ -1,8 +1,8 @@
 #include "core_live/ffrtsplivethread.h"
 
 #include <QStringList>
-#include <QUrl>
 
+#include "core_base/rtspuserinfo.h"
 #include "core_base/wyvnetdevice.h"
 #include "core_videobase/recordfilelayout.h"
 #include "meltralog.h"
@@ -11,8 +11,6 @@ namespace {
 
 const char* const tag = "(ffrlthr)";
 const RecordFileLayout::RenameReport renameReport{tag, RecordFileLayout::MissingFileReport::NotExistWarning, false};
-
-QString decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toLatin1()); }
 
 }  // namespace
 
@@ -30,18 +28,7 @@ void FFRtspLiveThread::renameMP4File(RecordType type) {
     RecordFileLayout::renameToFinal(getFileName(type), channel, renameReport);
 }
 
-QString FFRtspLiveThread::plainAccount(const QString& url) {
-    const QString scheme = QStringLiteral("rtsp://");
-    if (!url.startsWith(scheme)) return url;
-    // An encoded account holds no "@": the first one ends it.
-    const int at = url.indexOf(QLatin1Char('@'), scheme.size());
-    if (at < 0) return url;
-    const QString account = url.mid(scheme.size(), at - scheme.size());
-    const int colon = account.indexOf(QLatin1Char(':'));
-    const QString user = decoded(colon < 0 ? account : account.left(colon));
-    const QString password = colon < 0 ? QString() : decoded(account.mid(colon + 1));
-    return scheme + user + QLatin1Char(':') + password + url.mid(at);
-}
+QString FFRtspLiveThread::plainAccount(const QString& url) { return RtspUserInfo::decodeUrl(url); }
 
 bool FFRtspLiveThread::parseVideoUrl() {
     if (!device) {

@@ -21,7 +21,8 @@ public:
     bool parseVideoUrl() override;
     int getLatestRecordCodec(WyvVideoEncPara& video, WyvAudioEncPara& audio) override;
 
-    // "rtsp://user:password@rest" of a list address whose account is percent-encoded.
+    // "rtsp://user:password@rest" of a list address whose account is
+    // percent-encoded: split at the last "@" of the authority, decoded once.
     static QString plainAccount(const QString& url);
 
 protected:

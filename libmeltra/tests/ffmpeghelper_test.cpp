@@ -38,6 +38,10 @@ TEST(FFmpegHelperProbe, HostAndPortOfAddresses) {
         // Not an address QUrl takes: the first dotted address and the last ":".
         {"10.0.0.7:8554/stream1", "10.0.0.7", 8554},
         {"10.0.0.7", "10.0.0.7", 554},
+        // Port 0 is no port, in both parsers.
+        {"rtsp://h:0", "h", 554},
+        {"rtsp://admin:secret@10.0.0.7:0/stream1", "10.0.0.7", 554},
+        {"10.0.0.7:0/stream1", "10.0.0.7", 554},
     };
     for (const PortCase& c : cases) {
         QString host;
@@ -53,6 +57,7 @@ TEST(FFmpegHelperProbe, PortParserOfTheLastColon) {
         {"rtsp://10.0.0.7:8554/", 8554}, {"rtsp://10.0.0.7/stream1", 554}, {"rtsp://u:p@10.0.0.7/s", 554},
         {"x:65535", 65535},             {"x:0", 554},                      {"x:-5", 554},
         {"x:1234567", 123456},          {"", 554},                         {":", 554},
+        {"rtsp://h:0", 554},            {"rtsp://10.0.0.7:0/stream1", 554},
     };
     for (const auto& c : cases) EXPECT_EQ(FFmpegHelper::portOf(QString::fromUtf8(c.first)), c.second) << c.first;
 }
@@ -90,6 +95,8 @@ TEST(FFmpegHelperEncode, AccountIsPercentEncoded) {
          "rtsp://%E7%94%A8%E6%88%B7:%E5%AF%86%E7%A0%81@10.0.0.7/s"},
         {"rtsp://Admin123:Pass456-._~@10.0.0.7/s", "rtsp://Admin123:Pass456-._~@10.0.0.7/s"},
         {"rtsp://a b:c/d?e@10.0.0.7/s", "rtsp://a%20b:c%2Fd%3Fe@10.0.0.7/s"},
+        // Sub-delims may stand in user information as they are; "%" and "#" may not.
+        {"rtsp://a!$&'()*+,;=:b;=%#@10.0.0.7/s", "rtsp://a!$&'()*+,;=:b;=%25%23@10.0.0.7/s"},
         {"rtsp://admin@10.0.0.7/s", "rtsp://admin:@10.0.0.7/s"},
         {"rtsp://10.0.0.7:554/stream1", "rtsp://10.0.0.7:554/stream1"},
         {"@10.0.0.7/s", "@10.0.0.7/s"},

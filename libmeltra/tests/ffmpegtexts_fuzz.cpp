@@ -1,6 +1,7 @@
 // Address texts from devices and users through FFmpegHelper and the log
-// masker: the account encoder, the probe's host and port parser, maskUrl, and
-// the pixel-format names of a number taken from the input's first bytes.
+// masker: the account encoder and its reader, the probe's host and port
+// parser, maskUrl, and the pixel-format names of a number taken from the
+// input's first bytes.
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -9,17 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core_base/rtspuserinfo.h"
 #include "core_ffmpeg/ffmpeghelper.h"
 #include "core_ffmpeg/urlmask.h"
 
 namespace {
 
+// Unreserved characters, sub-delims and escapes: what user information holds.
 bool isEncodedText(const QString& text) {
     for (const QChar c : text) {
         const ushort u = c.unicode();
         const bool unreserved = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
                                 u == '-' || u == '.' || u == '_' || u == '~' || u == '%';
-        if (!unreserved) return false;
+        if (!unreserved && !(u < 0x80 && std::strchr("!$&'()*+,;=", u))) return false;
     }
     return true;
 }
@@ -45,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(colon >= 0);
         check(isEncodedText(account.left(colon)) && isEncodedText(account.mid(colon + 1)));
         check(encoded.mid(encodedAt + 1) == text.mid(at + 1));
+        // The reader's split finds the same account and decodes it once.
+        QString plain = text.left(at);
+        if (plain.startsWith(QLatin1String("rtsp://"))) plain.remove(0, 7);
+        if (!plain.contains(QLatin1Char(':'))) plain += QLatin1Char(':');
+        check(RtspUserInfo::decodeUrl(encoded) == QLatin1String("rtsp://") + plain + text.mid(at));
     } else {
         check(encoded == text);
     }

@@ -170,8 +170,18 @@ TEST(FFRtspLiveThread, AddressByIndexAndAMissingDevice) {
     EXPECT_EQ(unbound.getLatestRecordCodec(video, audio), -1);
     EXPECT_EQ(log->count("(ffrlthr) dev is null", Logger::Error), 2);
 
-    EXPECT_EQ(FFRtspLiveThread::plainAccount("rtsp://a%40b:c%3Ad%25@h:1/s"), "rtsp://a@b:c:d%@h:1/s");
-    EXPECT_EQ(FFRtspLiveThread::plainAccount("rtsp://h:1/s"), "rtsp://h:1/s");
+    // The account ends at the last "@" of the authority and is decoded once.
+    const std::pair<QString, QString> accounts[] = {
+        {"rtsp://a%40b:c%3Ad%25@h:1/s", "rtsp://a@b:c:d%@h:1/s"},
+        {"rtsp://admin:p%2541ss@h:1/s", "rtsp://admin:p%41ss@h:1/s"},
+        {"rtsp://ad%40min:a%40b@h:1/x@y?z@w", "rtsp://ad@min:a@b@h:1/x@y?z@w"},
+        {"rtsp://u:p%2Fa%3F%23%20%C3%A9@h/m?q@r", QString::fromUtf8("rtsp://u:p/a?# \xC3\xA9@h/m?q@r")},
+        {"rtsp://admin@h:1/s", "rtsp://admin:@h:1/s"},
+        {"rtsp://h:1/s@x", "rtsp://h:1/s@x"},
+        {"rtsp://h:1/s", "rtsp://h:1/s"},
+        {"/media/a%40b@c.mp4", "/media/a%40b@c.mp4"},
+    };
+    for (const auto& c : accounts) EXPECT_EQ(FFRtspLiveThread::plainAccount(c.first), c.second) << c.first.toStdString();
 }
 
 TEST(FFRtspLiveThread, CodecChangeAtTheDeviceRestartsAndReopens) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The project's RTSP peer: GStreamer's RTSP server on 127.0.0.1.
 
-    rtsp_peer.py --auth none|basic|digest [--user U] [--password P] [--mount PATH[=STREAM]]...
+    rtsp_peer.py --auth none|basic|digest [--user U] [--password P] [--account U P]...
+                 [--mount PATH[=STREAM]]...
 
 Binds 127.0.0.1 on a free port and prints that port as the first line of
 standard output. Every mount (default /media/chn/1 and /media/chn/2) serves a
@@ -9,8 +10,11 @@ live test picture; the query of a request address is ignored. A mount may
 name its stream: PATH=CODEC,WxH,RATE,RRGGBB[,LAW] with CODEC h264 or h265, a
 solid colour and, with LAW alaw or mulaw, 8 kHz mono G.711 sound; without a
 stream a mount is H.264 320x240 at 15 frames/s, moving test picture, no sound.
-With basic or digest, only the given account may play (an empty password is
-allowed); any other account gets 401, and a path that is not mounted 404.
+With basic or digest, only the given accounts may play (--user/--password and
+each --account; an empty password is allowed, a user or password given to
+--account must not start with "-"; digest looks accounts up by user, so there
+a user counts once); any other account gets 401, and a path that is not
+mounted 404.
 
 Commands, one per line on standard input:
     pause            every mount stops sending media (sessions stay open)
@@ -88,10 +92,14 @@ def parse_args(argv):
     parser.add_argument("--auth", choices=("none", "basic", "digest"), default="none")
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--account", nargs=2, action="append", default=[], metavar=("USER", "PASSWORD"))
     parser.add_argument("--mount", action="append", default=[])
     args = parser.parse_args(argv)
-    if args.auth != "none" and not args.user:
-        parser.error("--auth %s needs --user" % args.auth)
+    args.accounts = ([(args.user, args.password)] if args.user else []) + [tuple(a) for a in args.account]
+    if any(not user for user, _ in args.accounts):
+        parser.error("an account needs a user")
+    if args.auth != "none" and not args.accounts:
+        parser.error("--auth %s needs --user or --account" % args.auth)
     if not args.mount:
         args.mount = ["/media/chn/1", "/media/chn/2"]
     args.mount = [parse_mount(parser, m) for m in args.mount]
@@ -104,10 +112,12 @@ def make_auth(args):
     token.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, ROLE)
     if args.auth == "basic":
         auth.set_supported_methods(GstRtsp.RTSPAuthMethod.BASIC)
-        auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
+        for user, password in args.accounts:
+            auth.add_basic(GstRtspServer.RTSPAuth.make_basic(user, password), token)
     else:
         auth.set_supported_methods(GstRtsp.RTSPAuthMethod.DIGEST)
-        auth.add_digest(args.user, args.password, token)
+        for user, password in args.accounts:
+            auth.add_digest(user, password, token)
     return auth
 
 

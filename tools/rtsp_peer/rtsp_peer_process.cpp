@@ -21,9 +21,11 @@ constexpr int kStartMs = 60000;
 
 // Runs argv with stdin and stdout on pipes; the child's pid, or -1.
 pid_t spawn(const std::vector<std::string>& args, int& toChild, int& fromChild, bool discardStderr) {
+    // Close-on-exec, so that a later child does not hold this one's standard
+    // input open: a peer ends only when its input closes.
     int in[2], out[2];
-    if (pipe(in) != 0) return -1;
-    if (pipe(out) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0) return -1;
+    if (pipe2(out, O_CLOEXEC) != 0) {
         close(in[0]);
         close(in[1]);
         return -1;
@@ -98,6 +100,7 @@ bool RtspPeer::start(std::string* why) {
     std::vector<std::string> args = {"/usr/bin/python3", RTSP_PEER_SCRIPT, "--auth", options_.auth};
     if (!options_.user.empty()) args.insert(args.end(), {"--user", options_.user});
     args.insert(args.end(), {"--password", options_.password});
+    for (const auto& a : options_.accounts) args.insert(args.end(), {"--account", a.first, a.second});
     for (const auto& m : options_.mounts) args.insert(args.end(), {"--mount", m});
     int out = -1;
     pid_ = spawn(args, stdin_, out, false);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rtsp_peer {
@@ -17,6 +18,9 @@ struct Options {
     // "PATH" or "PATH=CODEC,WxH,RATE,RRGGBB[,LAW]" (h264|h265, alaw|mulaw);
     // empty: the peer's own (/media/chn/1, /media/chn/2).
     std::vector<std::string> mounts;
+    // More accounts that may play, beside user and password; neither text
+    // may start with "-".
+    std::vector<std::pair<std::string, std::string>> accounts;
 };
 
 class RtspPeer {
