@@ -13,8 +13,9 @@ QString decodePart(const QString& text) { return QUrl::fromPercentEncoding(text.
 }  // namespace
 
 QString encodePart(const QString& text) {
-    // Qt leaves the unreserved set alone; the sub-delims are named here.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!$&'()*+,;=")));
+    // Only the unreserved set stays: encoding the sub-delims too is always
+    // valid user information and keeps the rule the LAN devices shipped with.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 QString encode(const QString& user, const QString& password) {

@@ -1,8 +1,8 @@
 #pragma once
 // The account inside an RTSP address, one rule for every device kind and for
 // the open of an address: user and password are percent-encoded as RFC 3986
-// allows in user information (UTF-8; unreserved characters and sub-delims
-// stay, everything else is encoded, ":" and "@" included), the account ends
+// allows in user information (UTF-8; unreserved characters stay, everything
+// else is encoded, ":" and "@" included), the account ends
 // at the last "@" of the authority, and each encoded text is decoded once.
 // FFmpeg decodes the account of the address it opens and splits it at its
 // first ":", so a user name holding ":" can never pass Digest: such a name is

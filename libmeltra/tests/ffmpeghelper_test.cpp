@@ -95,8 +95,8 @@ TEST(FFmpegHelperEncode, AccountIsPercentEncoded) {
          "rtsp://%E7%94%A8%E6%88%B7:%E5%AF%86%E7%A0%81@10.0.0.7/s"},
         {"rtsp://Admin123:Pass456-._~@10.0.0.7/s", "rtsp://Admin123:Pass456-._~@10.0.0.7/s"},
         {"rtsp://a b:c/d?e@10.0.0.7/s", "rtsp://a%20b:c%2Fd%3Fe@10.0.0.7/s"},
-        // Sub-delims may stand in user information as they are; "%" and "#" may not.
-        {"rtsp://a!$&'()*+,;=:b;=%#@10.0.0.7/s", "rtsp://a!$&'()*+,;=:b;=%25%23@10.0.0.7/s"},
+        // Sub-delims are encoded too: only the unreserved set stays as it is.
+        {"rtsp://a!$&'()*+,;=:b;=%#@10.0.0.7/s", "rtsp://a%21%24%26%27%28%29%2A%2B%2C%3B%3D:b%3B%3D%25%23@10.0.0.7/s"},
         {"rtsp://admin@10.0.0.7/s", "rtsp://admin:@10.0.0.7/s"},
         {"rtsp://10.0.0.7:554/stream1", "rtsp://10.0.0.7:554/stream1"},
         {"@10.0.0.7/s", "@10.0.0.7/s"},

@@ -16,13 +16,13 @@
 
 namespace {
 
-// Unreserved characters, sub-delims and escapes: what user information holds.
+// Unreserved characters and escapes: what an encoded account holds.
 bool isEncodedText(const QString& text) {
     for (const QChar c : text) {
         const ushort u = c.unicode();
         const bool unreserved = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
                                 u == '-' || u == '.' || u == '_' || u == '~' || u == '%';
-        if (!unreserved && !(u < 0x80 && std::strchr("!$&'()*+,;=", u))) return false;
+        if (!unreserved) return false;
     }
     return true;
 }
