@@ -205,8 +205,15 @@ function(drevik_add_discovered_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   ostrel_warnings(${T_NAME})
   ostrel_test_program(${T_NAME} "${T_SOURCES}")
+  # The cases are made at test time, so the traces rule above is decided now,
+  # on the libraries known so far (those the folder's tests link).
+  set(traces "")
+  ostrel_links_qt(${T_NAME} qt)
+  if(qt)
+    set(traces ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
   gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${traces})
 endfunction()
 
 # ostrel_ctest_labels_of(src out): the CTest labels a source file asks for in
