@@ -61,10 +61,10 @@ int feed(Writer& writer, const AvStream& stream, int videoCount) {
 // them all from its queue, tells the parent how many it fed, and stays with
 // the file open until it is killed.
 template <class Writer>
-[[noreturn]] void recordUntilKilled(const QString& file, const AvStreamSpec& spec, const AvStream& stream, int fed,
+[[noreturn]] void recordUntilKilled(const QString& file, const AvStreamSpec& shape, const AvStream& stream, int fed,
                                     int reportFd) {
     Writer writer;
-    writer.setPara(meltra_test::videoParaOf(spec), meltra_test::audioParaOf(spec));
+    writer.setPara(meltra_test::videoParaOf(shape), meltra_test::audioParaOf(shape));
     writer.open(file);
     int handed = writer.getIsOpen() ? feed(writer, stream, fed) : -1;
     while (writer.queuedPackets() > 0) usleep(1000);
@@ -74,9 +74,9 @@ template <class Writer>
 }
 
 template <class Writer>
-int recordAndStop(const QString& file, const AvStreamSpec& spec, const AvStream& stream) {
+int recordAndStop(const QString& file, const AvStreamSpec& shape, const AvStream& stream) {
     Writer writer;
-    writer.setPara(meltra_test::videoParaOf(spec), meltra_test::audioParaOf(spec));
+    writer.setPara(meltra_test::videoParaOf(shape), meltra_test::audioParaOf(shape));
     writer.open(file);
     EXPECT_TRUE(writer.getIsOpen());
     const int fed = feed(writer, stream, stream.videoPackets);
@@ -110,10 +110,10 @@ TEST(Mp4WriterKilled, TheOpenFileKeepsEveryClosedFragment) {
             SCOPED_TRACE(std::string(nameOf(kind)) + ", " + row.name);
             RecordFolder folder;
             const QString file = folder.file("open.mp4");
-            AvStreamSpec spec;
-            spec.frames = row.fed + 20;
-            spec.gop = row.gop;
-            const AvStream stream = meltra_test::makeAvStream(spec);
+            AvStreamSpec shape;
+            shape.frames = row.fed + 20;
+            shape.gop = row.gop;
+            const AvStream stream = meltra_test::makeAvStream(shape);
             int report[2];
             ASSERT_EQ(pipe(report), 0);
             const pid_t child = fork();
@@ -121,8 +121,8 @@ TEST(Mp4WriterKilled, TheOpenFileKeepsEveryClosedFragment) {
             if (child == 0) {
                 close(report[0]);
                 if (kind == WriterKind::Device)
-                    recordUntilKilled<PvProtoSaveMp4>(file, spec, stream, row.fed, report[1]);
-                recordUntilKilled<SaveMp4FFmpeg>(file, spec, stream, row.fed, report[1]);
+                    recordUntilKilled<PvProtoSaveMp4>(file, shape, stream, row.fed, report[1]);
+                recordUntilKilled<SaveMp4FFmpeg>(file, shape, stream, row.fed, report[1]);
             }
             close(report[1]);
             int handed = 0;
@@ -157,18 +157,18 @@ TEST(Mp4WriterKilled, AStoppedFileKeepsEveryFrameItWasFed) {
         SCOPED_TRACE(nameOf(kind));
         RecordFolder folder;
         const QString file = folder.file("stopped.mp4");
-        AvStreamSpec spec;
-        spec.frames = 135;
-        spec.gop = 60;
-        const AvStream stream = meltra_test::makeAvStream(spec);
-        const int fed = kind == WriterKind::Device ? recordAndStop<PvProtoSaveMp4>(file, spec, stream)
-                                                   : recordAndStop<SaveMp4FFmpeg>(file, spec, stream);
+        AvStreamSpec shape;
+        shape.frames = 135;
+        shape.gop = 60;
+        const AvStream stream = meltra_test::makeAvStream(shape);
+        const int fed = kind == WriterKind::Device ? recordAndStop<PvProtoSaveMp4>(file, shape, stream)
+                                                   : recordAndStop<SaveMp4FFmpeg>(file, shape, stream);
         ASSERT_EQ(fed, 135);
         const meltra_test::ProbedFrames probed = meltra_test::probeFrames(file.toStdString());
         ASSERT_TRUE(probed.ran);
         EXPECT_EQ(probed.errors, "");
         EXPECT_EQ(probed.of("video"), 135);
-        EXPECT_EQ(probed.of("audio"), meltra_test::aacFramesOf(stream.audio, spec.audioCodec));
+        EXPECT_EQ(probed.of("audio"), meltra_test::aacFramesOf(stream.audio, shape.audioCodec));
     }
 }
 
