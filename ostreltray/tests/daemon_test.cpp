@@ -161,9 +161,18 @@ std::unique_ptr<QProcess> startDaemon(const DaemonFolder &folder, const QProcess
     return ::testing::AssertionSuccess();
 }
 
+// Signals one client start. A start that never reported holds pid 0, and
+// kill(0) or kill(-1) would reach the whole test run: such a start fails the
+// test instead.
+void signalClient(const Start &client, int signal)
+{
+    ASSERT_GT(client.pid, 1) << "no client start to signal";
+    ::kill(static_cast<pid_t>(client.pid), signal);
+}
+
 void terminateClient(const Start &client)
 {
-    ::kill(static_cast<pid_t>(client.pid), SIGTERM);  // the fake ends with 0, and so does its watchdog
+    signalClient(client, SIGTERM);  // the fake ends with 0, and so does its watchdog
 }
 
 int countIn(const QString &log, const QString &pattern)
@@ -261,7 +270,7 @@ TEST_F(Daemon, KilledCopyLeavesTheLockToTheNext)
     EXPECT_TRUE(QFileInfo::exists(lock));
     first->kill();
     ASSERT_TRUE(first->waitForFinished(30000));
-    ::kill(static_cast<pid_t>(firstClient.pid), SIGKILL);
+    signalClient(firstClient, SIGKILL);
     EXPECT_TRUE(QFileInfo::exists(lock));  // left behind
 
     auto next = startDaemon(folder, env);
