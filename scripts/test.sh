@@ -65,5 +65,10 @@ echo "timings ($mode, $build, $jobs jobs): deps $((t1 - t0)) s, configure $((t2 
 # One line for .ci/run to collect.
 if [ -n "${OSTREL_TIMINGS_FILE:-}" ]; then
   echo "$mode build $((t3 - t2)) s, test $((t4 - t3)) s" >>"$OSTREL_TIMINGS_FILE"
+  # The failed tests' names, so the end of a long log still says which.
+  failed="$build/Testing/Temporary/LastTestsFailed.log"
+  if [ "$status" -ne 0 ] && [ -s "$failed" ]; then
+    echo "$mode-failed $(cut -d: -f2 "$failed" | tr '\n' ' ')" >>"$OSTREL_TIMINGS_FILE"
+  fi
 fi
 exit $status
