@@ -6,7 +6,10 @@
 
 #include "testsupport/wait.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -19,11 +22,20 @@ inline bool waitUntilPumping(const std::function<bool()>& pred, std::chrono::mil
         if (deadline.hasExpired()) {
             return false;
         }
-        // Sleeps in the event loop until an event or the step ends; deferred
-        // deletes run too, as they would in the application's own loop.
-        QEventLoop loop;
-        QTimer::singleShot(step, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Sleeps in the thread's dispatcher until an event or the step ends.
+        // Not a nested QEventLoop: after QCoreApplication::exit() with no
+        // loop running, every new loop returns at once and would serve
+        // nothing. Deferred deletes run too, as in the application's loop.
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher) {
+            std::this_thread::sleep_for(step);
+            continue;
+        }
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(step);
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -74,3 +74,20 @@ TEST(WaitUntilPumping, GivesUpAfterTheDeadline) {
     EXPECT_FALSE(waitUntilPumping([] { return false; }, 20ms, 1ms));
     EXPECT_FALSE(waitUntilPumping([] { return false; }, 10, 1));
 }
+
+TEST(WaitUntilPumping, StillServesEventsAfterTheApplicationWasToldToQuit)
+{
+    app();
+    // exit() with no loop running leaves the quit pending: a nested event
+    // loop would return at once from then on.
+    QCoreApplication::exit(0);
+    bool delivered = false;
+    QObject receiver;
+    QMetaObject::invokeMethod(&receiver, [&] { delivered = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(waitUntilPumping([&] { return delivered; }, 10s));
+    bool deleted = false;
+    auto *doomed = new QObject;
+    QObject::connect(doomed, &QObject::destroyed, [&] { deleted = true; });
+    doomed->deleteLater();
+    EXPECT_TRUE(waitUntilPumping([&] { return deleted; }, 10s));
+}
