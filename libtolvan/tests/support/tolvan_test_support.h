@@ -81,7 +81,6 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable cv_;
     std::vector<int> states_;
     std::vector<VideoCopy> video_;
     std::vector<AudioCopy> audio_;
