@@ -334,6 +334,20 @@ TEST_F(DrevikApi, InitChecks) {
     EXPECT_EQ(DREVIK_FactoryTestWifiSpeed(nullptr, 0), 253);
 }
 
+// The application's one callback gets the client layer's lines and the
+// streams service's, the latter on the utility scale.
+TEST_F(DrevikApi, TheInitSinkGetsTheServiceLinesToo) {
+    start();
+    const auto lines = LogCapture::take();
+    auto levelOf = [&](const std::string& part) {
+        for (const auto& l : lines)
+            if (l.text.find(part) != std::string::npos) return static_cast<int>(l.level);
+        return -1;
+    };
+    EXPECT_EQ(levelOf("drevik build version"), UTL_LOG_INFO);
+    EXPECT_EQ(levelOf("sservice_set_sparam openmempool = "), UTL_LOG_WARN);
+}
+
 TEST_F(DrevikApi, ReleaseBeforeInitAndRequestsAfterRelease) {
     EXPECT_EQ(drevik_release(), 0);
     start();
