@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -92,7 +91,6 @@ void LogCapture::sink(const char* line, void* ctx) {
     if (std::getenv("TOLVAN_TEST_ECHO_LOG")) std::fputs(line, stderr);
     std::lock_guard<std::mutex> lock(self->mutex_);
     self->lines_.emplace_back(line);
-    self->cv_.notify_all();
 }
 
 std::vector<std::string> LogCapture::lines() {
@@ -111,15 +109,7 @@ int LogCapture::count(const std::string& text) {
 bool LogCapture::contains(const std::string& text) { return count(text) > 0; }
 
 bool LogCapture::waitFor(const std::string& text, int timeout_ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!contains(text)) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (cv_.wait_until(lock, until) == std::cv_status::timeout) {
-            lock.unlock();
-            return contains(text);
-        }
-    }
-    return true;
+    return ostrel::testsupport::waitUntil([&] { return contains(text); }, timeout_ms);
 }
 
 void LogCapture::clear() {
