@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "utl_log_sink.h"
 #include "utl_time.h"
 
 namespace {
 
 const char* const kLevelWords[] = {"ASSERT", "ERROR", "WARN", "INFO", "DEBUG", "VERBOSE"};
 
-// Process-wide: set by the application at init, read by every logging thread.
-std::atomic<utl_log_callback> g_sink{nullptr};
 std::atomic<uint8_t> g_threshold{UTL_LOG_VERBOSE};
 
 uint8_t clampLevel(uint8_t level) { return level > UTL_LOG_VERBOSE ? uint8_t{UTL_LOG_VERBOSE} : level; }
@@ -36,7 +35,7 @@ void utl_log(uint8_t level, const char* tag, const char* file, const char* func,
     std::snprintf(timeText, sizeof timeText, "%04u-%02u-%02u %02u:%02u:%02u", now.year, now.month, now.day,
                   now.hour, now.minute, now.second);
 
-    utl_log_callback sink = g_sink.load(std::memory_order_acquire);
+    utl_log_callback sink = utl_log_sink().line.load(std::memory_order_acquire);
     char buf[UTL_LOG_LINE_SIZE];
     const char* safeTag = tag ? tag : "";
     const char* safeFunc = func ? func : "";
@@ -61,7 +60,7 @@ void utl_log(uint8_t level, const char* tag, const char* file, const char* func,
     else debugOutput(buf);
 }
 
-void utl_log_set_callback(utl_log_callback cb) { g_sink.store(cb, std::memory_order_release); }
+void utl_log_set_callback(utl_log_callback cb) { utl_log_sink().line.store(cb, std::memory_order_release); }
 
 int utl_log_set_level(uint8_t level) {
     g_threshold.store(clampLevel(level), std::memory_order_relaxed);

@@ -19,16 +19,10 @@ enum : uint32_t { kDefaultTimeout = 5, kDefaultInterval = 5, kDefaultCount = 3 }
 enum { kNameLimit = 31, kExtendLimit = 256 };
 
 std::atomic<bool> g_running{false};
-// The log sink of the last drevik_init; the other callbacks are in drevik_callbacks.
-std::atomic<mirv_log_callback> g_log_cb{nullptr};
 std::atomic<bool> g_waiters_ready{false};
 
 void forward_status(mirv_session_s* session, int status, void* userdata) {
     if (drevik_connect_status_callback cb = drevik_callbacks().connect_status.load()) cb(session, status, userdata);
-}
-
-void forward_log(uint8_t level, const char* line) {
-    if (mirv_log_callback cb = g_log_cb.load()) cb(level, line);
 }
 
 // A user name or password of the connect record: 1 to 31 characters.
@@ -64,9 +58,10 @@ int drevik_init(const drevik_init_param_s* param) {
         DREVIK_LOG(UTL_LOG_ERROR, "param is null");
         return MIRV_RET_INVALID_PARAM;
     }
-    // The log sink first, so that the refusals below already reach it.
+    // The log sink first, so that the refusals below already reach it; the
+    // service's lines reach the same callback (the other callbacks are in
+    // drevik_callbacks).
     utl_log_set_callback(param->log_cb);
-    g_log_cb.store(param->log_cb);
     if (g_running.load()) {
         DREVIK_LOG(UTL_LOG_ERROR, "sdk is running already");
         return MIRV_RET_ALREADY_RUNNING;
@@ -78,7 +73,7 @@ int drevik_init(const drevik_init_param_s* param) {
     drevik_callbacks_keep(*param);
     if (!g_waiters_ready.exchange(true)) mirv_msg_userdata_init(static_cast<int>(param->conn_max_num));
     const int started = mirv_client_start(param->role, static_cast<int>(param->conn_max_num), param->max_mem_size,
-                                          forward_status, _func_recv_data_callback, forward_log);
+                                          forward_status, _func_recv_data_callback);
     if (started == MIRV_RET_SUCCESS) g_running.store(true);
     return started;
 }

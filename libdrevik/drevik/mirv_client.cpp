@@ -8,6 +8,7 @@
 #include "ostrel/tagged_list.h"
 #include "streams_service_app/streams_service_app.h"
 #include "utl_log.h"
+#include "utl_log_sink.h"
 #include "utl_net.h"
 #include "utl_thread.h"
 #include "utl_time.h"
@@ -44,7 +45,6 @@ std::atomic<uint32_t> g_start{0};
 std::atomic<uint32_t> g_role{0};
 std::atomic<mirv_status_forward_fn> g_status{nullptr};
 std::atomic<mirv_data_dispatch_fn> g_dispatch{nullptr};
-std::atomic<mirv_log_forward_fn> g_log{nullptr};
 
 mirv_session_s* handle_of(const mirv_session_s* s) { return ostrel::record_handle<mirv_session_s>(s); }
 
@@ -109,7 +109,7 @@ void _on_log(uint32_t level, const char* line) {
     uint8_t mapped = UTL_LOG_DEBUG;
     if (level >= 1 && level <= 3) mapped = static_cast<uint8_t>(level);
     if (level == 4) mapped = UTL_LOG_VERBOSE;
-    if (mirv_log_forward_fn log = g_log.load()) log(mapped, line);
+    if (utl_log_callback log = utl_log_sink().line.load(std::memory_order_acquire)) log(mapped, line);
 }
 
 uint64_t now_ms() { return utl_get_time_ms(); }
@@ -347,7 +347,7 @@ int wait_connect_result(mirv_session_s* s, mirv_pending_connect_s* pending, uint
 }  // namespace
 
 int mirv_client_start(uint32_t role, int conn_max_num, uint32_t max_mem_size, mirv_status_forward_fn status,
-                      mirv_data_dispatch_fn dispatch, mirv_log_forward_fn log) {
+                      mirv_data_dispatch_fn dispatch) {
     if (g_started.load()) {
         CLIENT_LOG(UTL_LOG_ERROR, "drevik had inited");
         return MIRV_RET_ALREADY_RUNNING;
@@ -379,7 +379,6 @@ int mirv_client_start(uint32_t role, int conn_max_num, uint32_t max_mem_size, mi
     g_role.store(role);
     g_status.store(status);
     g_dispatch.store(dispatch);
-    g_log.store(log);
     sservice_set_logcallback(_on_log);
     // The memory settings go in once, with the service's first start: a second
     // pool would take over the frees of the first one's memory.

@@ -32,11 +32,11 @@ enum { MIRV_SESSION_IDLE = 1, MIRV_SESSION_ONLINE = 2 };
 typedef void (*mirv_status_forward_fn)(mirv_session_s* session, int status, void* user_context);
 typedef void (*mirv_data_dispatch_fn)(mirv_session_s* session, uint8_t channel, uint8_t stream, const uint8_t* data,
                                       uint32_t len, void* user_context);
-typedef void (*mirv_log_forward_fn)(uint8_t level, const char* line);
 
-// 100, or 102 when already started.
+// 100, or 102 when already started. The service's log lines go, translated to
+// the utility levels, to the callback of the library's log sink.
 int mirv_client_start(uint32_t role, int conn_max_num, uint32_t max_mem_size, mirv_status_forward_fn status,
-                      mirv_data_dispatch_fn dispatch, mirv_log_forward_fn log);
+                      mirv_data_dispatch_fn dispatch);
 // 100, or 101 when not started. Only the flag: sessions and the service run on.
 int mirv_client_stop(void);
 int mirv_client_connect(uint32_t version, const char* ip, uint16_t port, const char* username, const char* password,

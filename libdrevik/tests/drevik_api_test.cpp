@@ -26,7 +26,7 @@
 #include "utl_log.h"
 
 using drevik_test::bytesOf;
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::LogCapture;
 using fake_drevik::Answer;
 using fake_drevik::Camera;
@@ -86,7 +86,7 @@ TEST_F(DrevikApi, EveryVersionConnects) {
             EXPECT_EQ(camera.linkConv(), 0u);
         }
         drevik_disconnect(session);
-        ASSERT_TRUE(eventually([&] { return !reports().empty() && reports().back().session == session; }));
+        ASSERT_TRUE(waitUntil([&] { return !reports().empty() && reports().back().session == session; }));
         EXPECT_EQ(reports().back().status, 116);
     }
 }
@@ -252,7 +252,7 @@ TEST_F(DrevikApi, CameraThatFallsSilentIsReportedLostOnce) {
     mirv_session_s* session = nullptr;
     ASSERT_EQ(drevik_connect(&p, &session), 100);
     camera.setSilent(true);
-    ASSERT_TRUE(eventually([] { return !reports().empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !reports().empty(); }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].session, session);
@@ -267,7 +267,7 @@ TEST_F(DrevikApi, DisconnectSaysLogoutAndReportsOnce) {
     drevik_disconnect(session);
     ASSERT_TRUE(camera.waitFor([](const Camera& c) { return !c.loggedIn(); }));
     EXPECT_EQ(camera.operations().back(), "logout");
-    ASSERT_TRUE(eventually([] { return !reports().empty(); }));
+    ASSERT_TRUE(waitUntil([] { return !reports().empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].status, 116);
@@ -332,6 +332,20 @@ TEST_F(DrevikApi, InitChecks) {
     EXPECT_GT(g_second_sink_lines.load(), 0) << "\"sdk is running already\" went to the new sink";
     EXPECT_EQ(drevik_get_version(), 131074u);
     EXPECT_EQ(DREVIK_FactoryTestWifiSpeed(nullptr, 0), 253);
+}
+
+// The application's one callback gets the client layer's lines and the
+// streams service's, the latter on the utility scale.
+TEST_F(DrevikApi, TheInitSinkGetsTheServiceLinesToo) {
+    start();
+    const auto lines = LogCapture::take();
+    auto levelOf = [&](const std::string& part) {
+        for (const auto& l : lines)
+            if (l.text.find(part) != std::string::npos) return static_cast<int>(l.level);
+        return -1;
+    };
+    EXPECT_EQ(levelOf("drevik build version"), UTL_LOG_INFO);
+    EXPECT_EQ(levelOf("sservice_set_sparam openmempool = "), UTL_LOG_WARN);
 }
 
 TEST_F(DrevikApi, ReleaseBeforeInitAndRequestsAfterRelease) {
@@ -409,7 +423,7 @@ TEST_F(DrevikApi, RepliesReachTheirRequests) {
 
     len = sizeof buf;
     EXPECT_EQ(_drevik_send_req_recv_rsp(session, 1, 0x10101004, 0, 0, nullptr, 0, 500, buf, &len), 114);
-    ASSERT_TRUE(eventually([] { return LogCapture::contains(LogCapture::take(), "found no userdata"); }, 3000))
+    ASSERT_TRUE(waitUntil([] { return LogCapture::contains(LogCapture::take(), "found no userdata"); }, 3000))
         << "the late reply is dropped";
 
     len = sizeof buf;
@@ -467,7 +481,7 @@ TEST_F(DrevikApi, AReplyCompletesOnlyARequestOfItsOwnSession) {
         return h;
     };
     ASSERT_TRUE(b.sendApp(request.channel, 16, reply("forged"), bytesOf("forged")));
-    ASSERT_TRUE(eventually([] { return LogCapture::contains(LogCapture::take(), "is not of session"); }, 5000))
+    ASSERT_TRUE(waitUntil([] { return LogCapture::contains(LogCapture::take(), "is not of session"); }, 5000))
         << "B's reply is dropped with a log line";
     EXPECT_EQ(result.load(), -1) << "B's reply completed A's request";
 
@@ -516,7 +530,7 @@ TEST_F(DrevikApi, NoLogLineHoldsASecret) {
     mirv_session_s* session = nullptr;
     ASSERT_EQ(connect(camera, 0x00020000, &session), 100);
     drevik_disconnect(session);
-    ASSERT_TRUE(eventually([] { return !reports().empty(); }));
+    ASSERT_TRUE(waitUntil([] { return !reports().empty(); }));
     Camera refusing;
     refusing.script([](CameraScript& s) { s.login.code = -4; });
     ASSERT_EQ(connect(refusing, 0x00020000, &session), 120);
@@ -581,7 +595,7 @@ TEST_F(DrevikApi, LibraryServiceAnswersTheLibraryClient) {
         mirv_session_s* session = nullptr;
         EXPECT_EQ(drevik_connect(&q, &session), c.result) << "the last one is the third connection of two";
         // A refused connection counts against the limit until the sweep has removed it.
-        EXPECT_TRUE(eventually([&] { return drevik_test::nodeIds(sservice_root(), 5).size() == c.served; }));
+        EXPECT_TRUE(waitUntil([&] { return drevik_test::nodeIds(sservice_root(), 5).size() == c.served; }));
     }
 }
 
@@ -619,7 +633,7 @@ TEST_F(DrevikApi, AHandleKeptAfterDisconnectNeverReachesTheNextSession) {
     mirv_session_s* old = nullptr;
     ASSERT_EQ(connect(first, 0x00020002, &old), 100);
     drevik_disconnect(old);
-    ASSERT_TRUE(eventually([&] { return !reports().empty() && reports().back().session == old; }));
+    ASSERT_TRUE(waitUntil([&] { return !reports().empty() && reports().back().session == old; }));
 
     Camera second;
     mirv_session_s* current = nullptr;

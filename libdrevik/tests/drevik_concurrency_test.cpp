@@ -17,7 +17,7 @@
 using drevik_test::bytesOf;
 using drevik_test::Delivered;
 using drevik_test::Delivery;
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::kChannel;
 using drevik_test::MediaRecorder;
 using drevik_test::sameFrames;
@@ -89,7 +89,7 @@ TEST_F(Concurrency, ConcurrentRequestsOnOneSessionWhileLiveMediaFlows) {
     mirv_session_s* session = connect(camera, 0x00020002);
     ASSERT_NE(session, nullptr);
     for (uint8_t stream : kStreams) ASSERT_EQ(drevik_live_start(session, kChannel, stream), 100);
-    ASSERT_TRUE(eventually([] { return MediaRecorder::count(Delivery::Live) >= 20; }));
+    ASSERT_TRUE(waitUntil([] { return MediaRecorder::count(Delivery::Live) >= 20; }));
 
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
@@ -120,9 +120,9 @@ TEST_F(Concurrency, ConcurrentRequestsOnOneSessionWhileLiveMediaFlows) {
     EXPECT_GT(during_end, during_start + 20) << "media kept flowing while the requests ran";
 
     for (uint8_t stream : kStreams) EXPECT_EQ(drevik_live_stop(session, kChannel, stream), 100);
-    EXPECT_TRUE(eventually([&] { return camera.runningStreams() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return camera.runningStreams() == 0; }));
     const std::vector<SentFrame> sent = camera.sentFrames();
-    EXPECT_TRUE(eventually([&] { return MediaRecorder::count(Delivery::Live) >= sent.size(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return MediaRecorder::count(Delivery::Live) >= sent.size(); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (uint8_t stream : kStreams) {
         SCOPED_TRACE("stream " + std::to_string(stream));

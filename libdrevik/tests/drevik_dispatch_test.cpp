@@ -26,7 +26,7 @@
 #include "test_keys.h"
 #include "utl_log.h"
 
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::kChannel;
 using drevik_test::LogCapture;
 using drevik_test::LogLine;
@@ -918,7 +918,7 @@ TEST_F(DrevikDispatchSession, BrokenFramesAreDroppedAndTheSessionGoesOn) {
     camera_.sendLiveFrame(0, 2, 1, good);
     const Bytes& data = good.data;
 
-    ASSERT_TRUE(eventually([] { return !calls().empty(); }));
+    ASSERT_TRUE(waitUntil([] { return !calls().empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto got = calls();
     ASSERT_EQ(got.size(), 1u) << "only the good frame";
@@ -959,7 +959,7 @@ TEST_F(DrevikDispatchSession, PlaybackQueryReplyReachesTheWaitingQueryAndTheCall
     camera_.sendApp(1, 16, answer, reply);
     ASSERT_EQ(query.wait_for(std::chrono::seconds(4)), std::future_status::ready);
     EXPECT_EQ(query.get(), 100);
-    ASSERT_TRUE(eventually([] { return !calls().empty(); }));
+    ASSERT_TRUE(waitUntil([] { return !calls().empty(); }));
     const auto got = calls();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].kind, Kind::VodQuery);

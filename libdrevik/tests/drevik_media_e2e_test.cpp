@@ -23,7 +23,7 @@
 using drevik_test::bytesOf;
 using drevik_test::Delivered;
 using drevik_test::Delivery;
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::kChannel;
 using drevik_test::LogCapture;
 using drevik_test::MediaRecorder;
@@ -158,10 +158,10 @@ void MediaSession::runLive(const LiveRun& run) {
         << "the camera sent its frames";
     size_t total = 0;
     for (uint8_t stream : run.streams) total += expected(stream);
-    EXPECT_TRUE(eventually([&] { return MediaRecorder::count(Delivery::Live) >= total; }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return MediaRecorder::count(Delivery::Live) >= total; }, 15000))
         << "received " << MediaRecorder::count(Delivery::Live) << " of " << total;
     for (uint8_t stream : run.streams) EXPECT_EQ(drevik_live_stop(session, kChannel, stream), 100) << int(stream);
-    EXPECT_TRUE(eventually([&] { return camera.runningStreams() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return camera.runningStreams() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more may come
 
     const std::vector<SentFrame> sent = camera.sentFrames();
@@ -255,7 +255,7 @@ TEST_F(MediaSession, TwoPlaybacksAtOnceCarryTheirIdsAndEndWithAnEmptyMessage) {
     for (auto& f : starts) EXPECT_EQ(f.get(), 100);
     ASSERT_TRUE(camera.waitFor([&](const Camera& c) { return endSent(c, ids[0]) && endSent(c, ids[1]); }, 20000));
     const size_t total = camera.sentFrameCount();
-    EXPECT_TRUE(eventually([&] { return MediaRecorder::count(Delivery::Vod) >= total; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return MediaRecorder::count(Delivery::Vod) >= total; }, 10000))
         << "received " << MediaRecorder::count(Delivery::Vod) << " of " << total;
     for (uint32_t id : ids) EXPECT_EQ(drevik_vod_stop(session, kChannel, id), 100);
 
@@ -325,7 +325,7 @@ TEST_F(MediaSession, PlaybackQueryReplyReachesTheCallerAndTheQueryCallback) {
                                    static_cast<uint32_t>(ask.size())),
                   static_cast<int>(c.result));
         if (c.callback) {
-            ASSERT_TRUE(eventually([] { return MediaRecorder::count(Delivery::VodQuery) > 0; }));
+            ASSERT_TRUE(waitUntil([] { return MediaRecorder::count(Delivery::VodQuery) > 0; }));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -364,7 +364,7 @@ TEST_F(MediaSession, DownloadBlocksAndPlaybackDownloadFramesArriveIntactAndInOrd
             return countOf(sent, StreamKind::Download, 0) >= 24 && countOf(sent, StreamKind::Playback, id) >= 120;
         },
         20000));
-    EXPECT_TRUE(eventually(
+    EXPECT_TRUE(waitUntil(
         [&] { return MediaRecorder::count(Delivery::Download) >= 24 && MediaRecorder::count(Delivery::Vod) >= 120; },
         10000));
     EXPECT_EQ(drevik_download_stop(session, kChannel), 100);
@@ -404,7 +404,7 @@ TEST_F(MediaSession, UnsolicitedNoticesReachTheirCallbacksWhileMediaFlows) {
     mirv_session_s* session = open(camera, 0x00020002);
     ASSERT_NE(session, nullptr);
     ASSERT_EQ(drevik_live_start(session, kChannel, 0), 100);
-    ASSERT_TRUE(eventually([] { return MediaRecorder::count(Delivery::Live) >= 10; }));
+    ASSERT_TRUE(waitUntil([] { return MediaRecorder::count(Delivery::Live) >= 10; }));
 
     const std::pair<uint16_t, std::string> alarms[] = {
         {0x1000, "{\"type\":\"motion\",\"channel\":3}"},
@@ -418,7 +418,7 @@ TEST_F(MediaSession, UnsolicitedNoticesReachTheirCallbacksWhileMediaFlows) {
         ASSERT_TRUE(camera.sendFormatProgress(kChannel, progress[i]));
         ASSERT_TRUE(camera.sendEvent(kChannel, events[i]));
     }
-    EXPECT_TRUE(eventually([] {
+    EXPECT_TRUE(waitUntil([] {
         return MediaRecorder::count(Delivery::Alarm) >= 3 && MediaRecorder::count(Delivery::DiskFormat) >= 3 &&
                MediaRecorder::count(Delivery::Event) >= 3;
     }));
@@ -457,7 +457,7 @@ TEST_F(MediaSession, BrokenFrameMidStreamIsDroppedAndTheStreamGoesOn) {
     mirv_session_s* session = open(camera, 0x00020002);
     ASSERT_NE(session, nullptr);
     ASSERT_EQ(drevik_live_start(session, kChannel, 2), 100);
-    ASSERT_TRUE(eventually([] { return MediaRecorder::count(Delivery::Live) >= 20; }));
+    ASSERT_TRUE(waitUntil([] { return MediaRecorder::count(Delivery::Live) >= 20; }));
     LogCapture::take();
 
     // Timestamps far above the streamer's mark the injected frames.
@@ -483,19 +483,19 @@ TEST_F(MediaSession, BrokenFrameMidStreamIsDroppedAndTheStreamGoesOn) {
     good.codec = 0x60;
     good.data = drevik_test::pattern(900, 0x33);
     ASSERT_TRUE(camera.sendLiveFrame(kChannel, 2, 2, good));
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto& d : MediaRecorder::of(Delivery::Live))
             if (d.frame.timestamp == kGood) return true;
         return false;
     }));
     const size_t before_stop = MediaRecorder::count(Delivery::Live);
-    EXPECT_TRUE(eventually([&] { return MediaRecorder::count(Delivery::Live) >= before_stop + 20; }))
+    EXPECT_TRUE(waitUntil([&] { return MediaRecorder::count(Delivery::Live) >= before_stop + 20; }))
         << "the stream goes on";
     EXPECT_EQ(drevik_live_stop(session, kChannel, 2), 100);
     // A batch picked before the stop may still be on its way: count once it is out.
-    EXPECT_TRUE(eventually([&] { return camera.runningStreams() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return camera.runningStreams() == 0; }));
     const size_t streamed = countOf(camera.sentFrames(), StreamKind::Live, 2);
-    EXPECT_TRUE(eventually([&] { return MediaRecorder::count(Delivery::Live) >= streamed + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return MediaRecorder::count(Delivery::Live) >= streamed + 1; }));
 
     std::vector<Delivered> from_streamer;
     int good_seen = 0;

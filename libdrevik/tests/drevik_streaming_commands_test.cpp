@@ -13,7 +13,7 @@
 #include "drevik_command_fixture.h"
 
 using drevik_test::commandsOf;
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::kChannel;
 using drevik_test::LogCapture;
 using drevik_test::responseLine;
@@ -108,7 +108,7 @@ TEST_F(StreamingCommands, ClosedSessionFailsAtTheSend) {
     mirv_session_s* session = connect(camera, 0x00020002);
     ASSERT_NE(session, nullptr);
     drevik_disconnect(session);
-    ASSERT_TRUE(eventually([&] { return !statusesOf(session).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !statusesOf(session).empty(); }));
     EXPECT_EQ(statusesOf(session), std::vector<int>{116});
     const size_t before = camera.requests().size();
     for (LiveFn fn : {drevik_live_start, drevik_live_stop, drevik_live_request_iframe})

@@ -11,6 +11,7 @@
 
 #include "log_capture.h"
 #include "system/platform_system.h"
+#include "testsupport/wait.h"
 
 using drevik_test::LogCapture;
 
@@ -376,7 +377,7 @@ TEST_F(TreeTest, TwoSweepsOnOneTreeFreeEachNodeOnce) {
         tree_node_close(n, 3);
     }
     ASSERT_TRUE([&] {
-        for (int i = 0; i < 2000 && afters.load() < made; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ostrel::testsupport::waitUntil([&] { return afters.load() >= made; }, 2000, 1);
         return afters.load() == made;
     }());
     stop = true;

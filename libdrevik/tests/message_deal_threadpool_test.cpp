@@ -15,27 +15,19 @@
 
 #include "streams_service_app/message_deal_threadpool.h"
 #include "system/platform_os.h"
+#include "testsupport/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until `done` holds (5 s at most).
-template <typename Done>
-bool waitFor(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using ostrel::testsupport::waitUntil;
 
 // The pool dates each message by the tick count: a later post must see a
 // later tick to be younger.
 void nextTick() {
     const uint64_t now = sys_get_tickcount();
-    waitFor([&] { return sys_get_tickcount() > now; });
+    waitUntil([&] { return sys_get_tickcount() > now; }, ostrel::testsupport::kDefaultWait, 1ms);
 }
 
 // What the handler saw, and gates that hold chosen clients in the handler.
@@ -125,7 +117,7 @@ TEST_F(ThreadPool, ClientWithAPendingMessageStaysOnItsWorker) {
     ASSERT_TRUE(r.waitCalls(2));
     ASSERT_EQ(post(2, "b2"), 0);
     r.release(1);  // worker 1 becomes idle
-    ASSERT_TRUE(waitFor([] { return messsage_deal_threadpool_queued(0) == 0; }));
+    ASSERT_TRUE(waitUntil([] { return messsage_deal_threadpool_queued(0) == 0; }));
     ASSERT_EQ(post(2, "b3"), 0);  // b1 is still at worker 2's head
     r.release(2);
     ASSERT_TRUE(r.waitCalls(4));
@@ -204,7 +196,7 @@ TEST_F(ThreadPool, MessagesWithoutDataAreDroppedUnhandled) {
     ASSERT_TRUE(r.waitCalls(1));
     // The posts without data were never queued: once the worker is empty,
     // nothing else can reach the handler.
-    ASSERT_TRUE(waitFor([] { return messsage_deal_threadpool_queued(0) == 0; }));
+    ASSERT_TRUE(waitUntil([] { return messsage_deal_threadpool_queued(0) == 0; }));
     const auto calls = r.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].data, "kept");
@@ -239,7 +231,7 @@ TEST_F(ThreadPool, DestroyReleasesQueuedMessagesUnhandled) {
     ASSERT_TRUE(r.waitCalls(1));
     for (int i = 0; i < 5; ++i) ASSERT_EQ(post(6, "queued"), 0);
     std::thread destroyer([] { EXPECT_EQ(messsage_deal_threadpool_destroy(), 0); });
-    EXPECT_TRUE(waitFor([] { return messsage_deal_threadpool_stopping(); }));  // the stop flag is set
+    EXPECT_TRUE(waitUntil([] { return messsage_deal_threadpool_stopping(); }));  // the stop flag is set
     r.release(6);
     destroyer.join();
     EXPECT_EQ(r.calls().size(), 1u);
@@ -273,7 +265,7 @@ TEST_F(ThreadPool, ManyPostsKeepEachClientsOrder) {
             for (int i = 0; i < perClient; ++i) EXPECT_EQ(post(100 + c, std::to_string(i)), 0);
         });
     for (auto& t : posters) t.join();
-    for (int spin = 0; spin < 1000 && handled < clients * perClient; ++spin) std::this_thread::sleep_for(10ms);
+    waitUntil([&] { return handled >= clients * perClient; }, 10s, 10ms);
     ASSERT_EQ(handled.load(), clients * perClient);
 
     std::lock_guard<std::mutex> g(seen.m);

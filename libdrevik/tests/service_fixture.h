@@ -63,7 +63,7 @@ protected:
     // The service connections under a service, waited for.
     std::vector<uint32_t> serviceConnections(size_t n) {
         std::vector<uint32_t> ids;
-        eventually([&] {
+        waitUntil([&] {
             ids = nodeIds(sservice_root(), 5);
             return ids.size() >= n;
         });
@@ -71,7 +71,7 @@ protected:
     }
 
     bool gone(uint32_t nodeid, int timeout_ms = 3000) {
-        return eventually(
+        return waitUntil(
             [&] {
                 tree_node* n = sservice_find_node(nodeid);
                 tree_node_unref(n);

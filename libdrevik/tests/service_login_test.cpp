@@ -10,7 +10,7 @@
 
 #include "service_fixture.h"
 
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::LogCapture;
 using drevik_test::ServiceRecorder;
 using fake_drevik::Bytes;
@@ -305,7 +305,7 @@ TEST_F(ServiceLogin, ClientGetsTheServiceDebugInformation) {
         g_info.clear();
     }
     ASSERT_EQ(sservice_get_debuginfo(id, nullptr, onDebugInfo), 0);
-    ASSERT_TRUE(eventually([] {
+    ASSERT_TRUE(waitUntil([] {
         std::lock_guard<std::mutex> lock(g_info_mutex);
         return !g_info.empty();
     }));
@@ -342,7 +342,7 @@ TEST_F(ServiceLogin, HeartbeatSettingsReachTheServiceConnection) {
     ASSERT_EQ(statusOf(r), 1u);
     ASSERT_EQ(sservice_set_heartbeat(id, 7, 4), 0);
     const auto conns = serviceConnections(1);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         tree_node* n = sservice_find_node(conns[0]);
         const bool set = ss_serviceconn_of(n)->hb_interval.load() == 7 && ss_serviceconn_of(n)->hb_count.load() == 4;
         tree_node_unref(n);
@@ -452,7 +452,7 @@ TEST_F(ServiceLoginOfOne, PeerThatNeverLogsInLosesItsSlot) {
     ASSERT_TRUE(closed) << "closed within the login time-out though it answered";
     EXPECT_TRUE(served_.statuses().empty()) << "a connection that never logged in is removed without reports";
     // The refused client's own service connection goes in a sweep of its own.
-    ASSERT_TRUE(eventually([] { return drevik_test::nodeIds(sservice_root(), 5).empty(); }));
+    ASSERT_TRUE(waitUntil([] { return drevik_test::nodeIds(sservice_root(), 5).empty(); }));
 
     ServiceRecorder& admitted = recorder();
     client(admitted);
@@ -481,7 +481,7 @@ protected:
         const char fence[4] = {6, static_cast<char>(fence_), 0, 0};
         EXPECT_EQ(sservice_stream_senddata(channel_, 3, 1, 6, fence, nullptr, 4, 0, 0, 0), 0);
         const int waited = fence_++;
-        EXPECT_TRUE(eventually([&] {
+        EXPECT_TRUE(waitUntil([&] {
             for (const auto& m : r_.messages())
                 if (m.channel == 3 && m.body.size() == 4 && m.body[1] == waited) return true;
             return false;
@@ -502,7 +502,7 @@ protected:
         return open;
     }
     size_t subscribers() {
-        eventually([] { return false; }, 150);  // one sweep
+        waitUntil([] { return false; }, 150);  // one sweep
         return drevik_test::nodeIds(sservice_root(), 4).size();
     }
 
@@ -523,7 +523,7 @@ TEST_F(StreamChannels, OpeningAPairTwiceGivesZero) {
 
 TEST_F(StreamChannels, VideoWaitsForTheFirstKeyFrameAndAudioForItsSwitch) {
     ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
-    ASSERT_TRUE(eventually([&] { return subscribers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return subscribers() == 1; }));
     ASSERT_EQ(served_.channelAsks().size(), 1u);
     EXPECT_EQ(served_.channelAsks()[0].open, 1);
     send(2, 1);  // no key frame yet
@@ -536,12 +536,12 @@ TEST_F(StreamChannels, VideoWaitsForTheFirstKeyFrameAndAudioForItsSwitch) {
     send(5, 8);
     EXPECT_EQ(received(), (std::vector<int>{4, 5, 6, 7}));
     ASSERT_EQ(sservice_setaudiomute(viewer_, 3, 1, 1), 0);
-    ASSERT_TRUE(eventually([&] { return audioOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return audioOpen(); }));
     send(4, 9);
     send(5, 10);
     EXPECT_EQ(received(), (std::vector<int>{4, 5, 6, 7, 9, 10}));
     ASSERT_EQ(sservice_setaudiomute(viewer_, 3, 1, 0), 0);
-    ASSERT_TRUE(eventually([&] { return !audioOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !audioOpen(); }));
     send(4, 11);
     send(1, 12);
     EXPECT_EQ(received(), (std::vector<int>{4, 5, 6, 7, 9, 10, 12}));
@@ -550,7 +550,7 @@ TEST_F(StreamChannels, VideoWaitsForTheFirstKeyFrameAndAudioForItsSwitch) {
 TEST_F(StreamChannels, UnknownPairIsLoggedAndNotAnswered) {
     LogCapture::take();
     ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 9, 9, 1), 0);
-    ASSERT_TRUE(eventually(
+    ASSERT_TRUE(waitUntil(
         [] { return LogCapture::contains(LogCapture::take(), "streamchannel haven not open err channel = 9\n"); }));
     EXPECT_EQ(subscribers(), 0u);
     EXPECT_TRUE(served_.channelAsks().empty());
@@ -560,21 +560,21 @@ TEST_F(StreamChannels, RefusedOpenIsAnsweredMinusOneAndLeavesNoSubscriber) {
     served_.channel_verdict = 1;
     LogCapture::take();
     ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
-    ASSERT_TRUE(eventually([] {
+    ASSERT_TRUE(waitUntil([] {
         return LogCapture::contains(LogCapture::take(), "openclosestreamchannel_response_deal code: -1\n");
     }));
-    EXPECT_TRUE(eventually([&] { return subscribers() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return subscribers() == 0; }));
 }
 
 TEST_F(StreamChannels, ClosingASubscriptionAndRemovingTheConnection) {
     ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
-    ASSERT_TRUE(eventually([&] { return subscribers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return subscribers() == 1; }));
     ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 0), 0);
-    ASSERT_TRUE(eventually([&] { return subscribers() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return subscribers() == 0; }));
     EXPECT_EQ(served_.channelAsks().back().open, 0);
 
     ASSERT_EQ(sservice_openclose_streamchannel(viewer_, 3, 1, 1), 0);
-    ASSERT_TRUE(eventually([&] { return subscribers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return subscribers() == 1; }));
     const auto conns = serviceConnections(1);
     ASSERT_EQ(sservice_destroy(conns[0]), 0);
     EXPECT_TRUE(gone(conns[0]));

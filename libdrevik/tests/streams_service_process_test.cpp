@@ -32,7 +32,7 @@ protected:
             camera.send(fake_drevik::encodeControl("{\"operation\":\"handshake\"}", nullptr));
         }
         tree_node* node = sservice_find_node(service);
-        EXPECT_TRUE(drevik_test::eventually([&] { return tree_node_get_sonnum(node) == n; }));
+        EXPECT_TRUE(drevik_test::waitUntil([&] { return tree_node_get_sonnum(node) == n; }));
         tree_node_unref(node);
         return service;
     }

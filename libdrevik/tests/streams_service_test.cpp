@@ -9,7 +9,7 @@
 #include "service_fixture.h"
 
 using drevik_test::Clock;
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::LogCapture;
 using drevik_test::ServiceRecorder;
 using drevik_test::str;
@@ -480,10 +480,10 @@ TEST_F(StreamsService, ChannelStatisticsRollAboutOnceASecond) {
         return nullptr;
     };
     // The frames land in the running period; a roll makes them the last one.
-    ASSERT_TRUE(eventually([&] { return entry() != nullptr && entry()->invideoframecounts == 5; }, 2500));
+    ASSERT_TRUE(waitUntil([&] { return entry() != nullptr && entry()->invideoframecounts == 5; }, 2500));
     EXPECT_EQ(entry()->inallvideoframecounts, 5u);
     EXPECT_EQ(entry()->lostallvideoframecounts, 0u);
-    ASSERT_TRUE(eventually([&] { return entry()->invideoframecounts == 0; }, 2500))
+    ASSERT_TRUE(waitUntil([&] { return entry()->invideoframecounts == 0; }, 2500))
         << "the next roll closes an empty period";
     EXPECT_EQ(entry()->inallvideoframecounts, 5u);
 }

@@ -18,20 +18,13 @@
 #include "streams_service/ss_wrap.h"
 #include "streams_service_app/ss_node.h"
 #include "streams_service_app/streams_service_app.h"
+#include "testsupport/wait.h"
 
 namespace drevik_test {
 
 using Clock = std::chrono::steady_clock;
 
-// Polls `done` until it holds or the time is up.
-inline bool eventually(const std::function<bool()>& done, int timeout_ms = 3000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
+using ostrel::testsupport::waitUntil;
 
 inline uint32_t loopback() { return htonl(INADDR_LOOPBACK); }
 
@@ -70,7 +63,7 @@ public:
         return messages_;
     }
     bool waitMessages(size_t n, int timeout_ms = 3000) const {
-        return eventually([&] { return messages().size() >= n; }, timeout_ms);
+        return waitUntil([&] { return messages().size() >= n; }, timeout_ms);
     }
 
     // Recorders are found by address; a listener's peers report the
@@ -180,10 +173,10 @@ public:
         return client_closes_;
     }
     bool waitStatuses(size_t n, int timeout_ms = 3000) const {
-        return eventually([&] { return statuses().size() >= n; }, timeout_ms);
+        return waitUntil([&] { return statuses().size() >= n; }, timeout_ms);
     }
     bool waitMessages(size_t n, int timeout_ms = 3000) const {
-        return eventually([&] { return messages().size() >= n; }, timeout_ms);
+        return waitUntil([&] { return messages().size() >= n; }, timeout_ms);
     }
 
 private:

@@ -3,7 +3,7 @@
 # drevik_add_discovered_test comes from cmake/OstrelBuild.cmake.
 
 add_library(drevik_streams_test_support STATIC streams_test_support.cpp)
-target_link_libraries(drevik_streams_test_support PUBLIC drevik_core GTest::gtest)
+target_link_libraries(drevik_streams_test_support PUBLIC drevik_core ostrel_testsupport GTest::gtest)
 ostrel_warnings(drevik_streams_test_support)
 
 drevik_add_discovered_test(NAME drevik_famtree_tests SOURCES famtree_test.cpp LIBS drevik_core LABELS tsan)

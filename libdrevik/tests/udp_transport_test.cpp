@@ -18,7 +18,7 @@
 
 using drevik_test::Clock;
 using drevik_test::connectParam;
-using drevik_test::eventually;
+using drevik_test::waitUntil;
 using drevik_test::TransportRecorder;
 using fake_drevik::PeerLink;
 
@@ -69,7 +69,7 @@ protected:
     TransportRecorder& recorder() { return recorders_.emplace_back(); }
 
     bool gone(uint32_t node) {
-        return eventually([&] {
+        return waitUntil([&] {
             tree_node* n = tree_find_node_byid(udp_service_get_root(), node);
             tree_node_unref(n);
             return n == nullptr;
@@ -187,7 +187,7 @@ TEST_F(UdpTransport, ClientOpensOnceWithoutAnyDatagram) {
         const auto start = Clock::now();
         const uint32_t node = connect(silent, version, recorder);
         ASSERT_NE(node, 0u);
-        ASSERT_TRUE(eventually([&] { return !recorder.opens().empty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !recorder.opens().empty(); }, 2000));
         const auto opened = recorder.opens()[0];
         EXPECT_LT(opened.at - start, std::chrono::milliseconds(200)) << "due within about 20 ms";
         EXPECT_EQ(opened.service, 0u);

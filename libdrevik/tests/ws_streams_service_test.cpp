@@ -18,6 +18,7 @@
 #include "streams_service_app/message_deal_threadpool.h"
 #include "streams_service_app/ss_node.h"
 #include "streams_service_app/streams_service_app.h"
+#include "testsupport/wait.h"
 #include "ws_test_peer.h"
 
 using drevik_test::freePort;
@@ -168,12 +169,8 @@ TEST(WsStreamsService, DataMessagesBothWays) {
 
     // Closing the client here drops the service's side of it too.
     EXPECT_EQ(sservice_destroy(p.client), 0);
-    bool gone = false;
-    for (int i = 0; i < 250 && !gone; ++i) {
-        gone = sservice_stream_senddata(serviceconn, 0, 0, 6, "x", nullptr, 1, 0, 0, 0) == -2;
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(ostrel::testsupport::waitUntil(
+        [&] { return sservice_stream_senddata(serviceconn, 0, 0, 6, "x", nullptr, 1, 0, 0, 0) == -2; }, 5000, 20));
     sservice_destroy(p.service);
 }
 

@@ -13,6 +13,7 @@
 #include "streams_service/ws/ws.h"
 #include "streams_service/ws/ws_parser.h"
 #include "system/platform_system.h"
+#include "testsupport/wait.h"
 #include "ws_frames.h"
 #include "ws_test_peer.h"
 
@@ -115,13 +116,14 @@ std::vector<LogLine> linesSoFar() {
 }
 
 bool eventuallyLoggedAny(const std::vector<std::string>& parts, int timeout_ms = 5000) {
-    for (int waited = 0; waited <= timeout_ms; waited += 20) {
-        const auto lines = linesSoFar();
-        for (const auto& part : parts)
-            if (LogCapture::contains(lines, part)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return ostrel::testsupport::waitUntil(
+        [&] {
+            const auto lines = linesSoFar();
+            for (const auto& part : parts)
+                if (LogCapture::contains(lines, part)) return true;
+            return false;
+        },
+        timeout_ms, 20);
 }
 
 bool eventuallyLogged(const std::string& part) { return eventuallyLoggedAny({part}); }
@@ -416,11 +418,12 @@ TEST(WsTransport, SlowReaderKeepsChunksQueuedUntilTheSocketIsWritable) {
     for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].second, accepted[i]) << i;
     EXPECT_EQ(used, total);
 
-    for (int i = 0; i < 100; ++i) {
-        ws_get_debuginfo(peer, &budget, &waiting, &old);
-        if (waiting == 0) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    ostrel::testsupport::waitUntil(
+        [&] {
+            ws_get_debuginfo(peer, &budget, &waiting, &old);
+            return waiting == 0;
+        },
+        1000, 10);
     EXPECT_EQ(waiting, 0u);
     EXPECT_EQ(sendFrame(peer, 1, "again"), 1);
     EXPECT_EQ(parseFrames(p.read(7), nullptr).at(0).second, "again");

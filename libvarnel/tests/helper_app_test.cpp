@@ -20,6 +20,7 @@
 
 #include "helper/quihelper.h"
 #include "testgui/helpertest.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -332,16 +333,10 @@ protected:
     bool waitForMarker(const QString &marker, QProcess &process) const
     {
         const QString file = markers.path() + QLatin1Char('/') + marker;
-        for (int i = 0; i < 300; ++i) {
-            if (QFile::exists(file)) {
-                return true;
-            }
-            if (process.state() == QProcess::NotRunning) {
-                return false;
-            }
-            process.waitForFinished(100);
-        }
-        return false;
+        // The loop's turns let the process notice its child's end.
+        ostrel::testsupport::waitUntilPumping(
+            [&] { return QFile::exists(file) || process.state() == QProcess::NotRunning; }, 30000, 100);
+        return QFile::exists(file);
     }
 
     static void end(QProcess &process)

@@ -30,6 +30,7 @@ public:
 namespace {
 
 using Probe = LoadingGeometryProbe;
+using ostrel::testsupport::waitUntilPumping;
 
 const QColor kDot(0xf5, 0x25, 0x2c);
 
@@ -173,7 +174,7 @@ TEST(Loading, TimerTurnsTheRingAndStopFreezesIt)
     loading.start();
     EXPECT_TRUE(Probe::running(loading));
     const int before = Probe::index(loading);
-    EXPECT_TRUE(boxtest::waitUntil([&] { return (Probe::index(loading) - before + 20) % 20 >= 4; }, 3000));
+    EXPECT_TRUE(waitUntilPumping([&] { return (Probe::index(loading) - before + 20) % 20 >= 4; }, 3000));
 
     loading.stop();
     EXPECT_FALSE(Probe::running(loading));

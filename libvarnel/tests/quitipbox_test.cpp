@@ -14,6 +14,7 @@
 #include "support/boxtest.h"
 
 using boxtest::part;
+using ostrel::testsupport::waitUntilPumping;
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(QUITipBox, SlidesUpIntoTheCorner)
         EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
         EXPECT_GT(box.y(), target.y());  // still rising from the edge
 
-        EXPECT_TRUE(boxtest::waitUntil([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+        EXPECT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
         EXPECT_EQ(box.pos(), target) << "full screen " << fullScreen;
         box.close();
     }
@@ -126,12 +127,12 @@ TEST(QUITipBox, HideSlidesDownAndLeavesItShown)
     box.show();
     QPropertyAnimation *slide = animationOf(&box, "pos");
     ASSERT_NE(slide, nullptr);
-    ASSERT_TRUE(boxtest::waitUntil([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
 
     box.hide();
     const QRect screen = QUIHelper::getScreenRect(true);
     EXPECT_EQ(slide->startValue().toPoint(), corner(screen, box.size()));
-    ASSERT_TRUE(boxtest::waitUntil([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
     EXPECT_EQ(box.pos(), QPoint(corner(screen, box.size()).x(), QUIHelper::getScreenRect(false).height()));
     EXPECT_TRUE(box.isVisible());
 }
@@ -194,7 +195,7 @@ TEST(QUITipBox2, FixedSizeCornerAndMapped)
     EXPECT_TRUE(box.testAttribute(Qt::WA_Mapped));
     QPropertyAnimation *slide = animationOf(&box, "pos");
     ASSERT_NE(slide, nullptr);
-    ASSERT_TRUE(boxtest::waitUntil([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
     EXPECT_EQ(box.pos(), corner(QUIHelper::getScreenRect(true), box.size()));
     box.close();
 }
@@ -219,11 +220,11 @@ TEST(QUITipBox2, FadeOfFiveSecondsHidesAfterAboutFourPointThree)
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->duration(), 5000);
 
-    ASSERT_TRUE(boxtest::waitUntil([&] { return clock.elapsed() >= 2500; }, 3000));
+    ASSERT_TRUE(waitUntilPumping([&] { return clock.elapsed() >= 2500; }, 3000));
     EXPECT_TRUE(box.isVisible());
     EXPECT_GT(box.windowOpacity(), 0.95);  // 1 - 0.5^5
 
-    ASSERT_TRUE(boxtest::waitUntil([&] { return !box.isVisible(); }, 4000));
+    ASSERT_TRUE(waitUntilPumping([&] { return !box.isVisible(); }, 4000));
     const qint64 hiddenAfter = clock.elapsed();
     EXPECT_GE(hiddenAfter, 4000);
     EXPECT_LE(hiddenAfter, 4800);
@@ -253,7 +254,7 @@ TEST(QUITipBox2, HoverHoldsTheFadeAndLeaveResumesIt)
     EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(boxtest::waitUntil([&] { return !box.isVisible(); }, 4000));
+    ASSERT_TRUE(waitUntilPumping([&] { return !box.isVisible(); }, 4000));
     EXPECT_GE(clock.elapsed(), 1400);  // the whole fade again
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 
 #include "ostrel/settings.h"
+#include "testsupport/wait.h"
 
 
 namespace sadp_test {
@@ -64,9 +65,7 @@ void NetworkEnvironment::SetUp() {
     }
     // Carrier follows shortly after both ends are up.
     for (int i = 0; i < kAdapterCount; ++i) {
-        int tries = 0;
-        while (!operUp(adapterName(i)) && ++tries < 100) usleep(50 * 1000);
-        if (!operUp(adapterName(i))) {
+        if (!ostrel::testsupport::waitUntil([&] { return operUp(adapterName(i)); }, 5000, 50)) {
             n.why = adapterName(i) + " did not come up";
             return;
         }

@@ -50,15 +50,6 @@ const LanAnswer* lanAnswerOf(const std::vector<LanAnswer>& all, int kind, const 
     return nullptr;
 }
 
-bool waitUntil(const std::function<bool()>& pred, int ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (pred()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 std::vector<uint8_t> macOf(const std::string& ifname) {
     netadapter_s list[32];
     int n = netadapters_list(list, 32);
@@ -104,7 +95,7 @@ bool LanTest::searchUntil(size_t kinds, int ms, const std::string& bodyPart) {
         for (auto& a : lanAnswers())
             if (a.body.find(bodyPart) != std::string::npos) seen.insert(a.kind);
         return seen.size() >= kinds;
-    }, ms);
+    }, ms, 20);
 }
 
 std::vector<fake_tolvan::LanPacket> LanTest::searchSeenBy(fake_tolvan::FakeTolvanLan* fake) {

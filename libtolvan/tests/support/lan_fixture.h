@@ -14,6 +14,7 @@
 
 #include "fake_tolvan_lan.h"
 #include "testnet.h"
+#include "testsupport/wait.h"
 #include "tolvan_sdk.h"
 
 namespace tolvan_test {
@@ -35,8 +36,7 @@ std::vector<LanAnswer> lanAnswers();
 void clearLanAnswers();
 const LanAnswer* lanAnswerOf(const std::vector<LanAnswer>& all, int kind, const std::string& bodyPart = "");
 
-// Polls `pred` until it holds or `ms` have passed (measured, whatever `pred` costs).
-bool waitUntil(const std::function<bool()>& pred, int ms);
+using ostrel::testsupport::waitUntil;
 
 // The interface's MAC in this namespace (zeros when unknown).
 std::vector<uint8_t> macOf(const std::string& ifname);

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "common/utl_log.h"
 #include "ostrel/settings.h"
+#include "testsupport/wait.h"
 
 
 namespace tolvan_test {
@@ -91,7 +91,6 @@ void LogCapture::sink(const char* line, void* ctx) {
     if (std::getenv("TOLVAN_TEST_ECHO_LOG")) std::fputs(line, stderr);
     std::lock_guard<std::mutex> lock(self->mutex_);
     self->lines_.emplace_back(line);
-    self->cv_.notify_all();
 }
 
 std::vector<std::string> LogCapture::lines() {
@@ -110,15 +109,7 @@ int LogCapture::count(const std::string& text) {
 bool LogCapture::contains(const std::string& text) { return count(text) > 0; }
 
 bool LogCapture::waitFor(const std::string& text, int timeout_ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!contains(text)) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (cv_.wait_until(lock, until) == std::cv_status::timeout) {
-            lock.unlock();
-            return contains(text);
-        }
-    }
-    return true;
+    return ostrel::testsupport::waitUntil([&] { return contains(text); }, timeout_ms);
 }
 
 void LogCapture::clear() {
@@ -133,13 +124,7 @@ std::vector<int> Recorder::states() {
 
 bool Recorder::waitFor(const std::function<bool()>& pred, int timeout_ms) {
     // `pred` may call the accessors, so it runs without the lock.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (pred()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, std::chrono::milliseconds(20));
-    }
+    return ostrel::testsupport::waitUntil(pred, timeout_ms);
 }
 
 bool Recorder::waitState(int state, int timeout_ms) {
@@ -182,37 +167,30 @@ std::vector<int> Recorder::notices() {
 void Recorder::onState(int s) {
     std::lock_guard<std::mutex> lock(mutex_);
     states_.push_back(s);
-    cv_.notify_all();
 }
 void Recorder::onVideo(const tolv_video_frame_s& f) {
     std::lock_guard<std::mutex> lock(mutex_);
     video_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
-    cv_.notify_all();
 }
 void Recorder::onAudio(const tolv_audio_frame_s& f) {
     std::lock_guard<std::mutex> lock(mutex_);
     audio_.push_back({std::vector<uint8_t>(f.data, f.data + f.len), f});
-    cv_.notify_all();
 }
 void Recorder::onEncode(const char* d, int n) {
     std::lock_guard<std::mutex> lock(mutex_);
     encodes_.emplace_back(d ? std::string(d, static_cast<size_t>(n)) : std::string("<null>"));
-    cv_.notify_all();
 }
 void Recorder::onEvent(const char* d, int n) {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.emplace_back(d, static_cast<size_t>(n));
-    cv_.notify_all();
 }
 void Recorder::onDisk(int v) {
     std::lock_guard<std::mutex> lock(mutex_);
     disk_.push_back(v);
-    cv_.notify_all();
 }
 void Recorder::onNotice(int v) {
     std::lock_guard<std::mutex> lock(mutex_);
     notices_.push_back(v);
-    cv_.notify_all();
 }
 
 namespace {

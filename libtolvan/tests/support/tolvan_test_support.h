@@ -3,7 +3,6 @@
 // texts, captured log lines, per-connection callback recorders and a fixture
 // that starts the library.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -43,7 +42,6 @@ public:
 private:
     static void sink(const char* line, void* ctx);
     std::mutex mutex_;
-    std::condition_variable cv_;
     std::vector<std::string> lines_;
 };
 
@@ -81,7 +79,6 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable cv_;
     std::vector<int> states_;
     std::vector<VideoCopy> video_;
     std::vector<AudioCopy> audio_;

@@ -5,7 +5,6 @@
 // box, its count-down timer ticks, and waiting with an event loop running.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +12,8 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include "testsupport/wait_qt.h"
 
 namespace boxtest {
 
@@ -25,20 +26,10 @@ T *part(const QWidget *box, const char *name)
     return child;
 }
 
-// Runs the event loop until pred is true or timeoutMs passed; returns pred().
-inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return pred();
-}
-
+// Runs the event loop for ms.
 inline void spin(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    ostrel::testsupport::waitUntilPumping([] { return false; }, ms);
 }
 
 // Counts the ticks of the box's own 1000 ms count-down timer. Connected after
@@ -64,7 +55,7 @@ public:
     bool next()
     {
         const int target = ticks + 1;
-        return waitUntil([&] { return ticks >= target; }, 2500);
+        return ostrel::testsupport::waitUntilPumping([&] { return ticks >= target; }, 2500);
     }
 
 private:

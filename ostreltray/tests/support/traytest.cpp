@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 
 #include "clientrecord.h"
+#include "testsupport/wait_qt.h"
 
 namespace traytest {
 
@@ -59,7 +59,7 @@ bool writeSetupIni(const QString &appDir, const QByteArray &content)
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    return QTest::qWaitFor(condition, timeoutMs);
+    return ostrel::testsupport::waitUntilPumping(condition, timeoutMs);
 }
 
 int execLoop(const std::function<void()> &step, int timeoutMs)

@@ -19,6 +19,7 @@
 
 #include "ostrel/netadapters.h"
 #include "testnet.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(NetAdapters, OneCallbackPerChange) {
     netadapters_watch_s* w = netadapters_watch_start([](void* ctx) { ++*static_cast<std::atomic<int>*>(ctx); }, &calls);
     ASSERT_NE(w, nullptr);
     auto waitCalls = [&](int want) {
-        for (int i = 0; i < 100 && calls < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ostrel::testsupport::waitUntil([&] { return calls >= want; }, 2000, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));  // nothing more may follow
         return calls.load();
     };
@@ -172,16 +173,19 @@ TEST(NetAdapters, NeighbourTableAfterTrafficToAPeer) {
     netadapter_neighbour_s list[64];
     const netadapter_neighbour_s* answered = nullptr;
     const netadapter_neighbour_s* silent = nullptr;
-    for (int round = 0; round < 200 && !answered; ++round) {
-        const int n = netadapters_neighbours(list, 64);
-        ASSERT_GE(n, 0);
-        answered = silent = nullptr;
-        for (int i = 0; i < n; ++i) {
-            if (list[i].addr == ip("10.22.0.2") && list[i].has_lladdr && (list[i].state & NUD_REACHABLE)) answered = &list[i];
-            if (list[i].addr == ip("10.22.0.9")) silent = &list[i];
-        }
-        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    int n = 0;
+    ostrel::testsupport::waitUntil(
+        [&] {
+            n = netadapters_neighbours(list, 64);
+            answered = silent = nullptr;
+            for (int i = 0; i < n; ++i) {
+                if (list[i].addr == ip("10.22.0.2") && list[i].has_lladdr && (list[i].state & NUD_REACHABLE)) answered = &list[i];
+                if (list[i].addr == ip("10.22.0.9")) silent = &list[i];
+            }
+            return n < 0 || answered != nullptr;
+        },
+        4000, 20);
+    ASSERT_GE(n, 0);
     ASSERT_NE(answered, nullptr);
     EXPECT_STREQ(answered->name, "nan0");
     ASSERT_NE(silent, nullptr);

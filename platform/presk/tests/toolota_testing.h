@@ -6,10 +6,8 @@
 // recorder of the updater's signals that the test thread reads safely.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +18,7 @@
 #include "fake_update/fake_update.h"
 #include "fake_update/update_client_env.h"
 #include "presk/toolota.h"
+#include "testsupport/wait_qt.h"
 
 namespace otatest {
 
@@ -34,18 +33,11 @@ inline void ensureCoreApp()
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3.4"));
 }
 
-// Runs the event loop until pred holds; false after a deadline only a hang reaches.
+// Runs the event loop until pred holds; false after a deadline only a hang
+// reaches (downloads and checks under the sanitizers take their time).
 inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 60000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return ostrel::testsupport::waitUntilPumping(pred, timeoutMs);
 }
 
 // The whole file; empty when it cannot be read.

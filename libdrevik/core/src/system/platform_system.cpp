@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "system/memory_pool.h"
+#include "utl_log_sink.h"
 
 namespace {
 
 ssystem_meminfo g_meminfo{};
 std::atomic<MemoryPool*> g_pool{nullptr};
-std::atomic<ssystem_log_cb> g_logSink{nullptr};
 
 const uint32_t kDefaultConnectBudget = 0x100000;
 
@@ -121,10 +121,10 @@ uint32_t ssystem_get_realconnect_mem_size(void) {
 
 uint32_t ssystem_get_allmax_connect_counts(void) { return g_meminfo.allmax_connect_counts; }
 
-void ssystem_set_log_cb(ssystem_log_cb cb) { g_logSink.store(cb, std::memory_order_release); }
+void ssystem_set_log_cb(ssystem_log_cb cb) { utl_log_sink().service.store(cb, std::memory_order_release); }
 
 int ssystem_log(uint32_t level, const char* file, const char* func, uint32_t line, const char* fmt, ...) {
-    ssystem_log_cb sink = g_logSink.load(std::memory_order_acquire);
+    ssystem_log_cb sink = utl_log_sink().service.load(std::memory_order_acquire);
     if (!sink) return -1;
 
     struct timeval tv {};
