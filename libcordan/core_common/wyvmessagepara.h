@@ -5,9 +5,12 @@
 // any non-zero value. Fixed-size text members are read within their arrays,
 // so a missing terminator never makes a builder read past them.
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
+
+#include "core_base/cordan_global.h"
 
 struct WyvAudioPara {
     int enable = 0;          // flag
@@ -64,6 +67,8 @@ struct WyvNetPara {
     uint32_t dns = 0;
     int lockDefault = 0;     // flag
 };
+// Crosses threads inside QVariant (the client's set-up commands).
+Q_DECLARE_METATYPE(WyvNetPara)
 
 // On-screen display. Positions, date and hour formats are indexes into the
 // builders' value tables.
@@ -149,3 +154,8 @@ struct VodStartPara {
     QDateTime end;
     QDateTime seek;
 };
+
+// Registers the records above that travel in queued signals ("WyvNetPara").
+// Beside registerDeviceRecordMetaTypes() rather than inside it: these records
+// sit a layer above the device records. Safe to call from any thread, often.
+CORDAN_EXPORT void registerMessageParaMetaTypes();

@@ -1,0 +1,8 @@
+#include "ipcworkerbase.h"
+
+#include <QUuid>
+
+IPCWorkerBase::IPCWorkerBase(QObject *parent)
+    : QObject(parent), id(QUuid::createUuid().toByteArray(QUuid::Id128))
+{
+}

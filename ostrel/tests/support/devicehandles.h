@@ -1,0 +1,35 @@
+#ifndef DEVICEHANDLES_H
+#define DEVICEHANDLES_H
+
+// Device handles for the client's device-table tests: a real WyvNetDevice
+// over a scripted device (tools/scripted_device), with the search record
+// fields the client reads.
+
+#include <QSharedPointer>
+#include <QString>
+
+#include "core_base/wyvnetdevice.h"
+
+class ScriptedStreamDevice;
+
+namespace ostrel_test {
+
+struct DeviceSpec {
+    QString sn;
+    QString ip = QStringLiteral("192.168.1.20");
+    QString alias;
+    QString group = QStringLiteral("Default");
+    QString user = QStringLiteral("admin");
+    QString password = QStringLiteral("pass-1");
+    int channels = 1;
+    int streams = 2;
+};
+
+QSharedPointer<WyvNetDevice> makeDevice(const DeviceSpec &spec);
+// A device on the Tolvan transport whose stream statuses the test sets
+// through `streams` (left alive by the handle).
+QSharedPointer<WyvNetDevice> makeStreamDevice(const DeviceSpec &spec, ScriptedStreamDevice **streams);
+
+}  // namespace ostrel_test
+
+#endif  // DEVICEHANDLES_H
