@@ -4,11 +4,11 @@
 #include <QResizeEvent>
 
 #include "bannerwidget.h"
-#include "core_codec/hwdecodesolution.h"
 #include "core_d3d/nv12d3d11widget.h"
 #include "core_d3d/nv12d3d9widget.h"
 #include "core_videobase/abstractvideothread.h"
 #include "core_videobase/abstractvideowidget.h"
+#include "core_videobase/hwdecodesupport.h"
 #include "meltralog.h"
 #include "nv12widget.h"
 #include "yuvwidget.h"
@@ -34,7 +34,7 @@ void freeChild(Child*& child) {
 void AbstractVideoWidget::onUpdateCodecRender(const QString& codecFmt, int w, int h) {
     if (videoPara.hardware != QLatin1String("none")) {
         const QString head = QStringLiteral("%1 %2*%3 --> ").arg(codecFmt).arg(w).arg(h);
-        if (HwDecodeSolution::isSupported(codecFmt, w, h, kDxva2Capability)) {
+        if (hwDecodeSupported(codecFmt, w, h, kDxva2Capability)) {
             workingVideoMode = VIDEO_D3D9;
             hardware = QStringLiteral("dxva2");
         } else {
