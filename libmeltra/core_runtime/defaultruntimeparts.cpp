@@ -7,7 +7,7 @@
 #include "core_codec/hwdecodesolutiontable.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "core_runtime/meltraruntime.h"
-#include "core_videobase/hwdecodesupport.h"
+#include "core_videobase/videowidgetparts.h"
 #include "core_videobase/meltraclock.h"
 
 DevLiveThrSetManager* DevLiveThrSetManager::Instance() { return &MeltraRuntime::defaultRuntime().liveThrSetManager(); }
@@ -22,6 +22,4 @@ AudioSeamChoice& defaultAudioSeamChoice() { return MeltraRuntime::defaultRuntime
 
 FfmpegSetup& defaultFfmpegSetup() { return MeltraRuntime::defaultRuntime().ffmpegSetup(); }
 
-bool hwDecodeSupported(const QString& codec, int width, int height, int mask) {
-    return MeltraRuntime::defaultRuntime().hwDecodeSolutions().isSupported(codec, width, height, mask);
-}
+VideoWidgetParts& defaultVideoWidgetParts() { return MeltraRuntime::defaultRuntime().videoWidgetParts(); }

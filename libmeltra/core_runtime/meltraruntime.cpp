@@ -6,6 +6,7 @@
 #include "core_codec/hwdecodesolution.h"
 #include "core_codec/hwdecodesolutiontable.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
+#include "core_runtime/libraryvideowidgetparts.h"
 #include "core_videobase/meltraclock.h"
 
 MeltraRuntime::MeltraRuntime()
@@ -14,6 +15,7 @@ MeltraRuntime::MeltraRuntime()
       audioSeam_(new AudioSeamChoice),
       codecRegistries_(new FfmpegRegistries),
       hwDecodeSolutions_(new HwDecodeSolutionTable),
+      videoWidgetParts_(new LibraryVideoWidgetParts(*hwDecodeSolutions_)),
       liveThrSetManager_(new DevLiveThrSetManager) {}
 
 MeltraRuntime::~MeltraRuntime() {
@@ -45,5 +47,7 @@ HwDecodeSolutionTable& MeltraRuntime::hwDecodeSolutions() { return *hwDecodeSolu
 MeltraClockSource& MeltraRuntime::clock() { return *clock_; }
 
 AudioSeamChoice& MeltraRuntime::audioSeam() { return *audioSeam_; }
+
+VideoWidgetParts& MeltraRuntime::videoWidgetParts() { return *videoWidgetParts_; }
 
 FfmpegSetup& MeltraRuntime::ffmpegSetup() { return *ffmpegSetup_; }

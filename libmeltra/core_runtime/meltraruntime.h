@@ -1,8 +1,8 @@
 #pragma once
 // MeltraRuntime: what the library keeps for as long as it is in use, in one
 // owned object: the live thread-set manager, the codec handle registries,
-// the hardware-decoding answers, the clock of the time texts and the sound
-// seam. Meltra::init and release drive the default runtime, and the
+// the hardware-decoding answers, the clock of the time texts, the sound
+// seam and the parts the video widgets are built with. Meltra::init and release drive the default runtime, and the
 // library's process-wide calls (DevLiveThrSetManager::Instance, MeltraClock,
 // AudioSeam::current, HwDecodeSolution, the codec layer's C calls) reach
 // the default runtime's parts. A test may build a runtime of its own.
@@ -17,6 +17,7 @@ class AudioSeamChoice;
 class DevLiveThrSetManager;
 class HwDecodeSolutionTable;
 class MeltraClockSource;
+class VideoWidgetParts;
 struct FfmpegRegistries;
 struct FfmpegSetup;
 
@@ -44,6 +45,9 @@ public:
     HwDecodeSolutionTable& hwDecodeSolutions();
     MeltraClockSource& clock();
     AudioSeamChoice& audioSeam();
+    // The sound threads, picture children and hardware answer the video
+    // widgets take, the last from this runtime's table.
+    VideoWidgetParts& videoWidgetParts();
     // Meaningful on the default runtime only: FFmpeg's set-up is the process's.
     FfmpegSetup& ffmpegSetup();
 
@@ -53,5 +57,6 @@ private:
     std::unique_ptr<AudioSeamChoice> audioSeam_;
     std::unique_ptr<FfmpegRegistries> codecRegistries_;
     std::unique_ptr<HwDecodeSolutionTable> hwDecodeSolutions_;
+    std::unique_ptr<VideoWidgetParts> videoWidgetParts_;
     std::unique_ptr<DevLiveThrSetManager> liveThrSetManager_;
 };
