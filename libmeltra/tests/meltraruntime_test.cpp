@@ -1,8 +1,8 @@
 // The library's runtime: a runtime of its own keeps its parts (manager,
-// codec registries, hardware answers, clock, sound seam) apart from the
-// default one that the process-wide calls reach; it survives a release with
-// live threads still running and starts again after it, and going away
-// with threads running takes them down.
+// codec registries, hardware answers, clock, sound seam, video widget parts)
+// apart from the default one that the process-wide calls reach; it survives
+// a release with live threads still running and starts again after it, and
+// going away with threads running takes them down.
 // Threads meet through Qt's event loop here: ASan/UBSan only.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "core_runtime/meltraruntime.h"
 #include "core_video/deviceinterface.h"
 #include "core_videobase/meltraclock.h"
+#include "core_videobase/videowidgetparts.h"
 #include "support/fakeaudioseam.h"
 #include "support/livethreads.h"
 #include "support/testapplication.h"
@@ -62,6 +63,7 @@ TEST(MeltraRuntime, TheProcessWideCallsReachTheDefaultRuntime) {
     EXPECT_EQ(&defaultMeltraClock(), &runtime.clock());
     EXPECT_EQ(&defaultAudioSeamChoice(), &runtime.audioSeam());
     EXPECT_EQ(&videoDecoderRegistry(), &runtime.codecRegistries().videoDecoders);
+    EXPECT_EQ(&defaultVideoWidgetParts(), &runtime.videoWidgetParts());
 }
 
 TEST(MeltraRuntime, PartsOfAnotherRuntimeStayApart) {
@@ -111,6 +113,9 @@ TEST(MeltraRuntime, PartsOfAnotherRuntimeStayApart) {
     EXPECT_FALSE(DevLiveThrSetManager::Instance()->isRunning());
     EXPECT_TRUE(own.hwDecodeSolutions().hasSolution(QStringLiteral("H264"), 1280, 720));
     EXPECT_FALSE(HwDecodeSolution::hasSolution(QStringLiteral("H264"), 1280, 720));
+    // The video widgets' parts answer from their runtime's table.
+    EXPECT_TRUE(own.videoWidgetParts().hwDecodeSupported(QStringLiteral("H264"), 1280, 720, 1));
+    EXPECT_FALSE(own.videoWidgetParts().hwDecodeSupported(QStringLiteral("H264"), 1280, 720, 2));
     own.release();
     EXPECT_FALSE(own.liveThrSetManager().isRunning());
 }
