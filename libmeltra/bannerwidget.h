@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "bannerpara.h"
-#include "core_videobase/videotypes.h"
+#include "recorderstate.h"
 
 class QLabel;
 class QPushButton;

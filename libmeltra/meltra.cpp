@@ -1,11 +1,7 @@
 #include "meltra.h"
 
-#include "core_codec/hwdecodesolution.h"
-#include "core_live/videothrmux/devlivethrsetmanager.h"
+#include "core_runtime/meltraruntime.h"
 
-bool Meltra::init() {
-    HwDecodeSolution::queryDefaultSolutions();
-    return DevLiveThrSetManager::Instance()->start();
-}
+bool Meltra::init() { return MeltraRuntime::defaultRuntime().init(); }
 
-void Meltra::release() { DevLiveThrSetManager::Instance()->stop(); }
+void Meltra::release() { MeltraRuntime::defaultRuntime().release(); }

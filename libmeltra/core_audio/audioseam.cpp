@@ -3,8 +3,6 @@
 #include <QAudioInput>
 #include <QAudioOutput>
 
-#include <atomic>
-
 AudioSeam::~AudioSeam() = default;
 
 namespace {
@@ -19,14 +17,19 @@ public:
     void setInputVolume(QAudioInput* input, qreal linear) override { input->setVolume(linear); }
 };
 
-QtAudioSeam qtSeam;
-std::atomic<AudioSeam*> installed{nullptr};
-
 }  // namespace
 
-AudioSeam* AudioSeam::current() {
-    AudioSeam* seam = installed.load();
-    return seam ? seam : &qtSeam;
+AudioSeam* AudioSeam::current() { return defaultAudioSeamChoice().current(); }
+
+void AudioSeam::setCurrent(AudioSeam* seam) { defaultAudioSeamChoice().setCurrent(seam); }
+
+AudioSeamChoice::AudioSeamChoice() : qt_(new QtAudioSeam) {}
+
+AudioSeamChoice::~AudioSeamChoice() = default;
+
+AudioSeam* AudioSeamChoice::current() const {
+    AudioSeam* seam = installed_.load();
+    return seam ? seam : qt_.get();
 }
 
-void AudioSeam::setCurrent(AudioSeam* seam) { installed.store(seam); }
+void AudioSeamChoice::setCurrent(AudioSeam* seam) { installed_.store(seam); }

@@ -4,6 +4,9 @@
 // buffer in for a sound card: machines without one give Qt no device.
 #include <QAudio>
 
+#include <atomic>
+#include <memory>
+
 #include "meltra_global.h"
 
 class QAudioInput;
@@ -23,8 +26,29 @@ public:
     virtual QAudio::State outputState(QAudioOutput* output) = 0;
     virtual void setInputVolume(QAudioInput* input, qreal linear) = 0;
 
-    // The seam in use: Qt's own calls unless another one was installed.
+    // The default runtime's seam in use: Qt's own calls unless another one
+    // was installed.
     static AudioSeam* current();
-    // Installs a seam (not owned); null goes back to Qt's calls.
+    // Installs a seam (not owned) on the default runtime; null goes back to
+    // Qt's calls.
     static void setCurrent(AudioSeam* seam);
 };
+
+// The seam a runtime's players use: Qt's calls or an installed one.
+class MELTRA_EXPORT AudioSeamChoice {
+public:
+    AudioSeamChoice();
+    ~AudioSeamChoice();
+    AudioSeamChoice(const AudioSeamChoice&) = delete;
+    AudioSeamChoice& operator=(const AudioSeamChoice&) = delete;
+
+    AudioSeam* current() const;
+    void setCurrent(AudioSeam* seam);
+
+private:
+    std::unique_ptr<AudioSeam> qt_;
+    std::atomic<AudioSeam*> installed_{nullptr};
+};
+
+// The default runtime's choice (defined with the runtime).
+MELTRA_EXPORT AudioSeamChoice& defaultAudioSeamChoice();

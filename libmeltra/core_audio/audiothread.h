@@ -6,25 +6,26 @@
 #include <QByteArray>
 #include <QObject>
 
+#include "core_videobase/videowidgetparts.h"
 #include "meltra_global.h"
 
 class AudioPlayer;
 class MediaCodec;
 class QThread;
 
-class MELTRA_EXPORT AudioThread : public QObject {
+class MELTRA_EXPORT AudioThread : public WidgetSound {
     Q_OBJECT
 public:
     AudioThread();
     // Stops the thread and waits for it first: owners delete running ones.
     ~AudioThread() override;
 
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
 
     void setVolume(int volume);
     void setMuted(bool muted);
-    void setCalcLevel(bool calcLevel);
+    void setCalcLevel(bool calcLevel) override;
     bool getCalcLevel() const;
     int getVolume() const;
     bool isMuted() const;
@@ -35,8 +36,6 @@ public:
 
 signals:
     void receiveLevel(double level);
-    void sig_startTalkDeviceBusy(QString sn);
-    void sig_startTalkError(QString sn);
 
 public slots:
     void openAudioOutput(int sampleRate, int channelCount, int sampleSize);

@@ -2,21 +2,6 @@
 
 #include "core_codec/ffmpeg_log.h"
 
-FfmpegRegistry<vdec_handle_s>& videoDecoderRegistry() {
-    static FfmpegRegistry<vdec_handle_s> registry;
-    return registry;
-}
-
-FfmpegRegistry<adec_handle_s>& audioDecoderRegistry() {
-    static FfmpegRegistry<adec_handle_s> registry;
-    return registry;
-}
-
-FfmpegRegistry<aenc_handle_s>& audioEncoderRegistry() {
-    static FfmpegRegistry<aenc_handle_s> registry;
-    return registry;
-}
-
 extern "C" {
 
 int add_video_decoder(vdec_handle_s* handle) {

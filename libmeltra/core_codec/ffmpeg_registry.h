@@ -1,5 +1,5 @@
 #pragma once
-// The process-wide registries of live codec handles, one per kind, each a
+// The registries of live codec handles, one per kind, each a
 // uthash set keyed by the handle's codec-context address under its own
 // reader-writer lock. The video set is searched by the hardware format
 // callback, which FFmpeg runs on the decoding thread.
@@ -43,6 +43,17 @@ private:
     Handle* head_ = nullptr;
 };
 
-FfmpegRegistry<vdec_handle_s>& videoDecoderRegistry();
-FfmpegRegistry<adec_handle_s>& audioDecoderRegistry();
-FfmpegRegistry<aenc_handle_s>& audioEncoderRegistry();
+// The three of a runtime.
+struct FfmpegRegistries {
+    FfmpegRegistry<vdec_handle_s> videoDecoders;
+    FfmpegRegistry<adec_handle_s> audioDecoders;
+    FfmpegRegistry<aenc_handle_s> audioEncoders;
+};
+
+// The default runtime's registries (defined with the runtime): the codec
+// layer's C calls carry no runtime of their own.
+FfmpegRegistries& defaultFfmpegRegistries();
+
+inline FfmpegRegistry<vdec_handle_s>& videoDecoderRegistry() { return defaultFfmpegRegistries().videoDecoders; }
+inline FfmpegRegistry<adec_handle_s>& audioDecoderRegistry() { return defaultFfmpegRegistries().audioDecoders; }
+inline FfmpegRegistry<aenc_handle_s>& audioEncoderRegistry() { return defaultFfmpegRegistries().audioEncoders; }

@@ -1,49 +1,9 @@
 #include "core_codec/hwdecodesolution.h"
 
-#include <QHash>
-
-#include <mutex>
-
-#include "core_codec/vaapihwdecodeprobe.h"
-
-namespace {
-
-constexpr int kDecodeBit = 1;
-
-struct SolutionTable {
-    std::mutex mutex;
-    QHash<QString, int> bits;
-    std::shared_ptr<HwDecodeProbe> probe;
-};
-
-SolutionTable& table() {
-    static SolutionTable t;
-    return t;
-}
-
-std::shared_ptr<HwDecodeProbe> currentProbe() {
-    SolutionTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    if (!t.probe) t.probe = std::make_shared<VaapiHwDecodeProbe>();
-    return t.probe;
-}
-
-// The stored bits of a key, or -1 when it is absent.
-int storedBits(const QString& key) {
-    SolutionTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const auto it = t.bits.constFind(key);
-    return it == t.bits.constEnd() ? -1 : it.value();
-}
-
-}  // namespace
+#include "core_codec/hwdecodesolutiontable.h"
 
 void HwDecodeSolution::queryAndSaveSolutions(const QList<QSize>& sizes) {
-    currentProbe()->probe(sizes, [](const QString& codec, const QSize& size) {
-        SolutionTable& t = table();
-        std::lock_guard<std::mutex> lock(t.mutex);
-        t.bits[solutionKey(codec, size.width(), size.height())] |= kDecodeBit;
-    });
+    defaultHwDecodeSolutionTable().queryAndSaveSolutions(sizes);
 }
 
 QList<QSize> HwDecodeSolution::defaultSizes() {
@@ -57,23 +17,11 @@ bool HwDecodeSolution::queryDefaultSolutions() {
 }
 
 bool HwDecodeSolution::hasSolution(const QString& codec, int width, int height) {
-    return storedBits(solutionKey(codec, width, height)) >= 0;
+    return defaultHwDecodeSolutionTable().hasSolution(codec, width, height);
 }
 
 bool HwDecodeSolution::isSupported(const QString& codec, int width, int height, int mask) {
-    const QString key = solutionKey(codec, width, height);
-    int bits = storedBits(key);
-    if (bits >= 0) return (bits & mask) != 0;
-    queryAndSaveSolutions({QSize(width, height)});
-    bits = storedBits(key);
-    if (bits >= 0) return (bits & mask) != 0;
-    SolutionTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    // Another probe may have found it meanwhile; only an absent key becomes 0.
-    const int found = t.bits.value(key, -1);
-    if (found >= 0) return (found & mask) != 0;
-    t.bits.insert(key, 0);
-    return false;
+    return defaultHwDecodeSolutionTable().isSupported(codec, width, height, mask);
 }
 
 QString HwDecodeSolution::solutionKey(const QString& codec, int width, int height) {
@@ -81,13 +29,7 @@ QString HwDecodeSolution::solutionKey(const QString& codec, int width, int heigh
 }
 
 void HwDecodeSolution::setProbe(std::shared_ptr<HwDecodeProbe> probe) {
-    SolutionTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.probe = std::move(probe);
+    defaultHwDecodeSolutionTable().setProbe(std::move(probe));
 }
 
-void HwDecodeSolution::clearSolutions() {
-    SolutionTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.bits.clear();
-}
+void HwDecodeSolution::clearSolutions() { defaultHwDecodeSolutionTable().clearSolutions(); }

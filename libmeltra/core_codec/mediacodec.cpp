@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core_codec/ffmpegsetup.h"
 #include "meltralog.h"
 
 namespace {
@@ -9,8 +10,7 @@ const char* const tag = "(mdcdc)";
 }
 
 MediaCodec::MediaCodec() {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { ffmpeg_init(); });
+    std::call_once(defaultFfmpegSetup().codecs, [] { ffmpeg_init(); });
 }
 
 bool MediaCodec::createVideoDecoder(const vdec_param_s& param) {

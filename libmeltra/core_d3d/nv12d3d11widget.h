@@ -5,18 +5,24 @@
 #include <QWidget>
 
 #include "core_d3d/surfacepresenter.h"
+#include "core_videobase/videowidgetparts.h"
 #include "meltra_global.h"
 
 struct hw_surface_s;
 
-class MELTRA_EXPORT Nv12D3D11Widget : public QWidget {
+class MELTRA_EXPORT Nv12D3D11Widget : public QWidget, public SurfaceChild {
     Q_OBJECT
 public:
     explicit Nv12D3D11Widget(QWidget* parent = nullptr);
     ~Nv12D3D11Widget() override;
 
+    QWidget* widget() override { return this; }
+    void presentFrame(int width, int height, quint8* data, int index, bool codecChanged) override {
+        updateFrame(width, height, data, index, codecChanged);
+    }
+
 public slots:
-    void clear();
+    void clear() override;
     void updateTextures(quint8* data, int index, bool codecChanged);
     void updateFrame(int width, int height, quint8* data, int index, bool codecChanged);
     WId getWinId();

@@ -8,28 +8,34 @@
 #include <QWidget>
 
 #include "core_d3d/surfacepresenter.h"
+#include "core_videobase/videowidgetparts.h"
 #include "meltra_global.h"
 
 struct hw_surface_s;
 
-class MELTRA_EXPORT Nv12D3D9Widget : public QWidget {
+class MELTRA_EXPORT Nv12D3D9Widget : public QWidget, public SurfaceChild {
     Q_OBJECT
 public:
     explicit Nv12D3D9Widget(QWidget* parent = nullptr);
     ~Nv12D3D9Widget() override;
 
     // The stored zoom rectangle, edges as left, top, right, bottom.
+    QWidget* widget() override { return this; }
+    void presentFrame(int width, int height, quint8* data, int, bool codecChanged) override {
+        updateFrame(width, height, data, codecChanged);
+    }
+
     QRect digitalZoomRect() const { return QRect(QPoint(left_, top_), QPoint(right_ - 1, bottom_ - 1)); }
 
 public slots:
-    void clear();
+    void clear() override;
     void updateTextures(quint8* data, bool codecChanged);
     void updateFrame(int width, int height, quint8* data, bool codecChanged);
-    void setDigitalZoom(bool enable);
-    void setDigitalZoomRect(QRectF rect);
+    void setDigitalZoom(bool enable) override;
+    void setDigitalZoomRect(QRectF rect) override;
     WId getWinId();
     void setUpdatesEnabled2(bool enable);
-    void setResizeUpdate(bool enable);
+    void setResizeUpdate(bool enable) override;
     void update2();
 
 protected:

@@ -8,12 +8,13 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
-#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
 #include "core_base/rtspuserinfo.h"
 #include "core_codec/ffmpeg_log.h"
+#include "core_codec/ffmpegsetup.h"
 #include "core_videobase/abstractvideothread.h"
 #include "helper/tcpprobe.h"
 #include "helper/quihelper.h"
@@ -21,8 +22,6 @@ extern "C" {
 namespace {
 
 constexpr int kDefaultRtspPort = 554;
-
-std::atomic<int> hwPixFormat{AV_PIX_FMT_NONE};
 
 // Copies a plane of `w` × `h` bytes, each destination row a column or a row
 // of the source as `at(row, column)` says.
@@ -120,16 +119,25 @@ int FFmpegHelper::getHwPixFormat(AVHWDeviceType type) {
     }
 }
 
-AVPixelFormat FFmpegHelper::getHwFormat(AVCodecContext*, const AVPixelFormat* formats) {
-    const int chosen = hwPixFormat;
+AVPixelFormat FFmpegHelper::getHwFormat(AVCodecContext* ctx, const AVPixelFormat* formats) {
+    const int chosen = hwPixFormatChosen(ctx);
+    if (chosen == AV_PIX_FMT_NONE) return AV_PIX_FMT_NONE;
     for (const AVPixelFormat* p = formats; p && *p != AV_PIX_FMT_NONE; ++p)
         if (*p == chosen) return *p;
     return AV_PIX_FMT_NONE;
 }
 
-void FFmpegHelper::setHwPixFormatChosen(int format) { hwPixFormat = format; }
+// Kept one above the format, so that a context nobody chose for (a null
+// field) reads as AV_PIX_FMT_NONE.
+void FFmpegHelper::setHwPixFormatChosen(AVCodecContext* ctx, int format) {
+    if (ctx == nullptr) return;
+    ctx->opaque = reinterpret_cast<void*>(static_cast<intptr_t>(format) + 1);
+}
 
-int FFmpegHelper::hwPixFormatChosen() { return hwPixFormat; }
+int FFmpegHelper::hwPixFormatChosen(const AVCodecContext* ctx) {
+    if (ctx == nullptr) return AV_PIX_FMT_NONE;
+    return static_cast<int>(reinterpret_cast<intptr_t>(ctx->opaque) - 1);
+}
 
 int FFmpegHelper::getBitRate(int width, int height) {
     const qint64 pixels = static_cast<qint64>(width) * height;
@@ -238,13 +246,10 @@ void FFmpegHelper::delayTime(AVFormatContext* input, AVPacket* pkt, qint64 start
 QString FFmpegHelper::getVersion() { return QString::fromLatin1(av_version_info()); }
 
 void FFmpegHelper::initLib() {
-    static std::mutex mutex;
-    static bool done = false;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (done) return;
-    avformat_network_init();
-    av_log_set_level(kFFmpegLogLevel);
-    done = true;
+    std::call_once(defaultFfmpegSetup().network, [] {
+        avformat_network_init();
+        av_log_set_level(kFFmpegLogLevel);
+    });
 }
 
 // ---- Pictures ----

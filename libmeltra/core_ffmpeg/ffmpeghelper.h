@@ -41,10 +41,14 @@ public:
     // debug output (when a thread is given).
     static int decode(AbstractVideoThread* thread, AVCodecContext* ctx, AVPacket* pkt, AVFrame* frame, bool video);
     static int getHwPixFormat(AVHWDeviceType type);
-    // The decoder's get_format callback: the entry equal to the format chosen last.
+    // The decoder's get_format callback: the entry equal to the format chosen
+    // for that context (setHwPixFormatChosen); -1 for a null context.
     static AVPixelFormat getHwFormat(AVCodecContext* ctx, const AVPixelFormat* formats);
-    static void setHwPixFormatChosen(int format);
-    static int hwPixFormatChosen();
+    // Stores the chosen hardware format in the context's opaque field, so
+    // each decoder keeps its own; the field then belongs to this callback.
+    static void setHwPixFormatChosen(AVCodecContext* ctx, int format);
+    // -1 when none was chosen for the context.
+    static int hwPixFormatChosen(const AVCodecContext* ctx);
     static int getBitRate(int width, int height);
     static int getStreamCodecId(AVStream* stream);
     static void getResolution(AVStream* stream, int& width, int& height);

@@ -31,7 +31,10 @@ using D3D11Slot = void (W::*)(int, int, quint8*, int, bool);
 }  // namespace
 
 LiveVideoWidget::LiveVideoWidget(WyvTransportProtocol transport, QWidget* parent)
-    : AbstractVideoWidget(parent), transport(transport) {}
+    : LiveVideoWidget(*DevLiveThrSetManager::Instance(), transport, parent) {}
+
+LiveVideoWidget::LiveVideoWidget(DevLiveThrSetManager& liveSets, WyvTransportProtocol transport, QWidget* parent)
+    : AbstractVideoWidget(parent), transport(transport), liveSets_(liveSets) {}
 
 // Destroying the widget lets go of its pointers; closing it is what stops.
 LiveVideoWidget::~LiveVideoWidget() = default;
@@ -85,14 +88,13 @@ bool LiveVideoWidget::init(const QSharedPointer<WyvNetDevice>& dev, int ch, int 
 }
 
 bool LiveVideoWidget::initVideoThrSet(const QSharedPointer<WyvNetDevice>& dev) {
-    DevLiveThrSetManager* manager = DevLiveThrSetManager::Instance();
-    threadSet = manager->getVideoThreadSet(dev);
-    if (threadSet.isNull()) threadSet = manager->newVideoThreadSet(dev, transport);
+    threadSet = liveSets_.getVideoThreadSet(dev);
+    if (threadSet.isNull()) threadSet = liveSets_.newVideoThreadSet(dev, transport);
     return !threadSet.isNull();
 }
 
 void LiveVideoWidget::releaseVideoThrSet(const QSharedPointer<WyvNetDevice>& dev) {
-    if (threadSet && threadSet->referenceCount() <= 0) DevLiveThrSetManager::Instance()->releaseVideoThreadSet(dev);
+    if (threadSet && threadSet->referenceCount() <= 0) liveSets_.releaseVideoThreadSet(dev);
 }
 
 bool LiveVideoWidget::start() {
@@ -189,7 +191,7 @@ void LiveVideoWidget::stop(bool force) {
     }
 
     if (threadSet) {
-        if (threadSet->referenceCount() < 1) DevLiveThrSetManager::Instance()->releaseVideoThreadSet(threadSet->getDevPtr());
+        if (threadSet->referenceCount() < 1) liveSets_.releaseVideoThreadSet(threadSet->getDevPtr());
         threadSet.clear();
     }
     stopAudioThread();

@@ -20,13 +20,18 @@
 #include "core_videobase/abstractvideowidget.h"
 #include "meltra_global.h"
 
+class DevLiveThrSetManager;
 class WyvNetDevice;
 
 class MELTRA_EXPORT LiveVideoWidget : public AbstractVideoWidget {
     Q_OBJECT
 
 public:
+    // Takes its thread sets from the default runtime's manager.
     explicit LiveVideoWidget(WyvTransportProtocol transport = TransTolvan, QWidget* parent = nullptr);
+    // Takes its thread sets from `liveSets` (a runtime's manager), which
+    // outlives the widget.
+    LiveVideoWidget(DevLiveThrSetManager& liveSets, WyvTransportProtocol transport, QWidget* parent = nullptr);
     ~LiveVideoWidget() override;
 
     // streamMask -1 selects every stream of the channel.
@@ -90,4 +95,6 @@ private:
     // Index of the thread among the channel threads, -1 when not one of them.
     int indexOfThread(const void* thread) const;
     AbstractVideoThread* shownThread() const;
+
+    DevLiveThrSetManager& liveSets_;
 };

@@ -339,7 +339,7 @@ bool FFmpegVideoThread::initHardware() {
         MELTRA_ERROR(logTag()) << QStringLiteral("hw type err ") + hardware;
         return false;
     }
-    FFmpegHelper::setHwPixFormatChosen(format);
+    FFmpegHelper::setHwPixFormatChosen(videoCtx_, format);
     videoCtx_->get_format = &FFmpegHelper::getHwFormat;
     AVBufferRef* device = nullptr;
     const int r = av_hwdevice_ctx_create(&device, type, nullptr, nullptr, 0);

@@ -5,7 +5,7 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "core_codec/mediacodec.h"
-#include "core_video/sharedpacket.h"
+#include "core_videobase/sharedpacket.h"
 #include "meltralog.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "core_base/wyvframeheader.h"
 #include "core_codec/ffmpeg_codec.h"
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 #include "meltra_global.h"
 
 struct AVPacket;

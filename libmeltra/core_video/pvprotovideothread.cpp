@@ -6,7 +6,7 @@
 
 #include "core_base/wyvavpacket.h"
 #include "core_video/pvprotodecodethread.h"
-#include "core_video/sharedpacket.h"
+#include "core_videobase/sharedpacket.h"
 #include "core_videobase/meltraclock.h"
 #include "core_videosave/mp4output.h"
 #include "core_videosave/pvprotosavemp4.h"

@@ -25,7 +25,7 @@
 #include "core_base/devicerecords.h"
 #include "core_base/wyvframeheader.h"
 #include "core_codec/ffmpeg_codec.h"
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 #include "core_videobase/abstractvideothread.h"
 #include "meltra_global.h"
 

@@ -9,7 +9,6 @@ extern "C" {
 
 #include "core_base/wyvavpacket.h"
 #include "core_base/wyvframeheader.h"
-#include "core_videosave/pvprotosavemp4.h"
 #include "helper/quihelper.h"
 #include "meltralog.h"
 
@@ -30,13 +29,14 @@ bool isEndPacket(const AVPacket* pkt) {
 
 }  // namespace
 
-AbstractVideoDLThread::AbstractVideoDLThread(QObject* parent) : QThread(parent) {
-    setWriter(QSharedPointer<PvProtoSaveMp4>(new PvProtoSaveMp4));
+AbstractVideoDLThread::AbstractVideoDLThread(const DownloadWriterFactory& makeWriter, QObject* parent)
+    : QThread(parent) {
+    setWriter(makeWriter());
 }
 
 AbstractVideoDLThread::~AbstractVideoDLThread() { AbstractVideoDLThread::stopDL(); }
 
-void AbstractVideoDLThread::setWriter(const QSharedPointer<PvProtoSaveMp4>& value) {
+void AbstractVideoDLThread::setWriter(const QSharedPointer<DownloadWriter>& value) {
     writer = value;
     writer->setJoin(true);
 }
@@ -110,7 +110,7 @@ bool AbstractVideoDLThread::offerToWriter(AVPacket* pkt) {
         if (!writer->isRunning()) break;
         // Offered only when there is room, so a slow disk logs no queue-full
         // line per step; a packet with room is taken even after a stop.
-        if (writer->queuedPackets() < PvProtoSaveMp4::kQueueCapacity && writer->writeData(pkt)) {
+        if (writer->hasRoom() && writer->writeData(pkt)) {
             taken = true;
             break;
         }

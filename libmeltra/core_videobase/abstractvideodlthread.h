@@ -1,8 +1,9 @@
 #pragma once
 // Base of a thread that copies a time range of a camera's stored recording
 // into MP4 files: one read loop over the pure readFrame and handleSaveMP4,
-// one device MP4 writer (stamps joined) that the derived class opens, splits
-// and closes on key frames, and the signals the download dialog listens to.
+// one MP4 writer (stamps joined), made by the factory the derived class
+// gives, that the derived class opens, splits and closes on key frames, and
+// the signals the download dialog listens to.
 //
 // A packet the writer refuses because its queue is full is offered again in
 // short steps until it is taken or the download is stopped, so a slow disk
@@ -22,16 +23,16 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core_videobase/downloadwriter.h"
 #include "meltra_global.h"
 
 struct AVPacket;
-class PvProtoSaveMp4;
 
 class MELTRA_EXPORT AbstractVideoDLThread : public QThread {
     Q_OBJECT
 
 public:
-    explicit AbstractVideoDLThread(QObject* parent = nullptr);
+    explicit AbstractVideoDLThread(const DownloadWriterFactory& makeWriter, QObject* parent = nullptr);
     // Stops a running download and waits for it.
     ~AbstractVideoDLThread() override;
 
@@ -80,7 +81,7 @@ protected:
     // full. False when the download was stopped (or the writer ended) first.
     bool offerToWriter(AVPacket* pkt);
     // A writer of the test's making, for the seams of slow disks; join set.
-    void setWriter(const QSharedPointer<PvProtoSaveMp4>& writer);
+    void setWriter(const QSharedPointer<DownloadWriter>& writer);
 
     bool saveAudio = false;
     int saveInterval = -1;
@@ -92,7 +93,7 @@ protected:
     int64_t fileStartPts = 0;
     int64_t lastVideoPts = 0;
     int64_t lastReportedPts = 0;
-    QSharedPointer<PvProtoSaveMp4> writer;
+    QSharedPointer<DownloadWriter> writer;
     unsigned downloadId = 0;
 
 private:

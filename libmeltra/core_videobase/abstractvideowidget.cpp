@@ -10,8 +10,6 @@
 #include <QTimer>
 
 #include "bannerwidget.h"
-#include "core_audio/audiothread.h"
-#include "core_d3d/nv12d3d9widget.h"
 #include "core_videobase/abstractvideothread.h"
 
 QString AbstractVideoWidget::recordPath = QStringLiteral("./video");
@@ -56,10 +54,10 @@ AbstractVideoWidget::~AbstractVideoWidget() {
 // ---- Virtual operations ----
 
 void AbstractVideoWidget::startAudioThread() {
-    audioThread.reset(new AudioThread);
-    connect(audioThread.data(), &AudioThread::sig_startTalkDeviceBusy, this,
+    audioThread.reset(defaultVideoWidgetParts().newSound());
+    connect(audioThread.data(), &WidgetSound::sig_startTalkDeviceBusy, this,
             &AbstractVideoWidget::sig_startTalkDeviceBusy, Qt::UniqueConnection);
-    connect(audioThread.data(), &AudioThread::sig_startTalkError, this, &AbstractVideoWidget::sig_startTalkError,
+    connect(audioThread.data(), &WidgetSound::sig_startTalkError, this, &AbstractVideoWidget::sig_startTalkError,
             Qt::UniqueConnection);
     audioThread->start();
 }

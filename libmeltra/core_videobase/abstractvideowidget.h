@@ -25,13 +25,11 @@
 
 #include "core_videobase/videotypes.h"
 #include "core_videobase/videowidgettypes.h"
+#include "core_videobase/videowidgetparts.h"
 #include "meltra_global.h"
 
 class AbstractVideoThread;
-class AudioThread;
 class BannerWidget;
-class Nv12D3D11Widget;
-class Nv12D3D9Widget;
 class Nv12Widget;
 class QMimeData;
 class QPainter;
@@ -207,8 +205,8 @@ protected:
     QTimer* osdTimer = nullptr;
     YuvWidget* yuvWidget = nullptr;
     Nv12Widget* nv12Widget = nullptr;
-    Nv12D3D9Widget* nv12D3D9Widget = nullptr;
-    Nv12D3D11Widget* nv12D3D11Widget = nullptr;
+    SurfaceChild* nv12D3D9Widget = nullptr;
+    SurfaceChild* nv12D3D11Widget = nullptr;
     QWidget* hwndWidget = nullptr;
     QWidget* osdWidget = nullptr;
     BannerWidget* bannerWidget = nullptr;
@@ -234,7 +232,7 @@ protected:
     // The thread whose frames are shown; only its signals are accepted.
     QObject* videoThread = nullptr;
     AbstractVideoThread* recordThread = nullptr;
-    QSharedPointer<AudioThread> audioThread;
+    QSharedPointer<WidgetSound> audioThread;
     VideoMode workingVideoMode = VIDEO_NONE;
 
 private:

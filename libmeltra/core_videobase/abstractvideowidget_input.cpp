@@ -9,7 +9,6 @@
 #include <QWheelEvent>
 
 #include "bannerwidget.h"
-#include "core_d3d/nv12d3d9widget.h"
 #include "core_videobase/abstractvideowidget.h"
 
 namespace {

@@ -4,9 +4,6 @@
 #include <QResizeEvent>
 
 #include "bannerwidget.h"
-#include "core_codec/hwdecodesolution.h"
-#include "core_d3d/nv12d3d11widget.h"
-#include "core_d3d/nv12d3d9widget.h"
 #include "core_videobase/abstractvideothread.h"
 #include "core_videobase/abstractvideowidget.h"
 #include "meltralog.h"
@@ -18,12 +15,23 @@ const char kTag[] = "(absvwgt)";
 // Capability bit of the probe table for DXVA2 decoding.
 const int kDxva2Capability = 1;
 
+QWidget* childWidget(SurfaceChild* child) { return child ? child->widget() : nullptr; }
+
 template <typename Child>
 void freeChild(Child*& child) {
     if (!child) return;
     child->clear();
     child->hide();
     child->close();
+    delete child;
+    child = nullptr;
+}
+
+void freeChild(SurfaceChild*& child) {
+    if (!child) return;
+    child->clear();
+    child->widget()->hide();
+    child->widget()->close();
     delete child;
     child = nullptr;
 }
@@ -34,7 +42,7 @@ void freeChild(Child*& child) {
 void AbstractVideoWidget::onUpdateCodecRender(const QString& codecFmt, int w, int h) {
     if (videoPara.hardware != QLatin1String("none")) {
         const QString head = QStringLiteral("%1 %2*%3 --> ").arg(codecFmt).arg(w).arg(h);
-        if (HwDecodeSolution::isSupported(codecFmt, w, h, kDxva2Capability)) {
+        if (defaultVideoWidgetParts().hwDecodeSupported(codecFmt, w, h, kDxva2Capability)) {
             workingVideoMode = VIDEO_D3D9;
             hardware = QStringLiteral("dxva2");
         } else {
@@ -53,8 +61,8 @@ void AbstractVideoWidget::onUpdateCodecRender(const QString& codecFmt, int w, in
 
 void AbstractVideoWidget::newD3D9Widgets() {
     if (hardware == QLatin1String("none")) return;
-    if (!nv12D3D9Widget) nv12D3D9Widget = new Nv12D3D9Widget(hwndWidget);
-    nv12D3D9Widget->show();
+    if (!nv12D3D9Widget) nv12D3D9Widget = defaultVideoWidgetParts().newD3D9Child(hwndWidget);
+    nv12D3D9Widget->widget()->show();
     nv12D3D9Widget->clear();
     layoutChildren();
 }
@@ -81,8 +89,8 @@ void AbstractVideoWidget::freeOpenglWidgets() {
 
 void AbstractVideoWidget::newD3D11Widgets() {
     if (hardware == QLatin1String("none")) return;
-    if (!nv12D3D11Widget) nv12D3D11Widget = new Nv12D3D11Widget(hwndWidget);
-    nv12D3D11Widget->show();
+    if (!nv12D3D11Widget) nv12D3D11Widget = defaultVideoWidgetParts().newD3D11Child(hwndWidget);
+    nv12D3D11Widget->widget()->show();
     nv12D3D11Widget->clear();
 }
 
@@ -119,12 +127,13 @@ bool AbstractVideoWidget::takeFrame(QWidget* child, int width, int height) {
 }
 
 void AbstractVideoWidget::receiveFrame(int width, int height, quint8* data, int index, bool codecChanged) {
-    if (takeFrame(nv12D3D11Widget, width, height))
-        nv12D3D11Widget->updateFrame(width, height, data, index, codecChanged);
+    if (takeFrame(childWidget(nv12D3D11Widget), width, height))
+        nv12D3D11Widget->presentFrame(width, height, data, index, codecChanged);
 }
 
 void AbstractVideoWidget::receiveFrame(int width, int height, quint8* data, bool codecChanged) {
-    if (takeFrame(nv12D3D9Widget, width, height)) nv12D3D9Widget->updateFrame(width, height, data, codecChanged);
+    if (takeFrame(childWidget(nv12D3D9Widget), width, height))
+        nv12D3D9Widget->presentFrame(width, height, data, 0, codecChanged);
 }
 
 void AbstractVideoWidget::receiveFrame(int width, int height, quint8* dataY, quint8* dataUV, uint linesizeY,
@@ -212,5 +221,5 @@ void AbstractVideoWidget::layoutChildren() {
     case 3: bannerWidget->setGeometry(width() - b - s, b, s, height() - 2 * b); break;
     default: break;
     }
-    if (nv12D3D9Widget) nv12D3D9Widget->setGeometry(0, 0, hwndWidget->width(), hwndWidget->height());
+    if (nv12D3D9Widget) nv12D3D9Widget->widget()->setGeometry(0, 0, hwndWidget->width(), hwndWidget->height());
 }

@@ -1,35 +1,23 @@
 #include "core_videobase/meltraclock.h"
 
 #include <mutex>
-#include <shared_mutex>
 
-namespace {
-
-std::shared_mutex& sourceMutex() {
-    static std::shared_mutex mutex;
-    return mutex;
+QDateTime MeltraClockSource::now() const {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    return source_ ? source_() : QDateTime::currentDateTime();
 }
 
-MeltraClock::Source& installedSource() {
-    static MeltraClock::Source source;
-    return source;
+void MeltraClockSource::setSource(MeltraClock::Source source) {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    source_ = std::move(source);
 }
-
-}  // namespace
 
 namespace MeltraClock {
 
-QDateTime now() {
-    std::shared_lock<std::shared_mutex> lock(sourceMutex());
-    const Source& source = installedSource();
-    return source ? source() : QDateTime::currentDateTime();
-}
+QDateTime now() { return defaultMeltraClock().now(); }
 
 QDate today() { return now().date(); }
 
-void setSource(Source source) {
-    std::unique_lock<std::shared_mutex> lock(sourceMutex());
-    installedSource() = std::move(source);
-}
+void setSource(Source source) { defaultMeltraClock().setSource(std::move(source)); }
 
 }  // namespace MeltraClock

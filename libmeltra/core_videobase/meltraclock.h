@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <shared_mutex>
 
 #include "meltra_global.h"
 
@@ -14,10 +15,25 @@ namespace MeltraClock {
 
 using Source = std::function<QDateTime()>;
 
-// Local date and time now, from the installed source or the system.
+// Local date and time now, from the default runtime's clock.
 MELTRA_EXPORT QDateTime now();
 MELTRA_EXPORT QDate today();
-// Installs a source for the whole process; an empty one restores the system clock.
+// Installs a source on the default runtime's clock; an empty one restores
+// the system clock.
 MELTRA_EXPORT void setSource(Source source);
 
 }  // namespace MeltraClock
+
+// One clock: the installed source, or the system's local time.
+class MELTRA_EXPORT MeltraClockSource {
+public:
+    QDateTime now() const;
+    void setSource(MeltraClock::Source source);
+
+private:
+    mutable std::shared_mutex mutex_;
+    MeltraClock::Source source_;
+};
+
+// The default runtime's clock (defined with the runtime).
+MELTRA_EXPORT MeltraClockSource& defaultMeltraClock();

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 
-#include "core_d3d/nv12d3d9widget.h"
 #include "core_videobase/abstractvideothread.h"
 #include "meltralog.h"
 

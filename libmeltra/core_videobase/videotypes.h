@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include "recorderstate.h"
+
 // How decoded pictures reach a widget; a source thread emits the matching
 // frame signal.
 enum VideoMode {
@@ -25,13 +27,6 @@ enum VideoCore {
     VIDEOCORE_FFMPEG = 0,
 };
 
-// Argument of recorderStateChanged, which the library declares but never emits.
-enum RecorderState {
-    RECORDER_STOPPED = 0,
-    RECORDER_RECORDING = 1,
-    RECORDER_PAUSED = 2,
-};
-
 // The decoding record a video widget keeps and hands to its thread.
 struct VideoPara {
     int reserved = 0;                          // carried unchanged, read by nothing
@@ -43,5 +38,4 @@ struct VideoPara {
 // Plane and surface pointers of the frame signals.
 Q_DECLARE_METATYPE(quint8*)
 Q_DECLARE_METATYPE(VideoMode)
-Q_DECLARE_METATYPE(RecorderState)
 Q_DECLARE_METATYPE(VideoPara)

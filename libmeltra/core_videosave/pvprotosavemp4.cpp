@@ -8,7 +8,7 @@ extern "C" {
 
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
-#include "core_video/sharedpacket.h"
+#include "core_videobase/sharedpacket.h"
 #include "core_videosave/mp4output.h"
 #include "meltralog.h"
 

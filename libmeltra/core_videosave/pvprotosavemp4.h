@@ -16,8 +16,9 @@ extern "C" {
 
 #include "core_base/devicerecords.h"
 #include "core_base/wyvframeheader.h"
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 #include "core_videobase/abstractsavethread.h"
+#include "core_videobase/downloadwriter.h"
 #include "meltra_global.h"
 
 struct AVPacket;
@@ -26,7 +27,7 @@ class Mp4Output;
 
 using WyvAVPacket = AVPacket;
 
-class MELTRA_EXPORT PvProtoSaveMp4 : public AbstractSaveThread {
+class MELTRA_EXPORT PvProtoSaveMp4 : public AbstractSaveThread, public DownloadWriter {
     Q_OBJECT
 
 public:
@@ -49,18 +50,21 @@ public:
     void notifyPktQueue();
     // Packets queued and not yet written.
     int queuedPackets() const;
+    bool hasRoom() const override { return queuedPackets() < kQueueCapacity; }
+    bool isRunning() const override { return AbstractSaveThread::isRunning(); }
 
 public slots:
-    void setPara(WyvVideoEncPara vcodecPar, WyvAudioEncPara acodecPar, int readTimeout);
+    void setPara(WyvVideoEncPara vcodecPar, WyvAudioEncPara acodecPar, int readTimeout) override;
     void setPara(WyvVideoEncPara vcodecPar, WyvAudioEncPara acodecPar);
-    void setTimebase(AVRational vTimebase);
+    void setTimebase(AVRational vTimebase) override;
     // Takes a reference to the packet's payload and queues it; false when
     // the queue is full or there is no packet (the caller keeps its own).
-    bool writeData(WyvAVPacket* pkt);
-    void setJoin(bool enable);
+    bool writeData(WyvAVPacket* pkt) override;
+    void setJoin(bool enable) override;
     bool init() override;
     void save() override;
     void close() override;
+    void open(const QString& fileName) override { AbstractSaveThread::open(fileName); }
     void stop() override;
 
 protected:

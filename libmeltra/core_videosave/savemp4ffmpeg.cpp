@@ -9,7 +9,7 @@ extern "C" {
 #include <utility>
 
 #include "core_base/countingsemaphore.h"
-#include "core_video/sharedpacket.h"
+#include "core_videobase/sharedpacket.h"
 #include "core_videosave/mp4output.h"
 #include "meltralog.h"
 

@@ -19,7 +19,7 @@ extern "C" {
 
 #include "core_base/devicerecords.h"
 #include "core_base/wyvframeheader.h"
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 #include "core_videobase/abstractsavethread.h"
 #include "meltra_global.h"
 

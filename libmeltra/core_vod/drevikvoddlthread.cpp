@@ -38,7 +38,8 @@ int64_t stampGap(int64_t later, int64_t earlier) {
 
 }  // namespace
 
-DrevikVodDLThread::DrevikVodDLThread(QObject* parent) : AbstractVideoDLThread(parent), gate_(tag) {}
+DrevikVodDLThread::DrevikVodDLThread(QObject* parent)
+    : AbstractVideoDLThread([] { return QSharedPointer<DownloadWriter>(new PvProtoSaveMp4); }, parent), gate_(tag) {}
 
 DrevikVodDLThread::~DrevikVodDLThread() { DrevikVodDLThread::stopDL(); }
 

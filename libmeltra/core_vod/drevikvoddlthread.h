@@ -7,7 +7,7 @@
 #include <QSharedPointer>
 
 #include "core_base/devicerecords.h"
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 #include "core_videobase/abstractvideodlthread.h"
 #include "meltra_global.h"
 

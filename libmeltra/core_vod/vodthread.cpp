@@ -8,7 +8,7 @@ extern "C" {
 
 #include "core_base/wyvnetdevice.h"
 #include "core_video/pvprotodecodethread.h"
-#include "core_video/sharedpacket.h"
+#include "core_videobase/sharedpacket.h"
 #include "core_videobase/recordfilelayout.h"
 #include "meltralog.h"
 

@@ -16,7 +16,7 @@
 
 #include "core_common/wyvmessagepara.h"
 #include "core_video/deviceinterface.h"
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 #include "core_video/pvprotovideothread.h"
 
 class VodThread : public PvProtoVideoThread, public DeviceInterface {

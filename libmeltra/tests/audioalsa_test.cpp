@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdlib>
 #include <functional>
@@ -18,21 +16,14 @@
 #include "core_audio/audioplayer.h"
 #include "fake_media/media_source.h"
 #include "support/testapplication.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
 QByteArray bytesOf(const fake_media::Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size())); }
 
-// Spins the event loop until `done` (false after a minute).
-bool waitUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
+// Runs the event loop until `done` (false after a minute).
+bool waitUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 60000); }
 
 class AlsaDevice : public ::testing::Test {
 protected:

@@ -165,14 +165,48 @@ TEST(FFmpegHelperTables, HardwareFormats) {
     };
     for (const auto& t : types) EXPECT_EQ(FFmpegHelper::getHwPixFormat(t.first), t.second) << t.first;
 
-    FFmpegHelper::setHwPixFormatChosen(AV_PIX_FMT_VAAPI);
+    AVCodecContext* ctx = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+    ASSERT_NE(ctx, nullptr);
+    FFmpegHelper::setHwPixFormatChosen(ctx, AV_PIX_FMT_VAAPI);
     const AVPixelFormat without[] = {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
     const AVPixelFormat with[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_VAAPI, AV_PIX_FMT_NONE};
     const AVPixelFormat empty[] = {AV_PIX_FMT_NONE};
-    EXPECT_EQ(FFmpegHelper::getHwFormat(nullptr, without), AV_PIX_FMT_NONE);
-    EXPECT_EQ(FFmpegHelper::getHwFormat(nullptr, with), AV_PIX_FMT_VAAPI);
-    EXPECT_EQ(FFmpegHelper::getHwFormat(nullptr, empty), AV_PIX_FMT_NONE);
-    FFmpegHelper::setHwPixFormatChosen(AV_PIX_FMT_NONE);
+    EXPECT_EQ(FFmpegHelper::getHwFormat(ctx, without), AV_PIX_FMT_NONE);
+    EXPECT_EQ(FFmpegHelper::getHwFormat(ctx, with), AV_PIX_FMT_VAAPI);
+    EXPECT_EQ(FFmpegHelper::getHwFormat(ctx, empty), AV_PIX_FMT_NONE);
+    avcodec_free_context(&ctx);
+}
+
+// Each decoder answers FFmpeg's format question with its own choice, however
+// the choices of the others in the process interleave; a decoder nobody chose
+// for offers no hardware format (its software formats stay unpicked too).
+TEST(FFmpegHelperTables, HardwareFormatPerDecoder) {
+    struct Decoder {
+        AVCodecID codec;
+        int chosen;
+    };
+    const Decoder decoders[] = {
+        {AV_CODEC_ID_H264, AV_PIX_FMT_VAAPI},
+        {AV_CODEC_ID_HEVC, AV_PIX_FMT_VDPAU},
+        {AV_CODEC_ID_H264, AV_PIX_FMT_NONE},
+    };
+    const AVPixelFormat offered[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_VDPAU, AV_PIX_FMT_VAAPI, AV_PIX_FMT_NONE};
+    std::vector<AVCodecContext*> contexts;
+    for (const Decoder& d : decoders) {
+        AVCodecContext* ctx = avcodec_alloc_context3(avcodec_find_decoder(d.codec));
+        ASSERT_NE(ctx, nullptr);
+        contexts.push_back(ctx);
+    }
+    // Chosen one after the other, asked in reverse: a process-wide "last
+    // chosen" would give every decoder the last one's format.
+    for (size_t i = 0; i < contexts.size(); ++i)
+        if (decoders[i].chosen != AV_PIX_FMT_NONE) FFmpegHelper::setHwPixFormatChosen(contexts[i], decoders[i].chosen);
+    for (size_t i = contexts.size(); i-- > 0;) {
+        EXPECT_EQ(FFmpegHelper::hwPixFormatChosen(contexts[i]), decoders[i].chosen) << i;
+        EXPECT_EQ(FFmpegHelper::getHwFormat(contexts[i], offered), decoders[i].chosen) << i;
+    }
+    EXPECT_EQ(FFmpegHelper::getHwFormat(nullptr, offered), AV_PIX_FMT_NONE);
+    for (AVCodecContext*& ctx : contexts) avcodec_free_context(&ctx);
 }
 
 // A 4×2 planar picture: luma 0..7 row by row, chroma 2×1 planes.

@@ -5,7 +5,7 @@
 
 #include <tarvlog/captureappender.h>
 
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 #include "support/framepackets.h"
 
 namespace {

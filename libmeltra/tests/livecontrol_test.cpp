@@ -18,6 +18,7 @@
 #include "fake_media/mp4_check.h"
 #include "support/livethreads.h"
 #include "support/scopedclock.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -80,8 +81,9 @@ TEST(LiveControl, SwitchesFromAnotherThreadWhileStreaming) {
         meltra_test::liveFrames(VideoCodec::H264, video, 96, 64, sound, 4, 1000 + 2000 * kRounds);
     meltra_test::pushFrames(*rig.device, 0, 0, last, 0, last.size());
     // Everything queued gets read, and the decoder, behind the reads, shows it.
-    while (rig.device->queued(0) > 0) QThread::msleep(2);
-    for (int i = 0; pictures == 0 && i < 30000; ++i) QThread::msleep(2);
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return rig.device->queued(0) == 0; }, std::chrono::seconds(60)));
+    // No picture is the failure the checks below report.
+    (void)ostrel::testsupport::waitUntil([&] { return pictures != 0; }, std::chrono::seconds(60));
     thread.stop();
     ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(60)));
     thread.wait();

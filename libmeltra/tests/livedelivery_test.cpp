@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -15,6 +14,7 @@
 #include "fake_media/media_source.h"
 #include "support/livethreads.h"
 #include "support/testapplication.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -58,13 +58,7 @@ public:
         });
     }
     // Serves the queued calls until `done` holds (30 s at most).
-    template <class Done>
-    bool serveUntil(Done done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
+    bool serveUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 30000); }
 
     int images = 0, planar = 0, surfaces = 0, codecChanges = 0, snaps = 0;
     Rgb centre;

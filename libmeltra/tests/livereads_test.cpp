@@ -17,6 +17,7 @@
 #include "support/livethreads.h"
 #include "support/returnsintime.h"
 #include "support/testapplication.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ TEST(LiveReads, ReadResultsEndTheThreadOnlyAtTheFourthErrorInARow) {
             EXPECT_EQ(thread.reads, row.reads);
         } else {
             // Two idle time-outs after the script: the thread still reads.
-            while (thread.reads < reads + 2) QThread::msleep(5);
+            ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return thread.reads >= reads + 2; },
+                                                       std::chrono::seconds(60)));
             EXPECT_FALSE(thread.ended());
             thread.stop();
             ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
@@ -98,7 +100,7 @@ TEST(LiveReads, StopReturnsABlockedReadAtOnceAndDoesNothingOnAStoppedThread) {
     thread.stop();
     EXPECT_EQ(rig.device->queued(1), 0);  // no wake-up entry for a thread that never ran
     thread.play();
-    while (thread.reads < 1) QThread::msleep(2);
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return thread.reads >= 1; }, std::chrono::seconds(60)));
     QThread::msleep(20);  // most likely inside the read's wait of an hour by now
     thread.stop();
     // Ending at all shows the read was woken; the wake-up entry is never

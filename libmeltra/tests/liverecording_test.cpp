@@ -18,6 +18,7 @@
 #include "support/recordings.h"
 #include "support/scopedclock.h"
 #include "support/testapplication.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -136,8 +137,9 @@ TEST(LiveRecording, TheSaveIntervalSplitsAtTheFirstKeyFrameAfterIt) {
         ASSERT_TRUE(r.thread.waitForRecorded(30));
         // The intervals run in real time, from the file's first key frame.
         const int longest = std::max(row.manualInterval, row.autoInterval) * 1000 + 50;
-        while (r.thread.getFileTimer(0)->elapsed() < longest || r.thread.getFileTimer(1)->elapsed() < longest)
-            QThread::msleep(10);
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] {
+            return r.thread.getFileTimer(0)->elapsed() >= longest && r.thread.getFileTimer(1)->elapsed() >= longest;
+        }, std::chrono::seconds(60)));
         meltra_test::pushFrames(*rig.device, 0, 0, s.frames, 30, s.frames.size());
         ASSERT_TRUE(r.thread.waitForRecorded(static_cast<int>(s.frames.size())));
         r.finish();
@@ -360,7 +362,7 @@ TEST(LiveRecording, WithoutAPreviewPacketsAreRecordedAndNothingIsDecoded) {
         thread.previewRef() = 1;
         thread.play();
         meltra_test::pushFrames(*rig.device, 0, stream, s.frames, 0, 10);  // pictures 0 to 4
-        while (pictures < 5) QThread::msleep(2);
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return pictures >= 5; }, std::chrono::seconds(60)));
         // Nobody watches: the packets are recorded, the decode queue is
         // emptied and nothing is decoded.
         thread.previewRef() = 0;
@@ -369,7 +371,8 @@ TEST(LiveRecording, WithoutAPreviewPacketsAreRecordedAndNothingIsDecoded) {
         EXPECT_EQ(thread.closeDecoderOnPause, stream == 0);
         if (stream == 0) {
             // The main stream's decoder goes while nobody watches.
-            while (log->count("(ffpg) destroy video decoder") == 0) QThread::msleep(5);
+            ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return log->count("(ffpg) destroy video decoder") != 0; },
+                                                       std::chrono::seconds(60)));
         }
         EXPECT_EQ(pictures, 5);
         EXPECT_TRUE(thread.m_decodeThr->isDecodePaused());
@@ -378,7 +381,7 @@ TEST(LiveRecording, WithoutAPreviewPacketsAreRecordedAndNothingIsDecoded) {
         thread.previewRef() = 1;
         meltra_test::pushFrames(*rig.device, 0, stream, s.frames, 40, s.frames.size());  // 20 to 29
         ASSERT_TRUE(thread.waitForRecorded(static_cast<int>(s.frames.size())));
-        while (pictures < 15) QThread::msleep(2);
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return pictures >= 15; }, std::chrono::seconds(60)));
         EXPECT_EQ(log->count("(ffpg) create video decoder"), stream == 0 ? 2 : 1);
         thread.stop();
         ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));

@@ -14,6 +14,7 @@
 #include "core_live/tolvanlivethread.h"
 #include "support/livethreads.h"
 #include "support/testapplication.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ void startAndStop(HookedLive<Live>& thread, LiveRig& rig, int starts,
     });
     thread.play();
     // The last start's answer has been taken in once the thread reads again.
-    while (readsAtLast < 0 || thread.reads <= readsAtLast) QThread::msleep(2);
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return readsAtLast >= 0 && thread.reads > readsAtLast; },
+                                               std::chrono::seconds(60)));
     thread.stop();
     ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
     rig.device->setOnCall({});
@@ -157,7 +159,8 @@ TEST(LiveStart, TheConnectionCheckPollsConnectTimeoutOver100Times) {
         thread.setOpenSleepTime(60000);  // one attempt
         thread.play();
         const QString line = QString("(dklvthr) 127.0.0.7 not connected (%1)").arg(row.polls > 0 ? 5 : 0);
-        while (log->count(line, Logger::Info) == 0) QThread::msleep(5);
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return log->count(line, Logger::Info) != 0; },
+                                                   std::chrono::seconds(60)));
         EXPECT_EQ(thread.polls, row.polls);
         thread.stop();
         ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));

@@ -21,6 +21,7 @@
 #include "support/callgate.h"
 #include "support/livethreads.h"
 #include "support/testapplication.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -55,15 +56,7 @@ meltra_test::CallGate::Match stopsOf(const DevLiveThrSet::Threads& threads) {
 }
 
 // Runs the event loop until `done`; false after 30 s.
-bool serveUntil(const std::function<bool()>& done) {
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > 30000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+bool serveUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 30000); }
 
 void startAll(const PtrDevLiveThrSet& set, int streamsPerChannel) {
     const auto threads = set->getChannelThreads();

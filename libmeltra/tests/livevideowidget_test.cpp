@@ -14,21 +14,25 @@
 
 #include <tarvlog/captureappender.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "core_codec/hwdecodesolution.h"
+#include "core_codec/hwdecodesolutiontable.h"
 #include "core_live/dreviklivethread.h"
 #include "core_live/livevideowidget.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
+#include "core_runtime/meltraruntime.h"
 #include "fake_media/media_source.h"
 #include "meltra.h"
 #include "support/callgate.h"
 #include "support/livethreads.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
 #include "support/testapplication.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -39,12 +43,7 @@ using Slot = ScriptedDevice::Slot;
 ::testing::Environment* const widgetApplication =
     ::testing::AddGlobalTestEnvironment(new meltra_test::TestApplicationOf<QApplication>);
 
-bool serveUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+bool serveUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 30000); }
 
 // Opens the widget's state to the tests.
 class OpenLiveWidget : public LiveVideoWidget {
@@ -378,6 +377,51 @@ TEST_F(LiveWidgetTest, TwoWidgetsShareOneStream) {
     b.playStop(true);
     b.close();
     EXPECT_TRUE(manager->getVideoThreadSet(rig.facade).isNull());
+}
+
+// A widget made with a runtime of its own takes its thread set from that
+// runtime's manager, never from the default one; the runtime's release ends
+// the widget's threads while it still plays, and after a second init the
+// widget starts again.
+TEST_F(LiveWidgetTest, AWidgetTakesItsSetsFromItsRuntime) {
+    MeltraRuntime own;
+    own.hwDecodeSolutions().setProbe(std::make_shared<NoProbe>());
+    ASSERT_TRUE(own.init());
+    DevLiveThrSetManager& manager = own.liveThrSetManager();
+    {
+        OpenLiveWidget w(manager, TransDrevik);
+        setShortWaits(w);
+        ASSERT_TRUE(w.init(rig.facade, 0, 1));
+        ASSERT_TRUE(w.start());
+        ASSERT_EQ(w.threads().size(), 2u);
+        EXPECT_FALSE(manager.getVideoThreadSet(rig.facade).isNull());
+        EXPECT_TRUE(DevLiveThrSetManager::Instance()->getVideoThreadSet(rig.facade).isNull());
+        ASSERT_TRUE(serveUntil([&] { return w.thread(0)->getIsOk(); }));
+
+        // Off the GUI thread, as the library asks: the threads' last calls
+        // to the widget block until this thread serves them.
+        std::atomic<bool> released{false};
+        std::thread releasing([&] {
+            own.release();
+            released = true;
+        });
+        const bool down = serveUntil([&] { return released.load(); });
+        releasing.join();
+        ASSERT_TRUE(down);
+        EXPECT_TRUE(manager.getDevLiveThrs().isEmpty());
+        const auto before = w.threads();
+        EXPECT_TRUE(std::none_of(before.begin(), before.end(), [](const auto& t) { return t->isRunning(); }));
+        stopAndServe(w, true);
+
+        ASSERT_TRUE(own.init());
+        ASSERT_TRUE(w.start());
+        ASSERT_EQ(w.threads().size(), 2u);
+        EXPECT_NE(w.thread(0), before[0].data());
+        EXPECT_FALSE(manager.getVideoThreadSet(rig.facade).isNull());
+        ASSERT_TRUE(serveUntil([&] { return w.thread(0)->getIsOk(); }));
+        stopAndServe(w, true);
+        EXPECT_TRUE(manager.getVideoThreadSet(rig.facade).isNull());
+    }
 }
 
 }  // namespace

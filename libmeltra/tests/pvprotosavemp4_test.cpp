@@ -25,6 +25,7 @@ extern "C" {
 #include "support/recordings.h"
 #include "support/returnsintime.h"
 #include "support/testapplication.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST(PvProtoSaveMp4, StopWakesAWriterWaitingOnAnEmptyQueueAndTheFileIsCompleteAt
     writer.setPara(meltra_test::videoParaOf(spec), meltra_test::audioParaOf(spec), kHourMs);
     writer.open(folder.file("s.mp4"));
     meltra_test::feedAll(writer, stream.packets);
-    while (writer.queuedPackets() > 0) QThread::msleep(1);
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return writer.queuedPackets() == 0; }, std::chrono::seconds(60)));
     // The loop now waits an hour for the next packet: stop must wake it.
     ASSERT_TRUE(meltra_test::returnsInTime([&] { writer.stop(); }));
     EXPECT_FALSE(writer.isRunning());

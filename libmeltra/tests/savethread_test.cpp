@@ -15,6 +15,7 @@
 #include "core_videobase/savevideo.h"
 #include "support/recordings.h"
 #include "support/testapplication.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(AbstractSaveThread, OpenRunsTheLoopAndStopClosesBeforeItReturns) {
     w.open("second.mp4");
     EXPECT_EQ(w.getFileName(), "first.mp4");
     EXPECT_EQ(w.inits, 1);
-    while (w.saves == 0) QThread::msleep(1);
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return w.saves != 0; }, std::chrono::seconds(60)));
     w.stop();
     EXPECT_FALSE(w.getIsOpen());
     EXPECT_FALSE(w.isRunning());
@@ -260,7 +261,7 @@ TEST(SaveAudio, QueuedBlocksAreWrittenByTheWritersThread) {
         w.open(name);
         for (int i = 0; i < 3; ++i) w.write(a.constData(), a.size());
         // What is still queued at stop is dropped; wait until all was taken.
-        while (w.pendingCount() > 0) QThread::msleep(2);
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return w.pendingCount() == 0; }, std::chrono::seconds(60)));
         w.stop();
     }
     EXPECT_EQ(readAll(name), a + a + a);
@@ -272,7 +273,7 @@ TEST(SaveAudio, QueuedBlocksAreWrittenByTheWritersThread) {
         const QString video = folder.file("q.yuv");
         w.open(video);
         w.write(y, y + 512, y + 640);
-        while (w.pendingCount() > 0) QThread::msleep(2);
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return w.pendingCount() == 0; }, std::chrono::seconds(60)));
         w.stop();
         EXPECT_EQ(readAll(video).size(), 768);
     }

@@ -2,28 +2,11 @@
 
 #include <QMetaObject>
 
-#include <atomic>
-#include <memory>
-
 #include "core_base/wyvnetdevice.h"
 #include "meltralog.h"
 
 namespace {
 const char* const kTag = "(dvltsmg)";
-}
-
-DevLiveThrSetManager* DevLiveThrSetManager::Instance() {
-    static std::mutex creation;
-    static std::unique_ptr<DevLiveThrSetManager> self;
-    static std::atomic<DevLiveThrSetManager*> instance{nullptr};
-    DevLiveThrSetManager* found = instance.load(std::memory_order_acquire);
-    if (found) return found;
-    std::lock_guard<std::mutex> guard(creation);
-    if (!self) {
-        self.reset(new DevLiveThrSetManager());
-        instance.store(self.get(), std::memory_order_release);
-    }
-    return self.get();
 }
 
 DevLiveThrSetManager::DevLiveThrSetManager() : QObject(nullptr) {

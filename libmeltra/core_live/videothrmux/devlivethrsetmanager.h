@@ -1,5 +1,5 @@
 #pragma once
-// DevLiveThrSetManager: the process-wide registry of live thread sets, one
+// DevLiveThrSetManager: a runtime's registry of live thread sets, one
 // current set per device (keyed by the address of the WyvNetDevice object)
 // and every set not yet taken down. Taking a set down waits for its source
 // threads, each of which may sit in a read with its time-out, so it is
@@ -24,7 +24,9 @@ class MELTRA_EXPORT DevLiveThrSetManager : public QObject {
     Q_OBJECT
 
 public:
+    // The default runtime's manager.
     static DevLiveThrSetManager* Instance();
+    DevLiveThrSetManager();
     ~DevLiveThrSetManager() override;
 
     // Moves the manager to its worker and starts it; true.
@@ -44,8 +46,6 @@ public slots:
     void slot_releaseVThreadSet(PtrDevLiveThrSet set);
 
 private:
-    DevLiveThrSetManager();
-
     mutable std::mutex lock_;
     QHash<const WyvNetDevice*, PtrDevLiveThrSet> setsByDevice_;
     QSet<PtrDevLiveThrSet> liveSets_;

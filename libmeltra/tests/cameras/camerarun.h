@@ -10,19 +10,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <functional>
 
 #include "core_base/wyvnetdevice.h"
 #include "core_video/pvprotodecodethread.h"
 #include "fake_media/mp4_check.h"
+#include "testsupport/wait.h"
 
 namespace meltra_test {
 
-template <class Done>
-bool waitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+// A minute's hang guard: these runs go through two protocol stacks.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return ostrel::testsupport::waitUntil(done, limit);
 }
 
 // Channel 0's main stream of `device`, previewed (each decoded picture

@@ -39,6 +39,7 @@
 #include "videobox.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
 #include "support/testapplication.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -54,12 +55,7 @@ public:
     bool probe(const QList<QSize>&, const Found&) override { return false; }
 };
 
-bool serveUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+bool serveUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 60000); }
 
 // Whether each colour of the picture lies in its quarter of `area` of `shot`.
 bool showsQuarters(const QImage& shot, const QRect& area) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testsupport/wait.h"
 #include "tolvandevicefixture.h"
 
 namespace meltra_test {
@@ -66,7 +67,7 @@ bool TolvanCameraRig::openLiveStream() {
     }
     const std::string size = std::to_string(s.width) + "*" + std::to_string(s.height);
     parts_->camera->sendCodecTo(0, R"({"Video":{"Encoder":"H.264","Resolution":")" + size + R"("},"AudioEnable":0})");
-    const bool described = lantest::waitUntil([&] {
+    const bool described = ostrel::testsupport::waitUntil([&] {
         WyvVideoEncPara video;
         WyvAudioEncPara audio;
         return device.getLiveCodecInfo(0, 0, video, audio) == Success && video.width == s.width;

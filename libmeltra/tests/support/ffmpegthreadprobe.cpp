@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core_videobase/abstractvideothread.h"
+#include "testsupport/wait_qt.h"
 
 namespace meltra_test {
 
@@ -68,13 +69,7 @@ bool ThreadProbe::waitFor(const std::function<bool(const ThreadSignals&)>& done,
 }
 
 bool waitUntil(const std::function<bool()>& done, int limitMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        QThread::msleep(5);
-    }
+    return ostrel::testsupport::waitUntilPumping(done, limitMs);
 }
 
 void finishThread(AbstractVideoThread& thread) {

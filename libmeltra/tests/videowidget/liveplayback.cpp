@@ -1,18 +1,14 @@
 #include "videowidget/liveplayback.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 
+#include "testsupport/wait_qt.h"
+
 namespace meltra_test {
 
-bool serveUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+bool serveUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 30000); }
 
 LivePlayback::LivePlayback(const QString& hardware, VideoMode mode, QSize picture, const QColor& colour,
                            int count) {

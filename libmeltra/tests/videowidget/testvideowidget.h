@@ -22,6 +22,8 @@
 #include "core_audio/audiothread.h"
 #include "core_codec/hw_surface.h"
 #include "core_codec/hwdecodeprobe.h"
+#include "core_d3d/nv12d3d11widget.h"
+#include "core_d3d/nv12d3d9widget.h"
 #include "core_videobase/abstractvideothread.h"
 #include "core_videobase/abstractvideowidget.h"
 
@@ -76,15 +78,15 @@ public:
     QList<OsdInfo> osdList() const { return osds; }
     QList<GraphInfo> graphList() const { return graphs; }
     int pictureWidth() const { return videoWidth; }
-    Nv12D3D9Widget* d3d9Child() const { return nv12D3D9Widget; }
-    Nv12D3D11Widget* d3d11Child() const { return nv12D3D11Widget; }
+    Nv12D3D9Widget* d3d9Child() const { return dynamic_cast<Nv12D3D9Widget*>(nv12D3D9Widget); }
+    Nv12D3D11Widget* d3d11Child() const { return dynamic_cast<Nv12D3D11Widget*>(nv12D3D11Widget); }
     YuvWidget* yuvChild() const { return yuvWidget; }
     Nv12Widget* nv12Child() const { return nv12Widget; }
     QWidget* holder() const { return hwndWidget; }
     QWidget* overlay() const { return osdWidget; }
     BannerWidget* banner() const { return bannerWidget; }
     QTimer* timer() const { return osdTimer; }
-    QSharedPointer<AudioThread> audio() const { return audioThread; }
+    QSharedPointer<AudioThread> audio() const { return audioThread.dynamicCast<AudioThread>(); }
     QPixmap cursorPixmap() const { return zoomCursor; }
 
     // Makes the audio thread startAudioThread() uses; the base's without one.

@@ -1,4 +1,4 @@
-#include "core_video/frameheadercheck.h"
+#include "core_videobase/frameheadercheck.h"
 
 extern "C" {
 #include <libavcodec/packet.h>

@@ -1,4 +1,4 @@
-#include "core_video/sharedpacket.h"
+#include "core_videobase/sharedpacket.h"
 
 extern "C" {
 #include <libavcodec/packet.h>

@@ -1,0 +1,3 @@
+#include "core_videobase/downloadwriter.h"
+
+DownloadWriter::~DownloadWriter() = default;
