@@ -58,6 +58,9 @@ public:
     void start();
     void stop();
 
+    // The helper every request of this object and its devices goes through.
+    HttpHelper* httpHelper() const { return http_; }
+
     // The per-launch token the client gave the agent (PELLWIN_API_TOKEN);
     // sent with every agent request and the WebSocket upgrade.
     void setAgentToken(const QByteArray& token);
