@@ -226,6 +226,22 @@ TEST_F(OnvifRequestTest, Post2GivesDataAndEvent) {
     EXPECT_TRUE(camera_->requests()[0].tokenOk);
 }
 
+TEST_F(OnvifRequestTest, RequestsSharingAManagerGetOnlyTheirOwnPost2Replies) {
+    OnvifRequest other(&network_);
+    QSignalSpy mine(&request_, &OnvifRequest::receiveData);
+    QSignalSpy theirs(&other, &OnvifRequest::receiveData);
+    request_.post2(url(), profilesRequest());
+    other.post2(url(), profilesRequest());
+    ASSERT_TRUE(waitUntilPumping([&] { return mine.count() >= 1 && theirs.count() >= 1; }));
+    // A waited request on the same manager is its caller's alone.
+    QNetworkReply* waited = other.post(url(), profilesRequest());
+    ASSERT_NE(waited, nullptr);
+    ASSERT_TRUE(waited->isFinished());
+    delete waited;
+    EXPECT_EQ(mine.count(), 1);
+    EXPECT_EQ(theirs.count(), 1);
+}
+
 TEST_F(OnvifRequestTest, Post2RepliesThatFailOrDoNotParse) {
     // post2's reply handler, fed finished replies of the camera one by one.
     QNetworkAccessManager manager;
