@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <QString>
 
@@ -51,7 +52,8 @@ NetAdapter fromLayer(const netadapter_s& a) {
 
 }  // namespace
 
-NetworkMonitor::NetworkMonitor(ChangeCallback callback, ListFunction list) : callback_(callback), list_(list) {
+NetworkMonitor::NetworkMonitor(ChangeCallback callback, ListFunction list)
+    : callback_(std::move(callback)), list_(list) {
     watch_ = netadapters_watch_start(&NetworkMonitor::onBurst, this);
     if (!watch_) CORDAN_ERROR("(nwmnt)") << QStringLiteral("watch network adapters err ") + QString::number(errno);
 }

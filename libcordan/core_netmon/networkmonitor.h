@@ -5,6 +5,7 @@
 // watcher thread calls back once per burst of netlink changes (with false),
 // and the listing gives the adapters that are up, running and not loopback.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,8 @@ struct CORDAN_EXPORT NetAdapter {
 
 class CORDAN_EXPORT NetworkMonitor {
 public:
-    using ChangeCallback = void (*)(bool immediately);
+    // Called on the watcher thread (and by checkNow on the caller's); empty: none.
+    using ChangeCallback = std::function<void(bool immediately)>;
     // The adapter listing; the count, or -1 (netadapters_list unless a test
     // puts another in its place).
     using ListFunction = int (*)(netadapter_s* out, int max);

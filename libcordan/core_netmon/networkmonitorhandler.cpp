@@ -1,17 +1,11 @@
 #include "core_netmon/networkmonitorhandler.h"
 
 #include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QScopedPointer>
 #include <QString>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "core_base/cordanlog.h"
 #include "onvif/onvifmanager.h"
@@ -20,44 +14,15 @@ namespace {
 
 const char* const kTag = "(nwmnthd)";
 
-// The process-wide table: adapter name -> state, guarded by tableMutex. It
-// is never held while the search library is called, whose start asks for
-// the NIC information, which takes it.
-std::mutex tableMutex;
-std::map<std::string, NetAdapterState> table;
-std::shared_ptr<NetworkMonitor> monitor;
-NetworkMonitor::ListFunction listing = netadapters_list;
-
-// Notifications come from the watcher thread and from the first check; one
-// runs at a time, so that each sees the states the one before left.
-std::mutex changeMutex;
-
-std::atomic<int> searchFlags{NetworkMonitorHandler::kRawSearch};
-
-QScopedPointer<NetworkMonitorHandler> self;
-QMutex selfMutex;
-
 QString text(const std::string& s) { return QString::fromStdString(s); }
 QString named(const NetAdapter& a) { return QStringLiteral("%1 : [%2]").arg(text(a.name), text(a.description)); }
 
 bool isStarted(int result) { return result == DREVIK_SADP_RET_SUCCESS || result == DREVIK_SADP_RET_ALREADY; }
 
-// Changes one entry's fields under the table's mutex.
-template <class Change>
-void update(const std::string& name, Change change) {
-    std::lock_guard<std::mutex> lock(tableMutex);
-    const auto it = table.find(name);
-    if (it != table.end()) change(it->second);
-}
-
 void post(QObject* receiver, const char* slot) { QMetaObject::invokeMethod(receiver, slot, Qt::QueuedConnection); }
 
 void post(QObject* receiver, const char* slot, bool immediately) {
     QMetaObject::invokeMethod(receiver, slot, Qt::QueuedConnection, Q_ARG(bool, immediately));
-}
-
-void postOnvif(const char* slot, const std::string& ip) {
-    QMetaObject::invokeMethod(OnvifManager::Instance(), slot, Qt::QueuedConnection, Q_ARG(QString, text(ip)));
 }
 
 // Copies `from` into a field of `size` bytes: at most size - 1 bytes and a zero.
@@ -87,33 +52,43 @@ void settle(QTimer* timer, bool allDone) {
 }  // namespace
 
 NetworkMonitorHandler* NetworkMonitorHandler::Instance() {
-    if (self.isNull()) {
-        QMutexLocker lock(&selfMutex);
-        if (self.isNull()) self.reset(new NetworkMonitorHandler);
-    }
-    return self.data();
+    static NetworkMonitorHandler handler(nullptr);
+    return &handler;
 }
 
-NetworkMonitorHandler::NetworkMonitorHandler() {}
+NetworkMonitorHandler::NetworkMonitorHandler(OnvifManager* onvif) : onvif_(onvif) {}
 
 NetworkMonitorHandler::~NetworkMonitorHandler() { stop(); }
 
-int NetworkMonitorHandler::flags() const { return searchFlags; }
+int NetworkMonitorHandler::flags() const { return searchFlags_; }
 
-void NetworkMonitorHandler::setAdapterListing(NetworkMonitor::ListFunction list) {
-    std::lock_guard<std::mutex> lock(tableMutex);
-    listing = list ? list : netadapters_list;
+OnvifManager* NetworkMonitorHandler::onvif() const { return onvif_ ? onvif_ : OnvifManager::Instance(); }
+
+template <class Change>
+void NetworkMonitorHandler::update(const std::string& name, Change change) {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    const auto it = table_.find(name);
+    if (it != table_.end()) change(it->second);
 }
 
-std::vector<NetAdapterState> NetworkMonitorHandler::adapterStates() {
-    std::lock_guard<std::mutex> lock(tableMutex);
+void NetworkMonitorHandler::postOnvif(const char* slot, const std::string& ip) {
+    QMetaObject::invokeMethod(onvif(), slot, Qt::QueuedConnection, Q_ARG(QString, text(ip)));
+}
+
+void NetworkMonitorHandler::setAdapterListing(NetworkMonitor::ListFunction list) {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    listing_ = list ? list : netadapters_list;
+}
+
+std::vector<NetAdapterState> NetworkMonitorHandler::adapterStates() const {
+    std::lock_guard<std::mutex> lock(tableMutex_);
     std::vector<NetAdapterState> out;
-    for (const auto& entry : table) out.push_back(entry.second);
+    for (const auto& entry : table_) out.push_back(entry.second);
     return out;
 }
 
 bool NetworkMonitorHandler::start(int flags, drevik_sadp_msg_callback msgCallback, mirv_log_callback logCallback) {
-    searchFlags = flags;
+    searchFlags_ = flags;
     drevik_sadp_init_param_s param{};
     param.log_cb = logCallback;
     param.msg_cb = msgCallback;
@@ -142,17 +117,17 @@ void NetworkMonitorHandler::started() {
     onvifTimer_ = new QTimer(this);
     onvifTimer_->setInterval(kRetryMs);
     connect(onvifTimer_, &QTimer::timeout, this, &NetworkMonitorHandler::onStartOnvifTimeout);
-    if (flags() & kOnvifSearch) OnvifManager::Instance()->start();
+    if (flags() & kOnvifSearch) onvif()->start();
 
     NetworkMonitor::ListFunction list = nullptr;
     {
-        std::lock_guard<std::mutex> lock(tableMutex);
-        list = listing;
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        list = listing_;
     }
-    auto created = std::make_shared<NetworkMonitor>(&NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK, list);
+    auto created = std::make_shared<NetworkMonitor>([this](bool immediately) { onNetworkChange(immediately); }, list);
     {
-        std::lock_guard<std::mutex> lock(tableMutex);
-        monitor = created;
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        monitor_ = created;
     }
     created->checkNow();
 }
@@ -162,11 +137,11 @@ void NetworkMonitorHandler::finished() {
     bcTimer_ = nullptr;
     delete onvifTimer_;
     onvifTimer_ = nullptr;
-    if (flags() & kOnvifSearch) OnvifManager::Instance()->stop();
+    if (flags() & kOnvifSearch) onvif()->stop();
     std::shared_ptr<NetworkMonitor> dropped;
     {
-        std::lock_guard<std::mutex> lock(tableMutex);
-        dropped.swap(monitor);
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        dropped.swap(monitor_);
     }
     // Joins the watcher; a notification under way ends first.
     dropped.reset();
@@ -177,26 +152,29 @@ void NetworkMonitorHandler::finished() {
 void NetworkMonitorHandler::refresh() {
     NetworkMonitor* current = nullptr;
     {
-        std::lock_guard<std::mutex> lock(tableMutex);
-        for (auto& entry : table) entry.second.present = false;
-        current = monitor.get();
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        for (auto& entry : table_) entry.second.present = false;
+        current = monitor_.get();
     }
     // The monitor lives until its watcher has ended, and the first check runs
     // while it is held, so it outlives every notification.
     std::vector<NetAdapter> adapters;
     if (!current || current->getNetworkConnections(adapters) != 0) return;
-    std::lock_guard<std::mutex> lock(tableMutex);
+    std::lock_guard<std::mutex> lock(tableMutex_);
     for (const NetAdapter& a : adapters) {
-        NetAdapterState& state = table[a.name];
+        NetAdapterState& state = table_[a.name];
         state.adapter = a;
         state.present = true;
     }
 }
 
 void NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately) {
-    std::lock_guard<std::mutex> serial(changeMutex);
-    NetworkMonitorHandler* handler = Instance();
-    const int flags = searchFlags;
+    Instance()->onNetworkChange(immediately);
+}
+
+void NetworkMonitorHandler::onNetworkChange(bool immediately) {
+    std::lock_guard<std::mutex> serial(changeMutex_);
+    const int flags = searchFlags_;
     refresh();
     for (const NetAdapterState& state : adapterStates()) {
         const NetAdapter& a = state.adapter;
@@ -212,15 +190,15 @@ void NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately
                                                      [&](const auto& ip) { return ip.first == state.sadpIp; });
                 if (state.bcStarted && !addressKept) {
                     CORDAN_INFO(kTag) << QStringLiteral("v2 stop bc");
-                    post(handler, "onSadpStopBC");
+                    post(this, "onSadpStopBC");
                     drevik_sadp_stop(DREVIK_SADP_TYPE_UDP, a.name.c_str());
                     update(a.name, [](NetAdapterState& s) { s.bcStarted = false; });
-                    post(handler, "onSadpStartBC", immediately);
+                    post(this, "onSadpStartBC", immediately);
                 } else if (!state.bcStarted) {
-                    post(handler, "onSadpStartBC", immediately);
+                    post(this, "onSadpStartBC", immediately);
                 }
             }
-            if ((flags & kOnvifSearch) && !state.onvifStarted) post(handler, "onStartOnvif", immediately);
+            if ((flags & kOnvifSearch) && !state.onvifStarted) post(this, "onStartOnvif", immediately);
             continue;
         }
         if ((flags & kRawSearch) && state.snifferStarted) {
@@ -230,12 +208,12 @@ void NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately
         }
         if ((flags & kUdpSearch) && state.bcStarted) {
             CORDAN_INFO(kTag) << QStringLiteral("v2 stop bc ") + named(a);
-            post(handler, "onSadpStopBC");
+            post(this, "onSadpStopBC");
             drevik_sadp_stop(DREVIK_SADP_TYPE_UDP, a.name.c_str());
             update(a.name, [](NetAdapterState& s) { s.bcStarted = false; });
         }
         if ((flags & kOnvifSearch) && state.onvifStarted) {
-            post(handler, "onStopOnvif");
+            post(this, "onStopOnvif");
             for (const std::string& ip : state.onvifIps) postOnvif("doRemoveLocalIP", ip);
             update(a.name, [](NetAdapterState& s) {
                 s.onvifStarted = false;
@@ -311,14 +289,18 @@ bool NetworkMonitorHandler::isIPAddressValid(const NetAdapter& adapter) {
 }
 
 int NetworkMonitorHandler::MIRV_GET_NIC_INFO_FUNC(const char* iface, mirv_nic_info_s* info) {
+    return Instance()->nicInfo(iface, info);
+}
+
+int NetworkMonitorHandler::nicInfo(const char* iface, mirv_nic_info_s* info) {
     if (!info) {
         qCritical("%s MIRV_GET_NIC_INFO_FUNC without info", kTag);
         return DREVIK_SADP_RET_INVALID_PARAM;
     }
     if (!iface) return DREVIK_SADP_RET_NOTHING_SENT;
-    std::lock_guard<std::mutex> lock(tableMutex);
-    const auto it = table.find(iface);
-    if (it == table.end()) return DREVIK_SADP_RET_NOTHING_SENT;
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    const auto it = table_.find(iface);
+    if (it == table_.end()) return DREVIK_SADP_RET_NOTHING_SENT;
     NetAdapterState& state = it->second;
     const NetAdapter& a = state.adapter;
     const std::string ip = a.ipList.empty() ? std::string() : a.ipList.front().first;

@@ -9,13 +9,18 @@
 // every 2000 ms. It answers the search library's NIC information requests
 // from the same table.
 //
-// A process-wide object with a thread of its own: its slots and timers run
-// there; change notifications come from the monitor's watcher thread and
-// from the first check, one at a time.
+// An object with a thread of its own: its slots and timers run there;
+// change notifications come from its monitor's watcher thread and from the
+// first check, one at a time. Instance() is the process's one; the two
+// static callbacks (plain functions without a context) reach that one, and
+// the search library, process-wide, is initialised with its NIC callback.
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,7 @@
 #include "core_netmon/networkmonitor.h"
 #include "drevik/drevik_sadp.h"
 
+class OnvifManager;
 class QTimer;
 
 // One adapter of the table and its services.
@@ -46,7 +52,15 @@ public:
     static constexpr int kRetryMs = 2000;
 
     static NetworkMonitorHandler* Instance();
+    // `onvif` receives the adapters' addresses and is started and stopped
+    // with this handler when ONVIF search is asked for; it outlives the
+    // handler. Null: OnvifManager::Instance(), first reached where it is
+    // needed (its start moves it to its thread, which only the thread it was
+    // made on can do).
+    explicit NetworkMonitorHandler(OnvifManager* onvif);
     ~NetworkMonitorHandler() override;
+    NetworkMonitorHandler(const NetworkMonitorHandler&) = delete;
+    NetworkMonitorHandler& operator=(const NetworkMonitorHandler&) = delete;
 
     // Initialises the search library with these callbacks (its result is not
     // examined: a second start gets "already" and keeps the first ones) and
@@ -55,20 +69,24 @@ public:
     // Ends the thread and waits for it; the search library's services stay.
     void stop();
 
+    // The change callback of Instance()'s monitor (see onNetworkChange).
+    static void NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately);
+    // Instance()'s NIC information (see nicInfo).
+    static int MIRV_GET_NIC_INFO_FUNC(const char* iface, mirv_nic_info_s* info);
     // The monitor's change callback: refresh the table, then start and stop
     // the services per present and absent adapter.
-    static void NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately);
-    // The search library's NIC information callback: 100, 111 without
+    void onNetworkChange(bool immediately);
+    // The search library's NIC information request: 100, 111 without
     // `info`, 255 for an adapter the table does not know.
-    static int MIRV_GET_NIC_INFO_FUNC(const char* iface, mirv_nic_info_s* info);
+    int nicInfo(const char* iface, mirv_nic_info_s* info);
     // Whether the adapter has an IPv4 address that is neither empty nor 0.0.0.0.
     static bool isIPAddressValid(const NetAdapter& adapter);
 
     // The listing the next monitor is made with (tests put a failing or
     // filtering one here); netadapters_list by default.
-    static void setAdapterListing(NetworkMonitor::ListFunction list);
+    void setAdapterListing(NetworkMonitor::ListFunction list);
     // A copy of the table.
-    static std::vector<NetAdapterState> adapterStates();
+    std::vector<NetAdapterState> adapterStates() const;
 
 public slots:
     void started();
@@ -81,10 +99,28 @@ public slots:
     void onStartOnvifTimeout();
 
 private:
-    NetworkMonitorHandler();
-
     int flags() const;
-    static void refresh();
+    OnvifManager* onvif() const;
+    void refresh();
+    void postOnvif(const char* slot, const std::string& ip);
+    // Changes one entry's fields under the table's mutex.
+    template <class Change>
+    void update(const std::string& name, Change change);
+
+    OnvifManager* const onvif_;
+
+    // The table, keyed by adapter name, the monitor and its listing, guarded
+    // by tableMutex_. It is never held while the search library is called,
+    // whose start asks for the NIC information, which takes it.
+    mutable std::mutex tableMutex_;
+    std::map<std::string, NetAdapterState> table_;
+    std::shared_ptr<NetworkMonitor> monitor_;
+    NetworkMonitor::ListFunction listing_ = netadapters_list;
+
+    // Notifications come from the watcher thread and from the first check;
+    // one runs at a time, so that each sees the states the one before left.
+    std::mutex changeMutex_;
+    std::atomic<int> searchFlags_{kRawSearch};
 
     QThread thread_;
     QThread* home_ = nullptr;  // where the object goes back to when its thread ends

@@ -24,12 +24,12 @@ QString errorText(const QString& flag, const QString& code, const QString& text)
 
 }  // namespace
 
-OnvifDevice::OnvifDevice(QObject* parent)
+OnvifDevice::OnvifDevice(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent),
       userName(OnvifDefaults::userName()),
       userPwd(OnvifDefaults::password()),
       timeZone(OnvifDefaults::timeZone()) {
-    request_ = new OnvifRequest(this);
+    request_ = new OnvifRequest(network, this);
     connect(request_, &OnvifRequest::sendData, this, &OnvifDevice::sendData);
     connect(request_, &OnvifRequest::receiveData, this, &OnvifDevice::receiveData);
     base_ = new OnvifBase(this);

@@ -22,13 +22,15 @@ class OnvifEvent;
 class OnvifOther;
 class OnvifPtz;
 class OnvifRequest;
+class QNetworkAccessManager;
 class OnvifSnap;
 class OnvifVideo;
 
 class CORDAN_EXPORT OnvifDevice : public QObject {
     Q_OBJECT
 public:
-    explicit OnvifDevice(QObject* parent = nullptr);
+    // Every request of the facade goes through `network`, which outlives it.
+    explicit OnvifDevice(QNetworkAccessManager* network, QObject* parent = nullptr);
 
     QString getOnvifAddr() const { return onvifAddr; }
     QString getMediaAddr() const { return mediaAddr; }

@@ -1,18 +1,10 @@
 #include "onvif/onvifmanager.h"
 
-#include <QMutexLocker>
-
 #include "onvif/onvifsearch.h"
 
-QScopedPointer<OnvifManager> OnvifManager::self;
-QMutex OnvifManager::selfMutex;
-
 OnvifManager* OnvifManager::Instance() {
-    if (self.isNull()) {
-        QMutexLocker lock(&selfMutex);
-        if (self.isNull()) self.reset(new OnvifManager);
-    }
-    return self.data();
+    static OnvifManager manager;
+    return &manager;
 }
 
 OnvifManager::OnvifManager() { qRegisterMetaType<OnvifDeviceInfo>("OnvifDeviceInfo"); }

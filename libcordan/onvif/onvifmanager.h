@@ -1,14 +1,12 @@
 #pragma once
 // OnvifManager: WS-Discovery of ONVIF devices on every local IPv4 network.
-// A process-wide object with a worker thread of its own; after start() its
-// slots are invoked from other threads as queued calls. It keeps one
-// searcher per local address and passes every device on once per pass
-// through sig_deviceSearched, with serialNumber set to the device service
-// address.
+// An object with a worker thread of its own (Instance() is the process's
+// one); after start() its slots are invoked from other threads as queued
+// calls. It keeps one searcher per local address and passes every device on
+// once per pass through sig_deviceSearched, with serialNumber set to the
+// device service address.
 #include <QHash>
-#include <QMutex>
 #include <QObject>
-#include <QScopedPointer>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QThread>
@@ -22,6 +20,7 @@ class CORDAN_EXPORT OnvifManager : public QObject {
     Q_OBJECT
 public:
     static OnvifManager* Instance();
+    OnvifManager();
     ~OnvifManager() override;
 
     // Moves the manager onto its worker thread and starts it; true.
@@ -43,11 +42,6 @@ signals:
     void sig_deviceSearched(const OnvifDeviceInfo& deviceInfo);
 
 private:
-    OnvifManager();
-
-    static QScopedPointer<OnvifManager> self;
-    static QMutex selfMutex;
-
     QThread thread_;
     QHash<QString, QSharedPointer<OnvifSearch>> searchers_;
     QStringList reported_;

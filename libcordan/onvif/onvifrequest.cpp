@@ -12,16 +12,7 @@
 #include "onvif/onvifdigest.h"
 #include "onvif/onvifquery.h"
 
-OnvifRequest::OnvifRequest(QObject* parent) : QObject(parent), ownManager_(new QNetworkAccessManager(this)) {
-    sharedManager();
-    connect(ownManager_, &QNetworkAccessManager::finished, this, &OnvifRequest::finished);
-}
-
-QNetworkAccessManager* OnvifRequest::sharedManager() {
-    // Made by the first request object and kept for the life of the process.
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
-    return manager;
-}
+OnvifRequest::OnvifRequest(QNetworkAccessManager* network, QObject* parent) : QObject(parent), network_(network) {}
 
 void OnvifRequest::initRequest(QNetworkRequest& request, const QString& url) {
     request.setUrl(QUrl(url, QUrl::TolerantMode));
@@ -48,9 +39,9 @@ QNetworkReply* OnvifRequest::getData(const QString& url, bool get, const QByteAr
     initRequest(request, url);
     QNetworkReply* reply = nullptr;
     if (get) {
-        reply = sharedManager()->get(request);
+        reply = network_->get(request);
     } else {
-        reply = sharedManager()->post(request, data);
+        reply = network_->post(request, data);
         emit sendData(data, url);
     }
     waitFor(reply, timeout);
@@ -76,7 +67,7 @@ QNetworkReply* OnvifRequest::auth(const QString& userName, const QString& userPw
                          OnvifDigest::authorization(challenge, userName, userPwd, uri, OnvifDigest::clientNonce()));
     first->deleteLater();
 
-    QNetworkReply* second = sharedManager()->post(request, data);
+    QNetworkReply* second = network_->post(request, data);
     waitFor(second, timeout);
     return second;
 }
@@ -86,7 +77,7 @@ QNetworkReply* OnvifRequest::getAuthorized(const QString& url, const QString& us
     if (url.isEmpty()) return nullptr;
     QNetworkRequest request;
     initRequest(request, url);
-    QNetworkAccessManager* manager = sharedManager();
+    QNetworkAccessManager* manager = network_;
     QNetworkReply* reply = manager->get(request);
     reply->setReadBufferSize(maxBytes + 1);
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
@@ -112,7 +103,9 @@ void OnvifRequest::post2(const QString& url, const QByteArray& data) {
     if (url.isEmpty() || data.isEmpty()) return;
     QNetworkRequest request;
     initRequest(request, url);
-    ownManager_->post(request, data);
+    QNetworkReply* reply = network_->post(request, data);
+    // The manager is shared: only this reply comes back to this object.
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
     emit sendData(data, url);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// OnvifRequest: sends the SOAP messages of one camera by HTTP POST. Waited
-// requests (get, post, auth) share one network manager of the process and
-// return their reply after it finished or the time-out passed; a reply still
-// running at that point has no error and no data, and deleting it aborts it.
-// post2 does not wait: its reply becomes receiveData and receiveEvent.
-// Every request asks for a connection of its own ("Connection: close").
-// All OnvifRequest objects are used on the thread that made the first one.
+// OnvifRequest: sends the SOAP messages of one camera by HTTP POST through
+// the network manager its owner gives it, which the requests of every
+// camera share. Waited requests (get, post, auth) return their reply after
+// it finished or the time-out passed; a reply still running at that point
+// has no error and no data, and deleting it aborts it. post2 does not wait:
+// its reply becomes receiveData and receiveEvent. Every request asks for a
+// connection of its own ("Connection: close"). A request object is used on
+// the thread its manager lives on.
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QObject>
@@ -22,7 +23,8 @@ class CORDAN_EXPORT OnvifRequest : public QObject {
 public:
     static constexpr int kDefaultTimeoutMs = 1500;
 
-    explicit OnvifRequest(QObject* parent = nullptr);
+    // `network` outlives this object.
+    explicit OnvifRequest(QNetworkAccessManager* network, QObject* parent = nullptr);
 
 public slots:
     void initRequest(QNetworkRequest& request, const QString& url);
@@ -53,7 +55,6 @@ signals:
 private:
     // Runs a local event loop until `reply` finished or `timeout` ms passed.
     static void waitFor(QNetworkReply* reply, int timeout);
-    static QNetworkAccessManager* sharedManager();
 
-    QNetworkAccessManager* ownManager_;
+    QNetworkAccessManager* const network_;
 };

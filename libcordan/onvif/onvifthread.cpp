@@ -2,14 +2,10 @@
 
 #include <QDateTime>
 #include <QMetaObject>
-#include <QMutexLocker>
 
 #include <algorithm>
 
 #include "onvif/onvifdevice.h"
-
-QScopedPointer<OnvifThread> OnvifThread::self;
-QMutex OnvifThread::selfMutex;
 
 namespace {
 
@@ -25,11 +21,8 @@ OnvifImageSetting defaultImageSetting() {
 }  // namespace
 
 OnvifThread* OnvifThread::Instance() {
-    if (self.isNull()) {
-        QMutexLocker lock(&selfMutex);
-        if (self.isNull()) self.reset(new OnvifThread);
-    }
-    return self.data();
+    static OnvifThread worker;
+    return &worker;
 }
 
 OnvifThread::OnvifThread() {
@@ -62,7 +55,7 @@ void OnvifThread::append(const OnvifDeviceData& deviceData, const QString& cmd, 
     if (it != registry_.end()) {
         device = *it;
     } else {
-        device = new OnvifDevice;
+        device = new OnvifDevice(&network_);
         registry_.append(device);
     }
     device->setDeviceData(deviceData);

@@ -7,11 +7,11 @@
 //
 // The worker object belongs to the thread that created it; run() only
 // queues work() to that thread every 100 ms, so the facades and all their
-// requests run there. append is called on that thread too.
+// requests run there, through the one network manager the worker owns.
+// append is called on that thread too. Instance() is the process's one.
 #include <QImage>
 #include <QList>
-#include <QMutex>
-#include <QScopedPointer>
+#include <QNetworkAccessManager>
 #include <QString>
 #include <QThread>
 #include <QVariant>
@@ -29,6 +29,7 @@ class CORDAN_EXPORT OnvifThread : public QThread {
     Q_OBJECT
 public:
     static OnvifThread* Instance();
+    OnvifThread();
     ~OnvifThread() override;
 
     // The facades made so far, in order of creation.
@@ -56,11 +57,10 @@ private:
         QVariant data;
     };
 
-    OnvifThread();
     void execute(OnvifDevice* device, const QString& cmd, const QVariantList& data);
 
-    static QScopedPointer<OnvifThread> self;
-    static QMutex selfMutex;
+    // Outlives the facades: they are deleted before it.
+    QNetworkAccessManager network_;
 
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> busy_{false};

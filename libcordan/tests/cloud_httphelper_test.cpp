@@ -246,3 +246,37 @@ TEST_F(HttpHelperTest, TokenGoesToTheAgentBaseOnly) {
 }
 
 }  // namespace
+
+TEST_F(HttpHelperTest, EachRequestArrivesInOnePieceWithItsHeaders) {
+    AgentUnderTest t("launch-token-3");
+    helper()->setAgentToken("launch-token-3");
+    // A small body and one of several kilobytes (still below one segment on
+    // the loopback), synchronous and asynchronous alike.
+    QJsonObject big;
+    big.insert("did", QString(6000, QLatin1Char('d')));
+    const QByteArray bodies[] = {sessionBody("u1"), QJsonDocument(big).toJson(QJsonDocument::Compact)};
+    QByteArray reply;
+    ASSERT_EQ(helper()->requestPost(url("createsession"), bodies[0], &reply, 5000), 0);
+    ASSERT_EQ(helper()->requestPost(url("destroyedsession"), bodies[1], &reply, 5000), 0);
+    ASSERT_EQ(helper()->requestPostAsync(url("destroyedsession"), bodies[0]), 0);
+    ASSERT_TRUE(cloudtest::waitUntil([&] { return t.agent.requests().size() == 3; }));
+
+    const auto records = t.agent.requests();
+    const QByteArray sent[] = {bodies[0], bodies[1], bodies[0]};
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = records[i];
+        EXPECT_EQ(r.body, sent[i].toStdString());
+        EXPECT_GT(r.requestBytes, r.body.size());
+        EXPECT_GE(r.firstArrivalBytes, r.requestBytes) << "the request came in pieces";
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.headers.at("content-type"), "application/json");
+        EXPECT_EQ(r.headers.at("connection"), "close");
+        EXPECT_EQ(r.headers.at("content-length"), std::to_string(sent[i].size()));
+        EXPECT_EQ(r.headers.at("host"), "127.0.0.1:" + std::to_string(t.agent.port()));
+        EXPECT_EQ(r.headers.at("x-pellwin-token"), "launch-token-3");
+    }
+    // Each on a connection of its own.
+    EXPECT_NE(records[0].connection, records[1].connection);
+    EXPECT_NE(records[1].connection, records[2].connection);
+}

@@ -31,6 +31,7 @@
 #include "fake_sadp_device.h"
 #include "netmon_net.h"
 #include "onvif/onvifmanager.h"
+#include "testsupport/wait.h"
 
 using fake_drevik::SadpReceived;
 using fake_drevik::SadpTransport;
@@ -57,14 +58,7 @@ CaptureAppender& logs() {
 
 int logCount(const QString& needle) { return logs().count(needle); }
 
-bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using ostrel::testsupport::waitUntil;
 
 // The listing the handler's monitor is made with: the real one, less the
 // hidden adapters, or a failure.
@@ -99,7 +93,7 @@ void failListing(bool on) {
 }
 
 NetAdapterState stateOf(const std::string& name) {
-    for (const NetAdapterState& s : NetworkMonitorHandler::adapterStates())
+    for (const NetAdapterState& s : NetworkMonitorHandler::Instance()->adapterStates())
         if (s.adapter.name == name) return s;
     return NetAdapterState{};
 }
@@ -200,7 +194,7 @@ public:
         testnet::isolate(&netmon_test::namespaceProblem());
         app();
         logs();
-        NetworkMonitorHandler::setAdapterListing(&seamListing);
+        NetworkMonitorHandler::Instance()->setAdapterListing(&seamListing);
     }
     void TearDown() override { NetworkMonitorHandler::Instance()->stop(); }
 };

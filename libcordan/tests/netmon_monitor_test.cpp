@@ -19,6 +19,7 @@
 
 #include "core_netmon/networkmonitor.h"
 #include "netmon_net.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -63,14 +64,15 @@ const NetAdapter* byName(const std::vector<NetAdapter>& list, const std::string&
 // Whether the platform layer lists the link as up and running (its carrier
 // follows the peer's end shortly), without a monitor of its own.
 bool carrying(const std::string& name) {
-    for (int i = 0; i < 200; ++i) {
-        netadapter_s list[64];
-        const int n = netadapters_list(list, 64);
-        for (int k = 0; k < n; ++k)
-            if (name == list[k].name && list[k].up && list[k].running) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return ostrel::testsupport::waitUntil(
+        [&] {
+            netadapter_s list[64];
+            const int n = netadapters_list(list, 64);
+            for (int k = 0; k < n; ++k)
+                if (name == list[k].name && list[k].up && list[k].running) return true;
+            return false;
+        },
+        4000, 20);
 }
 
 int failingList(netadapter_s*, int) {

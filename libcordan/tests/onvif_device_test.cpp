@@ -221,7 +221,7 @@ TEST_F(OnvifDeviceTest, DeviceInformationIsStoredAndReturned) {
 }
 
 TEST_F(OnvifDeviceTest, NoDeviceAddressSendsNothing) {
-    OnvifDevice bare;
+    OnvifDevice bare(network_.get());
     bare.setUserInfo(kUser, kPassword);
     EXPECT_FALSE(bare.getServices());
     EXPECT_FALSE(bare.getCapabilities());
@@ -233,7 +233,7 @@ TEST_F(OnvifDeviceTest, TheBuiltInAccountComesFromTheSettings) {
     EXPECT_EQ(OnvifDefaults::userName(), "installer");
     EXPECT_EQ(OnvifNetConfig().dns, "9.9.9.9");
     camera_->setAccount("installer", "Def-pw<&>9");
-    OnvifDevice fresh;
+    OnvifDevice fresh(network_.get());
     fresh.setOnvifAddr(deviceUrl());
     QSignalSpy sent(&fresh, &OnvifDevice::sendData);
     QSignalSpy errors(&fresh, &OnvifDevice::receiveError);

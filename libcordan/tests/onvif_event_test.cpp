@@ -13,7 +13,7 @@ using fake_onvif::EventScript;
 using fake_onvif::PullScript;
 using onvif_test::CameraTest;
 using onvif_test::requestsOf;
-using onvif_test::waitFor;
+using ostrel::testsupport::waitUntilPumping;
 
 namespace {
 
@@ -65,19 +65,19 @@ TEST_F(OnvifEventTest, SubscribeAndPullInAChain) {
     EXPECT_EQ(subscribe[0].soap.argument("InitialTerminationTime"), "PT600S");
     EXPECT_TRUE(subscribe[0].tokenOk);
 
-    ASSERT_TRUE(waitFor([&] { return events.count() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return events.count() == 1; }));
     EXPECT_EQ(events[0][0].toString(), deviceUrl());
     const auto first = events[0][1].value<OnvifEventInfo>();
     EXPECT_EQ(first.dataName, "IsMotion");
     EXPECT_EQ(first.dataValue, "true");
     EXPECT_EQ(first.sourceValue, "VS_1");
     EXPECT_EQ(first.terminationTime, "2030-01-01T00:10:00Z");
-    ASSERT_TRUE(waitFor([&] { return waiting(2); }));
+    ASSERT_TRUE(waitUntilPumping([&] { return waiting(2); }));
 
     // Three notifications in one reply: three events, then one pull.
     camera_->queuePull(pull({notification("IsMotion", "false"), notification("IsTamper", "true", "VS_2"),
                              notification("IsMotion", "true")}));
-    ASSERT_TRUE(waitFor([&] { return events.count() == 4 && waiting(3); }));
+    ASSERT_TRUE(waitUntilPumping([&] { return events.count() == 4 && waiting(3); }));
     EXPECT_EQ(events[1][1].value<OnvifEventInfo>().dataValue, "false");
     EXPECT_EQ(events[2][1].value<OnvifEventInfo>().dataName, "IsTamper");
     EXPECT_EQ(events[2][1].value<OnvifEventInfo>().sourceValue, "VS_2");
@@ -86,14 +86,14 @@ TEST_F(OnvifEventTest, SubscribeAndPullInAChain) {
     // A reply without notifications, and one whose notification has no
     // data: nothing to pass on, and the next pull goes out at once.
     camera_->queuePull(pull({}));
-    ASSERT_TRUE(waitFor([&] { return waiting(4); }));
+    ASSERT_TRUE(waitUntilPumping([&] { return waiting(4); }));
     camera_->queuePull(pull({notification("", "")}));
-    ASSERT_TRUE(waitFor([&] { return waiting(5); }));
+    ASSERT_TRUE(waitUntilPumping([&] { return waiting(5); }));
     EXPECT_EQ(events.count(), 4);
 
     // A time with fractions of a second does not end the chain.
     camera_->queuePull(pull({notification("IsMotion", "false")}, "2030-01-01T00:10:00.5Z"));
-    ASSERT_TRUE(waitFor([&] { return events.count() == 5 && waiting(6); }));
+    ASSERT_TRUE(waitUntilPumping([&] { return events.count() == 5 && waiting(6); }));
     EXPECT_EQ(events[4][1].value<OnvifEventInfo>().terminationTime, "2030-01-01T00:10:00.5Z");
 
     for (const auto& p : requestsOf(*camera_, "PullMessages")) {
@@ -111,7 +111,7 @@ TEST_F(OnvifEventTest, AFailedPullWaitsForTheRenewal) {
     event_->setRenewalInterval(300);
     camera_->setFault("PullMessages", {500, "ter:ActionFailed", "gone"});
     ASSERT_FALSE(device_->getEvent().isEmpty());
-    ASSERT_TRUE(waitFor([&] { return camera_->state().subscriptions >= 2; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return camera_->state().subscriptions >= 2; }));
 
     // After the failed pull the camera heard nothing but the renewal.
     const auto all = camera_->requests();
@@ -126,14 +126,14 @@ TEST_F(OnvifEventTest, AFailedPullWaitsForTheRenewal) {
     camera_->clearScripts();
     QSignalSpy events(device_.get(), &OnvifDevice::receiveEvent);
     camera_->queuePull(pull({notification("IsMotion", "true")}));
-    ASSERT_TRUE(waitFor([&] { return events.count() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return events.count() == 1; }));
     const auto last = requestsOf(*camera_, "PullMessages").back();
     EXPECT_NE(last.target, "/onvif/Events/pullpoint_1");
     event_->setRenewalInterval(OnvifEvent::kRenewalIntervalMs);
 }
 
 TEST_F(OnvifEventTest, WithoutSubscriptionNothingIsPulled) {
-    OnvifDevice bare;
+    OnvifDevice bare(network_.get());
     bare.setDeviceData({kUser, kPassword, deviceUrl()});
     EXPECT_TRUE(bare.getEvent().isEmpty());  // no event address: nothing sent
     bare.pullMessage();

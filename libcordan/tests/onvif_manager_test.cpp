@@ -12,7 +12,7 @@
 #include "onvif_netns.h"
 #include "onvif_qt.h"
 
-using onvif_test::waitFor;
+using ostrel::testsupport::waitUntilPumping;
 
 namespace {
 
@@ -84,7 +84,7 @@ protected:
     // After the camera answered this pass from `local`, one more answer that
     // names `marker`: once it is reported, everything before it was handled.
     void sendMarker(const std::string& local, const std::string& marker) {
-        ASSERT_TRUE(waitFor([&] { return probesFrom(local).size() % 4 == 0 && !probesFrom(local).empty(); }));
+        ASSERT_TRUE(waitUntilPumping([&] { return probesFrom(local).size() % 4 == 0 && !probesFrom(local).empty(); }));
         const auto last = probesFrom(local).back();
         camera().sendTo(local, last.sourcePort, camera().probeMatch(last.messageId, {marker}));
     }
@@ -109,13 +109,13 @@ TEST_F(OnvifManagerTest, TwoLocalAddressesReportOncePerPassAndTwoPassesTwice) {
     add(link_->local(3));
     for (int pass = 1; pass <= 2; ++pass) {
         ASSERT_TRUE(doSearch());
-        ASSERT_TRUE(waitFor([&] { return probesFrom(link_->local(1)).size() == 4u * pass &&
+        ASSERT_TRUE(waitUntilPumping([&] { return probesFrom(link_->local(1)).size() == 4u * pass &&
                                          probesFrom(link_->local(3)).size() == 4u * pass; }));
         const std::string m1 = "http://10.78.1.2/marker1/" + std::to_string(pass);
         const std::string m3 = "http://10.78.1.2/marker3/" + std::to_string(pass);
         sendMarker(link_->local(1), m1);
         sendMarker(link_->local(3), m3);
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntilPumping([&] {
             return reports.count(QString::fromStdString(m1)) == 1 && reports.count(QString::fromStdString(m3)) == 1;
         }));
         EXPECT_EQ(reports.count(kCamera), pass) << "pass " << pass;
@@ -130,10 +130,10 @@ TEST_F(OnvifManagerTest, TwoLocalAddressesReportOncePerPassAndTwoPassesTwice) {
 TEST_F(OnvifManagerTest, AddingAnAddressTwiceKeepsTheFirstSearcher) {
     add(link_->local());
     ASSERT_TRUE(doSearch());
-    ASSERT_TRUE(waitFor([&] { return probesFrom(link_->local()).size() == 4; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return probesFrom(link_->local()).size() == 4; }));
     add(link_->local());
     ASSERT_TRUE(doSearch());
-    ASSERT_TRUE(waitFor([&] { return probesFrom(link_->local()).size() == 8; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return probesFrom(link_->local()).size() == 8; }));
     // The same searcher keeps its socket, so both passes leave from one port.
     std::set<uint16_t> ports;
     for (const auto& p : probesFrom(link_->local())) ports.insert(p.sourcePort);
@@ -146,9 +146,9 @@ TEST_F(OnvifManagerTest, AHostNameAddressFailsItsPassUnsent) {
     add("");
     add(link_->local());
     EXPECT_FALSE(doSearch());  // the other searcher still runs its pass
-    ASSERT_TRUE(waitFor([&] { return probesFrom(link_->local()).size() == 4; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return probesFrom(link_->local()).size() == 4; }));
     sendMarker(link_->local(), "http://10.78.1.2/marker");
-    ASSERT_TRUE(waitFor([&] { return reports.count("http://10.78.1.2/marker") == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return reports.count("http://10.78.1.2/marker") == 1; }));
     EXPECT_EQ(camera().probes().size(), 4u);
     EXPECT_EQ(reports.count(kCamera), 1);
 }
@@ -160,6 +160,6 @@ TEST_F(OnvifManagerTest, ARemovedAddressSearchesNoMore) {
     // A marker searcher on the other address shows the pass went out.
     add(link_->local(3));
     ASSERT_TRUE(doSearch());
-    ASSERT_TRUE(waitFor([&] { return probesFrom(link_->local(3)).size() == 4; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return probesFrom(link_->local(3)).size() == 4; }));
     EXPECT_TRUE(probesFrom(link_->local()).empty());
 }

@@ -16,7 +16,7 @@
 #include "onvif_qt.h"
 
 using fake_onvif::FakeOnvifCamera;
-using onvif_test::waitFor;
+using ostrel::testsupport::waitUntilPumping;
 
 namespace {
 
@@ -39,7 +39,8 @@ protected:
     }
 
     std::unique_ptr<FakeOnvifCamera> camera_;
-    OnvifRequest request_;
+    QNetworkAccessManager network_;
+    OnvifRequest request_{&network_};
 };
 
 // Reads a finished reply and frees it.
@@ -187,7 +188,7 @@ TEST_F(OnvifRequestTest, AStalledCameraComesBackAtTheTimeOut) {
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(reply->bytesAvailable(), 0);
     delete reply;  // aborts the transfer
-    ASSERT_TRUE(waitFor([&] { return camera_->requestCount() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return camera_->requestCount() == 1; }));
     EXPECT_EQ(camera_->requests()[0].status, 0);
 
     // With no time-out it does not wait at all.
@@ -213,7 +214,7 @@ TEST_F(OnvifRequestTest, Post2GivesDataAndEvent) {
         {OnvifSoap::newMessageId(), url("/onvif/Events/pullpoint_1"), "PT1M"});
     request_.post2(url("/onvif/Events/pullpoint_1"), pull);
     EXPECT_EQ(sent.count(), 1);
-    ASSERT_TRUE(waitFor([&] { return events.count() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return events.count() == 1; }));
     ASSERT_EQ(data.count(), 1);
     EXPECT_TRUE(data[0][0].toByteArray().contains("PullMessagesResponse"));
     const auto e = events[0][0].value<OnvifEventInfo>();
@@ -225,6 +226,22 @@ TEST_F(OnvifRequestTest, Post2GivesDataAndEvent) {
     EXPECT_TRUE(camera_->requests()[0].tokenOk);
 }
 
+TEST_F(OnvifRequestTest, RequestsSharingAManagerGetOnlyTheirOwnPost2Replies) {
+    OnvifRequest other(&network_);
+    QSignalSpy mine(&request_, &OnvifRequest::receiveData);
+    QSignalSpy theirs(&other, &OnvifRequest::receiveData);
+    request_.post2(url(), profilesRequest());
+    other.post2(url(), profilesRequest());
+    ASSERT_TRUE(waitUntilPumping([&] { return mine.count() >= 1 && theirs.count() >= 1; }));
+    // A waited request on the same manager is its caller's alone.
+    QNetworkReply* waited = other.post(url(), profilesRequest());
+    ASSERT_NE(waited, nullptr);
+    ASSERT_TRUE(waited->isFinished());
+    delete waited;
+    EXPECT_EQ(mine.count(), 1);
+    EXPECT_EQ(theirs.count(), 1);
+}
+
 TEST_F(OnvifRequestTest, Post2RepliesThatFailOrDoNotParse) {
     // post2's reply handler, fed finished replies of the camera one by one.
     QNetworkAccessManager manager;
@@ -232,7 +249,7 @@ TEST_F(OnvifRequestTest, Post2RepliesThatFailOrDoNotParse) {
         QNetworkRequest req;
         request_.initRequest(req, url());
         QNetworkReply* reply = manager.post(req, body);
-        EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+        EXPECT_TRUE(waitUntilPumping([&] { return reply->isFinished(); }));
         return reply;
     };
     const QByteArray pull = OnvifSoap::fillTemplate("PullMessages", OnvifSoap::usernameToken("admin", "secret"),

@@ -13,7 +13,7 @@
 #include "onvif_qt.h"
 
 using fake_onvif::DiscoveryScript;
-using onvif_test::waitFor;
+using ostrel::testsupport::waitUntilPumping;
 
 namespace {
 
@@ -46,8 +46,8 @@ protected:
     bool pass(size_t answersBefore = 0) {
         const size_t seen = camera().probes().size();
         if (!search_->search(QString::fromStdString(link_->local()))) return false;
-        return waitFor([&] { return camera().probes().size() >= seen + 4; }) &&
-               waitFor([&] { return static_cast<size_t>(handled_->count()) >= answersBefore; });
+        return waitUntilPumping([&] { return camera().probes().size() >= seen + 4; }) &&
+               waitUntilPumping([&] { return static_cast<size_t>(handled_->count()) >= answersBefore; });
     }
     // The searcher's socket, as the camera saw it.
     uint16_t searcherPort() { return camera().probes().back().sourcePort; }
@@ -111,7 +111,7 @@ TEST_F(OnvifSearchTest, APassSendsFourProbesToTheGroup) {
     EXPECT_EQ(ids.size(), 4u);
     EXPECT_EQ(sent.count(), 4);
     // Between passes nothing is timed: no send timer, no check timer.
-    ASSERT_TRUE(waitFor([&] { return handled_->count() == 4; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return handled_->count() == 4; }));
     for (QTimer* t : search_->findChildren<QTimer*>()) EXPECT_FALSE(t->isActive()) << t->interval();
 }
 
@@ -151,7 +151,7 @@ TEST_F(OnvifSearchTest, MatchesThatDoNotCount) {
         // An answer that counts, sent after the four: it is handled after them.
         camera().sendTo(link_->local(), searcherPort(), camera().probeMatch(lastProbeId(), {kDefaultAddr}));
         ++handled;
-        ASSERT_TRUE(waitFor([&] { return handled_->count() == handled; })) << r.what;
+        ASSERT_TRUE(waitUntilPumping([&] { return handled_->count() == handled; })) << r.what;
         ASSERT_EQ(devices_->count(), 1) << r.what;
         EXPECT_EQ(deviceAddr(0).toStdString(), kDefaultAddr) << r.what;
         devices_->clear();
@@ -174,7 +174,7 @@ TEST_F(OnvifSearchTest, AnswersToAnEarlierPassDoNotCount) {
     EXPECT_EQ(devices_->count(), 2);  // once in each pass
     camera().sendTo(link_->local(), searcherPort(), camera().probeMatch(earlier, {"http://10.77.1.2:8081/old"}));
     camera().sendTo(link_->local(), searcherPort(), camera().probeMatch(lastProbeId(), {"http://10.77.1.2:8082/new"}));
-    ASSERT_TRUE(waitFor([&] { return handled_->count() == 10; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return handled_->count() == 10; }));
     ASSERT_EQ(devices_->count(), 3);
     EXPECT_EQ(deviceAddr(2), "http://10.77.1.2:8082/new");
 }
@@ -195,12 +195,12 @@ TEST_F(OnvifSearchTest, DatagramsThatAreNotAnswersAreDropped) {
     for (const std::string& d : junk) {
         camera().sendTo(link_->local(), searcherPort(), d);
         ++handled;
-        ASSERT_TRUE(waitFor([&] { return handled_->count() == handled; })) << d.size() << " bytes";
+        ASSERT_TRUE(waitUntilPumping([&] { return handled_->count() == handled; })) << d.size() << " bytes";
     }
     EXPECT_EQ(devices_->count(), 1);
     camera().sendTo(link_->local(), searcherPort(),
                     camera().probeMatch(lastProbeId(), {"http://10.77.1.2:8080/onvif/device_service"}));
-    ASSERT_TRUE(waitFor([&] { return handled_->count() == handled + 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return handled_->count() == handled + 1; }));
     ASSERT_EQ(devices_->count(), 2);
     EXPECT_EQ(deviceAddr(1), "http://10.77.1.2:8080/onvif/device_service");
 }

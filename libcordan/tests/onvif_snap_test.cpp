@@ -139,7 +139,7 @@ TEST_F(OnvifSnapTest, BytesThatAreNoSnapshot) {
 }
 
 TEST_F(OnvifSnapTest, WithoutMediaAddressNothingIsSent) {
-    OnvifDevice bare;
+    OnvifDevice bare(network_.get());
     bare.setDeviceData({kUser, kPassword, deviceUrl()});
     EXPECT_TRUE(bare.getSnapshotUri("Profile_1").isEmpty());
     EXPECT_TRUE(bare.snapImage("Profile_1").isNull());

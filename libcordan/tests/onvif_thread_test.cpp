@@ -1,45 +1,38 @@
-// The ONVIF worker: started once for this program, it runs the queued
-// commands on this (the creating) thread. One facade per device address,
+// The ONVIF worker: one of its own per test, it runs the queued commands on
+// this (the creating) thread. One facade per device address,
 // the latest account, commands dropped behind "remove", the imaging, time,
 // reboot, snapshot and event commands against the fake camera.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
+#include <memory>
+
 #include "onvif/onvifthread.h"
 #include "onvif_camera.h"
 
 using fake_onvif::CameraState;
 using onvif_test::requestsOf;
-using onvif_test::waitFor;
+using ostrel::testsupport::waitUntilPumping;
 
 namespace {
-
-class WorkerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        onvif_test::app();
-        OnvifThread::Instance()->start();
-    }
-    void TearDown() override {
-        OnvifThread::Instance()->stop();
-        OnvifThread::Instance()->wait();
-    }
-};
-
-[[maybe_unused]] auto* const kWorker = ::testing::AddGlobalTestEnvironment(new WorkerEnvironment);
 
 class OnvifThreadTest : public onvif_test::CameraTest {
 protected:
     void SetUp() override {
         CameraTest::SetUp();
-        worker_ = OnvifThread::Instance();
+        owned_ = std::make_unique<OnvifThread>();
+        worker_ = owned_.get();
+        worker_->start();
         data_ = {kUser, kPassword, deviceUrl()};
     }
     void TearDown() override {
         // Each test leaves no facade behind.
         worker_->append(data_, "remove");
-        waitFor([&] { return facade() == nullptr && worker_->pending() == 0; });
+        EXPECT_TRUE(waitUntilPumping([&] { return facade() == nullptr && worker_->pending() == 0; }));
+        worker_->stop();
+        worker_->wait();
+        owned_.reset();
         CameraTest::TearDown();
     }
 
@@ -53,6 +46,7 @@ protected:
         for (OnvifDevice* d : worker_->devices()) n += d->getOnvifAddr() == url;
         return n;
     }
+    std::unique_ptr<OnvifThread> owned_;
     OnvifThread* worker_ = nullptr;
     OnvifDeviceData data_;
 };
@@ -66,7 +60,7 @@ TEST_F(OnvifThreadTest, OneFacadePerAddressWithTheLatestAccount) {
     worker_->append({kUser, "first", deviceUrl()}, "getServices");
     worker_->append({kUser, "second", deviceUrl()}, "getServices");
     EXPECT_EQ(facadesFor(deviceUrl()), 1);
-    ASSERT_TRUE(waitFor([&] { return requestsOf(*camera_, "GetServices").size() == 2; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return requestsOf(*camera_, "GetServices").size() == 2; }));
     for (const auto& r : requestsOf(*camera_, "GetServices")) EXPECT_TRUE(r.tokenOk);
     ASSERT_NE(facade(), nullptr);
     EXPECT_EQ(facade()->getMediaAddr(), base() + "/onvif/Media");
@@ -79,11 +73,11 @@ TEST_F(OnvifThreadTest, CommandsBehindARemoveAreDropped) {
     worker_->append(data_, "remove");
     worker_->append(data_, "getServices");
     worker_->append(data_, "getVideoSources");
-    ASSERT_TRUE(waitFor([&] { return worker_->pending() == 0 && facade() == nullptr; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return worker_->pending() == 0 && facade() == nullptr; }));
     // A command after them comes to a new facade; the dropped ones would have run first.
     worker_->append(data_, "getServices");
-    ASSERT_TRUE(waitFor([&] { return requestsOf(*camera_, "GetServices").size() == 2; }));
-    ASSERT_TRUE(waitFor([&] { return worker_->pending() == 0; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return requestsOf(*camera_, "GetServices").size() == 2; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return worker_->pending() == 0; }));
     EXPECT_EQ(requestsOf(*camera_, "GetVideoSources").size(), 0u);
     EXPECT_EQ(results.count(), 0);
     EXPECT_EQ(facadesFor(deviceUrl()), 1);
@@ -98,7 +92,7 @@ TEST_F(OnvifThreadTest, VideoSourcesAndPictureValues) {
     worker_->append(data_, "getServices");
     worker_->append(data_, "getVideoSources");
     worker_->append(data_, "getImageSetting", QVariantList{"VideoSourceToken_1"});
-    ASSERT_TRUE(waitFor([&] { return results.count() == 2; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return results.count() == 2; }));
 
     EXPECT_EQ(results[0][0].toString(), deviceUrl());
     EXPECT_EQ(results[0][1].toString(), "getVideoSources");
@@ -122,7 +116,7 @@ TEST_F(OnvifThreadTest, VideoSourcesAndPictureValues) {
     results.clear();
     worker_->append(data_, "setImageSetting", QVariantList{"VideoSourceToken_1", 70, 20, 10, 5});
     worker_->append(data_, "getImageSetting", QVariantList{"VideoSourceToken_1"});
-    ASSERT_TRUE(waitFor([&] { return results.count() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return results.count() == 1; }));
     const QVariantList written = numbers(results[0][2]);
     ASSERT_EQ(written.size(), 12);
     EXPECT_EQ(written.mid(0, 4), (QVariantList{70.0, 20.0, 10.0, 5.0}));
@@ -136,7 +130,7 @@ TEST_F(OnvifThreadTest, WithoutImagingServiceThePictureValuesAreTheDefaults) {
     QSignalSpy results(worker_, &OnvifThread::receiveResult);
     worker_->append(data_, "getServices");
     worker_->append(data_, "getImageSetting", QVariantList{"VideoSourceToken_1"});
-    ASSERT_TRUE(waitFor([&] { return results.count() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return results.count() == 1; }));
     const QVariantList expected = {0.0, 0.0, 0.0, 0.0, 0.0, 255.0, 0.0, 255.0, 0.0, 255.0, 0.0, 255.0};
     EXPECT_EQ(numbers(results[0][2]), expected);
     EXPECT_EQ(requestsOf(*camera_, "GetOptions").size() + requestsOf(*camera_, "GetImagingSettings").size(), 0u);
@@ -149,8 +143,8 @@ TEST_F(OnvifThreadTest, CapabilitiesFillWhatServicesLeaveOut) {
     // A camera whose service list is refused still gets its media address.
     camera_->setFault("GetServices", {500, "ter:ActionNotSupported", "no"});
     worker_->append(data_, "getServices");
-    ASSERT_TRUE(waitFor([&] { return requestsOf(*camera_, "GetCapabilities").size() == 1; }));
-    ASSERT_TRUE(waitFor([&] { return facade() && !facade()->getMediaAddr().isEmpty(); }));
+    ASSERT_TRUE(waitUntilPumping([&] { return requestsOf(*camera_, "GetCapabilities").size() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return facade() && !facade()->getMediaAddr().isEmpty(); }));
     EXPECT_EQ(facade()->getPtzAddr(), base() + "/onvif/PTZ");
 }
 
@@ -165,7 +159,7 @@ TEST_F(OnvifThreadTest, TimeRebootSnapshotAndEvents) {
     worker_->append(data_, "snapImage", QVariantList{"Profile_1"});
     worker_->append(data_, "getEvent");
     worker_->append(data_, "noSuchCommand");
-    ASSERT_TRUE(waitFor([&] { return images.count() == 1 && camera_->heldPulls() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return images.count() == 1 && camera_->heldPulls() == 1; }));
     EXPECT_EQ(images[0][0].toString(), deviceUrl());
     EXPECT_FALSE(images[0][1].value<QImage>().isNull());
 
@@ -176,7 +170,7 @@ TEST_F(OnvifThreadTest, TimeRebootSnapshotAndEvents) {
     EXPECT_EQ(requestsOf(*camera_, "SystemReboot").size(), 1u);
 
     camera_->queuePull({"2030-01-01T00:10:00Z", {fake_onvif::EventScript{}}});
-    ASSERT_TRUE(waitFor([&] { return events.count() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return events.count() == 1; }));
     EXPECT_EQ(events[0][0].toString(), deviceUrl());
     EXPECT_EQ(events[0][1].value<OnvifEventInfo>().dataName, "IsMotion");
 }
@@ -187,6 +181,6 @@ TEST_F(OnvifThreadTest, ShortDataListsDoNoHarm) {
     worker_->append(data_, "snapImage");
     worker_->append(data_, "getImageSetting");
     worker_->append(data_, "setImageSetting", QVariantList{"VideoSourceToken_1"});
-    ASSERT_TRUE(waitFor([&] { return results.count() == 1 && images.count() == 1; }));
+    ASSERT_TRUE(waitUntilPumping([&] { return results.count() == 1 && images.count() == 1; }));
     EXPECT_TRUE(images[0][1].value<QImage>().isNull());  // no media address yet
 }

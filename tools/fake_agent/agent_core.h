@@ -82,7 +82,7 @@ struct FakeAgent::Core {
                                              const std::string& did, int& result, std::string& errorMsg);
 
     // agent_routes.cpp: the whole decision for one request, recorded.
-    Answer answerHttp(int connection, const Request& req);
+    Answer answerHttp(int connection, const Request& req, const fake_http::Arrival& arrival);
     // A refusal of a WebSocket upgrade, or nullopt to accept it (recorded).
     std::optional<Answer> checkUpgrade(int connection, const Request& req);
 

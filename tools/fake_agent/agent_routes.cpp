@@ -131,9 +131,11 @@ std::optional<Answer> FakeAgent::Core::checkUpgrade(int connection, const Reques
     return refusal;
 }
 
-Answer FakeAgent::Core::answerHttp(int connection, const Request& req) {
+Answer FakeAgent::Core::answerHttp(int connection, const Request& req, const fake_http::Arrival& arrival) {
     HttpRecord rec;
     rec.connection = connection;
+    rec.firstArrivalBytes = arrival.firstBytes;
+    rec.requestBytes = arrival.requestBytes;
     rec.method = std::string(req.method_string());
     rec.target = std::string(req.target());
     rec.headers = headersOf(req);

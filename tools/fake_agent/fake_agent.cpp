@@ -31,7 +31,9 @@ bool FakeAgent::start() {
     fake_http::Server::Options o;
     o.address = c.cfg.address;
     o.port = c.cfg.port;
-    o.answer = [&c](int connection, const Request& req) { return c.answerHttp(connection, req); };
+    o.answerArrived = [&c](int connection, const Request& req, const fake_http::Arrival& arrival) {
+        return c.answerHttp(connection, req, arrival);
+    };
     o.upgradeCheck = [&c](int connection, const Request& req) { return c.checkUpgrade(connection, req); };
     o.upgrade = [&c](int connection, tcp::socket socket, Request req) {
         c.upgrade(connection, std::move(socket), std::move(req));

@@ -51,6 +51,10 @@ struct HttpRecord {
     std::string route;  // the path after the service's prefix
     Headers headers;
     std::string body;   // the raw body bytes
+    // Plain HTTP: the bytes held for the request when its connection first
+    // became readable, and its size (see fake_http::Arrival).
+    size_t firstArrivalBytes = 0;
+    size_t requestBytes = 0;
     JsonDoc json;       // the body parsed, null when it is not JSON
     std::string reply;  // the body answered
     int status = 0;     // HTTP status answered; 0 while silent

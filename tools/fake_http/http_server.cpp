@@ -116,8 +116,36 @@ private:
     void read() {
         parser_.emplace();
         parser_->body_limit(kBodyLimit);
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+        arrival_ = Arrival{};
+        // TLS bytes on the socket say nothing of the request's pieces.
+        if constexpr (std::is_same_v<Stream, PlainStream>) {
+            if (buffer_.size() == 0) {
+                socketOf(stream_).async_wait(tcp::socket::wait_read,
+                                             [self = this->shared_from_this()](beast::error_code ec) {
+                                                 if (ec) {
+                                                     self->close();
+                                                     return;
+                                                 }
+                                                 self->noteArrival();
+                                                 self->readRequest();
+                                             });
+                return;
+            }
+            noteArrival();
+        }
+        readRequest();
+    }
+
+    void noteArrival() {
+        beast::error_code ec;
+        arrival_.firstBytes = buffer_.size() + socketOf(stream_).available(ec);
+    }
+
+    void readRequest() {
+        http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+            self->arrival_.requestBytes = n;
+            self->onRead(ec);
+        });
     }
 
     void onRead(beast::error_code ec) {
@@ -137,7 +165,7 @@ private:
             }
         }
         const bool keepAlive = req.keep_alive();
-        Answer a = options_.answer(id_, req);
+        Answer a = options_.answerArrived ? options_.answerArrived(id_, req, arrival_) : options_.answer(id_, req);
         if (a.silent) {
             waitForClose();
             return;
@@ -262,6 +290,7 @@ private:
     const Server::Options& options_;
     Stream stream_;
     beast::flat_buffer buffer_;
+    Arrival arrival_;
     std::optional<http::request_parser<http::string_body>> parser_;
     asio::steady_timer timer_;
     int id_;

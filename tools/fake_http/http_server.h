@@ -57,9 +57,19 @@ bool headerEquals(const Headers& headers, const char* name, const std::string& e
 // answered and recorded in `rec`; nullopt for Envelope.
 std::optional<Answer> scriptedTransportAnswer(const RouteScript& script, HttpRecord& rec);
 
+// How one request of a plain (not TLS) connection reached the server: the
+// bytes held for it when its connection first became readable, and the
+// request's own size, header and body. One write of the whole request by
+// the client makes the first at least the second.
+struct Arrival {
+    size_t firstBytes = 0;
+    size_t requestBytes = 0;
+};
+
 class Server {
 public:
     using AnswerFn = std::function<Answer(int connection, const Request& req)>;
+    using ArrivedAnswerFn = std::function<Answer(int connection, const Request& req, const Arrival& arrival)>;
     // A refusal of a WebSocket upgrade, or nullopt to accept it.
     using UpgradeCheckFn = std::function<std::optional<Answer>(int connection, const Request& req)>;
     // Takes an accepted upgrade over, with its socket.
@@ -70,6 +80,7 @@ public:
         int port = 0;
         std::shared_ptr<asio::ssl::context> tls;  // HTTPS when set (no upgrades then)
         AnswerFn answer;
+        ArrivedAnswerFn answerArrived;  // used in place of `answer` when set
         UpgradeCheckFn upgradeCheck;
         UpgradeFn upgrade;
     };

@@ -12,8 +12,10 @@ namespace {
 const char* const kTag = QorvDeviceImpl::kLogTag;
 }
 
-QorvDeviceImpl::QorvDeviceImpl(int channelCount, int streamCount)
-    : CloudDevice(channelCount, streamCount, true), channelCount_(channelCount), streamCount_(streamCount) {}
+QorvDeviceImpl::QorvDeviceImpl(int channelCount, int streamCount, QorvNetSDK* sdk)
+    : CloudDevice(channelCount, streamCount, true), sdk_(sdk), channelCount_(channelCount), streamCount_(streamCount) {}
+
+QorvNetSDK* QorvDeviceImpl::sdk() const { return sdk_ ? sdk_ : QorvNetSDK::Instance(); }
 
 QorvDeviceImpl::~QorvDeviceImpl() = default;
 
@@ -52,7 +54,7 @@ int QorvDeviceImpl::getStreamCountPerChannel() { return channelCount_ > 0 ? stre
 
 bool QorvDeviceImpl::isConnectParaUsable() {
     const QorvDeviceParam param = getParam();
-    return !param.did.isEmpty() && QorvNetSDK::Instance()->isReady() && param.onoffLine == 2;
+    return !param.did.isEmpty() && sdk()->isReady() && param.onoffLine == 2;
 }
 
 bool QorvDeviceImpl::isConnectable() {
@@ -70,7 +72,7 @@ int QorvDeviceImpl::httpRequestPost(const QString& url, const QVariantMap& reque
                                     QVariantMap& reply) {
     QByteArray bytes;
     // Blocks this caller only; the helper's thread does the network work.
-    const int rc = HttpHelper::Instance()->requestPost(url, QorvJsonText::compact(request), &bytes, timeoutMs);
+    const int rc = sdk()->httpHelper()->requestPost(url, QorvJsonText::compact(request), &bytes, timeoutMs);
     if (rc != 0) {
         CORDAN_ERROR(kTag) << QStringLiteral("%1 --> %2 request reply err %3").arg(getDebugTitle(), url).arg(rc);
         return rc;
@@ -95,7 +97,7 @@ int QorvDeviceImpl::closeDevice() {
 WyvRetError QorvDeviceImpl::connect(int timeoutSeconds, int) {
     const QString did = getDebugTitle();
     CORDAN_INFO(kTag) << QStringLiteral("connect %1 ...").arg(did);
-    if (!QorvNetSDK::Instance()->isReady()) {
+    if (!sdk()->isReady()) {
         CORDAN_ERROR(kTag) << "qorv net sdk not ready";
         return Failed;
     }
@@ -122,7 +124,7 @@ WyvRetError QorvDeviceImpl::connect(int timeoutSeconds, int) {
 }
 
 void QorvDeviceImpl::disconnect() {
-    if (!QorvNetSDK::Instance()->isReady()) {
+    if (!sdk()->isReady()) {
         CORDAN_ERROR(kTag) << "qorv net sdk not ready";
         return;
     }
@@ -134,7 +136,7 @@ void QorvDeviceImpl::disconnect() {
 // The stream argument is not used: the channel is both the live slot and
 // what the agent is told.
 WyvRetError QorvDeviceImpl::enableMediaTransmit(int channel, int, bool on) {
-    if (!QorvNetSDK::Instance()->isReady()) {
+    if (!sdk()->isReady()) {
         CORDAN_WARNING(kTag) << "qorv sdk not ready";
         return NotInited;
     }

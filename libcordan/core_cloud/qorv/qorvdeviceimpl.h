@@ -22,6 +22,8 @@
 #include "core_cloud/qorv/qorvdeviceparam.h"
 #include "core_cloud/web/clouddevice.h"
 
+class QorvNetSDK;
+
 class CORDAN_EXPORT QorvDeviceImpl : public CloudDevice, public WyvCloudDeviceOps {
 public:
     static constexpr const char* kLogTag = "(qorvdvcip)";
@@ -34,7 +36,9 @@ public:
         const char* replyText;
     };
 
-    QorvDeviceImpl(int channelCount, int streamCount);
+    // The session and requests of `sdk`, which outlives the device; null:
+    // QorvNetSDK::Instance(), reached when first needed.
+    QorvDeviceImpl(int channelCount, int streamCount, QorvNetSDK* sdk = nullptr);
     ~QorvDeviceImpl() override;
 
     // ---- the device record ----
@@ -165,6 +169,7 @@ protected:
     std::atomic<int32_t> iotSeq_{0};
 
 private:
+    QorvNetSDK* sdk() const;
     // One agent command: POST, then the outcome rule; `reply` keeps the
     // agent's reply for the members that read its body.
     int runCommand(const Command& command, QVariantMap request, QVariantMap& reply, int timeoutMs = 5000);
@@ -182,6 +187,7 @@ private:
     template <class Describe, class OnVideo, class OnAudio>
     void takeFrame(const QVariantMap& record, bool live, Describe describe, OnVideo onVideo, OnAudio onAudio);
 
+    QorvNetSDK* const sdk_;
     const int channelCount_;
     const int streamCount_;
     // The record has a lock of its own: the base keeps its device mutex to

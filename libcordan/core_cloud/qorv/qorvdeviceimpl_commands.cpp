@@ -79,7 +79,7 @@ QString debugText(const QVariantMap& map) {
 
 QVariantMap QorvDeviceImpl::baseRequest() {
     QVariantMap request;
-    request.insert(QStringLiteral("session_id"), QorvNetSDK::Instance()->getSessionID());
+    request.insert(QStringLiteral("session_id"), sdk()->getSessionID());
     request.insert(QStringLiteral("did"), getCloudID());
     return request;
 }

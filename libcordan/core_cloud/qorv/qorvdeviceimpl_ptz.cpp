@@ -67,9 +67,9 @@ int QorvDeviceImpl::dpSetImpl(int, const QVariantList& dps) {
     dpcmd.insert(QStringLiteral("dps"), dps);
     dpcmd.insert(QStringLiteral("timestamp"), QDateTime::currentMSecsSinceEpoch());
     QVariantMap request;
-    request.insert(QStringLiteral("access_token"), QorvNetSDK::Instance()->getAccessToken());
+    request.insert(QStringLiteral("access_token"), sdk()->getAccessToken());
     request.insert(QStringLiteral("dpcmd"), dpcmd);
-    const QByteArray url = QorvNetSDK::Instance()->getDPSetUrl().toUtf8();
+    const QByteArray url = sdk()->getDPSetUrl().toUtf8();
     if (url.isEmpty()) {  // no region set: nowhere to send it, and never the agent
         CORDAN_ERROR(kTag) << QString::fromLatin1(dpSet.requestText).arg(getDebugTitle()).arg(-99);
         return -1;
@@ -107,7 +107,7 @@ int QorvDeviceImpl::writeAudioData(int channel, const char* data, int length) {
     av.insert(QStringLiteral("source"), 1);
     av.insert(QStringLiteral("payload"), QString::fromLatin1(bytes.toBase64()));
     QVariantMap request;
-    request.insert(QStringLiteral("session_id"), QorvNetSDK::Instance()->getSessionID());
+    request.insert(QStringLiteral("session_id"), sdk()->getSessionID());
     request.insert(QStringLiteral("av"), av);
     QVariantMap reply;
     return runCommand(write, request, reply);

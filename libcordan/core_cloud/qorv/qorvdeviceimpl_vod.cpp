@@ -16,8 +16,8 @@ constexpr int kDayListPageSize = 20;
 constexpr int kCmdVodSpeed = 16777270;
 constexpr int kCidVodSpeed = 999999;
 
-bool sdkReady() {
-    if (QorvNetSDK::Instance()->isReady()) return true;
+bool sdkReady(QorvNetSDK* sdk) {
+    if (sdk->isReady()) return true;
     CORDAN_WARNING(kTag) << "sdk not ready";
     return false;
 }
@@ -51,7 +51,7 @@ WyvRetError QorvDeviceImpl::vodQueryDay(unsigned channel, const VodQueryDay& que
 }
 
 WyvRetError QorvDeviceImpl::vodStart(unsigned channel, const VodStartPara& para, unsigned& playbackId) {
-    if (!sdkReady()) return NotInited;
+    if (!sdkReady(sdk())) return NotInited;
     if (getVodStreamEnabled(channel)) {
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> vod already start").arg(getDebugTitle());
         return AlreadyDone;
@@ -66,7 +66,7 @@ WyvRetError QorvDeviceImpl::vodStart(unsigned channel, const VodStartPara& para,
 }
 
 WyvRetError QorvDeviceImpl::vodStop(unsigned channel, unsigned) {
-    if (!sdkReady()) return NotInited;
+    if (!sdkReady(sdk())) return NotInited;
     if (!getVodStreamEnabled(channel)) return AlreadyDone;
     const int rc = connHistoryPause(static_cast<int>(channel), 0);
     setVodStreamEnabled(channel, false);
@@ -74,7 +74,7 @@ WyvRetError QorvDeviceImpl::vodStop(unsigned channel, unsigned) {
 }
 
 WyvRetError QorvDeviceImpl::vodPause(unsigned channel, unsigned) {
-    if (!sdkReady()) return NotInited;
+    if (!sdkReady(sdk())) return NotInited;
     if (!getVodStreamEnabled(channel)) {
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> vod not start").arg(getDebugTitle());
         return AlreadyDone;
@@ -83,7 +83,7 @@ WyvRetError QorvDeviceImpl::vodPause(unsigned channel, unsigned) {
 }
 
 WyvRetError QorvDeviceImpl::vodResume(unsigned channel, unsigned) {
-    if (!sdkReady()) return NotInited;
+    if (!sdkReady(sdk())) return NotInited;
     if (!getVodStreamEnabled(channel)) {
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> vod not start").arg(getDebugTitle());
         return AlreadyDone;
@@ -92,7 +92,7 @@ WyvRetError QorvDeviceImpl::vodResume(unsigned channel, unsigned) {
 }
 
 WyvRetError QorvDeviceImpl::vodSeek(unsigned channel, unsigned, const QDateTime& to) {
-    if (!sdkReady()) return NotInited;
+    if (!sdkReady(sdk())) return NotInited;
     if (!getVodStreamEnabled(channel)) {
         CORDAN_WARNING(kTag) << QStringLiteral("%1 --> vod not start").arg(getDebugTitle());
         return AlreadyDone;

@@ -12,57 +12,51 @@
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "core_cloud/qorv/qorvreply.h"
 #include "core_cloud/qorv/qorvwebsocket.h"
-#include "core_cloud/web/cloudworker.h"
 #include "core_cloud/web/httphelper.h"
 
 namespace {
 const char* const kTag = "(qorvsdk)";
-std::mutex g_creation;
-std::atomic<QorvNetSDK*> g_instance{nullptr};
 }  // namespace
 
-QScopedPointer<QorvNetSDK> QorvNetSDK::self;
-
 QorvNetSDK* QorvNetSDK::Instance() {
-    return onceInstance(g_instance, g_creation, [] {
-        self.reset(new QorvNetSDK);
-        return self.data();
-    });
+    // The two it is made from are made first, so they go after it.
+    static QorvNetSDK sdk(HttpHelper::Instance(), QorvWebSocket::Instance());
+    return &sdk;
 }
 
-QorvNetSDK::QorvNetSDK() : baseUrl_(QString::fromStdString(ostrel::settings::text("cloud_default_url"))) {
+QorvNetSDK::QorvNetSDK(HttpHelper* http, QorvWebSocket* socket)
+    : http_(http), socket_(socket), baseUrl_(QString::fromStdString(ostrel::settings::text("cloud_default_url"))) {
     qRegisterMetaType<QorvDeviceParam>("QorvDeviceParam");
     initSignalSlots();
 }
 
 QorvNetSDK::~QorvNetSDK() {
-    g_instance.store(nullptr, std::memory_order_release);
     std::lock_guard<std::mutex> lock(mutex_);
     registry_.clear();
 }
 
 void QorvNetSDK::initSignalSlots() {
     const auto unique = Qt::UniqueConnection;
-    connect(HttpHelper::Instance(), &HttpHelper::sig_asyncReply, this, &QorvNetSDK::onAsyncReply, unique);
-    connect(QorvWebSocket::Instance(), &QorvWebSocket::binaryMessageReceived, this,
+    connect(http_, &HttpHelper::sig_asyncReply, this, &QorvNetSDK::onAsyncReply, unique);
+    connect(socket_, &QorvWebSocket::binaryMessageReceived, this,
             &QorvNetSDK::onWebSocketBinMsgReceived, unique);
-    connect(QorvWebSocket::Instance(), &QorvWebSocket::disconnected, this, &QorvNetSDK::sig_wsDisconnected, unique);
-    connect(QorvWebSocket::Instance(), &QorvWebSocket::disconnected, this, &QorvNetSDK::onWsDisconnected, unique);
+    connect(socket_, &QorvWebSocket::disconnected, this, &QorvNetSDK::sig_wsDisconnected, unique);
+    connect(socket_, &QorvWebSocket::disconnected, this, &QorvNetSDK::onWsDisconnected, unique);
 }
 
 void QorvNetSDK::start() {
-    HttpHelper::Instance()->start();
-    QorvWebSocket::Instance()->start();
+    http_->start();
+    socket_->start();
 }
 
 void QorvNetSDK::stop() {
-    HttpHelper::Instance()->stop();
-    QorvWebSocket::Instance()->stop();
+    http_->stop();
+    socket_->stop();
 }
 
 void QorvNetSDK::setAgentToken(const QByteArray& token) {
-    HttpHelper::Instance()->setAgentToken(token);
-    QorvWebSocket::Instance()->setAgentToken(token);
+    http_->setAgentToken(token);
+    socket_->setAgentToken(token);
 }
 
 // ---- requests ----
@@ -71,7 +65,7 @@ int QorvNetSDK::httpRequestPost(const QString& url, const QVariantMap& request, 
     const QByteArray body = QJsonDocument::fromVariant(request).toJson(QJsonDocument::Compact);
     QByteArray bytes;
     // Blocks this caller only (see HttpHelper).
-    const int rc = HttpHelper::Instance()->requestPost(url, body, &bytes, timeout);
+    const int rc = http_->requestPost(url, body, &bytes, timeout);
     if (rc != 0) {
         CORDAN_ERROR(kTag) << QStringLiteral("reply err: %1").arg(rc);
         return rc;
@@ -82,7 +76,7 @@ int QorvNetSDK::httpRequestPost(const QString& url, const QVariantMap& request, 
 
 int QorvNetSDK::httpRequestPostAsync(const QString& url, const QVariantMap& request) {
     const QByteArray body = QJsonDocument::fromVariant(request).toJson(QJsonDocument::Compact);
-    return HttpHelper::Instance()->requestPostAsync(url, body);
+    return http_->requestPostAsync(url, body);
 }
 
 int QorvNetSDK::postForResult(const QString& url, const QVariantMap& body, const char* transportText,

@@ -12,11 +12,11 @@
 // while either is empty they are refused with -97 and nothing is sent. A
 // reply that is not a JSON object or has no numeric "result" gives -98.
 //
-// The object has no thread of its own: it lives on the thread that first
-// calls Instance(), where every agent message is parsed. Call Instance()
-// first on a worker thread that runs an event loop (A/V messages are
-// decoded there), never on the helper's or the socket's thread. The
-// blocking operations must not run on those two threads either.
+// The object has no thread of its own: it lives on the thread that makes it
+// (for Instance(), the thread that first calls it), where every agent
+// message is parsed. Make it on a worker thread that runs an event loop
+// (A/V messages are decoded there), never on the helper's or the socket's
+// thread. The blocking operations must not run on those two threads either.
 //
 // One mutex guards the texts, the session id and the device registry; it
 // is taken before a device's own lock, never after, and never held across
@@ -25,7 +25,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -40,18 +39,27 @@
 #include "core_cloud/qorv/qorvdeviceparam.h"
 
 class DeviceAbstract;
+class HttpHelper;
 class QJsonObject;
 class QorvDeviceImpl;
+class QorvWebSocket;
 
 class CORDAN_EXPORT QorvNetSDK : public QObject {
     Q_OBJECT
 public:
+    // The process's one, made from HttpHelper's and QorvWebSocket's.
     static QorvNetSDK* Instance();
+    // Requests go through `http`, the agent's pushes come over `socket`;
+    // both outlive this object.
+    QorvNetSDK(HttpHelper* http, QorvWebSocket* socket);
     ~QorvNetSDK() override;
 
     // Starts the threads of HttpHelper and QorvWebSocket; once, before any request.
     void start();
     void stop();
+
+    // The helper every request of this object and its devices goes through.
+    HttpHelper* httpHelper() const { return http_; }
 
     // The per-launch token the client gave the agent (PELLWIN_API_TOKEN);
     // sent with every agent request and the WebSocket upgrade.
@@ -119,7 +127,6 @@ private slots:
 private:
     enum QorvWsMsgKind { QORV_WS_AV_CALLBACK, QORV_WS_CONNQEIOTCMDCB, QORV_WS_CLOSECONNCALLBACK };
 
-    QorvNetSDK();
     void initSignalSlots();
     // Each handler gets the message parsed once by the dispatch, and its bytes.
     template <QorvWsMsgKind kind>
@@ -160,7 +167,8 @@ private:
     QString getDevListUrl();
     QString getDevStaticsticUrl();
 
-    static QScopedPointer<QorvNetSDK> self;
+    HttpHelper* const http_;
+    QorvWebSocket* const socket_;
 
     std::mutex mutex_;  // the members below up to the registry
     QString baseUrl_;

@@ -58,8 +58,8 @@ void QorvNetSDK::handleWebSocketBinaryMsg<QorvNetSDK::QORV_WS_CONNQEIOTCMDCB>(co
         // leaves after the command has been applied below. The agent waits 2 s.
         const QByteArray bytes =
             QorvJsonText::withTopLevelMember(raw, "session_id", QorvJsonText::jsonString(getSessionID()));
-        QTimer::singleShot(0, this, [bytes] {
-            QMetaObject::invokeMethod(QorvWebSocket::Instance(), "sendBinaryMessage", Qt::QueuedConnection,
+        QTimer::singleShot(0, this, [this, bytes] {
+            QMetaObject::invokeMethod(socket_, "sendBinaryMessage", Qt::QueuedConnection,
                                       Q_ARG(QByteArray, bytes));
         });
     }

@@ -73,7 +73,7 @@ QString QorvNetSDK::getSessionID() {
 }
 
 int QorvNetSDK::openWS() {
-    QorvWebSocket* socket = QorvWebSocket::Instance();
+    QorvWebSocket* socket = socket_;
     int rc = -1;
     // A blocking call into a thread that does not run would never return.
     if (socket->isRunning())
@@ -84,7 +84,7 @@ int QorvNetSDK::openWS() {
 }
 
 int QorvNetSDK::bindSession() {
-    QorvWebSocket* socket = QorvWebSocket::Instance();
+    QorvWebSocket* socket = socket_;
     int rc = -1;
     if (socket->isRunning())
         QMetaObject::invokeMethod(socket, "bindSession", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, rc),
@@ -98,5 +98,5 @@ bool QorvNetSDK::isReady() { return wsOpen_ && sessionBound_; }
 void QorvNetSDK::closeWS() {
     wsOpen_ = false;
     sessionBound_ = false;
-    QMetaObject::invokeMethod(QorvWebSocket::Instance(), "closeWS", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(socket_, "closeWS", Qt::QueuedConnection);
 }

@@ -20,11 +20,11 @@ QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJ
 }  // namespace
 
 QorvWebSocket* QorvWebSocket::Instance() {
-    static std::atomic<QorvWebSocket*> instance{nullptr};
-    static std::mutex creation;
-    // Lives until the process ends.
-    return onceInstance(instance, creation, [] { return new QorvWebSocket; });
+    static QorvWebSocket socket;
+    return &socket;
 }
+
+QorvWebSocket::~QorvWebSocket() { stop(); }
 
 void QorvWebSocket::setAgentToken(const QByteArray& token) {
     std::lock_guard<std::mutex> lock(tokenMutex_);

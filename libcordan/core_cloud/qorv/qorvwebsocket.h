@@ -21,7 +21,10 @@ class QWebSocket;
 class CORDAN_EXPORT QorvWebSocket : public CloudWorker {
     Q_OBJECT
 public:
+    // The process's one.
     static QorvWebSocket* Instance();
+    QorvWebSocket() = default;
+    ~QorvWebSocket() override;
 
     // The agent's per-launch token for the upgrade request; empty: none.
     void setAgentToken(const QByteArray& token);
@@ -47,8 +50,6 @@ private slots:
     void onHeartbeatTimeout();
 
 private:
-    QorvWebSocket() = default;
-
     QWebSocket* m_pWebSocket = nullptr;
     QTimer* m_pTimer = nullptr;
     QString sessionId_;

@@ -1,30 +1,10 @@
 #pragma once
-// The cloud side's process-wide objects: made once on first use, and (for
-// HttpHelper and QorvWebSocket) living on a thread of their own that
-// start() sets going and stop() ends.
+// The cloud side's workers (HttpHelper and QorvWebSocket): objects living
+// on a thread of their own that start() sets going and stop() ends.
 #include <QObject>
 #include <QThread>
 
-#include <atomic>
-#include <mutex>
-
 #include "core_base/cordan_global.h"
-
-// The object in `slot`, made by `make` on the first call: tested once
-// without the lock and again under it.
-template <class T, class Make>
-T* onceInstance(std::atomic<T*>& slot, std::mutex& lock, Make make) {
-    T* object = slot.load(std::memory_order_acquire);
-    if (!object) {
-        std::lock_guard<std::mutex> guard(lock);
-        object = slot.load(std::memory_order_relaxed);
-        if (!object) {
-            object = make();
-            slot.store(object, std::memory_order_release);
-        }
-    }
-    return object;
-}
 
 class CORDAN_EXPORT CloudWorker : public QObject {
     Q_OBJECT

@@ -1,13 +1,9 @@
 #include "core_cloud/web/httphelper.h"
 
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <vector>
@@ -15,6 +11,7 @@
 #include "core_base/cordanlog.h"
 #include "core_cloud/web/agentendpoint.h"
 #include "core_cloud/web/cloudtrust.h"
+#include "core_cloud/web/httpexchange.h"
 
 namespace {
 const char* const kTag = "(htphp)";
@@ -25,7 +22,7 @@ const char* const kTag = "(htphp)";
 struct HttpHelper::PendingPost {
     QString url;
     QByteArray data;
-    QPointer<QNetworkReply> reply;  // helper's thread only
+    QPointer<HttpExchange> reply;  // helper's thread only
 
     std::mutex mutex;
     std::condition_variable done;
@@ -49,11 +46,11 @@ struct HttpHelper::PendingPost {
 
 HttpHelper::HttpHelper() = default;
 
+HttpHelper::~HttpHelper() { stop(); }
+
 HttpHelper* HttpHelper::Instance() {
-    static std::atomic<HttpHelper*> instance{nullptr};
-    static std::mutex creation;
-    // Lives until the process ends.
-    return onceInstance(instance, creation, [] { return new HttpHelper; });
+    static HttpHelper helper;
+    return &helper;
 }
 
 void HttpHelper::setAgentToken(const QByteArray& token) {
@@ -61,31 +58,39 @@ void HttpHelper::setAgentToken(const QByteArray& token) {
     agentToken_ = token;
 }
 
-void HttpHelper::onStarted() { manager_ = new QNetworkAccessManager; }
+void HttpHelper::onStarted() { ready_ = true; }
 
 void HttpHelper::onFinished() {
+    ready_ = false;
     // Nobody may wait for a request the stopped thread can no longer finish.
     const auto pending = inFlight_;
-    for (const auto& p : pending) {
-        if (p->reply) p->reply->abort();
-        p->complete(-100, {}, QStringLiteral("helper stopped"));
-    }
+    for (const auto& p : pending) p->complete(-100, {}, QStringLiteral("helper stopped"));
     inFlight_.clear();
-    if (manager_) manager_->deleteLater();
-    manager_ = nullptr;
+    // What is still under way ends here, unreported.
+    const auto exchanges = exchanges_;
+    exchanges_.clear();
+    for (HttpExchange* exchange : exchanges) {
+        exchange->disconnect(this);
+        delete exchange;
+    }
 }
 
-QNetworkRequest HttpHelper::buildRequest(const QString& url) {
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+HttpExchange* HttpHelper::makeExchange(const QString& url, const QByteArray& data) {
+    if (!ready_) return nullptr;
+    const QUrl target(url);
+    HttpExchange::HeaderList headers;
+    headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     // Every request uses a connection of its own.
-    request.setRawHeader("Connection", "close");
-    if (AgentEndpoint::isAgentUrl(request.url())) {
+    headers.append({QByteArrayLiteral("Connection"), QByteArrayLiteral("close")});
+    if (AgentEndpoint::isAgentUrl(target)) {
         std::lock_guard<std::mutex> lock(tokenMutex_);
-        if (!agentToken_.isEmpty()) request.setRawHeader(AgentEndpoint::kTokenHeader, agentToken_);
+        if (!agentToken_.isEmpty()) headers.append({QByteArray(AgentEndpoint::kTokenHeader), agentToken_});
     }
-    if (request.url().scheme() == QLatin1String("https")) request.setSslConfiguration(cloudTlsConfiguration());
-    return request;
+    const QSslConfiguration tls =
+        target.scheme() == QLatin1String("https") ? cloudTlsConfiguration() : QSslConfiguration();
+    auto* exchange = new HttpExchange(target, headers, data, tls);
+    exchanges_.insert(exchange);
+    return exchange;
 }
 
 int HttpHelper::requestPost(const QString& url, const QByteArray& data, QByteArray* reply, int timeout) {
@@ -132,26 +137,33 @@ int HttpHelper::requestPost(const QString& url, const QByteArray& data, QByteArr
 }
 
 void HttpHelper::startPost(const std::shared_ptr<PendingPost>& pending) {
-    QNetworkReply* reply = manager_ ? manager_->post(buildRequest(pending->url), pending->data) : nullptr;
-    if (!reply) {
+    HttpExchange* exchange = makeExchange(pending->url, pending->data);
+    if (!exchange) {
         pending->complete(-99, {}, QStringLiteral("no reply object"));
         return;
     }
-    pending->reply = reply;
+    pending->reply = exchange;
     inFlight_.insert(pending);
-    connect(reply, &QNetworkReply::finished, this, [this, pending, reply] { finishPost(pending, reply); });
+    connect(exchange, &HttpExchange::finished, this, [this, pending, exchange] { finishPost(pending, exchange); });
+    exchange->start();
 }
 
-void HttpHelper::finishPost(const std::shared_ptr<PendingPost>& pending, QNetworkReply* reply) {
+void HttpHelper::finishPost(const std::shared_ptr<PendingPost>& pending, HttpExchange* exchange) {
     inFlight_.erase(pending);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError) {
-        const bool cancelled = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
-        pending->complete(cancelled ? -100 : -99, {}, reply->errorString());
-    } else {
-        pending->complete(0, reply->readAll(), {});
+    exchanges_.erase(exchange);
+    switch (exchange->outcome()) {
+    case HttpExchange::Outcome::Done:
+        pending->complete(0, exchange->body(), {});
+        break;
+    case HttpExchange::Outcome::Cancelled:
+        pending->complete(-100, {}, exchange->errorText());
+        break;
+    default:
+        pending->complete(-99, {}, exchange->errorText());
+        break;
     }
-    reply->deleteLater();
+    // Not here: this runs inside the exchange's own signal.
+    exchange->deleteLater();
 }
 
 int HttpHelper::requestPostAsync(const QString& url, const QByteArray& data) {
@@ -167,17 +179,19 @@ int HttpHelper::requestPostAsync(const QString& url, const QByteArray& data) {
 }
 
 int HttpHelper::postAsyncHere(const QString& url, const QByteArray& data) {
-    QNetworkReply* reply = manager_ ? manager_->post(buildRequest(url), data) : nullptr;
-    if (!reply) {
+    HttpExchange* exchange = makeExchange(url, data);
+    if (!exchange) {
         CORDAN_ERROR(kTag) << QStringLiteral("%1 reply is null").arg(url);
         return -1;
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        if (reply->error() != QNetworkReply::NoError)
-            CORDAN_ERROR(kTag) << QStringLiteral("%1 reply async error: %2").arg(url, reply->errorString());
+    connect(exchange, &HttpExchange::finished, this, [this, exchange, url] {
+        exchanges_.erase(exchange);
+        if (exchange->outcome() != HttpExchange::Outcome::Done)
+            CORDAN_ERROR(kTag) << QStringLiteral("%1 reply async error: %2").arg(url, exchange->errorText());
         else
-            emit sig_asyncReply(reply->url().toString(), reply->readAll());
-        reply->deleteLater();
+            emit sig_asyncReply(exchange->url().toString(), exchange->body());
+        exchange->deleteLater();
     });
+    exchange->start();
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // HttpHelper: the one HTTP client of the cloud side. Every request, to the
 // local agent and to the cloud account service alike, is a POST of a JSON
-// body through the QNetworkAccessManager that lives on this object's own
-// thread.
+// body on a connection of its own ("Connection: close"), made and read on
+// this object's own thread (see HttpExchange: one write per request, no
+// Nagle delay).
 //
 // requestPost blocks only its caller: the network work runs on the helper's
 // thread, which never waits inside a request, so requests from several
@@ -23,14 +24,16 @@
 #include "core_base/cordan_global.h"
 #include "core_cloud/web/cloudworker.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+class HttpExchange;
+class QUrl;
 
 class CORDAN_EXPORT HttpHelper : public CloudWorker {
     Q_OBJECT
 public:
+    // The process's one.
     static HttpHelper* Instance();
+    HttpHelper();
+    ~HttpHelper() override;
 
     // start() once before any request; after stop() requests still waiting
     // fail with -100.
@@ -53,16 +56,19 @@ private slots:
 private:
     struct PendingPost;
 
-    HttpHelper();
-    QNetworkRequest buildRequest(const QString& url);
+    // The exchange of one POST (not started); null before onStarted and
+    // after onFinished. On the helper's thread.
+    HttpExchange* makeExchange(const QString& url, const QByteArray& data);
     // On the helper's thread.
     void startPost(const std::shared_ptr<PendingPost>& pending);
-    void finishPost(const std::shared_ptr<PendingPost>& pending, QNetworkReply* reply);
+    void finishPost(const std::shared_ptr<PendingPost>& pending, HttpExchange* exchange);
     int postAsyncHere(const QString& url, const QByteArray& data);
 
-    QNetworkAccessManager* manager_ = nullptr;
+    // Between onStarted and onFinished; helper's thread only.
+    bool ready_ = false;
     // Requests under way; helper's thread only.
     std::set<std::shared_ptr<PendingPost>> inFlight_;
+    std::set<HttpExchange*> exchanges_;
     std::mutex tokenMutex_;
     QByteArray agentToken_;
 };

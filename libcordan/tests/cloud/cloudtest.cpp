@@ -1,16 +1,15 @@
 #include "cloudtest.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <ostrel/settings.h>
 
 #include "core_cloud/qorv/qorvnetsdk.h"
+#include "testsupport/wait_qt.h"
 
 namespace cloudtest {
 
@@ -49,14 +48,7 @@ QCoreApplication& app() {
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     app();
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return ostrel::testsupport::waitUntilPumping(pred, timeoutMs);
 }
 
 void startCloud() {

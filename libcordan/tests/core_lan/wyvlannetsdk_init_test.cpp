@@ -80,7 +80,7 @@ WyvRetError start(int mask, int connections = 128) {
 bool monitorRunning() { return NetworkMonitorHandler::Instance()->thread() != QThread::currentThread(); }
 
 NetAdapterState stateOf(const std::string& name) {
-    for (const NetAdapterState& s : NetworkMonitorHandler::adapterStates())
+    for (const NetAdapterState& s : NetworkMonitorHandler::Instance()->adapterStates())
         if (s.adapter.name == name) return s;
     return NetAdapterState{};
 }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QNetworkAccessManager>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +64,8 @@ protected:
         config.password = kPassword;
         camera_ = std::make_unique<fake_onvif::FakeOnvifCamera>(config);
         ASSERT_TRUE(camera_->start());
-        device_ = std::make_unique<OnvifDevice>();
+        network_ = std::make_unique<QNetworkAccessManager>();
+        device_ = std::make_unique<OnvifDevice>(network_.get());
         device_->setDeviceData({kUser, kPassword, deviceUrl()});
     }
 
@@ -71,6 +73,7 @@ protected:
         device_.reset();
         // Replies the facade scheduled for deletion go now, not at exit.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        network_.reset();
         camera_.reset();
     }
 
@@ -78,6 +81,8 @@ protected:
     QString deviceUrl() const { return QString::fromStdString(camera_->deviceServiceUrl()); }
 
     std::unique_ptr<fake_onvif::FakeOnvifCamera> camera_;
+    // The facades' requests go through it; it goes after them.
+    std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<OnvifDevice> device_;
 };
 
