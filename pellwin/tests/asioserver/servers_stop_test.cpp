@@ -1,0 +1,143 @@
+// Each server built on the core, stopped while 50 idle connections are
+// open: every connection ends, every thread the server started is joined.
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <dirent.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "liveengine/httpflv/server.h"
+#include "liveengine/rtmp/server.h"
+#include "logs/qelog.h"
+#include "qeloop/engine_run.h"
+#include "testsupport/wait.h"
+
+namespace pellwin {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+int threadCount() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return -1;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    closedir(d);
+    return n;
+}
+
+// A started server as the test sees it.
+struct Running {
+    virtual ~Running() = default;
+    virtual uint16_t Port() = 0;
+    virtual size_t Open() = 0;  // connections the server holds now
+    virtual void Stop() = 0;
+    virtual void CheckEnded() {}  // what the server itself says after the stop
+};
+
+struct Rtmp : Running {
+    Rtmp() : srv(config(), logs::DefaultLog(), liveengine::hub::Hooks{}) { EXPECT_TRUE(srv.Start().ok()); }
+    static liveengine::rtmp::ServerConfig config() {
+        liveengine::rtmp::ServerConfig c;
+        c.Threads = 3;
+        return c;
+    }
+    uint16_t Port() override { return srv.Port(); }
+    size_t Open() override { return srv.Connections(); }
+    void Stop() override { srv.Stop(); }
+    liveengine::rtmp::Server srv;
+};
+
+struct HttpFlv : Running {
+    HttpFlv()
+        : srv(config(), std::make_shared<liveengine::hub::Hub>(logs::DefaultLog(), liveengine::hub::Hooks{})) {
+        EXPECT_TRUE(srv.Start().ok());
+    }
+    static liveengine::httpflv::ServerConfig config() {
+        liveengine::httpflv::ServerConfig c;
+        c.Threads = 3;
+        return c;
+    }
+    uint16_t Port() override { return srv.Port(); }
+    size_t Open() override { return srv.Connections(); }
+    void Stop() override { srv.Stop(); }
+    liveengine::httpflv::Server srv;
+};
+
+struct Loop : Running {
+    explicit Loop(qeloop::Options o) : run("tcp://127.0.0.1:0", o) {}
+    uint16_t Port() override { return run.Port(); }
+    size_t Open() override {
+        std::lock_guard<std::mutex> l(run.h.mu);
+        return run.h.opened.size() - run.h.closed.size();
+    }
+    void Stop() override { run.Stop(); }
+    void CheckEnded() override {
+        std::lock_guard<std::mutex> l(run.h.mu);
+        EXPECT_EQ(run.h.closed.size(), 50u);  // OnClose for each
+        EXPECT_EQ(run.h.shutdowns, 1);
+        EXPECT_TRUE(run.result.ok());
+    }
+    qeloop::testing::EngineRun run;
+};
+
+qeloop::Options loops(int n, bool reusePort) {
+    qeloop::Options o;
+    o.Multicore = true;
+    o.NumEventLoop = n;
+    o.ReusePort = reusePort;
+    return o;
+}
+
+struct Row {
+    const char* name;
+    std::function<std::unique_ptr<Running>()> start;
+};
+
+class ServersStop : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ServersStop, EndsEveryConnectionAndJoinsEveryThread) {
+    const int before = threadCount();
+    ASSERT_GT(before, 0);
+    auto srv = GetParam().start();
+    const uint16_t port = srv->Port();
+    ASSERT_NE(port, 0);
+    asio::io_context cio;
+    std::vector<tcp::socket> clients;
+    for (int i = 0; i < 50; ++i) {
+        clients.emplace_back(cio);
+        clients.back().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    }
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return srv->Open() == 50; })) << srv->Open();
+    ASSERT_GT(threadCount(), before);
+
+    srv->Stop();
+    EXPECT_EQ(srv->Open(), 0u);
+    EXPECT_EQ(threadCount(), before);
+    srv->CheckEnded();
+    for (auto& c : clients) {
+        char b;
+        boost::system::error_code ec;
+        c.read_some(asio::buffer(&b, 1), ec);
+        EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ServersStop,
+    ::testing::Values(Row{"Rtmp", [] { return std::unique_ptr<Running>(new Rtmp()); }},
+                      Row{"HttpFlv", [] { return std::unique_ptr<Running>(new HttpFlv()); }},
+                      Row{"EventLoopOneLoop", [] { return std::unique_ptr<Running>(new Loop(qeloop::Options{})); }},
+                      Row{"EventLoopFourLoopsOneListener", [] { return std::unique_ptr<Running>(new Loop(loops(4, false))); }},
+                      Row{"EventLoopFourLoopsReusePort", [] { return std::unique_ptr<Running>(new Loop(loops(4, true))); }}),
+    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace pellwin
