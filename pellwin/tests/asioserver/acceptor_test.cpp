@@ -10,9 +10,9 @@
 
 #include <array>
 #include <atomic>
-#include <dirent.h>
 #include <string>
 
+#include "asioserver/thread_count.h"
 #include "testsupport/wait.h"
 
 namespace pellwin::asioserver {
@@ -22,15 +22,6 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
-int threadCount() {
-    int n = 0;
-    DIR* d = opendir("/proc/self/task");
-    if (!d) return -1;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
 
 std::atomic<int> g_alive{0};
 
@@ -99,7 +90,7 @@ class AcceptorStop : public ::testing::TestWithParam<Shape> {};
 // further work.
 TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
     const AcceptorOptions opts = GetParam().opts;
-    const int before = threadCount();
+    const int before = ThreadCount();
     ASSERT_GT(before, 0);
     {
         Acceptor<EchoConn>* self = nullptr;
@@ -109,7 +100,7 @@ TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
         const uint16_t port = srv.Port();
         ASSERT_NE(port, 0);
         srv.Start();
-        EXPECT_EQ(threadCount(), before + opts.lanes * opts.threadsPerLane);
+        EXPECT_EQ(ThreadCount(), before + opts.lanes * opts.threadsPerLane);
 
         asio::io_context cio;
         std::vector<tcp::socket> clients;
@@ -128,7 +119,7 @@ TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
         srv.Stop();
         EXPECT_EQ(srv.Connections(), 0u);
         EXPECT_EQ(g_alive.load(), 0);
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(ThreadCount(), before);
         for (int i = 0; i < srv.Lanes(); ++i) EXPECT_FALSE(srv.Lane(i)->Post([] {})) << "lane " << i;
         for (auto& c : clients) {
             char b;
@@ -142,7 +133,7 @@ TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
         late.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
         EXPECT_TRUE(ec);
     }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(ThreadCount(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AcceptorStop,

@@ -5,16 +5,17 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "liveengine/httpflv/server.h"
 #include "liveengine/rtmp/server.h"
 #include "logs/qelog.h"
 #include "qeloop/engine_run.h"
+#include "asioserver/thread_count.h"
 #include "testsupport/wait.h"
 
 namespace pellwin {
@@ -23,15 +24,7 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-int threadCount() {
-    int n = 0;
-    DIR* d = opendir("/proc/self/task");
-    if (!d) return -1;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
+using asioserver::ThreadCount;
 
 // A started server as the test sees it.
 struct Running {
@@ -42,34 +35,25 @@ struct Running {
     virtual void CheckEnded() {}  // what the server itself says after the stop
 };
 
-struct Rtmp : Running {
-    Rtmp() : srv(config(), logs::DefaultLog(), liveengine::hub::Hooks{}) { EXPECT_TRUE(srv.Start().ok()); }
-    static liveengine::rtmp::ServerConfig config() {
-        liveengine::rtmp::ServerConfig c;
-        c.Threads = 3;
-        return c;
-    }
-    uint16_t Port() override { return srv.Port(); }
-    size_t Open() override { return srv.Connections(); }
-    void Stop() override { srv.Stop(); }
-    liveengine::rtmp::Server srv;
-};
-
-struct HttpFlv : Running {
-    HttpFlv()
-        : srv(config(), std::make_shared<liveengine::hub::Hub>(logs::DefaultLog(), liveengine::hub::Hooks{})) {
+// The RTMP or the HTTP-FLV server.
+template <class S>
+struct Live : Running {
+    template <class... A>
+    explicit Live(A&&... a) : srv(std::forward<A>(a)...) {
         EXPECT_TRUE(srv.Start().ok());
     }
-    static liveengine::httpflv::ServerConfig config() {
-        liveengine::httpflv::ServerConfig c;
-        c.Threads = 3;
-        return c;
-    }
     uint16_t Port() override { return srv.Port(); }
     size_t Open() override { return srv.Connections(); }
     void Stop() override { srv.Stop(); }
-    liveengine::httpflv::Server srv;
+    S srv;
 };
+
+template <class C>
+C threeThreads() {
+    C c;
+    c.Threads = 3;
+    return c;
+}
 
 struct Loop : Running {
     explicit Loop(qeloop::Options o) : run("tcp://127.0.0.1:0", o) {}
@@ -104,7 +88,7 @@ struct Row {
 class ServersStop : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ServersStop, EndsEveryConnectionAndJoinsEveryThread) {
-    const int before = threadCount();
+    const int before = ThreadCount();
     ASSERT_GT(before, 0);
     auto srv = GetParam().start();
     const uint16_t port = srv->Port();
@@ -116,11 +100,11 @@ TEST_P(ServersStop, EndsEveryConnectionAndJoinsEveryThread) {
         clients.back().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     }
     ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return srv->Open() == 50; })) << srv->Open();
-    ASSERT_GT(threadCount(), before);
+    ASSERT_GT(ThreadCount(), before);
 
     srv->Stop();
     EXPECT_EQ(srv->Open(), 0u);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(ThreadCount(), before);
     srv->CheckEnded();
     for (auto& c : clients) {
         char b;
@@ -132,8 +116,18 @@ TEST_P(ServersStop, EndsEveryConnectionAndJoinsEveryThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, ServersStop,
-    ::testing::Values(Row{"Rtmp", [] { return std::unique_ptr<Running>(new Rtmp()); }},
-                      Row{"HttpFlv", [] { return std::unique_ptr<Running>(new HttpFlv()); }},
+    ::testing::Values(Row{"Rtmp",
+                          [] {
+                              return std::unique_ptr<Running>(new Live<liveengine::rtmp::Server>(
+                                  threeThreads<liveengine::rtmp::ServerConfig>(), logs::DefaultLog(),
+                                  liveengine::hub::Hooks{}));
+                          }},
+                      Row{"HttpFlv",
+                          [] {
+                              return std::unique_ptr<Running>(new Live<liveengine::httpflv::Server>(
+                                  threeThreads<liveengine::httpflv::ServerConfig>(),
+                                  std::make_shared<liveengine::hub::Hub>(logs::DefaultLog(), liveengine::hub::Hooks{})));
+                          }},
                       Row{"EventLoopOneLoop", [] { return std::unique_ptr<Running>(new Loop(qeloop::Options{})); }},
                       Row{"EventLoopFourLoopsOneListener", [] { return std::unique_ptr<Running>(new Loop(loops(4, false))); }},
                       Row{"EventLoopFourLoopsReusePort", [] { return std::unique_ptr<Running>(new Loop(loops(4, true))); }}),
