@@ -90,7 +90,7 @@ class AcceptorStop : public ::testing::TestWithParam<Shape> {};
 // further work.
 TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
     const AcceptorOptions opts = GetParam().opts;
-    const int before = ThreadCount();
+    const int before = BaselineThreadCount();
     ASSERT_GT(before, 0);
     {
         Acceptor<EchoConn>* self = nullptr;
@@ -119,7 +119,7 @@ TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
         srv.Stop();
         EXPECT_EQ(srv.Connections(), 0u);
         EXPECT_EQ(g_alive.load(), 0);
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_TRUE(ThreadsBackTo(before)) << ThreadCount() << " threads, " << before << " before";
         for (int i = 0; i < srv.Lanes(); ++i) EXPECT_FALSE(srv.Lane(i)->Post([] {})) << "lane " << i;
         for (auto& c : clients) {
             char b;
@@ -133,7 +133,7 @@ TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
         late.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
         EXPECT_TRUE(ec);
     }
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before)) << ThreadCount() << " threads, " << before << " before";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AcceptorStop,

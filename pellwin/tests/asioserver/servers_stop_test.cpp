@@ -24,7 +24,9 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+using asioserver::BaselineThreadCount;
 using asioserver::ThreadCount;
+using asioserver::ThreadsBackTo;
 
 // A started server as the test sees it.
 struct Running {
@@ -88,7 +90,7 @@ struct Row {
 class ServersStop : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ServersStop, EndsEveryConnectionAndJoinsEveryThread) {
-    const int before = ThreadCount();
+    const int before = BaselineThreadCount();
     ASSERT_GT(before, 0);
     auto srv = GetParam().start();
     const uint16_t port = srv->Port();
@@ -104,7 +106,7 @@ TEST_P(ServersStop, EndsEveryConnectionAndJoinsEveryThread) {
 
     srv->Stop();
     EXPECT_EQ(srv->Open(), 0u);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before)) << ThreadCount() << " threads, " << before << " before";
     srv->CheckEnded();
     for (auto& c : clients) {
         char b;
