@@ -3,7 +3,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include <atomic>
@@ -492,7 +491,9 @@ Server::Impl::Impl(ServerConfig c, std::shared_ptr<hub::Hub> h, bool own)
     : cfg(std::move(c)), hubRef(std::move(h)), hub(*hubRef), log(hubRef->LogRef()), ownsHub(own),
       acceptor({1, cfg.Threads < 1 ? 1 : cfg.Threads, false},
                [this](tcp::socket s, int) { return std::make_shared<ServerConn>(*this, std::move(s), ++nextId); },
-               [this](const boost::system::error_code& ec) { log->Warnf("liveengine, rtmp accept: %s.", ec.message()); }),
+               [this](const boost::system::error_code& ec) {
+                   log->Warnf("liveengine, rtmp accept: %s.", ec.message());
+               }),
       updateStrand(acceptor.Lane(0)->ConnectionExecutor()), updateTimer(updateStrand) {}
 
 void Server::Impl::armUpdate() {

@@ -115,7 +115,8 @@ private:
 
     ObjectFetch fetch() const {
         ObjectFetch f;
-        f.get = [this](const std::string& key, const httpclient::Headers& extra, const httpclient::SinkChooser& chooser) {
+        f.get = [this](const std::string& key, const httpclient::Headers& extra,
+                       const httpclient::SinkChooser& chooser) {
             typename P::Call call;
             call.key = key;
             call.headers = extra;

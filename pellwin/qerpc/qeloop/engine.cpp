@@ -90,7 +90,8 @@ struct Engine::Impl {
 };
 
 struct Loop : std::enable_shared_from_this<Loop> {
-    Loop(int i, Engine::Impl& e, asioserver::LanePtr l) : index(i), eng(e), lane(std::move(l)), io(lane->Io()), rbuf(kReadChunk) {}
+    Loop(int i, Engine::Impl& e, asioserver::LanePtr l)
+        : index(i), eng(e), lane(std::move(l)), io(lane->Io()), rbuf(kReadChunk) {}
 
     const int index;
     Engine::Impl& eng;  // used on the loop's thread while the engine runs

@@ -39,7 +39,8 @@ public:
 
 private:
     void read() {
-        sock_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
+        auto self = shared_from_this();
+        sock_.async_read_some(asio::buffer(buf_), [self](const boost::system::error_code& ec, size_t n) {
             if (ec) return self->close();
             if (std::string(self->buf_.data(), n) == "stop") {
                 self->owner_.Shutdown();
@@ -63,6 +64,11 @@ private:
     tcp::socket sock_;
     std::array<char, 256> buf_{};
 };
+
+// Echo connections of the server that `owner` will point at.
+Acceptor<EchoConn>::Make echoing(Acceptor<EchoConn>*& owner) {
+    return [&owner](tcp::socket s, int) { return std::make_shared<EchoConn>(*owner, std::move(s)); };
+}
 
 Listeners::Bind loopbackBind(bool reusePort) {
     auto first = std::make_shared<tcp::endpoint>(asio::ip::make_address("127.0.0.1"), 0);
@@ -94,7 +100,7 @@ TEST_P(AcceptorStop, EndsEveryConnectionAndJoinsEveryThread) {
     ASSERT_GT(before, 0);
     {
         Acceptor<EchoConn>* self = nullptr;
-        Acceptor<EchoConn> srv(opts, [&self](tcp::socket s, int) { return std::make_shared<EchoConn>(*self, std::move(s)); });
+        Acceptor<EchoConn> srv(opts, echoing(self));
         self = &srv;
         ASSERT_TRUE(srv.Listen(loopbackBind(opts.listenerPerLane)).ok());
         const uint16_t port = srv.Port();
@@ -146,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AcceptorStop,
 TEST(Acceptor, ShutdownFromAnIoThread) {
     AcceptorOptions opts{2, 2, false};
     Acceptor<EchoConn>* self = nullptr;
-    Acceptor<EchoConn> srv(opts, [&self](tcp::socket s, int) { return std::make_shared<EchoConn>(*self, std::move(s)); });
+    Acceptor<EchoConn> srv(opts, echoing(self));
     self = &srv;
     ASSERT_TRUE(srv.Listen(loopbackBind(false)).ok());
     srv.Start();

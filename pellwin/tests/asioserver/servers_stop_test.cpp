@@ -82,6 +82,8 @@ qeloop::Options loops(int n, bool reusePort) {
     return o;
 }
 
+std::unique_ptr<Running> eventLoop(qeloop::Options o) { return std::unique_ptr<Running>(new Loop(o)); }
+
 struct Row {
     const char* name;
     std::function<std::unique_ptr<Running>()> start;
@@ -128,11 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                           [] {
                               return std::unique_ptr<Running>(new Live<liveengine::httpflv::Server>(
                                   threeThreads<liveengine::httpflv::ServerConfig>(),
-                                  std::make_shared<liveengine::hub::Hub>(logs::DefaultLog(), liveengine::hub::Hooks{})));
+                                  std::make_shared<liveengine::hub::Hub>(logs::DefaultLog(),
+                                                                         liveengine::hub::Hooks{})));
                           }},
-                      Row{"EventLoopOneLoop", [] { return std::unique_ptr<Running>(new Loop(qeloop::Options{})); }},
-                      Row{"EventLoopFourLoopsOneListener", [] { return std::unique_ptr<Running>(new Loop(loops(4, false))); }},
-                      Row{"EventLoopFourLoopsReusePort", [] { return std::unique_ptr<Running>(new Loop(loops(4, true))); }}),
+                      Row{"EventLoopOneLoop", [] { return eventLoop(qeloop::Options{}); }},
+                      Row{"EventLoopFourLoopsOneListener", [] { return eventLoop(loops(4, false)); }},
+                      Row{"EventLoopFourLoopsReusePort", [] { return eventLoop(loops(4, true)); }}),
     [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 }  // namespace
