@@ -23,11 +23,6 @@ bool Lane::Post(std::function<void()> fn) {
     return true;
 }
 
-bool Lane::Drained() const {
-    std::lock_guard<std::mutex> l(mu_);
-    return drained_;
-}
-
 void Lane::markDrained() {
     std::lock_guard<std::mutex> l(mu_);
     drained_ = true;
@@ -76,12 +71,6 @@ void IoThreads::Join() {
     // Lanes that never ran refuse work as well.
     if (!started_)
         for (auto& lane : lanes_) lane->markDrained();
-}
-
-bool IoThreads::OnIoThread() const {
-    for (const auto& lane : lanes_)
-        if (lane->io_.get_executor().running_in_this_thread()) return true;
-    return false;
 }
 
 }  // namespace pellwin::asioserver

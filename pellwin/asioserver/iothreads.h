@@ -32,7 +32,6 @@ public:
     boost::asio::any_io_executor ConnectionExecutor();
     // Hands fn to the lane; false once its threads have ended.
     bool Post(std::function<void()> fn);
-    bool Drained() const;
 
 private:
     friend class IoThreads;
@@ -42,7 +41,7 @@ private:
     const int threads_;
     boost::asio::io_context io_;
     std::atomic<int> running_{0};
-    mutable std::mutex mu_;
+    std::mutex mu_;
     bool drained_ = false;
 };
 
@@ -65,7 +64,6 @@ public:
     void Release();
     // Waits for every thread. Never from one of them.
     void Join();
-    bool OnIoThread() const;
 
 private:
     std::vector<LanePtr> lanes_;

@@ -59,7 +59,6 @@ public:
 
     int Lanes() const { return threads_.Lanes(); }
     const LanePtr& Lane(int i) const { return threads_.At(i); }
-    bool OnIoThread() const { return threads_.OnIoThread(); }
 
 protected:
     // A new socket on the executor its connection keeps, called on the
