@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "logs/jsonescape.h"
 #include "logs/redact.h"
-#include "logs/utf8.h"
 
 namespace pellwin::logs {
 namespace {
@@ -77,39 +77,7 @@ std::string callerText(const Entry& e) {
 
 }  // namespace
 
-void AppendJsonEscaped(std::string& out, std::string_view s) {
-    static const char hex[] = "0123456789abcdef";
-    for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<uint8_t>(s[i]);
-        if (c >= 0x80) {
-            size_t n = Utf8SequenceLength(s, i);
-            if (n == 0) {
-                out += "\xEF\xBF\xBD";  // U+FFFD
-                ++i;
-            } else {
-                out.append(s.data() + i, n);
-                i += n;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
-    }
-}
+void AppendJsonEscaped(std::string& out, std::string_view s) { AppendJsonEscaped(out, s, kLogEscapes); }
 
 std::string FormatLogTime(std::chrono::system_clock::time_point t) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();

@@ -14,7 +14,7 @@ enum class Encoding { Json, Console };
 
 void EncodeEntry(Encoding enc, const Entry& e, std::string& out);
 
-// Appends s as the inside of a JSON string.
+// Appends s as the inside of a JSON string, with the log's escapes.
 void AppendJsonEscaped(std::string& out, std::string_view s);
 // "2025-12-11T20:16:58.123+0800" in local time ("Z" at UTC).
 std::string FormatLogTime(std::chrono::system_clock::time_point t);

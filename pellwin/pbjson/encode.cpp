@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "logs/redact.h"
-#include "logs/utf8.h"
+#include "logs/jsonescape.h"
 #include "pbjson/base64.h"
 #include "pbjson/form.h"
 
@@ -186,44 +186,8 @@ bool FormatFloat(float v, std::string& out) { return formatNumber(v, out); }
 bool FormatDouble(double v, std::string& out) { return formatNumber(v, out); }
 
 void AppendJsonString(std::string_view s, std::string& out) {
-    static const char kHex[] = "0123456789abcdef";
     out += '"';
-    for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<uint8_t>(s[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
-            ++i;
-            continue;
-        }
-        size_t n = logs::Utf8SequenceLength(s, i);
-        if (n == 0) {
-            out += "\\ufffd";
-            ++i;
-            continue;
-        }
-        // U+2028 and U+2029 end lines in script texts: escaped as well.
-        if (n == 3 && c == 0xE2 && static_cast<uint8_t>(s[i + 1]) == 0x80 &&
-            (static_cast<uint8_t>(s[i + 2]) & 0xFE) == 0xA8) {
-            out += static_cast<uint8_t>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-        } else {
-            out.append(s.data() + i, n);
-        }
-        i += n;
-    }
+    logs::AppendJsonEscaped(out, s, logs::kApiEscapes);
     out += '"';
 }
 

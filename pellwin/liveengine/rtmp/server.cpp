@@ -1,18 +1,14 @@
 #include "liveengine/rtmp/server.h"
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include <atomic>
 #include <deque>
-#include <set>
-#include <thread>
 
+#include "asioserver/acceptor.h"
 #include "baselib/common/clock.h"
 #include "liveengine/hub/listen.h"
 #include "liveengine/rtmp/amf0.h"
@@ -24,7 +20,6 @@ namespace pellwin::liveengine::rtmp {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
-using Strand = asio::strand<asio::io_context::executor_type>;
 using amf0::Value;
 
 namespace {
@@ -41,42 +36,31 @@ uint32_t csidOf(uint8_t typeId) {
 
 class ServerConn;
 
-struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-    Impl(ServerConfig c, std::shared_ptr<hub::Hub> h, bool own)
-        : cfg(std::move(c)), hubRef(std::move(h)), hub(*hubRef), log(hubRef->LogRef()), ownsHub(own),
-          acceptStrand(asio::make_strand(io)), updateTimer(acceptStrand) {}
+struct Server::Impl {
+    Impl(ServerConfig c, std::shared_ptr<hub::Hub> h, bool own);
 
     ServerConfig cfg;
     std::shared_ptr<hub::Hub> hubRef;
     hub::Hub& hub;
     hub::LogPtr log;
     const bool ownsHub;  // else the hub's owner tells the server-wide hooks
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
-    Strand acceptStrand;
-    std::unique_ptr<tcp::acceptor> acceptor;
-    asio::steady_timer updateTimer;
-    std::vector<std::thread> threads;
-    uint16_t port = 0;
+    asioserver::Acceptor<ServerConn> acceptor;
+    asio::any_io_executor updateStrand;
+    asio::steady_timer updateTimer;  // on updateStrand
+    bool listening = false;
+    bool started = false;
+    bool stopping = false;  // on updateStrand
     std::atomic<uint64_t> nextId{0};
-    bool stopping = false;  // on acceptStrand
 
-    mutable std::mutex connsMu;
-    std::set<std::shared_ptr<ServerConn>> conns;
-
-    void armAccept();
     void armUpdate();
-    void remove(const std::shared_ptr<ServerConn>& c) {
-        std::lock_guard<std::mutex> l(connsMu);
-        conns.erase(c);
-    }
 };
 
 // One connection: handshake, then a publisher or a player of one stream.
 class ServerConn : public hub::Publisher, public hub::Subscriber, public std::enable_shared_from_this<ServerConn> {
 public:
-    ServerConn(Server::Impl& srv, Strand strand, tcp::socket s, uint64_t id)
-        : srv_(srv), sock_(std::move(s)), strand_(std::move(strand)), timer_(strand_),
+    // The socket's executor is the connection's strand.
+    ServerConn(Server::Impl& srv, tcp::socket s, uint64_t id)
+        : srv_(srv), sock_(std::move(s)), strand_(sock_.get_executor()), timer_(strand_),
           reader_(ChunkLimits{srv.cfg.MaxMessage, 16u << 20, 64}), queue_(srv.cfg.QueueBytes),
           id_(id), startMs_(common::GetTimeMs()) {
         boost::system::error_code ec;
@@ -156,8 +140,6 @@ public:
         st.BytesIn = bytesIn_.load();
         return st;
     }
-
-    const Strand& Executor() const { return strand_; }
 
 private:
     void armRead() {
@@ -466,12 +448,12 @@ private:
         sock_.shutdown(tcp::socket::shutdown_both, ec);
         sock_.close(ec);
         leave();
-        srv_.remove(shared_from_this());
+        srv_.acceptor.Remove(this);
     }
 
     Server::Impl& srv_;
     tcp::socket sock_;
-    Strand strand_;
+    asio::any_io_executor strand_;
     asio::steady_timer timer_;  // handshake, then publisher idleness
     ChunkReader reader_;
     hub::SendQueue queue_;
@@ -505,30 +487,18 @@ private:
     hub::PublisherStat pubStat_;
 };
 
-void Server::Impl::armAccept() {
-    // Each connection's socket, timer and handlers share one strand.
-    auto strand = asio::make_strand(io);
-    acceptor->async_accept(strand, [self = shared_from_this(), strand](const boost::system::error_code& ec,
-                                                                      tcp::socket s) {
-        if (self->stopping) return;
-        if (ec) {
-            if (ec == asio::error::operation_aborted) return;
-            self->log->Warnf("liveengine, rtmp accept: %s.", ec.message());
-        } else {
-            auto c = std::make_shared<ServerConn>(*self, strand, std::move(s), ++self->nextId);
-            {
-                std::lock_guard<std::mutex> l(self->connsMu);
-                self->conns.insert(c);
-            }
-            asio::post(c->Executor(), [c] { c->Start(); });
-        }
-        self->armAccept();
-    });
-}
+Server::Impl::Impl(ServerConfig c, std::shared_ptr<hub::Hub> h, bool own)
+    : cfg(std::move(c)), hubRef(std::move(h)), hub(*hubRef), log(hubRef->LogRef()), ownsHub(own),
+      acceptor({1, cfg.Threads < 1 ? 1 : cfg.Threads, false},
+               [this](tcp::socket s, int) { return std::make_shared<ServerConn>(*this, std::move(s), ++nextId); },
+               [this](const boost::system::error_code& ec) {
+                   log->Warnf("liveengine, rtmp accept: %s.", ec.message());
+               }),
+      updateStrand(acceptor.Lane(0)->ConnectionExecutor()), updateTimer(updateStrand) {}
 
 void Server::Impl::armUpdate() {
     updateTimer.expires_after(cfg.UpdateEvery);
-    updateTimer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+    updateTimer.async_wait([self = this](const boost::system::error_code& ec) {
         if (ec || self->stopping) return;
         const auto& hooks = self->hub.GetHooks();
         if (hooks.OnUpdate) {
@@ -550,21 +520,13 @@ Server::~Server() { Stop(); }
 
 Status Server::Start() {
     auto& in = *impl_;
-    if (in.acceptor) return Error("liveengine, rtmp server already started");
-    in.acceptor = std::make_unique<tcp::acceptor>(in.acceptStrand);
-    auto st = hub::Listen(*in.acceptor, in.cfg.Addr, "rtmp");
-    if (!st) {
-        in.acceptor.reset();
-        return st;
-    }
-    in.port = in.acceptor->local_endpoint().port();
-    in.guard.emplace(asio::make_work_guard(in.io));
-    asio::post(in.acceptStrand, [self = impl_] {
-        self->armAccept();
-        if (self->ownsHub) self->armUpdate();
-    });
-    int n = in.cfg.Threads < 1 ? 1 : in.cfg.Threads;
-    for (int i = 0; i < n; ++i) in.threads.emplace_back([self = impl_] { self->io.run(); });
+    if (in.listening) return Error("liveengine, rtmp server already started");
+    auto st = in.acceptor.Listen([&in](tcp::acceptor& a, int) { return hub::Listen(a, in.cfg.Addr, "rtmp"); });
+    if (!st) return st;
+    in.listening = true;
+    in.started = true;
+    if (in.ownsHub) asio::post(in.updateStrand, [&in] { in.armUpdate(); });
+    in.acceptor.Start();
     const auto& hooks = in.hub.GetHooks();
     if (in.ownsHub && hooks.OnServerStart) {
         hub::ServerStartInfo info{in.cfg.ServerId, "", "", "", "", std::to_string(common::GetTimeMs())};
@@ -575,34 +537,21 @@ Status Server::Start() {
 
 void Server::Stop() {
     auto& in = *impl_;
-    if (in.threads.empty()) return;
-    asio::post(in.acceptStrand, [self = impl_] {
-        self->stopping = true;
-        boost::system::error_code ec;
-        self->acceptor->close(ec);
-        self->updateTimer.cancel();
-        std::vector<std::shared_ptr<ServerConn>> all;
-        {
-            std::lock_guard<std::mutex> l(self->connsMu);
-            all.assign(self->conns.begin(), self->conns.end());
-        }
-        for (auto& c : all) c->Shut();
-        self->guard.reset();
+    if (!in.started) return;
+    in.started = false;
+    asio::post(in.updateStrand, [&in] {
+        in.stopping = true;
+        in.updateTimer.cancel();
     });
-    for (auto& t : in.threads) t.join();
-    in.threads.clear();
-    // Closed connections drop out of the table as they close; none is left.
-    std::lock_guard<std::mutex> l(in.connsMu);
-    in.conns.clear();
+    in.acceptor.Stop();
 }
 
-uint16_t Server::Port() const { return impl_->port; }
+uint16_t Server::Port() const { return impl_->listening ? impl_->acceptor.Port() : 0; }
 
 hub::Hub& Server::Hub() { return impl_->hub; }
 
 size_t Server::Connections() const {
-    std::lock_guard<std::mutex> l(impl_->connsMu);
-    return impl_->conns.size();
+    return impl_->acceptor.Connections();
 }
 
 }  // namespace pellwin::liveengine::rtmp

@@ -6,11 +6,6 @@
 namespace pellwin::oss::alioss {
 namespace {
 
-core::DefaultClientSlot& defaultClient() {
-    static core::DefaultClientSlot slot;
-    return slot;
-}
-
 const bool kRegistered = core::RegisterCreateClientFunc(core::OssType::Ali, NewOssClientAndSetGlobal);
 
 }  // namespace
@@ -49,13 +44,9 @@ Result<core::OssClientPtr> NewOssClient(const core::Config& c, const std::vector
 }
 
 Result<core::OssClientPtr> NewOssClientAndSetGlobal(const core::Config& c) {
-    auto client = NewByConfig(c);
-    if (!client) return client.error();
-    core::OssClientPtr out = std::make_shared<OssClient>(client.value());
-    defaultClient().Offer(out);
-    return out;
+    return core::PackageDefault<OssClient>::Offer(NewByConfig(c));
 }
 
-core::OssClientPtr DefaultClient() { return defaultClient().Get(); }
+core::OssClientPtr DefaultClient() { return core::PackageDefault<OssClient>::Get(); }
 
 }  // namespace pellwin::oss::alioss

@@ -10,27 +10,23 @@
 
 #include "oss/alioss/service.h"
 #include "oss/core/config.h"
-#include "oss/core/transfer.h"
+#include "oss/core/provider.h"
 
 namespace pellwin::oss::alioss {
 
-class Client {
+class Client : public core::Provider<Client> {
 public:
+    using Call = ObjectCall;
+    static constexpr const char* kRequestIdHeader = "x-oss-request-id";
+
     Client(std::shared_ptr<Service> service, core::Config oc) : svc_(std::move(service)), oc_(std::move(oc)) {}
 
     // Selects the bucket; a name that fails the rule leaves none.
     Status Bucket(const std::string& name);
     std::optional<std::string> NowBucket() const { return bucket_; }
 
-    Status Put(const std::string& key, Reader& body) const;
-    Status PutFile(const std::string& key, const std::string& path) const;
-    Result<bool> IsExist(const std::string& key) const;
-    Result<std::unique_ptr<Reader>> Get(const std::string& key) const;
-    Result<std::unique_ptr<Reader>> GetRange(const std::string& key, int64_t first, int64_t last) const;
-    Status GetToFile(const std::string& key, const std::string& path) const;
-    Status GetToFileRange(const std::string& key, const std::string& path, int64_t first, int64_t last) const;
-    Status AppendRangeToFile(const std::string& key, const std::string& path, int64_t first, int64_t last) const;
-    Status Del(const std::string& key) const;
+    // Put, PutFile, IsExist, Get, GetRange, GetToFile, GetToFileRange,
+    // AppendRangeToFile and Del come from core::Provider.
     Result<std::vector<std::string>> DelObjs(const std::vector<std::string>& keys) const;
     Result<core::ListObjectsResult> List(const std::string& prefix, const std::string& marker,
                                          const std::string& delimiter, int64_t maxKeys) const;
@@ -43,9 +39,10 @@ public:
     Result<core::OssSTSCred> GetOssCred(bool realEndpoint, const std::vector<std::string>& dirs) const;
 
 private:
+    friend class core::Provider<Client>;
     Result<std::string> bucket() const;
+    Status ready() const;
     Result<httpclient::Response> send(ObjectCall call, const httpclient::SinkChooser& chooser = {}) const;
-    core::ObjectFetch fetch() const;
 
     std::shared_ptr<Service> svc_;
     std::optional<std::string> bucket_;

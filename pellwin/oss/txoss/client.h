@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "oss/core/config.h"
-#include "oss/core/transfer.h"
+#include "oss/core/provider.h"
 #include "oss/txoss/service.h"
 
 namespace pellwin::oss::txoss {
@@ -19,19 +19,15 @@ struct Credential {
     std::string SessionToken;
 };
 
-class Client {
+class Client : public core::Provider<Client> {
 public:
+    using Call = ObjectCall;
+    static constexpr const char* kRequestIdHeader = "x-cos-request-id";
+
     Client(std::shared_ptr<Service> service, core::Config oc) : svc_(std::move(service)), oc_(std::move(oc)) {}
 
-    Status Put(const std::string& key, Reader& body) const;
-    Status PutFile(const std::string& key, const std::string& path) const;
-    Result<bool> IsExist(const std::string& key) const;
-    Result<std::unique_ptr<Reader>> Get(const std::string& key) const;
-    Result<std::unique_ptr<Reader>> GetRange(const std::string& key, int64_t first, int64_t last) const;
-    Status GetToFile(const std::string& key, const std::string& path) const;
-    Status GetToFileRange(const std::string& key, const std::string& path, int64_t first, int64_t last) const;
-    Status AppendRangeToFile(const std::string& key, const std::string& path, int64_t first, int64_t last) const;
-    Status Del(const std::string& key) const;
+    // Put, PutFile, IsExist, Get, GetRange, GetToFile, GetToFileRange,
+    // AppendRangeToFile, Del and Failure come from core::Provider.
     Result<std::vector<std::string>> DelObjs(const std::vector<std::string>& keys) const;
     Result<core::ListObjectsResult> List(const std::string& prefix, const std::string& marker,
                                          const std::string& delimiter, int64_t maxKeys) const;
@@ -46,14 +42,12 @@ public:
     Result<core::OssSTSCred> GetOssCred(bool realEndpoint, const std::vector<std::string>& dirs) const;
 
 private:
+    friend class core::Provider<Client>;
+    Status ready() const { return Ok(); }
     Result<httpclient::Response> send(const ObjectCall& call, const httpclient::SinkChooser& chooser = {}) const;
-    core::ObjectFetch fetch() const;
 
     std::shared_ptr<Service> svc_;
     core::Config oc_;
 };
-
-// The error of a refused exchange: status, code, message and request id.
-Error Failure(const httpclient::Response& res);
 
 }  // namespace pellwin::oss::txoss

@@ -5,11 +5,6 @@
 namespace pellwin::oss::txoss {
 namespace {
 
-core::DefaultClientSlot& defaultClient() {
-    static core::DefaultClientSlot slot;
-    return slot;
-}
-
 const bool kRegistered = core::RegisterCreateClientFunc(core::OssType::Tx, NewOssClientAndSetGlobal);
 
 // The bucket of a "<bucket>.cos.<region and domain>" host; empty when the
@@ -34,13 +29,9 @@ Result<std::shared_ptr<Client>> NewByConfig(core::Config c) {
 }
 
 Result<core::OssClientPtr> NewOssClientAndSetGlobal(const core::Config& c) {
-    auto client = NewByConfig(c);
-    if (!client) return client.error();
-    core::OssClientPtr out = std::make_shared<OssClient>(client.value());
-    defaultClient().Offer(out);
-    return out;
+    return core::PackageDefault<OssClient>::Offer(NewByConfig(c));
 }
 
-core::OssClientPtr DefaultClient() { return defaultClient().Get(); }
+core::OssClientPtr DefaultClient() { return core::PackageDefault<OssClient>::Get(); }
 
 }  // namespace pellwin::oss::txoss

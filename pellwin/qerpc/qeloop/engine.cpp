@@ -1,22 +1,19 @@
 #include "qerpc/qeloop/engine.h"
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <set>
 #include <thread>
 #include <vector>
 
+#include "asioserver/acceptor.h"
 #include "logs/qelog.h"
 #include "qerpc/qetcp/netstream.h"
 #include "qerpc/qetcp/url.h"
@@ -84,88 +81,47 @@ struct Engine::Impl {
     EventHandler& handler;
     const Options opts;
     std::string addr;
+    // The loops' threads, the stream listeners and the open streams.
+    std::unique_ptr<asioserver::Acceptor<LoopConn>> server;
     std::vector<std::shared_ptr<Loop>> loops;
     std::atomic<bool> stopping{false};
+
+    void stop();
 };
 
 struct Loop : std::enable_shared_from_this<Loop> {
-    Loop(int i, Engine::Impl& e) : index(i), eng(e), guard(asio::make_work_guard(io)), rbuf(kReadChunk) {}
+    Loop(int i, Engine::Impl& e, asioserver::LanePtr l)
+        : index(i), eng(e), lane(std::move(l)), io(lane->Io()), rbuf(kReadChunk) {}
 
     const int index;
     Engine::Impl& eng;  // used on the loop's thread while the engine runs
-    asio::io_context io{1};
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
-    std::unique_ptr<tcp::acceptor> acceptor;
-    std::unique_ptr<asio::steady_timer> acceptPause;
+    // Shared with the connections: their sockets live on its io_context.
+    const asioserver::LanePtr lane;
+    asio::io_context& io;
     std::unique_ptr<udp::socket> dgram;
     std::mutex dgramMu;  // sends of any thread, and the close
     int dgramFd = -1;
     udp::endpoint from;
     std::vector<uint8_t> rbuf;  // one read at a time on a loop
-    std::set<LoopConnPtr> conns;
     std::optional<NetAddr> dgramLocal;
     bool shutting = false;
-    std::thread thread;
-
-    std::mutex postMu;
-    bool drained = false;  // no more posts are run
 
     // Hands fn to the loop; false once the loop has ended.
-    bool post(std::function<void()> fn) {
-        std::lock_guard<std::mutex> l(postMu);
-        if (drained) return false;
-        asio::post(io, std::move(fn));
-        return true;
-    }
+    bool post(std::function<void()> fn) { return lane->Post(std::move(fn)); }
 
-    void run() {
-        io.run();
-        {
-            std::lock_guard<std::mutex> l(postMu);
-            drained = true;
-        }
-        // Sends handed over before the end still run (and find the
-        // connections closed).
-        io.restart();
-        io.poll();
-    }
-
+    // The datagram socket; the server core ends the streams.
     void shutdown() {
         if (shutting) return;
         shutting = true;
         boost::system::error_code ec;
-        if (acceptor) acceptor->close(ec);
-        if (acceptPause) acceptPause->cancel();
         if (dgram) {
             std::lock_guard<std::mutex> l(dgramMu);
             dgram->close(ec);
         }
-        auto all = conns;
-        for (auto& c : all) closeConn(c, std::nullopt);
-        guard.reset();
     }
 
-    // Streams.
-    void armAccept() {
-        acceptor->async_accept([self = shared_from_this()](const boost::system::error_code& ec, tcp::socket s) {
-            if (self->shutting) return;
-            if (ec) {
-                if (ec == asio::error::operation_aborted) return;
-                // Out of descriptors and the like: try again after a pause
-                // instead of spinning.
-                logs::DefaultLog()->Warnf("qeloop, accept: %s.", ec.message());
-                self->acceptPause = std::make_unique<asio::steady_timer>(self->io, std::chrono::milliseconds(50));
-                self->acceptPause->async_wait([self](const boost::system::error_code& e) {
-                    if (!e && !self->shutting) self->armAccept();
-                });
-                return;
-            }
-            self->accepted(std::move(s));
-            self->armAccept();
-        });
-    }
-
-    void accepted(tcp::socket s) {
+    // Streams: a connection for a socket accepted onto this loop.
+    LoopConnPtr makeConn(tcp::socket s) {
         boost::system::error_code ec;
         s.set_option(tcp::no_delay(true), ec);
         s.non_blocking(true, ec);
@@ -175,17 +131,20 @@ struct Loop : std::enable_shared_from_this<Loop> {
         auto r = s.remote_endpoint(ec);
         if (!ec) c->remote_ = NetAddr{"tcp", qetcp::EndpointText(r)};
         c->stream_ = std::make_unique<LoopConn::Stream>(std::move(s));
-        conns.insert(c);
-        auto opened = guarded("OnOpen", std::make_pair(Bytes(), Action::Close), [&] { return eng.handler.OnOpen(c); });
-        if (!opened.first.empty()) (void)c->Write(opened.first.data(), opened.first.size());
-        if (apply(c, opened.second)) armRead(c);
+        return c;
+    }
+
+    void opened(const LoopConnPtr& c) {
+        auto first = guarded("OnOpen", std::make_pair(Bytes(), Action::Close), [&] { return eng.handler.OnOpen(c); });
+        if (!first.first.empty()) (void)c->Write(first.first.data(), first.first.size());
+        if (apply(c, first.second)) armRead(c);
     }
 
     // Carries out a handler's action; false when the connection is gone.
     bool apply(const LoopConnPtr& c, Action a) {
         if (a == Action::Shutdown) {
             // Ends the engine from its own thread without waiting for it.
-            for (auto& l : eng.loops) (void)l->post([l] { l->shutdown(); });
+            eng.stop();
             return false;
         }
         if (a == Action::Close) {
@@ -278,7 +237,7 @@ struct Loop : std::enable_shared_from_this<Loop> {
             c->stream_->sock.shutdown(tcp::socket::shutdown_both, ec);
             c->stream_->sock.close(ec);
         }
-        if (c->stream_) conns.erase(c);
+        if (c->stream_) eng.server->Remove(c.get());
         guarded("OnClose", Action::None, [&] { return eng.handler.OnClose(c, err); });
     }
 
@@ -317,6 +276,8 @@ struct Loop : std::enable_shared_from_this<Loop> {
 LoopConn::LoopConn(std::shared_ptr<Loop> loop, bool datagram) : loop_(std::move(loop)), datagram_(datagram) {}
 
 LoopConn::~LoopConn() = default;
+
+void LoopConn::Start() { loop_->opened(shared_from_this()); }
 
 int LoopConn::LoopIndex() const { return loop_->index; }
 
@@ -371,10 +332,13 @@ const std::string& Engine::Addr() const { return impl_->addr; }
 
 int Engine::Loops() const { return static_cast<int>(impl_->loops.size()); }
 
-void Engine::Stop() {
-    if (impl_->stopping.exchange(true)) return;
-    for (auto& l : impl_->loops) (void)l->post([l] { l->shutdown(); });
+void Engine::Impl::stop() {
+    if (stopping.exchange(true)) return;
+    for (auto& l : loops) (void)l->post([l] { l->shutdown(); });
+    server->Shutdown();
 }
+
+void Engine::Stop() { impl_->stop(); }
 
 namespace {
 
@@ -391,14 +355,13 @@ Error bindError(const std::string& addr, const boost::system::error_code& ec) {
     return Error::Format("listen %s: %s", addr, ec.message());
 }
 
-Status bindStream(Loop& l, const tcp::endpoint& ep, bool reusePort, const std::string& text) {
+Status bindStream(tcp::acceptor& a, const tcp::endpoint& ep, bool reusePort, const std::string& text) {
     boost::system::error_code ec;
-    l.acceptor = std::make_unique<tcp::acceptor>(l.io);
-    l.acceptor->open(ep.protocol(), ec);
-    if (!ec) l.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec && reusePort) l.acceptor->set_option(ReusePort(true), ec);
-    if (!ec) l.acceptor->bind(ep, ec);
-    if (!ec) l.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec && reusePort) a.set_option(ReusePort(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return bindError<tcp>(text, ec);
     return Ok();
 }
@@ -429,21 +392,25 @@ Status Run(EventHandler& handler, const std::string& protoAddr, const Options& o
         loops = opts.NumEventLoop > 0 ? opts.NumEventLoop : static_cast<int>(std::thread::hardware_concurrency());
         if (loops < 1) loops = 1;
     }
-    for (int i = 0; i < loops; ++i) impl->loops.push_back(std::make_shared<Loop>(i, *impl));
+    Engine::Impl* raw = impl.get();
+    impl->server = std::make_unique<asioserver::Acceptor<LoopConn>>(
+        asioserver::AcceptorOptions{loops, 1, stream && opts.ReusePort},
+        [raw](tcp::socket s, int lane) { return raw->loops[static_cast<size_t>(lane)]->makeConn(std::move(s)); },
+        [](const boost::system::error_code& ec) { logs::DefaultLog()->Warnf("qeloop, accept: %s.", ec.message()); });
+    for (int i = 0; i < loops; ++i) impl->loops.push_back(std::make_shared<Loop>(i, *impl, impl->server->Lane(i)));
 
     if (stream) {
+        // Without port reuse only the first loop accepts; with it, every
+        // loop listens on what the first one bound.
         tcp::endpoint ep(host.value(), static_cast<uint16_t>(port));
-        // Without port reuse only the first loop accepts.
-        auto st = bindStream(*impl->loops[0], ep, opts.ReusePort, u.value().Host);
+        const std::string text = u.value().Host;
+        auto st = impl->server->Listen([&ep, &opts, &text](tcp::acceptor& a, int i) {
+            Status bound = bindStream(a, ep, opts.ReusePort, text);
+            if (bound && i == 0) ep = a.local_endpoint();
+            return bound;
+        });
         if (!st) return st;
-        ep = impl->loops[0]->acceptor->local_endpoint();
         impl->addr = qetcp::EndpointText(ep);
-        if (opts.ReusePort) {
-            for (int i = 1; i < loops; ++i) {
-                st = bindStream(*impl->loops[static_cast<size_t>(i)], ep, true, u.value().Host);
-                if (!st) return st;
-            }
-        }
     } else {
         auto& l = *impl->loops[0];
         boost::system::error_code ec;
@@ -461,18 +428,14 @@ Status Run(EventHandler& handler, const std::string& protoAddr, const Options& o
     auto& in = *eng.impl_;
     Action boot = guarded("OnBoot", Action::Shutdown, [&] { return handler.OnBoot(eng); });
     if (boot == Action::Shutdown) eng.Stop();
-    for (auto& l : in.loops) {
-        if (l->acceptor) l->armAccept();
+    for (auto& l : in.loops)
         if (l->dgram) l->armRecv();
-    }
-    for (auto& l : in.loops) l->thread = std::thread([l] { l->run(); });
-    for (auto& l : in.loops) l->thread.join();
+    in.server->Start();
+    in.server->Join();
     guarded("OnShutdown", 0, [&] {
         handler.OnShutdown(eng);
         return 0;
     });
-    // The loops stay with connections their owners keep; they hold none back.
-    for (auto& l : in.loops) l->conns.clear();
     return Ok();
 }
 

@@ -16,6 +16,11 @@
 
 #include "qerpc/qeloop/inbuffer.h"
 
+namespace pellwin::asioserver {
+template <class Conn>
+class Acceptor;
+}
+
 namespace pellwin::qeloop {
 
 // What a handler asks of the engine after an event.
@@ -61,7 +66,13 @@ public:
 
 private:
     friend struct Loop;
+    template <class Conn>
+    friend class asioserver::Acceptor;
     LoopConn(std::shared_ptr<Loop> loop, bool datagram);
+    // The server core's: an accepted stream opens on its loop, and ends
+    // when the engine stops.
+    void Start();
+    void Shut() { (void)Close(); }
 
     // Shared: a connection kept by its owner after the engine ended still
     // finds its loop (closed) and its sockets' io_context.
