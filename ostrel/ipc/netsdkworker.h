@@ -1,0 +1,90 @@
+#ifndef NETSDKWORKER_H
+#define NETSDKWORKER_H
+
+// Brings up the device layer that fits the login on a thread of its own:
+// for a local login the LAN protocol stacks, for a platform login the local
+// agent program with a session and WebSocket to it; in both the audio and
+// video library. Keeps the platform login alive by refreshing its token,
+// restarts the agent when the WebSocket to it is lost, and ends session and
+// agent at shut-down. What the user must see goes out on AppEvent.
+//
+// The agent gets a new random token for every start, in its environment
+// (never on the command line, never in the log); the session is only
+// opened once the agent's own socket listens on the agent port.
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+
+class NetSDKWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    static NetSDKWorker *Instance();
+    NetSDKWorker();
+    ~NetSDKWorker() override;
+
+    void start();
+    void stop();
+
+    // The cloud layer's own threads, from the GUI thread.
+    static void initQorvNetSDK();
+    static void releaseQorvNetSDK();
+
+    // Where the agent program and its configuration are found (the
+    // application folder unless set before start).
+    void setAppDir(const QString &dir) { appDir = dir; }
+
+    // Replaces the LAN stack calls, for tests of the local start that must
+    // not probe the machine's adapters: the capture check and init with the
+    // arguments the worker passes (name, connections, auto-reconnect,
+    // reconnect interval, connect time-out, time sync, heartbeat interval,
+    // heartbeat misses, search mask).
+    struct LanSeam {
+        std::function<bool()> checkNpcap;
+        std::function<int(int, int, int, int, int, int, unsigned, unsigned, int)> init;
+        std::function<void()> release;
+    };
+    void setLanSeam(const LanSeam &seam) { lanSeam = seam; }
+
+    // The token of the running agent (tests compare it with what the agent got).
+    QByteArray currentToken() const { return token; }
+    qint64 agentPid() const;
+
+public slots:
+    void onStarted();
+    void onFinished();
+    void onQorvLoginTimeout();
+    void onWsDisconnected();
+
+private:
+    void startLocalNetSDK();
+    void startQorvNetSDK();
+    void openQorvPellwin();
+    void stopQorvNetSDK(bool logout);
+    void endAgent();
+    void releaseLoginTimer();
+    void armLoginTimer(int intervalMs);
+    void saveLoginExpiry();
+
+public:
+    // In the order the worker's record keeps them.
+    QThread thread;
+    QTimer *loginTimer = nullptr;
+    bool agentKilled = false;
+    QProcess *agentProcess = nullptr;
+
+private:
+    QString appDir;
+    LanSeam lanSeam;
+    QByteArray token;
+    int refreshFailures = 0;
+};
+
+#endif  // NETSDKWORKER_H
