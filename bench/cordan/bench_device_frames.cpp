@@ -22,6 +22,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The frame path of a LAN device: its streams per channel come from the
+// device base, as for the real devices, not through the test script's lock.
+class LanFrameDevice : public StubDevice {
+public:
+    using StubDevice::StubDevice;
+    int getStreamCountPerChannel() override { return DeviceAbstract::getStreamCountPerChannel(); }
+};
+
 long minorFaults() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
@@ -45,7 +53,7 @@ double memcpyRate(const std::vector<uint8_t>& bytes, int frames) {
 void BM_LiveFramePath(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     constexpr int kBatch = 2000;
-    auto device = connectedDevice(1, 1);
+    auto device = connectedDevice<LanFrameDevice>(1, 1);
     AVPacketQueue* queue = device->getLiveAVQueue(0);
     std::vector<uint8_t> bytes(n, 0x5a);
     WyvVideoFrame frame;
