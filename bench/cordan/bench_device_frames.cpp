@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -69,10 +70,15 @@ void BM_LiveFramePath(benchmark::State& state) {
         const long faultsBefore = minorFaults();
         const auto start = Clock::now();
         state.ResumeTiming();
+        std::atomic<bool> readerGone{false};
         std::thread receiver([&] {
             for (int i = 0; i < kBatch; ++i) {
-                // Wait for room instead of dropping, to measure what the path carries.
-                while (queue->isFull()) std::this_thread::yield();
+                // Wait for room instead of dropping, to measure what the path
+                // carries; a reader that gave up frees no room.
+                while (queue->isFull()) {
+                    if (readerGone.load()) return;
+                    std::this_thread::yield();
+                }
                 device->onLiveVideoData(nullptr, 0, 0, &frame);
             }
         });
@@ -80,6 +86,7 @@ void BM_LiveFramePath(benchmark::State& state) {
             AVPacket* p = nullptr;
             const WyvRetError rc = device->readLiveFrame(0, 0, p, 1000);
             if (rc != Success) {
+                readerGone.store(true);
                 state.SkipWithError("frame lost");
                 break;
             }

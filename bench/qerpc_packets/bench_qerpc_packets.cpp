@@ -33,9 +33,14 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
-void faultsPerIteration(benchmark::State& state, long before) {
+// The figures of a pack run: bytes, page faults per frame since `faultsBefore`,
+// its label and the peak memory.
+void closePackRun(benchmark::State& state, size_t payload, long faultsBefore, const std::string& label) {
     state.counters["faults_per_frame"] =
-        static_cast<double>(minorFaults() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(minorFaults() - faultsBefore) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload));
+    state.SetLabel(label + std::to_string(state.range(0)));
+    peakMemory(state);
 }
 
 const Bytes& connectionKey() {
@@ -114,10 +119,7 @@ void BM_AVPacketPack(benchmark::State& state) {
         auto frame = a.Pack();
         benchmark::DoNotOptimize(frame.ok());
     }
-    faultsPerIteration(state, faults);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload.size()));
-    state.SetLabel("100 KiB frame, EncLength " + std::to_string(state.range(0)));
-    peakMemory(state);
+    closePackRun(state, payload.size(), faults, "100 KiB frame, EncLength ");
 }
 BENCHMARK(BM_AVPacketPack)->Arg(16)->Arg(1024);
 
@@ -138,10 +140,7 @@ void BM_AVPacketPackInto(benchmark::State& state) {
         benchmark::DoNotOptimize(packed.ok());
         benchmark::DoNotOptimize(frame.data());
     }
-    faultsPerIteration(state, faults);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload.size()));
-    state.SetLabel("100 KiB frame, buffers kept, EncLength " + std::to_string(state.range(0)));
-    peakMemory(state);
+    closePackRun(state, payload.size(), faults, "100 KiB frame, buffers kept, EncLength ");
 }
 BENCHMARK(BM_AVPacketPackInto)->Arg(16)->Arg(1024);
 

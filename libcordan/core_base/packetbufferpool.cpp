@@ -9,8 +9,9 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "core_base/spinlock.h"
 
 // Idle buffers and records are poisoned under AddressSanitizer, so a packet
 // used after its free is still caught although its memory is kept.
@@ -39,25 +40,6 @@ constexpr size_t kLocalBuffers = 16;
 constexpr size_t kLocalBytes = 64 * 1024;
 constexpr size_t kLocalPackets = 32;
 
-// A lock held for a few pointer moves: a waiter spins a bounded number of
-// rounds, then sleeps on the mutex like any other.
-class BriefLock {
-public:
-    void lock() {
-        for (int i = 0; i < 100; ++i) {
-            if (mutex_.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        mutex_.lock();
-    }
-    void unlock() { mutex_.unlock(); }
-
-private:
-    std::mutex mutex_;
-};
-
 // An idle buffer keeps its FFmpeg reference (`ref`, the only one left), so
 // that handing it out again allocates nothing. A buffer whose last
 // reference FFmpeg itself dropped comes back as bare memory (`block`) and
@@ -67,7 +49,7 @@ struct SizeClass {
     size_t maxIdle = 0;      // over the shared lists and one thread's share
     size_t localMax = 0;     // one thread's share
     size_t sharedMax = 0;    // maxIdle less one thread's share
-    BriefLock lock;
+    SpinLock lock;
     std::vector<AVBufferRef*> refs;
     std::vector<uint8_t*> blocks;
 };
@@ -168,7 +150,7 @@ public:
             if (t->packetCount == 0) refillPackets(*t);
             if (t->packetCount > 0) p = t->packets[--t->packetCount];
         } else {
-            std::lock_guard<BriefLock> hold(packetsLock_);
+            std::lock_guard<SpinLock> hold(packetsLock_);
             if (!packets_.empty()) {
                 p = packets_.back();
                 packets_.pop_back();
@@ -188,7 +170,7 @@ public:
             return;
         }
         {
-            std::lock_guard<BriefLock> hold(packetsLock_);
+            std::lock_guard<SpinLock> hold(packetsLock_);
             if (packets_.size() < kIdlePackets) {
                 packets_.push_back(p);
                 return;
@@ -214,7 +196,7 @@ public:
             AVPacket* p = t.packets[--t.packetCount];
             bool kept = false;
             {
-                std::lock_guard<BriefLock> hold(packetsLock_);
+                std::lock_guard<SpinLock> hold(packetsLock_);
                 if (packets_.size() < kIdlePackets) {
                     packets_.push_back(p);
                     kept = true;
@@ -258,7 +240,7 @@ private:
     static void blockFreed(void* opaque, uint8_t* block) {
         SizeClass& c = *static_cast<SizeClass*>(opaque);
         {
-            std::lock_guard<BriefLock> hold(c.lock);
+            std::lock_guard<SpinLock> hold(c.lock);
             if (c.refs.size() + c.blocks.size() < c.sharedMax) {
                 POOL_POISON(block, c.bytes);
                 c.blocks.push_back(block);
@@ -281,7 +263,7 @@ private:
             }
             return nullptr;
         }
-        std::lock_guard<BriefLock> hold(c.lock);
+        std::lock_guard<SpinLock> hold(c.lock);
         if (c.refs.empty()) return nullptr;
         AVBufferRef* ref = c.refs.back();
         c.refs.pop_back();
@@ -292,7 +274,7 @@ private:
 
     uint8_t* takeBlock(SizeClass& c) {
         {
-            std::lock_guard<BriefLock> hold(c.lock);
+            std::lock_guard<SpinLock> hold(c.lock);
             if (!c.blocks.empty()) {
                 uint8_t* block = c.blocks.back();
                 c.blocks.pop_back();
@@ -319,7 +301,7 @@ private:
     }
 
     bool giveShared(SizeClass& c, AVBufferRef* ref) {
-        std::lock_guard<BriefLock> hold(c.lock);
+        std::lock_guard<SpinLock> hold(c.lock);
         if (c.refs.size() + c.blocks.size() >= c.sharedMax) return false;
         c.refs.push_back(ref);  // the most recently used goes out first: its pages are warm
         sharedIdleBytes_.fetch_add(c.bytes, std::memory_order_relaxed);
@@ -333,7 +315,7 @@ private:
 
     void refillRefs(ThreadCache& t, SizeClass& c) {
         const int i = indexOf(c);
-        std::lock_guard<BriefLock> hold(c.lock);
+        std::lock_guard<SpinLock> hold(c.lock);
         size_t n = std::min(batchOf(c.localMax), c.refs.size());
         for (; n > 0; --n) {
             t.refs[i][t.refCount[i]++] = c.refs.back();
@@ -345,7 +327,7 @@ private:
 
     void spillRefs(ThreadCache& t, SizeClass& c) {
         const int i = indexOf(c);
-        std::lock_guard<BriefLock> hold(c.lock);
+        std::lock_guard<SpinLock> hold(c.lock);
         // The oldest of the share go; the newest stay with the thread.
         size_t n = std::min(batchOf(c.localMax), c.sharedMax - std::min(c.sharedMax, c.refs.size() + c.blocks.size()));
         if (n == 0) return;
@@ -357,7 +339,7 @@ private:
     }
 
     void refillPackets(ThreadCache& t) {
-        std::lock_guard<BriefLock> hold(packetsLock_);
+        std::lock_guard<SpinLock> hold(packetsLock_);
         size_t n = std::min(kLocalPackets / 2, packets_.size());
         for (; n > 0; --n) {
             t.packets[t.packetCount++] = packets_.back();
@@ -371,7 +353,7 @@ private:
         const size_t n = kLocalPackets / 2;
         size_t moved = 0;
         {
-            std::lock_guard<BriefLock> hold(packetsLock_);
+            std::lock_guard<SpinLock> hold(packetsLock_);
             for (; moved < n && packets_.size() < kIdlePackets; ++moved) packets_.push_back(t.packets[moved]);
         }
         for (size_t k = moved; k < n; ++k) {
@@ -384,7 +366,7 @@ private:
     }
 
     SizeClass classes_[kClasses];
-    BriefLock packetsLock_;
+    SpinLock packetsLock_;
     std::vector<AVPacket*> packets_;
     std::atomic<size_t> sharedIdleBytes_{0};
     std::atomic<uint64_t> sharedReused_{0};

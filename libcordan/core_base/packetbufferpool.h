@@ -10,7 +10,7 @@
 // The free lists are bounded: a class keeps at most as many idle buffers as
 // one packet queue holds (150), and never more than 64 MiB of them, so the
 // pool holds no more than what the queues it serves could hold anyway. Of
-// that bound, each thread keeps a small share (up to 16 buffers and 256 KiB a
+// that bound, each thread keeps a small share (up to 16 buffers and 64 KiB a
 // class) for itself: what a receive thread and a reader meet on is then the
 // shared list once every few frames, not a lock on every frame. Buffers
 // above the largest class are not pooled. Packet records (AVPacket) are kept
