@@ -51,10 +51,11 @@ double memcpyRate(const std::vector<uint8_t>& bytes, int frames) {
     return static_cast<double>(bytes.size()) * frames / s;
 }
 
+template <class Device>
 void BM_LiveFramePath(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     constexpr int kBatch = 2000;
-    auto device = connectedDevice<LanFrameDevice>(1, 1);
+    auto device = connectedDevice<Device>(1, 1);
     AVPacketQueue* queue = device->getLiveAVQueue(0);
     std::vector<uint8_t> bytes(n, 0x5a);
     WyvVideoFrame frame;
@@ -113,7 +114,19 @@ void BM_LiveFramePath(benchmark::State& state) {
     state.counters["faults_per_frame"] = static_cast<double>(faults) / frames;
     state.counters["peak_MiB"] = ostrel::bench::peakRssMiB();
 }
-BENCHMARK(BM_LiveFramePath)->Arg(1024)->Arg(200 * 1024)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_LiveFramePath, LanFrameDevice)
+    ->Arg(1024)
+    ->Arg(200 * 1024)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// The same through the scripted test device, whose streams per channel go
+// through its script's lock on both threads: the figures before the LAN
+// device's own path was measured are of this form.
+BENCHMARK_TEMPLATE(BM_LiveFramePath, StubDevice)
+    ->Arg(1024)
+    ->Arg(200 * 1024)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The queue alone: one push and one pop on one thread.
 void BM_QueuePushPop(benchmark::State& state) {
