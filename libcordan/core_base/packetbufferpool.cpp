@@ -401,11 +401,13 @@ AVBufferRef* takeBuffer(size_t size) {
 AVPacket* takePacket() { return pool().takePacket(); }
 
 void releaseData(AVPacket* packet) {
+    if (!packet) return;
     pool().keepBuffer(packet);
     av_packet_unref(packet);
 }
 
 void givePacket(AVPacket* packet) {
+    if (!packet) return;
     releaseData(packet);
     pool().givePacket(packet);
 }
