@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -21,6 +22,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The frame path of a LAN device: its streams per channel come from the
+// device base, as for the real devices, not through the test script's lock.
+class LanFrameDevice : public StubDevice {
+public:
+    using StubDevice::StubDevice;
+    int getStreamCountPerChannel() override { return DeviceAbstract::getStreamCountPerChannel(); }
+};
 
 long minorFaults() {
     struct rusage usage {};
@@ -42,10 +51,11 @@ double memcpyRate(const std::vector<uint8_t>& bytes, int frames) {
     return static_cast<double>(bytes.size()) * frames / s;
 }
 
+template <class Device>
 void BM_LiveFramePath(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     constexpr int kBatch = 2000;
-    auto device = connectedDevice(1, 1);
+    auto device = connectedDevice<Device>(1, 1);
     AVPacketQueue* queue = device->getLiveAVQueue(0);
     std::vector<uint8_t> bytes(n, 0x5a);
     WyvVideoFrame frame;
@@ -61,10 +71,15 @@ void BM_LiveFramePath(benchmark::State& state) {
         const long faultsBefore = minorFaults();
         const auto start = Clock::now();
         state.ResumeTiming();
+        std::atomic<bool> readerGone{false};
         std::thread receiver([&] {
             for (int i = 0; i < kBatch; ++i) {
-                // Wait for room instead of dropping, to measure what the path carries.
-                while (queue->isFull()) std::this_thread::yield();
+                // Wait for room instead of dropping, to measure what the path
+                // carries; a reader that gave up frees no room.
+                while (queue->isFull()) {
+                    if (readerGone.load()) return;
+                    std::this_thread::yield();
+                }
                 device->onLiveVideoData(nullptr, 0, 0, &frame);
             }
         });
@@ -72,6 +87,7 @@ void BM_LiveFramePath(benchmark::State& state) {
             AVPacket* p = nullptr;
             const WyvRetError rc = device->readLiveFrame(0, 0, p, 1000);
             if (rc != Success) {
+                readerGone.store(true);
                 state.SkipWithError("frame lost");
                 break;
             }
@@ -98,7 +114,19 @@ void BM_LiveFramePath(benchmark::State& state) {
     state.counters["faults_per_frame"] = static_cast<double>(faults) / frames;
     state.counters["peak_MiB"] = ostrel::bench::peakRssMiB();
 }
-BENCHMARK(BM_LiveFramePath)->Arg(1024)->Arg(200 * 1024)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_LiveFramePath, LanFrameDevice)
+    ->Arg(1024)
+    ->Arg(200 * 1024)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// The same through the scripted test device, whose streams per channel go
+// through its script's lock on both threads: the figures before the LAN
+// device's own path was measured are of this form.
+BENCHMARK_TEMPLATE(BM_LiveFramePath, StubDevice)
+    ->Arg(1024)
+    ->Arg(200 * 1024)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The queue alone: one push and one pop on one thread.
 void BM_QueuePushPop(benchmark::State& state) {

@@ -1,8 +1,10 @@
-// qerpc packet costs: command pack + unpack, AV partial encryption, stream
-// reading, with plain EVP AES-256-CBC as the baseline of the same run.
+// qerpc packet costs: command pack + unpack, AV partial encryption (a new
+// record and frame per pack, and a sender's kept ones), stream reading, with
+// plain EVP AES-256-CBC as the baseline of the same run.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/resource.h>
 
 #include "qerpc/packets/avpacket.h"
 #include "qerpc/packets/cipher.h"
@@ -24,6 +26,22 @@ Bytes randomBytes(size_t n) {
 }
 
 void peakMemory(benchmark::State& state) { state.counters["peak_rss_MiB"] = ostrel::bench::peakRssMiB(); }
+
+long minorFaults() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The figures of a pack run: bytes, page faults per frame since `faultsBefore`,
+// its label and the peak memory.
+void closePackRun(benchmark::State& state, size_t payload, long faultsBefore, const std::string& label) {
+    state.counters["faults_per_frame"] =
+        static_cast<double>(minorFaults() - faultsBefore) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload));
+    state.SetLabel(label + std::to_string(state.range(0)));
+    peakMemory(state);
+}
 
 const Bytes& connectionKey() {
     static const Bytes k = randomBytes(23);
@@ -94,17 +112,37 @@ BENCHMARK(BM_CmdPacketPackUnpack);
 void BM_AVPacketPack(benchmark::State& state) {
     Bytes payload = randomBytes(100 * 1024);
     uint64_t seq = 0;
+    const long faults = minorFaults();
     for (auto _ : state) {
         AVPacket a = keyedFrame(++seq & 0xFFFFFFF, static_cast<uint64_t>(state.range(0)), payload);
         a.Timestamp = seq * 40;
         auto frame = a.Pack();
         benchmark::DoNotOptimize(frame.ok());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload.size()));
-    state.SetLabel("100 KiB frame, EncLength " + std::to_string(state.range(0)));
-    peakMemory(state);
+    closePackRun(state, payload.size(), faults, "100 KiB frame, EncLength ");
 }
 BENCHMARK(BM_AVPacketPack)->Arg(16)->Arg(1024);
+
+// A sender's loop: one record and one frame buffer kept between frames (what
+// QEPacket::Write does with its thread's buffer), each frame's bytes copied
+// into the record.
+void BM_AVPacketPackInto(benchmark::State& state) {
+    Bytes payload = randomBytes(100 * 1024);
+    AVPacket a = keyedFrame(0, static_cast<uint64_t>(state.range(0)), payload);
+    Bytes frame;
+    uint64_t seq = 0;
+    const long faults = minorFaults();
+    for (auto _ : state) {
+        a.AVSeq = ++seq & 0xFFFFFFF;
+        a.Timestamp = seq * 40;
+        a.Payload.assign(payload.begin(), payload.end());
+        auto packed = a.PackInto(frame);
+        benchmark::DoNotOptimize(packed.ok());
+        benchmark::DoNotOptimize(frame.data());
+    }
+    closePackRun(state, payload.size(), faults, "100 KiB frame, buffers kept, EncLength ");
+}
+BENCHMARK(BM_AVPacketPackInto)->Arg(16)->Arg(1024);
 
 void BM_AVPacketUnpack(benchmark::State& state) {
     AVPacket a = keyedFrame(1, static_cast<uint64_t>(state.range(0)), randomBytes(100 * 1024));

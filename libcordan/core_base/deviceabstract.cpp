@@ -116,7 +116,9 @@ int DeviceAbstract::getLensCount() { return copyUnder(deviceMutex_, userData_.le
 
 int DeviceAbstract::getChannelCount() { return copyUnder(deviceMutex_, userData_.channelNum); }
 
-int DeviceAbstract::getStreamCountPerChannel() { return copyUnder(deviceMutex_, userData_.streamNumPerChannel); }
+// Read on every frame by both the receive thread and the reader: the
+// record's value is kept beside it where no mutex is needed.
+int DeviceAbstract::getStreamCountPerChannel() { return recordStreamsPerChannel_.load(std::memory_order_relaxed); }
 
 QStringList DeviceAbstract::getRtspUrls() {
     QString user, password, ip;
@@ -210,7 +212,11 @@ void DeviceAbstract::setLan(bool lan) { storeUnder(deviceMutex_, lan_, lan); }
 
 WyvDevSrchUserData DeviceAbstract::getUserData() { return copyUnder(deviceMutex_, userData_); }
 
-void DeviceAbstract::setUserData(const WyvDevSrchUserData& record) { storeUnder(deviceMutex_, userData_, record); }
+void DeviceAbstract::setUserData(const WyvDevSrchUserData& record) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    userData_ = record;
+    recordStreamsPerChannel_.store(record.streamNumPerChannel, std::memory_order_relaxed);
+}
 
 int DeviceAbstract::getNetProtocolSet() { return copyUnder(deviceMutex_, userData_.netProtocolSet); }
 

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVersionNumber>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -294,6 +295,7 @@ private:
     WyvChannelStatus connectStatus_ = Connecting;
     std::vector<LiveStreamSlot> liveSlots_;
     WyvDevSrchUserData userData_;
+    std::atomic<int> recordStreamsPerChannel_{userData_.streamNumPerChannel};  // the record's, set with it
     int channelCount_ = 0;
     int streamCount_ = 0;
     int streamsPerChannel_ = 2;

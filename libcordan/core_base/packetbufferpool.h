@@ -9,10 +9,16 @@
 //
 // The free lists are bounded: a class keeps at most as many idle buffers as
 // one packet queue holds (150), and never more than 64 MiB of them, so the
-// pool holds no more than what the queues it serves could hold anyway.
-// Buffers above the largest class are not pooled. Packet records (AVPacket)
-// are kept the same way: the allocator's lock is otherwise what a receive
-// thread and a reader meet on for every frame.
+// pool holds no more than what the queues it serves could hold anyway. Of
+// that bound, each thread keeps a small share (up to 16 buffers and 64 KiB a
+// class) for itself: what a receive thread and a reader meet on is then the
+// shared list once every few frames, not a lock on every frame. Buffers
+// above the largest class are not pooled. Packet records (AVPacket) are kept
+// the same way.
+//
+// An idle buffer keeps its FFmpeg reference, so a packet made again from the
+// pool costs no allocation at all; only a buffer whose last reference FFmpeg
+// itself dropped needs a new one.
 #include <cstddef>
 #include <cstdint>
 
@@ -35,7 +41,11 @@ AVBufferRef* takeBuffer(size_t size);
 
 // A packet record at its defaults, reused or new; null when memory is short.
 AVPacket* takePacket();
-// Takes back a record that holds no data (unreferenced).
+// Drops the packet's data, keeping its buffer with its reference when the
+// buffer is the pool's and the packet held the last reference; the record
+// stays, at its defaults.
+void releaseData(AVPacket* packet);
+// Takes back a record, releasing its data first.
 void givePacket(AVPacket* packet);
 
 // What the pool holds idle, over all classes, and how many buffers it has

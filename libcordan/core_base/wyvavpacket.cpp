@@ -22,7 +22,7 @@ int wyvav_new_packet(AVPacket* packet, int size) {
     AVBufferRef* buf = packetpool::takeBuffer(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE);
     if (!buf) return AVERROR(ENOMEM);
     std::memset(buf->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    av_packet_unref(packet);
+    packetpool::releaseData(packet);
     packet->buf = buf;
     packet->data = buf->data;
     packet->size = size;
@@ -35,13 +35,12 @@ int wyvav_packet_ref(AVPacket* dst, const AVPacket* src) {
 }
 
 void wyvav_packet_unref(AVPacket* packet) {
-    if (packet) av_packet_unref(packet);
+    if (packet) packetpool::releaseData(packet);
 }
 
 // av_packet_free's contract, with the record kept for the next packet.
 void wyvav_packet_free(AVPacket** packet) {
     if (!packet || !*packet) return;
-    av_packet_unref(*packet);
     packetpool::givePacket(*packet);
     *packet = nullptr;
 }

@@ -72,6 +72,7 @@ TEST(DeviceAbstractStress, AllThreadsAtOnceThenDestruction) {
             device->getLiveCodecInfo(1, i % 2, v, a);
             device->onCodecChanged(nullptr, v, a, i % 4);
             device->getRtspUrls();
+            device->setUserData(r);  // the streams per channel the frame path reads, rewritten
             device->getUserData();
             device->setStatusFlag(false);
             device->getConnectStatus();

@@ -3,6 +3,7 @@
 // would crash on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -107,6 +108,87 @@ TEST(WyvavPacketPool, NewDataReleasesWhatThePacketHeld) {
     EXPECT_NE(p->data, q->data);
     wyvav_packet_free(&p);
     wyvav_packet_free(&q);
+}
+
+// A freed packet's buffer keeps its FFmpeg reference in the pool: the next
+// packet of the class gets the very same reference, so nothing was allocated.
+TEST(WyvavPacketPool, TheNextPacketOfAClassTakesTheKeptReference) {
+    AVPacket* p = newPacket(1000);
+    AVBufferRef* const ref = p->buf;
+    wyvav_packet_free(&p);
+    p = newPacket(1500);  // the same 2 KiB class
+    EXPECT_EQ(p->buf, ref);
+    EXPECT_EQ(p->buf->size, static_cast<size_t>(1500 + AV_INPUT_BUFFER_PADDING_SIZE));
+    EXPECT_EQ(av_buffer_get_ref_count(p->buf), 1);
+    wyvav_packet_unref(p);  // data dropped, record kept: the buffer is kept as well
+    ASSERT_EQ(wyvav_new_packet(p, 1200), 0);
+    EXPECT_EQ(p->buf, ref);
+    EXPECT_EQ(p->size, 1200);
+    wyvav_packet_free(&p);
+}
+
+// Only a buffer nobody else holds is kept: data another packet still refers
+// to stays whole (under AddressSanitizer a kept buffer is poisoned, so a
+// wrongly kept one fails the reads below).
+TEST(WyvavPacketPool, ABufferStillReferencedIsNotTakenBack) {
+    struct Row {
+        const char* name;
+        bool otherByFFmpeg;  // the other reference dropped with FFmpeg's own function
+    } rows[] = {{"other freed through the pool", false}, {"other freed by FFmpeg", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AVPacket* p = newPacket(3000);
+        std::memset(p->data, 0x5c, 3000);
+        AVPacket* other = row.otherByFFmpeg ? av_packet_alloc() : wyvav_packet_alloc();
+        ASSERT_EQ(wyvav_packet_ref(other, p), 0);
+        uint8_t* const shared = p->data;
+        wyvav_packet_free(&p);
+        EXPECT_EQ(av_buffer_get_ref_count(other->buf), 1);
+        AVPacket* next = newPacket(3000);
+        EXPECT_NE(next->data, shared) << "a buffer in use went out again";
+        std::memset(next->data, 0x11, 3000);
+        for (int i = 0; i < 3000; ++i) ASSERT_EQ(other->data[i], 0x5c) << i;
+        if (row.otherByFFmpeg) {
+            av_packet_free(&other);  // the last reference: the buffer's memory goes back to the pool
+        } else {
+            wyvav_packet_free(&other);
+        }
+        // Once free it comes back: among the class's idle buffers, which a
+        // queue's worth of new packets uses up.
+        std::vector<AVPacket*> again;
+        bool back = false;
+        for (size_t i = 0; i <= packetpool::kIdleBuffersPerClass && !back; ++i) {
+            again.push_back(newPacket(3000));
+            back = again.back()->data == shared;
+        }
+        EXPECT_TRUE(back) << "the buffer came back once free";
+        for (auto& a : again) wyvav_packet_free(&a);
+        wyvav_packet_free(&next);
+    }
+}
+
+// What a thread kept for itself is handed on when the thread ends: the
+// memory stays idle in the pool, not lost and not freed, and another thread
+// gets it.
+TEST(WyvavPacketPool, AThreadsKeptBuffersOutliveTheThread) {
+    constexpr int kPackets = 8;
+    std::vector<uint8_t*> seen;
+    size_t idleAfterFree = 0;
+    std::thread worker([&] {
+        std::vector<AVPacket*> out;
+        for (int i = 0; i < kPackets; ++i) out.push_back(newPacket(12000));  // the 16 KiB class
+        for (AVPacket* p : out) seen.push_back(p->data);
+        for (auto& p : out) wyvav_packet_free(&p);
+        idleAfterFree = packetpool::idleBytes();
+    });
+    worker.join();
+    EXPECT_EQ(packetpool::idleBytes(), idleAfterFree);
+    std::vector<AVPacket*> mine;
+    for (int i = 0; i < kPackets; ++i) mine.push_back(newPacket(12000));
+    int found = 0;
+    for (AVPacket* p : mine) found += std::count(seen.begin(), seen.end(), p->data) > 0 ? 1 : 0;
+    EXPECT_EQ(found, kPackets);
+    for (auto& p : mine) wyvav_packet_free(&p);
 }
 
 TEST(WyvavPacketPool, FFmpegsOwnFunctionsWorkOnPooledPackets) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "qerpc/packets/avpacket.h"
 #include "qerpc/packets/cmdpacket.h"
 #include "qerpc/packets/hbpacket.h"
 
@@ -246,6 +247,12 @@ QerpcPeer::Reaction QerpcPeer::react(Frame& f, const pellwin::Result<pellwin::pa
                 out.delayMs = r.delayMs;
             }
         }
+    } else if (auto* av = pellwin::packets::PacketAs<pellwin::packets::AVPacket>(p)) {
+        f.seq = av->AVSeq;
+        f.encType = av->EncType;
+        f.payload = av->Payload;
+        f.av = AvFields{av->AVIFrame,  av->AVFormat, av->AVChannel, av->Timestamp, av->EncLength,
+                        av->Source,    av->FileID,   av->OffSet,    av->ExtData};
     } else if (p && p->Kind() == PacketKind::Heartbeat && echo_.load()) {
         out.bytes = f.raw;
     }

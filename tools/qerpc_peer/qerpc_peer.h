@@ -39,6 +39,19 @@ struct Reply {
     bool payloadWithCode = false;   // send the payload with a non-zero code too
 };
 
+// The fields of an audio/video frame as the peer decoded it.
+struct AvFields {
+    uint8_t keyFrame = 0;
+    uint8_t format = 0;
+    uint64_t channel = 0;
+    uint64_t timestamp = 0;
+    uint64_t encLength = 0;
+    uint8_t source = 0;
+    uint64_t fileId = 0;
+    uint8_t offset = 0;
+    Bytes extData;  // decrypted
+};
+
 // One frame the peer received.
 struct Frame {
     int conn = 0;
@@ -56,6 +69,7 @@ struct Frame {
     bool datagram = false;  // udp: a "Qp" datagram (else a KCP stream frame)
     std::string from;       // udp: the sender, "127.0.0.1:port"
     std::optional<cmdext::QERpcExt> ext;  // flag 9: the extension decoded
+    std::optional<AvFields> av;           // an audio/video frame (seq, encType, payload above)
 };
 
 // A request (or answer) the peer sends on its own.

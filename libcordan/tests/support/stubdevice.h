@@ -14,8 +14,9 @@ public:
 
 // A connected device whose record's streams per channel match its slots, with
 // every live slot switched on.
-inline std::unique_ptr<StubDevice> connectedDevice(int channels, int streams, bool playback = false) {
-    auto d = std::make_unique<StubDevice>(channels, streams, playback);
+template <class Device = StubDevice>
+std::unique_ptr<Device> connectedDevice(int channels, int streams, bool playback = false) {
+    auto d = std::make_unique<Device>(channels, streams, playback);
     d->setParam("10.1.2.3", 9101);
     WyvDevSrchUserData r;
     r.streamNumPerChannel = streams / channels;

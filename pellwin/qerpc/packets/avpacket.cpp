@@ -1,5 +1,7 @@
 #include "qerpc/packets/avpacket.h"
 
+#include <algorithm>
+
 #include "baselib/common/format.h"
 #include "qerpc/packets/cipher.h"
 #include "qerpc/packets/varint.h"
@@ -12,6 +14,13 @@ void AVPacket::GetCryptoKey() {
 }
 
 Result<Bytes> AVPacket::Pack() {
+    Bytes frame;
+    Status st = PackInto(frame);
+    if (!st) return st.error();
+    return frame;
+}
+
+Status AVPacket::PackInto(Bytes& frame) {
     if (AVIFrame > 1) return Error::Format("AvIFrame not support: %d", AVIFrame);
     if (EncType > kEncAES256CFB) return Error::Format("crypt type not support: %d", EncType);
     if (AVChannel > kFieldLimit || AVSeq > kFieldLimit || EncLength > kFieldLimit)
@@ -46,24 +55,30 @@ Result<Bytes> AVPacket::Pack() {
         AppendVarint(VarHeader, ExtdataLength);
     }
 
-    if (!Payload.empty() && AutoCrypt && EncType != kEncNone && EncLength != 0) {
+    const bool encrypt = !Payload.empty() && AutoCrypt && EncType != kEncNone && EncLength != 0;
+    if (encrypt) {
         if (EncLength % 16 != 0) return Error::Format("av.EncLength: %d, 必须是16的整数倍数据", EncLength);
         if (EncLength > Payload.size())
             return Error::Format("av.EncLength: %d, Payload(len): %d, 加密长度超过实际数据长度", EncLength,
                                  Payload.size());
         GetCryptoKey();
-        // The leading EncLength bytes are encrypted without padding, also when
-        // they are the whole payload: the receiver decrypts exactly EncLength
-        // bytes, so a padding block would stay behind in its payload.
-        auto enc = EncryptLeading(EncType, EnKey, iv(), Payload, static_cast<size_t>(EncLength));
-        if (!enc)
-            return Error::Format("AVPacket.Pack, EncryptNotPadd(EncType: %d, EncLength: %d), %s", EncType, EncLength,
-                                 enc.error());
-        Payload = std::move(enc.value());
     }
 
     Length = VarHeader.size() + Payload.size() + ExtdataLength;
-    return PackFrame({&VarHeader, withExt ? &ExtData : nullptr, &Payload});
+    if (Status st = PackFrameInto({&VarHeader, withExt ? &ExtData : nullptr, &Payload}, frame); !st) return st;
+    if (!encrypt) return Ok();
+    // The leading EncLength bytes are encrypted without padding, also when
+    // they are the whole payload: the receiver decrypts exactly EncLength
+    // bytes, so a padding block would stay behind in its payload.
+    const size_t n = static_cast<size_t>(EncLength);
+    uint8_t* head = frame.data() + (frame.size() - Payload.size());
+    if (Status st = EncryptInPlace(EncType, EnKey, iv(), head, n); !st) {
+        frame.clear();
+        return Error::Format("AVPacket.Pack, EncryptNotPadd(EncType: %d, EncLength: %d), %s", EncType, EncLength,
+                             st.error());
+    }
+    std::copy(head, head + n, Payload.begin());
+    return Ok();
 }
 
 Status AVPacket::Unpack(Reader& r) {

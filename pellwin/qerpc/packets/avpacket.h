@@ -35,6 +35,10 @@ public:
 
     std::string Debug() const override;
     Result<Bytes> Pack() override;
+    // The payload is copied once, straight into `frame`, and its leading
+    // EncLength bytes are encrypted there; Payload then holds them encrypted
+    // as well, as it went out.
+    Status PackInto(Bytes& frame) override;
     std::string String() const override;
     Status Unpack(Reader& r) override;
 

@@ -32,6 +32,11 @@ Result<Bytes> DecryptNotPadd(uint64_t encType, const Bytes& key, const Bytes& iv
 Result<Bytes> EncryptLeading(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data, size_t n);
 Result<Bytes> DecryptLeading(uint64_t encType, const Bytes& key, const Bytes& iv, const Bytes& data, size_t n);
 
+// The same unpadded cipher over `n` bytes in place (CBC: n a multiple of
+// 16). On failure the bytes may be partly changed.
+Status EncryptInPlace(uint64_t encType, const Bytes& key, const Bytes& iv, uint8_t* data, size_t n);
+Status DecryptInPlace(uint64_t encType, const Bytes& key, const Bytes& iv, uint8_t* data, size_t n);
+
 // The per-packet key: md5Byte = key + suffix, enKey = the hex MD5 of md5Byte.
 void DerivePacketKey(const Bytes& key, const std::string& suffix, Bytes& md5Byte, Bytes& enKey);
 

@@ -26,11 +26,15 @@ public:
     virtual std::string Debug() const = 0;
     // The whole frame, header and body, in a new buffer.
     virtual Result<Bytes> Pack() = 0;
+    // The same frame into `frame`, whose old bytes it replaces and whose
+    // capacity it reuses; on failure `frame` holds nothing of use.
+    virtual Status PackInto(Bytes& frame);
     virtual std::string String() const = 0;
     // Parses the body from a reader that holds exactly the body bytes.
     virtual Status Unpack(Reader& r) = 0;
-    // Pack, then one write of the whole frame. A packing failure writes
-    // nothing; a writer that takes fewer bytes fails with a short write.
+    // Pack, then one write of the whole frame from a buffer the thread
+    // keeps between writes. A packing failure writes nothing; a writer that
+    // takes fewer bytes fails with a short write.
     Result<size_t> Write(Writer& w);
 };
 
@@ -39,6 +43,8 @@ using PacketPtr = std::unique_ptr<QEPacket>;
 // Packs the fixed header and appends the body buffers in order; a null buffer is
 // left out. `h.Length` must already hold the body size.
 Result<Bytes> PackFrame(FixHeader& h, std::initializer_list<const Bytes*> body);
+// The same into `frame`, its capacity reused.
+Status PackFrameInto(FixHeader& h, std::initializer_list<const Bytes*> body, Bytes& frame);
 
 // Reads the payload that follows a record's variable header: the body's
 // `length` less the `consumed` bytes before it. The difference is unsigned on
@@ -59,6 +65,9 @@ public:
 
 protected:
     Result<Bytes> PackFrame(std::initializer_list<const Bytes*> body) { return packets::PackFrame(*this, body); }
+    Status PackFrameInto(std::initializer_list<const Bytes*> body, Bytes& frame) {
+        return packets::PackFrameInto(*this, body, frame);
+    }
 };
 
 // The record behind a packet when it is of type T, else nullptr.

@@ -97,5 +97,58 @@ TEST(PacketCipher, KeyBytesEachCipherUses) {
     }
 }
 
+TEST(PacketCipher, InPlaceAndLeadingMatchEvp) {
+    for (int t = 1; t <= 6; ++t) {
+        for (size_t n : {0, 16, 48, 160}) {
+            SCOPED_TRACE(Sprintf("cipher %d, leading %d", t, n));
+            Bytes key = RandomBytes(32), iv = RandomBytes(32), data = RandomBytes(200);
+            const Bytes head(data.begin(), data.begin() + static_cast<long>(n));
+            Bytes expect = evp(t, true, false, key, iv, head);
+            expect.insert(expect.end(), data.begin() + static_cast<long>(n), data.end());
+
+            auto lead = EncryptLeading(t, key, iv, data, n);
+            ASSERT_TRUE(lead.ok()) << lead.error().text();
+            EXPECT_EQ(lead.value(), expect);
+            Bytes inPlace = data;
+            ASSERT_TRUE(EncryptInPlace(t, key, iv, inPlace.data(), n).ok());
+            EXPECT_EQ(inPlace, expect);
+
+            auto back = DecryptLeading(t, key, iv, expect, n);
+            ASSERT_TRUE(back.ok()) << back.error().text();
+            EXPECT_EQ(back.value(), data);
+            ASSERT_TRUE(DecryptInPlace(t, key, iv, inPlace.data(), n).ok());
+            EXPECT_EQ(inPlace, data);
+        }
+    }
+}
+
+TEST(PacketCipher, InPlaceAndLeadingRefusals) {
+    Bytes key = RandomBytes(32), iv = RandomBytes(16), data = RandomBytes(40);
+    const Bytes original = data;
+    struct Row {
+        const char* name;
+        Status result;
+        const char* err;
+    } rows[] = {
+        {"short key", EncryptInPlace(3, RandomBytes(31), iv, data.data(), 16), "key, iv length not match"},
+        {"odd iv", DecryptInPlace(6, key, RandomBytes(20), data.data(), 16), "key, iv length not match"},
+        {"cipher 7", EncryptInPlace(7, key, iv, data.data(), 16), "not support EncType: 7"},
+        {"cbc 17", EncryptInPlace(1, key, iv, data.data(), 17),
+         "AesCBCEncryptNotPadd, data length: 17, 不是 16的整数倍"},
+        {"cbc 24 back", DecryptInPlace(2, key, iv, data.data(), 24),
+         "AesCBCDecryptNotPadd, data length: 24, 不是 16的整数倍"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_FALSE(r.result.ok()) << r.name;
+        EXPECT_EQ(r.result.error().text(), r.err) << r.name;
+    }
+    EXPECT_EQ(data, original);  // a refusal touches nothing
+    EXPECT_EQ(EncryptLeading(3, key, iv, data, 48).error().text(), "leading length 48 over data length 40");
+    EXPECT_EQ(DecryptLeading(3, key, iv, data, 17).error().text(),
+              "AesCBCDecryptNotPadd, data length: 17, 不是 16的整数倍");
+    ASSERT_TRUE(EncryptInPlace(0, key, iv, data.data(), 40).ok());
+    EXPECT_EQ(data, original);  // cipher 0 leaves the bytes as they are
+}
+
 }  // namespace
 }  // namespace pellwin::packets
