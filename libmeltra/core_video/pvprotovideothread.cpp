@@ -83,12 +83,14 @@ void PvProtoVideoThread::pause() {
     if (!isRunning()) return;
     isPause = true;
     m_decodeThr->pauseDecode(false, false);
+    loopWake.notify();
 }
 
 void PvProtoVideoThread::next() {
     if (!isRunning()) return;
     isPause = false;
     m_decodeThr->resumeDecode();
+    loopWake.notify();
 }
 
 void PvProtoVideoThread::snap(const QString& name) {
@@ -168,7 +170,7 @@ void PvProtoVideoThread::run() {
     while (!stopped) {
         if (isPause) {
             m_decodeThr->pauseDecode(false, false);
-            QThread::msleep(50);
+            waitWhilePaused();
             continue;
         }
         if (!isOk) {

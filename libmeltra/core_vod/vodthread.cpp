@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "core_base/wyvnetdevice.h"
+#include "core_video/connectionwait.h"
 #include "core_video/pvprotodecodethread.h"
 #include "core_video/sharedpacket.h"
 #include "core_videobase/recordfilelayout.h"
@@ -53,12 +54,9 @@ bool VodThread::checkConnect() {
         return false;
     }
     int last = 0;
-    const int polls = connectTimeout / 100;
-    for (int i = 0; i < polls; ++i) {
-        if (i > 0) QThread::msleep(100);
-        last = pollStatus();
-        if (last == ConnectSucceed) return true;
-    }
+    const auto outcome = connectionwait::untilConnected(device, connectTimeout, [this] { return pollStatus(); }, stopped, last);
+    if (outcome == connectionwait::Outcome::Connected) return true;
+    if (outcome == connectionwait::Outcome::Stopped) return false;
     MELTRA_INFO(tag) << QStringLiteral("%1 connect status %2").arg(device->getDebugTitle()).arg(last);
     return false;
 }
@@ -99,7 +97,7 @@ void VodThread::run() {
     errorCount = 0;
     while (!stopped) {
         if (isPause) {
-            QThread::msleep(50);
+            waitWhilePaused();
             continue;
         }
         if (!isOk) {
@@ -183,6 +181,7 @@ int VodThread::getLatestRecordCodec(WyvVideoEncPara& video, WyvAudioEncPara& aud
 void VodThread::pause() {
     if (!isRunning()) return;
     isPause = true;
+    loopWake.notify();
     if (!device) return;
     const WyvRetError r = device->vodPause(static_cast<unsigned>(channel), handle_);
     if (r != Success) MELTRA_ERROR(tag) << QStringLiteral("vod pause err %1").arg(r);
@@ -191,6 +190,7 @@ void VodThread::pause() {
 void VodThread::next() {
     if (!isRunning()) return;
     isPause = false;
+    loopWake.notify();
     if (!device) return;
     const WyvRetError r = device->vodResume(static_cast<unsigned>(channel), handle_);
     if (r != Success) MELTRA_ERROR(tag) << QStringLiteral("vod resume err %1").arg(r);
@@ -201,6 +201,8 @@ void VodThread::stop() {
     stopped = true;
     isPause = false;
     isSnap = false;
+    loopWake.notify();
+    connectionwait::wake(device);
     if (device) device->vodWakeReadFrameWait(channel);
     quit();
     wait();
