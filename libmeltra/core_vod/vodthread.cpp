@@ -107,21 +107,13 @@ void VodThread::run() {
             if (!openVideo()) break;
             continue;
         }
-        AVPacket* packet = nullptr;
-        const int r = readFrame(packet, readTimeout);
-        if (r == 0) {
-            if (packet == nullptr) continue;
-            readTimedOut = false;
-            const bool goOn = playPacket(packet);
-            SharedPacket::release(packet);
-            if (!goOn) break;
-            errorCount = 0;
-        } else if (r == 1) {
-            // Unlike a live stream nothing is requested again.
-            readTimedOut = true;
-        } else {
-            MELTRA_ERROR(tag) << QStringLiteral("%1 --> read frame err %2").arg(getDebugTitle()).arg(r);
-            if (++errorCount > 3) break;
+        // Unlike a live stream nothing is requested again after a time-out.
+        int code = 0;
+        const ReadStep step = readStep([this](AVPacket* packet) { return playPacket(packet); }, code);
+        if (step == ReadStep::Ended) break;
+        if (step == ReadStep::Failed) {
+            MELTRA_ERROR(tag) << QStringLiteral("%1 --> read frame err %2").arg(getDebugTitle()).arg(code);
+            if (errorCount > 3) break;
         }
     }
     closeAllMP4();
