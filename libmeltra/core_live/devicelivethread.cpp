@@ -43,7 +43,8 @@ WyvChannelStatus DeviceLiveThread::pollStatus() {
 bool DeviceLiveThread::checkConnect() {
     if (!hasDevice()) return false;
     int last = 0;
-    const auto outcome = connectionwait::untilConnected(device, connectTimeout, [this] { return pollStatus(); }, stopped, last);
+    const auto outcome =
+        connectionwait::untilConnected(device, connectTimeout, [this] { return pollStatus(); }, stopped, last);
     if (outcome == connectionwait::Outcome::Connected) return true;
     if (outcome == connectionwait::Outcome::Stopped) return false;
     const QString who = profile_.notConnectedByAddress ? device->getIPAddr() : getDebugTitle();

@@ -90,7 +90,9 @@ void FrameHandOff::attach(AbstractVideoThread* thread, AbstractVideoWidget* widg
     connections_ << QObject::connect(
         thread, &T::receiveImage, widget,
         // The picture already owns its pixels: sharing it copies nothing of the decoder's.
-        [show](const QImage& image, int time) { show([image, time](AbstractVideoWidget* w) { w->receiveImage(image, time); }); },
+        [show](const QImage& image, int time) {
+            show([image, time](AbstractVideoWidget* w) { w->receiveImage(image, time); });
+        },
         direct);
     connections_ << QObject::connect(
         thread, static_cast<FrameYuv>(&T::receiveFrame), widget,

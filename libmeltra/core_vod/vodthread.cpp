@@ -54,7 +54,8 @@ bool VodThread::checkConnect() {
         return false;
     }
     int last = 0;
-    const auto outcome = connectionwait::untilConnected(device, connectTimeout, [this] { return pollStatus(); }, stopped, last);
+    const auto outcome =
+        connectionwait::untilConnected(device, connectTimeout, [this] { return pollStatus(); }, stopped, last);
     if (outcome == connectionwait::Outcome::Connected) return true;
     if (outcome == connectionwait::Outcome::Stopped) return false;
     MELTRA_INFO(tag) << QStringLiteral("%1 connect status %2").arg(device->getDebugTitle()).arg(last);
