@@ -5,8 +5,9 @@
 // channel's stream). Per row: painted frames/s per cell, CPU seconds per
 // painted frame beside FFmpeg's own decode of the same packets in the same
 // run and their ratio (aim: at most 1.1x), push-to-paint p50 and p99,
-// "decode queue is full" lines, the first picture's time from start() and
-// the peak memory.
+// "decode queue is full" lines, pictures skipped for display (replaced
+// before they were painted), the first picture's time from start() and the
+// peak memory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <thread>
@@ -233,6 +235,8 @@ void BM_GridPaint(benchmark::State& state) {
     }
     feeding = false;
     feeder.join();
+    std::uint64_t skipped = 0;
+    for (LiveVideoWidget* w : widgets) skipped += w->framesSkippedForDisplay();
     for (LiveVideoWidget* w : widgets) {
         w->playStop(true);
         w->stop(true);
@@ -253,6 +257,7 @@ void BM_GridPaint(benchmark::State& state) {
     state.counters["queue_full_lines"] = benchmark::Counter(log->count(QStringLiteral("decode queue is full")));
     state.counters["push_to_paint_p50_ms"] = benchmark::Counter(counter.percentileUs(0.50) / 1000.0);
     state.counters["push_to_paint_p99_ms"] = benchmark::Counter(counter.percentileUs(0.99) / 1000.0);
+    state.counters["skipped_for_display"] = benchmark::Counter(static_cast<double>(skipped));
     state.counters["first_picture_ms"] = benchmark::Counter(static_cast<double>(counter.firstPaintMs));
     reportPeakMemory(state);
     HwDecodeSolution::setProbe(nullptr);
@@ -263,7 +268,7 @@ void BM_GridPaint(benchmark::State& state) {
 BENCHMARK(BM_GridPaint)
     ->ArgNames({"cells", "res", "shared"})
     ->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 2, 0})
-    ->Args({4, 0, 0})->Args({4, 1, 0})->Args({16, 0, 0})->Args({64, 0, 0})
+    ->Args({4, 0, 0})->Args({4, 1, 0})->Args({16, 0, 0})->Args({16, 2, 0})->Args({64, 0, 0})
     ->Args({4, 0, 1})->Args({16, 0, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)

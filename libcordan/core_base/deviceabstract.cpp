@@ -1,6 +1,8 @@
 #include "core_base/deviceabstract.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -236,11 +238,17 @@ WyvChannelStatus DeviceAbstract::getConnectStatus() {
     return connectStatus_;
 }
 
-void DeviceAbstract::setConnectStatus(WyvChannelStatus status) { storeUnder(deviceMutex_, connectStatus_, status); }
+void DeviceAbstract::setConnectStatus(WyvChannelStatus status) {
+    storeUnder(deviceMutex_, connectStatus_, status);
+    statusWait_.changed();
+}
 
 WyvDevStatus DeviceAbstract::getDevStatus() { return copyUnder(deviceMutex_, workStatus_); }
 
-void DeviceAbstract::setDevStatus(WyvDevStatus status) { storeUnder(deviceMutex_, workStatus_, status); }
+void DeviceAbstract::setDevStatus(WyvDevStatus status) {
+    storeUnder(deviceMutex_, workStatus_, status);
+    statusWait_.changed();  // getConnectStatus's upgrade answer depends on it
+}
 
 void* DeviceAbstract::getHandle() { return copyUnder(deviceMutex_, handle_); }
 
@@ -252,6 +260,7 @@ void DeviceAbstract::storeConnection(void* handle, WyvChannelStatus status, bool
     connectStatus_ = status;
     if (disableStreams)
         for (LiveStreamSlot& slot : liveSlots_) slot.enabled = false;
+    statusWait_.changed();
 }
 
 WyvChannelStatus DeviceAbstract::storedConnectStatus() { return copyUnder(deviceMutex_, connectStatus_); }
@@ -334,7 +343,23 @@ void DeviceAbstract::setStreamHandle(int index, void* handle) {
 
 void DeviceAbstract::setStreamStatus(int index, WyvChannelStatus status) {
     withLiveSlot(index, [&](LiveStreamSlot& slot) { slot.streamStatus = status; });
+    statusWait_.changed();
 }
+
+bool DeviceAbstract::waitConnectStatus(WyvChannelStatus status, int timeoutMs) {
+    return waitStatus([this] { return getConnectStatus(); }, status, timeoutMs, {}, nullptr);
+}
+
+bool DeviceAbstract::waitStreamStatus(int index, WyvChannelStatus status, int timeoutMs) {
+    return waitStatus([this, index] { return getSlotStreamStatus(index); }, status, timeoutMs, {}, nullptr);
+}
+
+bool DeviceAbstract::waitStatus(const StatusChangeWait::Read& read, WyvChannelStatus status, int timeoutMs,
+                                const StatusChangeWait::GiveUp& giveUp, WyvChannelStatus* last) {
+    return statusWait_.waitFor(read, status, std::chrono::milliseconds(std::max(0, timeoutMs)), giveUp, last);
+}
+
+void DeviceAbstract::wakeStatusWaits() { statusWait_.wake(); }
 
 WyvChannelStatus DeviceAbstract::getSlotStreamStatus(int index) {
     WyvChannelStatus status = StreamInvalid;

@@ -29,6 +29,7 @@
 #include "core_base/devicecallbacks.h"
 #include "core_base/devicerecords.h"
 #include "core_base/devicevaluetypes.h"
+#include "core_base/statuschangewait.h"
 #include "core_base/wyvframeheader.h"
 
 class AVPacketQueue;
@@ -187,6 +188,19 @@ public:
     WyvRetError setLiveCodecInfo(int channel, int stream, const WyvVideoEncPara& video,
                                  const WyvAudioEncPara& audio);
 
+    // ---- waits on the statuses (woken by setConnectStatus, setStreamStatus
+    // and storeConnection; no device mutex held while waiting) ----
+    // True as soon as getConnectStatus() reads `status`, false after timeoutMs.
+    bool waitConnectStatus(WyvChannelStatus status, int timeoutMs);
+    // The same for live slot `index`'s stream status.
+    bool waitStreamStatus(int index, WyvChannelStatus status, int timeoutMs);
+    // The general form: the caller's own read of a status, a give-up
+    // condition (a stop) and the status read last.
+    bool waitStatus(const StatusChangeWait::Read& read, WyvChannelStatus status, int timeoutMs,
+                    const StatusChangeWait::GiveUp& giveUp, WyvChannelStatus* last);
+    // Makes every status wait look at its give-up condition now.
+    void wakeStatusWaits();
+
     // ---- playback slots (playback mutex) ----
     AVPacketQueue* getVodAVQueue(unsigned channel);
     bool getVodStreamEnabled(unsigned channel);
@@ -312,4 +326,5 @@ private:
     std::mutex playbackMutex_;
     std::vector<VodQueueSlot> vodSlots_;
     std::vector<VodSdp> vodSdps_;
+    StatusChangeWait statusWait_;
 };

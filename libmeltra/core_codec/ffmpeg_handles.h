@@ -10,7 +10,7 @@ extern "C" {
 
 #include "core_codec/ffmpeg_codec.h"
 #include "core_codec/ffmpeg_picture.h"
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 
 struct vdec_handle_s {
     int codec;

@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 }
 
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 
 // FFmpeg's device type for a device name: "dxva2", the client's name for
 // hardware decoding, is VAAPI here; other names are FFmpeg's own.

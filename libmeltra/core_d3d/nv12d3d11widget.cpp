@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 
 Nv12D3D11Widget::Nv12D3D11Widget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("nv12D3D11Widget"));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <exception>
 
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 #include "meltralog.h"
 
 namespace {

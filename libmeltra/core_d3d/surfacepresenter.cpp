@@ -7,7 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 
 namespace {
 

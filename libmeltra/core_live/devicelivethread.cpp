@@ -1,6 +1,7 @@
 #include "core_live/devicelivethread.h"
 
 #include "core_base/wyvnetdevice.h"
+#include "core_video/connectionwait.h"
 #include "meltralog.h"
 
 DeviceLiveThread::DeviceLiveThread(const Profile& profile, QObject* parent)
@@ -42,12 +43,10 @@ WyvChannelStatus DeviceLiveThread::pollStatus() {
 bool DeviceLiveThread::checkConnect() {
     if (!hasDevice()) return false;
     int last = 0;
-    const int polls = connectTimeout / 100;
-    for (int i = 0; i < polls; ++i) {
-        if (i > 0) QThread::msleep(100);
-        last = pollStatus();
-        if (last == ConnectSucceed) return true;
-    }
+    const auto outcome =
+        connectionwait::untilConnected(device, connectTimeout, [this] { return pollStatus(); }, stopped, last);
+    if (outcome == connectionwait::Outcome::Connected) return true;
+    if (outcome == connectionwait::Outcome::Stopped) return false;
     const QString who = profile_.notConnectedByAddress ? device->getIPAddr() : getDebugTitle();
     MELTRA_INFO(profile_.tag) << QString::fromLatin1(profile_.notConnectedText).arg(who).arg(last);
     return false;
@@ -126,5 +125,7 @@ void DeviceLiveThread::stop() {
     stopped = true;
     isPause = false;
     isSnap = false;
+    loopWake.notify();
+    connectionwait::wake(device);
     if (device) device->wakeReadLiveFrameWait(channel, stream);
 }

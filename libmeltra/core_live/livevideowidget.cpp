@@ -9,6 +9,7 @@
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "core_video/deviceinterface.h"
 #include "core_videobase/abstractvideothread.h"
+#include "core_videobase/previewreference.h"
 #include "core_videobase/recordfilelayout.h"
 #include "meltralog.h"
 
@@ -20,14 +21,6 @@ using W = AbstractVideoWidget;
 const auto kUnique = Qt::UniqueConnection;
 const auto kBlocking = static_cast<Qt::ConnectionType>(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
 
-using Yuv420Frame = void (T::*)(int, int, quint8*, quint8*, quint8*, uint, uint, uint);
-using Yuv420Slot = void (W::*)(int, int, quint8*, quint8*, quint8*, uint, uint, uint);
-using Nv12Frame = void (T::*)(int, int, quint8*, quint8*, uint, uint);
-using Nv12Slot = void (W::*)(int, int, quint8*, quint8*, uint, uint);
-using D3D9Frame = void (T::*)(int, int, quint8*, bool);
-using D3D9Slot = void (W::*)(int, int, quint8*, bool);
-using D3D11Frame = void (T::*)(int, int, quint8*, int, bool);
-using D3D11Slot = void (W::*)(int, int, quint8*, int, bool);
 }  // namespace
 
 LiveVideoWidget::LiveVideoWidget(WyvTransportProtocol transport, QWidget* parent)
@@ -169,6 +162,8 @@ bool LiveVideoWidget::start() {
 
 void LiveVideoWidget::stop(bool force) {
     if (!startedFlag) return;
+    // No picture reaches the widget after it stopped, however late it was decoded.
+    frameHandOff.detach();
     for (size_t i = 0; i < channelThreads.size(); ++i) {
         const int index = static_cast<int>(i);
         AbstractVideoThread* thread = channelThreads[i].data();
@@ -235,8 +230,7 @@ void LiveVideoWidget::playStop(bool clearPicture) {
         StreamState& state = streamStates[static_cast<size_t>(i)];
         if (state.previewing) {
             MELTRA_INFO(kTag) << QStringLiteral("%1:%2 --> stop preview").arg(device->getDebugTitle()).arg(i);
-            std::atomic<int>& ref = channelThreads[static_cast<size_t>(i)]->previewRef();
-            if (ref > 0) --ref;
+            lowerPreviewRefIfAboveZero(channelThreads[static_cast<size_t>(i)]->previewRef());
             state.previewing = false;
             disconnectStreamSignalSlots(i);
         }
@@ -289,14 +283,8 @@ void LiveVideoWidget::disconnectBaseSignalSlots(int index) {
 void LiveVideoWidget::connectStreamSignalSlots(int index) {
     if (!validIndex(index)) return;
     AbstractVideoThread* thread = channelThreads[static_cast<size_t>(index)].data();
-    connect(thread, &T::receiveImage, this, &LiveVideoWidget::receiveImage, kUnique);
     connect(thread, &T::snapImage, this, &W::snapImage, kUnique);
-    connect(thread, static_cast<Yuv420Frame>(&T::receiveFrame), this, static_cast<Yuv420Slot>(&W::receiveFrame),
-            kBlocking);
-    connect(thread, static_cast<Nv12Frame>(&T::receiveFrame), this, static_cast<Nv12Slot>(&W::receiveFrame), kBlocking);
-    connect(thread, static_cast<D3D9Frame>(&T::receiveFrame), this, static_cast<D3D9Slot>(&W::receiveFrame), kBlocking);
-    connect(thread, static_cast<D3D11Frame>(&T::receiveFrame), this, static_cast<D3D11Slot>(&W::receiveFrame),
-            kBlocking);
+    frameHandOff.attach(thread, this);
     connect(thread, &T::receiveSizeChanged, this, &W::receiveSizeChanged);
     connect(thread, &T::sig_updateCodecRender, this, &W::onUpdateCodecRender, kBlocking);
     connect(thread, &T::receiveRenderStart, this, &W::receiveRenderStart, kBlocking);
@@ -308,12 +296,8 @@ void LiveVideoWidget::disconnectStreamSignalSlots(int index) {
     AbstractVideoThread* thread = channelThreads[static_cast<size_t>(index)].data();
     streamConnected = false;
     image = QImage();
-    disconnect(thread, &T::receiveImage, this, &LiveVideoWidget::receiveImage);
     disconnect(thread, &T::snapImage, this, &W::snapImage);
-    disconnect(thread, static_cast<Yuv420Frame>(&T::receiveFrame), this, static_cast<Yuv420Slot>(&W::receiveFrame));
-    disconnect(thread, static_cast<Nv12Frame>(&T::receiveFrame), this, static_cast<Nv12Slot>(&W::receiveFrame));
-    disconnect(thread, static_cast<D3D9Frame>(&T::receiveFrame), this, static_cast<D3D9Slot>(&W::receiveFrame));
-    disconnect(thread, static_cast<D3D11Frame>(&T::receiveFrame), this, static_cast<D3D11Slot>(&W::receiveFrame));
+    frameHandOff.detach();
     disconnect(thread, &T::receiveSizeChanged, this, &W::receiveSizeChanged);
     disconnect(thread, &T::sig_updateCodecRender, this, &W::onUpdateCodecRender);
     disconnect(thread, &T::receiveRenderStart, this, &W::receiveRenderStart);

@@ -6,9 +6,10 @@
 // camera stream runs once however many users it has. Drawing, OSD, zoom,
 // banner and the audio forwarding are the base's.
 //
-// GUI thread only. Play start, play end, decoder end, codec change, render
-// start and frames arrive over blocking queued connections, so a source or
-// decode thread waits until this widget has handled them.
+// GUI thread only. Play start, play end, decoder end, codec change and
+// render start arrive over blocking queued connections, so a source or
+// decode thread waits until this widget has handled them; pictures come
+// through the widget's hand-off, which never holds the decode thread up.
 #include <QSharedPointer>
 #include <QVector>
 

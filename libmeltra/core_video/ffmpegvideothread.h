@@ -24,7 +24,7 @@ extern "C" {
 }
 
 #include "core_base/devicerecords.h"
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 #include "core_videobase/abstractvideothread.h"
 #include "meltra_global.h"
 

@@ -62,6 +62,7 @@ bool PvProtoDecodeThread::stopDecode() {
     stop_ = true;
     paused_ = false;
     snapRequest_ = false;
+    pauseWake_.notify();
     if (m_avQueue->isEmpty()) m_avQueue->push(nullptr);
     quit();
     {
@@ -77,10 +78,15 @@ bool PvProtoDecodeThread::pauseDecode(bool clearQueue, bool closeDecoder) {
         SharedPacket::drain(*m_avQueue);
         closeDecoderOnPause_ = closeDecoder;
     }
+    pauseWake_.notify();
     return previous;
 }
 
-bool PvProtoDecodeThread::resumeDecode() { return paused_.exchange(false); }
+bool PvProtoDecodeThread::resumeDecode() {
+    const bool previous = paused_.exchange(false);
+    pauseWake_.notify();
+    return previous;
+}
 
 void PvProtoDecodeThread::pushPacket(AVPacket* packet) {
     AVPacket* entry = nullptr;
@@ -138,7 +144,7 @@ void PvProtoDecodeThread::run() {
             renderUpdatePending_ = true;
             if (closeDecoderOnPause_ && !m_pCodec->isVideoDecoderNull()) m_pCodec->destroyVideoDecoder();
             pausedTurn();
-            QThread::msleep(50);
+            pauseWake_.wait([this] { return !paused_ || stop_; });
             continue;
         }
         AVPacket* packet = nullptr;

@@ -20,6 +20,7 @@
 #include "core_base/wyvframeheader.h"
 #include "core_codec/ffmpeg_codec.h"
 #include "core_videobase/frameheadercheck.h"
+#include "core_videobase/loopwake.h"
 #include "meltra_global.h"
 
 struct AVPacket;
@@ -93,6 +94,8 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
+    // Told by every pause, resume and stop, so the paused loop wakes at once.
+    LoopWake pauseWake_;
     std::atomic<bool> snapRequest_{false};
     std::atomic<bool> keyFrameSeen_{false};
     std::atomic<bool> rgbOutput_{false};

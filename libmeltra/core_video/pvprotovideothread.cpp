@@ -83,12 +83,14 @@ void PvProtoVideoThread::pause() {
     if (!isRunning()) return;
     isPause = true;
     m_decodeThr->pauseDecode(false, false);
+    loopWake.notify();
 }
 
 void PvProtoVideoThread::next() {
     if (!isRunning()) return;
     isPause = false;
     m_decodeThr->resumeDecode();
+    loopWake.notify();
 }
 
 void PvProtoVideoThread::snap(const QString& name) {
@@ -168,7 +170,7 @@ void PvProtoVideoThread::run() {
     while (!stopped) {
         if (isPause) {
             m_decodeThr->pauseDecode(false, false);
-            QThread::msleep(50);
+            waitWhilePaused();
             continue;
         }
         if (!isOk) {
@@ -179,26 +181,38 @@ void PvProtoVideoThread::run() {
             else ++openFailures;
             continue;
         }
-        AVPacket* packet = nullptr;
-        const int r = readFrame(packet, readTimeout);
-        if (r == 0) {
-            if (packet == nullptr) continue;
-            readTimedOut = false;
-            errorCount = 0;
-            const bool goOn = handlePacket(packet);
-            SharedPacket::release(packet);
-            if (!goOn) break;
-        } else if (r == 1) {
-            readTimedOut = true;
+        int code = 0;
+        const ReadStep step = readStep([this](AVPacket* packet) { return handlePacket(packet); }, code);
+        if (step == ReadStep::Ended) break;
+        if (step == ReadStep::TimedOut) {
             initInput();
-        } else {
+        } else if (step == ReadStep::Failed) {
             MELTRA_ERROR(tag) << QStringLiteral("%1 --> read frame error").arg(getDebugTitle());
-            if (++errorCount > 3) break;
+            if (errorCount > 3) break;
         }
     }
     closeAllMP4();
     closeVideo();
     MELTRA_INFO(tag) << QStringLiteral("%1 --> exit thread").arg(getDebugTitle());
+}
+
+PvProtoVideoThread::ReadStep PvProtoVideoThread::readStep(const std::function<bool(AVPacket*)>& handle, int& code) {
+    AVPacket* packet = nullptr;
+    code = readFrame(packet, readTimeout);
+    if (code == 0) {
+        if (packet == nullptr) return ReadStep::Empty;
+        readTimedOut = false;
+        errorCount = 0;
+        const bool goOn = handle(packet);
+        SharedPacket::release(packet);
+        return goOn ? ReadStep::Handled : ReadStep::Ended;
+    }
+    if (code == 1) {
+        readTimedOut = true;
+        return ReadStep::TimedOut;
+    }
+    ++errorCount;
+    return ReadStep::Failed;
 }
 
 bool PvProtoVideoThread::handlePacket(AVPacket* packet) {

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 #include "core_base/devicerecords.h"
 #include "core_base/wyvframeheader.h"
@@ -113,6 +114,13 @@ protected:
     // One packet read: the header check, the end of the stream, decoding and
     // recording. False when the stream has ended.
     bool handlePacket(AVPacket* packet);
+
+    // The read step of the live and playback loops: one read with the read
+    // time-out; a packet with payload goes to `handle` (false: the stream
+    // ended) and is freed. Keeps the read time-out flag and the error count
+    // (a packet clears it, an error adds one); `code` gets readFrame's answer.
+    enum class ReadStep { Handled, Ended, Empty, TimedOut, Failed };
+    ReadStep readStep(const std::function<bool(AVPacket*)>& handle, int& code);
 
     PvProtoDecodeThread* m_decodeThr = nullptr;
     std::array<PvProtoSaveMp4*, RECORD_TYPE_MAX> recorders_{};

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
+
 #include "core_videobase/recordfilelayout.h"
 #include "meltralog.h"
 
@@ -47,16 +50,14 @@ void AbstractVideoThread::checkOpen() {
         opened = isOk.load();
         return;
     }
-    // ">=" rather than "==": a negative open sleep time must not wait forever.
+    // Whole steps of 100 ms; none for a negative open sleep time. A stop
+    // wakes the wait at once; any other wake just looks at the flags again.
     const int steps = openSleepTime / 100;
-    for (int i = 0;; ++i) {
-        if (i >= steps) {
-            opened = isOk.load();
-            return;
-        }
-        if (isOk) break;
-        QThread::msleep(100);
-        if (stopped) break;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100LL * std::max(0, steps));
+    while (!isOk && !stopped) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        loopWake.waitFor([this] { return isOk || stopped; }, left);
     }
     opened = isOk.load();
 }
@@ -352,14 +353,21 @@ void AbstractVideoThread::stop() {
     stopped = true;
     isPause = false;
     isSnap = false;
+    loopWake.notify();
 }
 
 void AbstractVideoThread::pause() {
     if (isRunning()) isPause = true;
+    loopWake.notify();
 }
 
 void AbstractVideoThread::next() {
     if (isRunning()) isPause = false;
+    loopWake.notify();
+}
+
+void AbstractVideoThread::waitWhilePaused() {
+    loopWake.wait([this] { return !isPause || stopped; });
 }
 
 void AbstractVideoThread::snap(const QString& name) {

@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 
+#include "core_videobase/loopwake.h"
 #include "core_videobase/videotypes.h"
 #include "meltra_global.h"
 
@@ -52,9 +53,9 @@ public:
     virtual void setReadTimeout(int readTimeout);
     // Reaction to a resize of a watched object; nothing in the base.
     virtual void setGeometry();
-    // Called by the run loops right after an open attempt: waits, in steps of
-    // 100 ms and at most getOpenSleepTime(), for the open flag and records the
-    // outcome in the opened flag. Leaves at once when stopped.
+    // Called by the run loops right after an open attempt: waits at most
+    // getOpenSleepTime() (whole steps of 100 ms) for the open flag and records
+    // the outcome in the opened flag. Leaves at once when stopped.
     virtual void checkOpen();
     // Names the type's next recording file (nothing in the base).
     virtual void setMP4FileName(RecordType type);
@@ -204,6 +205,11 @@ protected:
     // per-open values and flags and emits receivePlayFinsh(this); true then.
     // The key-frame-seen flag is always cleared.
     bool closeReset();
+    // The paused turn of a run loop: returns once resumed or stopped.
+    void waitWhilePaused();
+
+    // Told by every pause, resume and stop, so a paused loop wakes at once.
+    LoopWake loopWake;
 
     // Run-state flags, read by the loop on every turn.
     std::atomic<bool> stopped{false};

@@ -7,9 +7,9 @@
 // recordThread, streamConnected) and connects that thread's signals to the
 // slots below; frames from any other sender are dropped.
 //
-// Everything runs on the GUI thread. Frame slots are meant for blocking
-// queued connections: the plane and surface pointers are valid only during
-// the call.
+// Everything runs on the GUI thread. Pictures arrive through the widget's
+// FrameHandOff, which copies them on the decode thread and shows only the
+// newest; the plane and surface pointers are valid only during the call.
 #include <QImage>
 #include <QList>
 #include <QMutex>
@@ -23,6 +23,7 @@
 
 #include <functional>
 
+#include "core_videobase/framehandoff.h"
 #include "core_videobase/videotypes.h"
 #include "core_videobase/videowidgettypes.h"
 #include "core_videobase/videowidgetparts.h"
@@ -106,6 +107,10 @@ public:
     void initWidgetHandle();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Pictures of the shown threads replaced by newer ones before they were
+    // painted; recordings, snapshots and decoding never skip.
+    std::uint64_t framesSkippedForDisplay() const { return frameHandOff.skippedForDisplay(); }
 
 signals:
     void receiveLevel(double level);
@@ -231,11 +236,17 @@ protected:
     QPixmap zoomCursor;
     // The thread whose frames are shown; only its signals are accepted.
     QObject* videoThread = nullptr;
+    // Carries the shown thread's pictures; attached by the derived class.
+    FrameHandOff frameHandOff;
     AbstractVideoThread* recordThread = nullptr;
     QSharedPointer<WidgetSound> audioThread;
     VideoMode workingVideoMode = VIDEO_NONE;
 
 private:
+    friend class FrameHandOff;
+    // The thread whose handed-off picture is being shown, in place of sender().
+    QObject* handOffSource = nullptr;
+
     // The rule the frame slots share: true when the frame goes to `child`.
     bool takeFrame(QWidget* child, int width, int height);
     void burnGraphs();

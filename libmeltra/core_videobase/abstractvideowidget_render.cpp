@@ -105,7 +105,9 @@ void AbstractVideoWidget::initWidgetHandle() {
 
 // ---- Frames ----
 
-bool AbstractVideoWidget::fromVideoThread() const { return sender() == videoThread; }
+bool AbstractVideoWidget::fromVideoThread() const {
+    return (handOffSource ? handOffSource : sender()) == videoThread;
+}
 
 bool AbstractVideoWidget::isShowing() const { return isVisible() && !getIsMinimized(); }
 

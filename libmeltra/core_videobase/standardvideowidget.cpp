@@ -17,15 +17,6 @@ using S = StandardVideoWidget;
 constexpr Qt::ConnectionType unique = Qt::UniqueConnection;
 constexpr auto blocking = static_cast<Qt::ConnectionType>(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
 
-// The four frame signals and the widget base's slots they go to.
-using FrameYuv = void (T::*)(int, int, quint8*, quint8*, quint8*, uint, uint, uint);
-using FrameNv12 = void (T::*)(int, int, quint8*, quint8*, uint, uint);
-using FrameD3D9 = void (T::*)(int, int, quint8*, bool);
-using FrameD3D11 = void (T::*)(int, int, quint8*, int, bool);
-using SlotYuv = void (W::*)(int, int, quint8*, quint8*, quint8*, uint, uint, uint);
-using SlotNv12 = void (W::*)(int, int, quint8*, quint8*, uint, uint);
-using SlotD3D9 = void (W::*)(int, int, quint8*, bool);
-using SlotD3D11 = void (W::*)(int, int, quint8*, int, bool);
 
 }  // namespace
 
@@ -148,6 +139,7 @@ void StandardVideoWidget::deliverQueuedCalls() { QCoreApplication::sendPostedEve
 
 void StandardVideoWidget::unwireAll(AbstractVideoThread* thread) {
     streamConnected = false;
+    frameHandOff.detach();
     disconnect(thread, nullptr, this, nullptr);
 }
 
@@ -187,15 +179,8 @@ void StandardVideoWidget::disconnectBaseSignalSlots() {
 void StandardVideoWidget::connectStreamSignalSlots() {
     AbstractVideoThread* thread = currentThread();
     if (!thread) return;
-    connect(thread, &T::receiveImage, this, &W::receiveImage, unique);
     connect(thread, &T::snapImage, this, &W::snapImage, unique);
-    connect(thread, static_cast<FrameYuv>(&T::receiveFrame), this, static_cast<SlotYuv>(&W::receiveFrame), blocking);
-    connect(thread, static_cast<FrameNv12>(&T::receiveFrame), this, static_cast<SlotNv12>(&W::receiveFrame),
-            blocking);
-    connect(thread, static_cast<FrameD3D9>(&T::receiveFrame), this, static_cast<SlotD3D9>(&W::receiveFrame),
-            blocking);
-    connect(thread, static_cast<FrameD3D11>(&T::receiveFrame), this, static_cast<SlotD3D11>(&W::receiveFrame),
-            blocking);
+    frameHandOff.attach(thread, this);
     connect(thread, &T::receiveSizeChanged, this, &W::receiveSizeChanged);
     connect(thread, &T::sig_updateCodecRender, this, &W::onUpdateCodecRender, blocking);
     connect(thread, &T::receiveRenderStart, this, &W::receiveRenderStart, blocking);
@@ -205,14 +190,10 @@ void StandardVideoWidget::connectStreamSignalSlots() {
 void StandardVideoWidget::disconnectStreamSignalSlots() {
     streamConnected = false;
     image = QImage();
+    frameHandOff.detach();
     AbstractVideoThread* thread = currentThread();
     if (!thread) return;
-    disconnect(thread, &T::receiveImage, this, &W::receiveImage);
     disconnect(thread, &T::snapImage, this, &W::snapImage);
-    disconnect(thread, static_cast<FrameYuv>(&T::receiveFrame), this, static_cast<SlotYuv>(&W::receiveFrame));
-    disconnect(thread, static_cast<FrameNv12>(&T::receiveFrame), this, static_cast<SlotNv12>(&W::receiveFrame));
-    disconnect(thread, static_cast<FrameD3D9>(&T::receiveFrame), this, static_cast<SlotD3D9>(&W::receiveFrame));
-    disconnect(thread, static_cast<FrameD3D11>(&T::receiveFrame), this, static_cast<SlotD3D11>(&W::receiveFrame));
     disconnect(thread, &T::receiveSizeChanged, this, &W::receiveSizeChanged);
     disconnect(thread, &T::sig_updateCodecRender, this, &W::onUpdateCodecRender);
     disconnect(thread, &T::receiveRenderStart, this, &W::receiveRenderStart);

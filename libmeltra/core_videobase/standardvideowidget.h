@@ -6,9 +6,10 @@
 // and, when the thread ends by itself or on stop, unwires, releases and
 // clears everything.
 //
-// Everything runs on the GUI thread. Frames come over blocking queued
-// connections, so every one of them is removed before the GUI thread waits
-// for the thread to end.
+// Everything runs on the GUI thread. Pictures come through the widget's
+// hand-off and never hold the thread up; play start and end, decoder end,
+// codec change and render start come over blocking queued connections, so
+// those are delivered before the GUI thread waits for the thread to end.
 #include <QDateTime>
 
 #include <atomic>

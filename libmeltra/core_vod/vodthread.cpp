@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "core_base/wyvnetdevice.h"
+#include "core_video/connectionwait.h"
 #include "core_video/pvprotodecodethread.h"
 #include "core_videobase/sharedpacket.h"
 #include "core_videobase/recordfilelayout.h"
@@ -53,12 +54,10 @@ bool VodThread::checkConnect() {
         return false;
     }
     int last = 0;
-    const int polls = connectTimeout / 100;
-    for (int i = 0; i < polls; ++i) {
-        if (i > 0) QThread::msleep(100);
-        last = pollStatus();
-        if (last == ConnectSucceed) return true;
-    }
+    const auto outcome =
+        connectionwait::untilConnected(device, connectTimeout, [this] { return pollStatus(); }, stopped, last);
+    if (outcome == connectionwait::Outcome::Connected) return true;
+    if (outcome == connectionwait::Outcome::Stopped) return false;
     MELTRA_INFO(tag) << QStringLiteral("%1 connect status %2").arg(device->getDebugTitle()).arg(last);
     return false;
 }
@@ -99,7 +98,7 @@ void VodThread::run() {
     errorCount = 0;
     while (!stopped) {
         if (isPause) {
-            QThread::msleep(50);
+            waitWhilePaused();
             continue;
         }
         if (!isOk) {
@@ -109,21 +108,13 @@ void VodThread::run() {
             if (!openVideo()) break;
             continue;
         }
-        AVPacket* packet = nullptr;
-        const int r = readFrame(packet, readTimeout);
-        if (r == 0) {
-            if (packet == nullptr) continue;
-            readTimedOut = false;
-            const bool goOn = playPacket(packet);
-            SharedPacket::release(packet);
-            if (!goOn) break;
-            errorCount = 0;
-        } else if (r == 1) {
-            // Unlike a live stream nothing is requested again.
-            readTimedOut = true;
-        } else {
-            MELTRA_ERROR(tag) << QStringLiteral("%1 --> read frame err %2").arg(getDebugTitle()).arg(r);
-            if (++errorCount > 3) break;
+        // Unlike a live stream nothing is requested again after a time-out.
+        int code = 0;
+        const ReadStep step = readStep([this](AVPacket* packet) { return playPacket(packet); }, code);
+        if (step == ReadStep::Ended) break;
+        if (step == ReadStep::Failed) {
+            MELTRA_ERROR(tag) << QStringLiteral("%1 --> read frame err %2").arg(getDebugTitle()).arg(code);
+            if (errorCount > 3) break;
         }
     }
     closeAllMP4();
@@ -183,6 +174,7 @@ int VodThread::getLatestRecordCodec(WyvVideoEncPara& video, WyvAudioEncPara& aud
 void VodThread::pause() {
     if (!isRunning()) return;
     isPause = true;
+    loopWake.notify();
     if (!device) return;
     const WyvRetError r = device->vodPause(static_cast<unsigned>(channel), handle_);
     if (r != Success) MELTRA_ERROR(tag) << QStringLiteral("vod pause err %1").arg(r);
@@ -191,6 +183,7 @@ void VodThread::pause() {
 void VodThread::next() {
     if (!isRunning()) return;
     isPause = false;
+    loopWake.notify();
     if (!device) return;
     const WyvRetError r = device->vodResume(static_cast<unsigned>(channel), handle_);
     if (r != Success) MELTRA_ERROR(tag) << QStringLiteral("vod resume err %1").arg(r);
@@ -201,6 +194,8 @@ void VodThread::stop() {
     stopped = true;
     isPause = false;
     isSnap = false;
+    loopWake.notify();
+    connectionwait::wake(device);
     if (device) device->vodWakeReadFrameWait(channel);
     quit();
     wait();

@@ -1,6 +1,7 @@
 #include "core_vod/vodwidget.h"
 
 #include "core_base/wyvnetdevice.h"
+#include "core_videobase/previewreference.h"
 #include "core_videobase/recordfilelayout.h"
 #include "core_vod/vodthread.h"
 #include "meltralog.h"
@@ -47,7 +48,7 @@ bool VodWidget::createVideoThread() {
 void VodWidget::releaseVideoThread(bool stopThread) {
     AbstractVideoThread* thread = currentThread();
     if (!thread) return;
-    if (thread->previewRef() > 0) --thread->previewRef();
+    lowerPreviewRefIfAboveZero(thread->previewRef());
     if (stopThread) thread->stop();
     // A thread ending by itself is still inside its close step here: it goes
     // once it has finished. Connected before the check, so neither order of

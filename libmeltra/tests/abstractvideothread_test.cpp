@@ -453,7 +453,10 @@ TEST(AbstractVideoThread, CheckCameraUrlSplitsNameSizeAndNumber) {
 bool checkOpenReturns(TestVideoThread& t) {
     auto done = std::async(std::launch::async, [&t] { t.checkOpen(); });
     const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    if (!returned) t.stopFlag() = true;
+    if (!returned) {
+        t.stopFlag() = true;
+        t.wakeLoop();
+    }
     done.wait();
     return returned;
 }
@@ -477,6 +480,7 @@ TEST(AbstractVideoThread, CheckOpenWaitsInStepsForTheOpenFlag) {
         std::thread opener([&t] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             t.openFlag() = true;
+            t.wakeLoop();
         });
         const bool returned = checkOpenReturns(t);
         opener.join();

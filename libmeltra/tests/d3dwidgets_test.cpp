@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 #include "core_d3d/nv12d3d11widget.h"
 #include "core_d3d/nv12d3d9widget.h"
 #include "fake_media/media_source.h"

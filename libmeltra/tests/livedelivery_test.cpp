@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 #include "core_live/dreviklivethread.h"
 #include "fake_media/media_source.h"
 #include "support/livethreads.h"

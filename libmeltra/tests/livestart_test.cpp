@@ -1,11 +1,15 @@
 // How each live class starts, re-requests and stops its stream over the
 // scripted device: media start results and the stream-limit counter with its
-// signal, Tolvan's key-frame request, the connection check and its polls,
+// signal, Tolvan's key-frame request, the connection check and its waits,
 // switching transmission off, the debug titles and the codec read-back.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <vector>
+
+#include <QElapsedTimer>
+
+#include <cstdio>
 
 #include <tarvlog/captureappender.h>
 
@@ -143,12 +147,14 @@ TEST(LiveStart, TolvanAsksForAKeyFrameAfterEachStartAndNeverCountsRefusals) {
     }
 }
 
-TEST(LiveStart, TheConnectionCheckPollsConnectTimeoutOver100Times) {
+// The check waits instead of polling: one look at the start and one at the
+// end of its connectTimeout / 100 steps, none without a whole step.
+TEST(LiveStart, TheConnectionCheckLooksAtTheStartAndAtTheEndOfItsTime) {
     struct Row {
         int connectTimeout;
         int polls;
     };
-    for (Row row : {Row{500, 5}, Row{300, 3}, Row{50, 0}}) {
+    for (Row row : {Row{500, 2}, Row{300, 2}, Row{50, 0}}) {
         SCOPED_TRACE(row.connectTimeout);
         LiveRig rig;
         rig.device->setConnectStatus(AuthFail);
@@ -165,6 +171,70 @@ TEST(LiveStart, TheConnectionCheckPollsConnectTimeoutOver100Times) {
         thread.stop();
         ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
         EXPECT_EQ(rig.device->count(Slot::MediaStart), 0);
+    }
+}
+
+// The connection check as a wait: a status set before it or while it waits
+// lets the thread go on at once (a connect time-out of ten minutes shows it
+// was woken, not timed out), one never set ends it after its time with the
+// not-connected line and the last status, and a stop ends it without one.
+TEST(LiveStart, TheConnectionCheckWakesOnTheStatusAndOnStop) {
+    enum class When { Before, During, Never, StopDuring };
+    struct Row {
+        const char* name;
+        When when;
+        int connectTimeout;
+    };
+    const Row rows[] = {
+        {"connected before the wait", When::Before, 600000},
+        {"connected during the wait", When::During, 600000},
+        {"never connected", When::Never, 300},
+        {"stopped during the wait", When::StopDuring, 600000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LiveRig rig;
+        rig.device->setConnectStatus(row.when == When::Before ? ConnectSucceed : AuthFail);
+        ScopedLogCapture log({"meltr"});
+        HookedLive<DrevikLiveThread> thread;
+        meltra_test::setUp(thread, rig, 0, 0);
+        thread.setConnectTimeout(row.connectTimeout);
+        thread.setOpenSleepTime(600000);  // one attempt
+        std::atomic<qint64> connectedAtNs{0}, firstReadAtNs{0};
+        QElapsedTimer clock;
+        clock.start();
+        thread.beforeRead = [&](int k) {
+            if (k == 1) firstReadAtNs = clock.nsecsElapsed();
+        };
+        thread.play();
+        if (row.when == When::During || row.when == When::StopDuring) {
+            ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return thread.polls >= 1; }, 30000));
+            if (row.when == When::During) {
+                connectedAtNs = clock.nsecsElapsed();
+                rig.device->setConnectStatus(ConnectSucceed);
+            } else {
+                thread.stop();
+            }
+        }
+        const QString notConnected = QStringLiteral("(dklvthr) 127.0.0.7 not connected (5)");
+        if (row.when == When::Before || row.when == When::During) {
+            ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return thread.reads >= 1; }, 30000))
+                << "the thread never went on to read";
+            EXPECT_EQ(rig.device->count(Slot::MediaStart), 1);
+            if (row.when == When::During)
+                std::printf("connected to first read: %.3f ms\n", (firstReadAtNs - connectedAtNs) / 1e6);
+            thread.stop();
+        } else if (row.when == When::Never) {
+            ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return log->count(notConnected, Logger::Info) == 1; },
+                                                       30000));
+            thread.stop();
+        }
+        ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
+        EXPECT_EQ(log->count(notConnected, Logger::Info), row.when == When::Never ? 1 : 0);
+        if (row.when == When::Never || row.when == When::StopDuring) {
+            EXPECT_EQ(rig.device->count(Slot::MediaStart), 0);
+            EXPECT_EQ(thread.reads, 0);
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include "core_live/livevideowidget.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "core_runtime/meltraruntime.h"
+#include "core_videobase/previewreference.h"
 #include "fake_media/media_source.h"
 #include "meltra.h"
 #include "support/callgate.h"
@@ -422,6 +423,79 @@ TEST_F(LiveWidgetTest, AWidgetTakesItsSetsFromItsRuntime) {
         stopAndServe(w, true);
         EXPECT_TRUE(manager.getVideoThreadSet(rig.facade).isNull());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 32 threads raise and lower the shown stream's preview counter while four
+// widgets start, show, hide and stop on the GUI thread: the counter never
+// goes below zero, the thread set stays while anybody shows the stream and
+// is taken down once when nobody does.
+TEST_F(LiveWidgetTest, ThePreviewCounterHoldsUnderThirtyTwoThreads) {
+    auto* manager = DevLiveThrSetManager::Instance();
+    std::vector<std::unique_ptr<OpenLiveWidget>> widgets;
+    for (int i = 0; i < 4; ++i) {
+        widgets.push_back(std::make_unique<OpenLiveWidget>(TransDrevik));
+        setShortWaits(*widgets.back());
+        ASSERT_TRUE(widgets.back()->init(rig.facade, 0, 1));
+        ASSERT_TRUE(widgets.back()->start());
+        widgets.back()->playStart(0);
+    }
+    AbstractVideoThread* source = widgets[0]->thread(0);
+    QWeakPointer<DevLiveThrSet> set = manager->getVideoThreadSet(rig.facade);
+    ASSERT_FALSE(set.isNull());
+    std::atomic<int>& ref = source->previewRef();
+    Feeder feed(*rig.device, 0, picture, 320, 240);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> lowest{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> users;
+    for (int t = 0; t < 32; ++t) {
+        users.emplace_back([&] {
+            for (int i = 0; i < 3000; ++i) {
+                ++ref;
+                if (!lowerPreviewRefIfAboveZero(ref)) ++refused;
+                const int now = ref.load();
+                if (now < lowest.load()) lowest = now;
+            }
+        });
+    }
+    std::thread watcher([&] {
+        while (!done) {
+            const int now = ref.load();
+            if (now < lowest.load()) lowest = now;
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        OpenLiveWidget& w = *widgets[static_cast<size_t>(round % 4)];
+        w.playStop(round % 2 == 0);
+        if (round % 3 == 0) {
+            w.stop(false);
+            EXPECT_TRUE(w.start());
+        }
+        w.playStart(0);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(manager->getVideoThreadSet(rig.facade).isNull()) << "round " << round;
+    }
+    for (std::thread& u : users) u.join();
+    done = true;
+    watcher.join();
+
+    EXPECT_EQ(lowest.load(), 0);
+    EXPECT_EQ(refused.load(), 0) << "a thread's own raise is there for its lower";
+    EXPECT_EQ(ref.load(), 4) << "one reference per showing widget";
+    for (auto& w : widgets) w->playStop(true);
+    EXPECT_EQ(ref.load(), 0);
+    // Nobody previews or records: the first stop takes the set down, the
+    // later ones find it gone and leave the manager alone.
+    stopAndServe(*widgets[0], false);
+    EXPECT_TRUE(manager->getVideoThreadSet(rig.facade).isNull());
+    for (size_t i = 1; i < widgets.size(); ++i) stopAndServe(*widgets[i], false);
+    EXPECT_TRUE(manager->getVideoThreadSet(rig.facade).isNull());
+    EXPECT_TRUE(serveUntil([&] { return set.isNull(); })) << "the set was taken down";
 }
 
 }  // namespace

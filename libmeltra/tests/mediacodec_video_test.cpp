@@ -12,7 +12,7 @@
 
 #include "core_codec/ffmpeg_handles.h"
 #include "core_codec/ffmpeg_video_decoder.h"
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 #include "core_codec/hwdecodesolution.h"
 #include "core_codec/mediacodec.h"
 #include "fake_media/media_source.h"

@@ -76,12 +76,13 @@ std::vector<ScriptedDevice::Call> callsOf(const ScriptedDevice& device, Slot slo
     return out;
 }
 
-TEST(VodThreadOpen, ADeviceNotConnectedIsPolledForTheConnectTimeOutAndNeverStarted) {
+TEST(VodThreadOpen, ADeviceNotConnectedIsWaitedForTheConnectTimeOutAndNeverStarted) {
     struct Row {
         int connectTimeout;
         int polls;
     };
-    for (const Row& row : {Row{300, 3}, Row{250, 2}, Row{99, 0}}) {
+    // One look at the start and one at the end of the wait; none without a whole step.
+    for (const Row& row : {Row{300, 2}, Row{250, 2}, Row{99, 0}}) {
         SCOPED_TRACE(row.connectTimeout);
         VodRig rig(false);
         ScopedLogCapture log({"meltr"});

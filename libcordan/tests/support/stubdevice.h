@@ -10,6 +10,7 @@
 class StubDevice : public ScriptedDevice {
 public:
     using ScriptedDevice::ScriptedDevice;
+    using DeviceAbstract::storeConnection;
 };
 
 // A connected device whose record's streams per channel match its slots, with

@@ -25,6 +25,9 @@ public:
     std::atomic<bool>& pauseFlag() { return isPause; }
     std::atomic<bool>& snapFlag() { return isSnap; }
     std::atomic<bool>& openedFlag() { return opened; }
+    // A flag set by hand above is seen by a waiting loop once it is woken,
+    // as the thread's own setters do.
+    void wakeLoop() { loopWake.notify(); }
     std::atomic<bool>& snapPreviewFlag() { return snapPreview; }
     std::atomic<bool>& renderRestartFlag() { return renderRestart; }
     std::atomic<bool>& keyFrameSeenFlag() { return keyFrameSeen; }

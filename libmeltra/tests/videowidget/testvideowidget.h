@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core_audio/audiothread.h"
-#include "core_codec/hw_surface.h"
+#include "core_videobase/hw_surface.h"
 #include "core_codec/hwdecodeprobe.h"
 #include "core_d3d/nv12d3d11widget.h"
 #include "core_d3d/nv12d3d9widget.h"
