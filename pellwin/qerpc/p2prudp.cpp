@@ -55,7 +55,7 @@ Result<UDPCliConnPtr> P2PRudp::MakeP2pHoleConn(const std::string& peer) {
     if (!vconn.ok()) return Error::Format("pr.udpServer.GetUDPConn(%s), %s", peer, vconn.error());
     auto cli = qeudp::MakeClientConn(vconn.value(), peer, kP2PReadTimeout);
     p2pucc = MakeUDPCliConn(si, cli, maxBufSize).value();
-    tasks_.Spawn([closed = p2pucc->HandleClose(), peer] {
+    (void)tasks_.SpawnLoop([closed = p2pucc->HandleClose(), peer] {
         closed->Wait();
         logs::DefaultLog()->Warnf("p2pucc, raddr: %s, close ctx.Done().", peer);
     });

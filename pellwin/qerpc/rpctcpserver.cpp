@@ -93,7 +93,7 @@ Status RPCTCPServer::Serve() {
             (void)conn->Close();
             continue;
         }
-        tasks_.Spawn([this, conn, mqtt] {
+        (void)tasks_.SpawnLoop([this, conn, mqtt] {
             count.fetch_add(1);
             if (mqtt) {
                 handleMQTTConnect(conn);

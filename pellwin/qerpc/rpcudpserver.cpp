@@ -113,7 +113,7 @@ void RPCUDPServer::Serve() {
             log->Errorf("srv.Accept(), error: %s.", c.error());
             return;
         }
-        tasks_.Spawn([this, conn = std::move(c).value()] { handleConnect(conn); });
+        (void)tasks_.SpawnLoop([this, conn = std::move(c).value()] { handleConnect(conn); });
     }
     log->Warnf("ts.ctx.Done(), exit readLoop.");
 }
@@ -183,7 +183,7 @@ void RPCUDPServer::dispatch(const std::shared_ptr<packets::QEPacket>& pkt, const
     };
     switch (mode.load()) {
     case kModeOrder: handle(*pkt, conn); break;
-    case kModeGo: tasks_.Spawn([handle, pkt, conn] { handle(*pkt, conn); }); break;
+    case kModeGo: (void)tasks_.Spawn([handle, pkt, conn] { handle(*pkt, conn); }); break;  // a refusal is logged
     case kModeWorker: {
         auto st = addPoolJob([handle, pkt, cell] {
             // The handler may have gone meanwhile: its connection too.

@@ -37,7 +37,7 @@ void ServerHandlers::dispatchByMode(std::shared_ptr<packets::QEPacket> pkt, cons
     };
     switch (mode.load()) {
     case kModeOrder: run(); break;
-    case kModeGo: tasks_.Spawn(std::move(run)); break;
+    case kModeGo: (void)tasks_.Spawn(std::move(run)); break;  // a refusal is logged
     case kModeWorker: {
         auto st = addPoolJob(std::move(run));
         if (!st) {
