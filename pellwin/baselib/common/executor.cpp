@@ -49,15 +49,17 @@ size_t Executor::runnableCountLocked() const {
 bool Executor::runnableLocked() const { return runnableCountLocked() > 0; }
 
 void Executor::wakeOrStartLocked() {
-    // A notified thread still counts as idle until it runs, so the count of
-    // runnable work, not of posts, decides whether one more is needed.
-    if (idle_ >= runnableCountLocked()) {
+    // A notified thread still counts as idle until it runs, and a thread
+    // just made counts from the start, so the count of runnable work, not
+    // of posts, decides whether one more is needed.
+    if (idle_ + starting_ >= runnableCountLocked()) {
         ready_.notify_one();
         return;
     }
     std::thread t([this] { work(); });
     threads_.emplace(t.get_id(), std::move(t));
     ++created_;
+    ++starting_;
 }
 
 std::vector<std::thread> Executor::takeExitedLocked() {
@@ -68,6 +70,7 @@ std::vector<std::thread> Executor::takeExitedLocked() {
 
 void Executor::work() {
     std::unique_lock<std::mutex> l(mu_);
+    --starting_;
     for (;;) {
         Work w;
         if (!loops_.empty()) {

@@ -83,6 +83,7 @@ private:
     std::deque<Work> loops_;  // loops not yet picked up
     std::deque<Work> jobs_;   // jobs not yet picked up
     size_t idle_ = 0;
+    size_t starting_ = 0;  // made, not yet looking for work
     size_t runningJobs_ = 0;
     size_t runningLoops_ = 0;
     uint64_t created_ = 0;
