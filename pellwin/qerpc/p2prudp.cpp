@@ -34,9 +34,10 @@ Result<std::pair<P2PRudpPtr, UDPCliConnPtr>> NewP2PRudp(const std::string& srvAd
     auto pr = std::make_shared<P2PRudp>(si, std::move(adv).value(), srv.value(), maxBufSize);
     if (withServer) {
         // Probes of test servers come from addresses without a connection.
+        ServerConfig cfg;
+        cfg.Service = si;
         pr->us = std::make_shared<RPCUDPServer>(pr->udpServer, pr->LAddr_.address().to_string(), pr->LAddr_.port(),
-                                                6);
-        if (si) pr->us->Service = si;
+                                                6, cfg);
         pr->serving_ = std::thread([us = pr->us] { us->Serve(); });
     }
     auto vconn = pr->udpServer->GetUDPConn(srv.value());

@@ -34,16 +34,16 @@ struct RPCUDPServer::ConnCell {
     }
 };
 
-RPCUDPServer::RPCUDPServer(qeudp::UDPServerPtr udp, std::string ip, int32_t port, int64_t timeout)
-    : UDPServer(std::move(udp)),
+RPCUDPServer::RPCUDPServer(qeudp::UDPServerPtr udp, std::string ip, int32_t port, int64_t timeout,
+                           const ServerConfig& cfg)
+    : ServerHandlers(cfg, true),
+      UDPServer(std::move(udp)),
       UndialledCmds(std::make_shared<const std::set<uint64_t>>(DefaultUndialledCmds())),
       ctx(Context::WithCancel(Context::Background())),
       listenIP(std::move(ip)),
       listenPort(port),
       readTimeout(timeout) {
-    RunTK = true;
     mode.store(kModeGo);
-    wp = &ServerPool();
     UDPServer->SetReadTimeout(readTimeout);
 }
 
@@ -52,16 +52,17 @@ RPCUDPServer::~RPCUDPServer() {
     waitHandlers();
 }
 
-Result<RPCUDPServerPtr> NewRPCUDPServer(const std::string& ip, int port, int32_t maxConn) {
+Result<RPCUDPServerPtr> NewRPCUDPServer(const std::string& ip, int port, int32_t maxConn, const ServerConfig& cfg) {
     auto udp = qeudp::NewUDPServer(ip, port, maxConn);
     if (!udp) return udp.error();
-    return std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 45);
+    return std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 45, cfg);
 }
 
-Result<RPCUDPServerPtr> NewRPCMulticastServer(const std::string& group, int port, int32_t maxConn) {
+Result<RPCUDPServerPtr> NewRPCMulticastServer(const std::string& group, int port, int32_t maxConn,
+                                              const ServerConfig& cfg) {
     auto udp = qeudp::NewMulticastServer(group, port, maxConn);
     if (!udp) return udp.error();
-    return std::make_shared<RPCUDPServer>(std::move(udp).value(), group, port, 45);
+    return std::make_shared<RPCUDPServer>(std::move(udp).value(), group, port, 45, cfg);
 }
 
 void SetRandUDPPortProbe(const std::string& hostPort) {
@@ -92,8 +93,9 @@ Result<ConnectAndListen> NewRPCUDPConnectAndListen(ServicePtr svc, int32_t maxCo
     auto udp = qeudp::NewUDPServer("0.0.0.0", port, maxConn);
     if (!udp) return udp.error();
     std::string ip = local.value().address().to_string();
-    auto srv = std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 6);
-    if (svc) srv->Service = std::move(svc);
+    ServerConfig cfg;
+    cfg.Service = std::move(svc);
+    auto srv = std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 6, cfg);
     return ConnectAndListen{std::move(srv), ip, port};
 }
 

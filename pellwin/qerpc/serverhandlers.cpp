@@ -6,7 +6,19 @@
 
 namespace pellwin::qerpc {
 
-ServerHandlers::ServerHandlers() : Service(std::make_shared<qerpc::Service>()) {}
+ServerHandlers::ServerHandlers(const ServerConfig& cfg, bool runTK)
+    : PacketCallbacks(cfg),
+      Service(cfg.Service ? cfg.Service : std::make_shared<qerpc::Service>()),
+      wp(cfg.wp ? cfg.wp : &ServerPool()),
+      RunTK(cfg.RunTK.value_or(runTK)),
+      Attr(cfg.Attr),
+      ConnectCB(cfg.ConnectCB),
+      DisconnectCB(cfg.DisconnectCB),
+      PkgCB(cfg.PkgCB),
+      PreHookCB(cfg.PreHookCB),
+      RPCErrorCB(cfg.RPCErrorCB),
+      RPCProfCB(cfg.RPCProfCB),
+      MQTTCB(cfg.MQTTCB) {}
 
 ServerHandlers::~ServerHandlers() { waitHandlers(); }
 

@@ -62,10 +62,11 @@ TEST(Flood, UdpServerAndClientKeepThreadsAndMemoryBounded) {
     auto ctl = std::make_shared<testsupport::EchoController>();
     auto svc = testsupport::EchoService(kEcho, ctl);
 
-    auto made = NewRPCUDPServer("127.0.0.1", 0, -1);
+    ServerConfig cfg;
+    cfg.Service = svc;
+    auto made = NewRPCUDPServer("127.0.0.1", 0, -1, cfg);
     ASSERT_TRUE(made.ok()) << made.error().text();
     auto srv = made.value();
-    srv->Service = svc;
     std::thread serving([&] { srv->Serve(); });
     const uint16_t srvPort = srv->UDPServer->LocalEndpoint().port();
 
