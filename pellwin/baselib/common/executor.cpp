@@ -9,7 +9,8 @@
 
 namespace pellwin {
 
-Executor::Executor(const Limits& limits) : limits_{std::max<size_t>(limits.threads, 1), limits.queue, limits.idle} {}
+Executor::Executor(const Limits& limits)
+    : limits_{std::max<size_t>(limits.threads, 1), limits.queue, limits.idle, limits.keep} {}
 
 Executor::~Executor() { Stop(); }
 
@@ -83,10 +84,21 @@ void Executor::work() {
             ++runningJobs_;
         } else {
             if (stopping_) break;
+            if (!exited_.empty()) {
+                // An idle thread joins the ones that ended, so none is left
+                // unjoined while this one lives.
+                auto ended = takeExitedLocked();
+                l.unlock();
+                for (auto& t : ended) t.join();
+                l.lock();
+                continue;
+            }
             ++idle_;
-            bool woken = ready_.wait_for(l, limits_.idle, [&] { return stopping_ || runnableLocked(); });
+            bool woken = ready_.wait_for(l, limits_.idle,
+                                         [&] { return stopping_ || runnableLocked() || !exited_.empty(); });
             --idle_;
-            if (!woken) break;
+            // The kept ones stay, and are there to join this one.
+            if (!woken && idle_ >= limits_.keep) break;
             continue;
         }
         l.unlock();
@@ -104,6 +116,7 @@ void Executor::work() {
         exited_.push_back(std::move(self->second));
         threads_.erase(self);
     }
+    ready_.notify_one();  // an idle one joins this thread
     ended_.notify_all();
 }
 
@@ -155,6 +168,7 @@ Executor& SharedExecutor() {
         long long queue = ostrel::settings::integer("agent_task_queue");
         limits.threads = threads > 0 ? static_cast<size_t>(threads) : static_cast<size_t>(AvailableCpus()) * 4;
         limits.queue = queue > 0 ? static_cast<size_t>(queue) : 0;
+        limits.keep = 1;
         return new Executor(limits);
     }();
     return *shared;

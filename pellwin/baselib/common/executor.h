@@ -29,6 +29,7 @@ public:
         size_t threads = 1;  // jobs running at once, at least 1
         size_t queue = 0;    // jobs waiting beyond those
         std::chrono::milliseconds idle{5000};  // an idle thread ends after this
+        size_t keep = 0;  // idle threads that stay; they join those that end
     };
 
     explicit Executor(const Limits& limits);

@@ -79,6 +79,23 @@ TEST(Executor, ShortJobsReuseAFewThreads) {
     EXPECT_LE(exec.Stats().created, 8u) << "a thread was made beyond the bound";
 }
 
+TEST(Executor, IdleThreadsBeyondTheKeptOnesEndAndAreJoined) {
+    Executor::Limits limits{4, 4, 20ms};
+    limits.keep = 1;
+    Executor exec(limits);
+    Gate gate;
+    std::atomic<int> started{0};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(exec.Post([&] {
+        started.fetch_add(1);
+        gate.Wait();
+    }).ok());
+    ASSERT_TRUE(waitUntil([&] { return started.load() == 4; }));
+    gate.Open();
+    // Three end once idle; the kept one joins them and stays.
+    ASSERT_TRUE(waitUntil([&] { return exec.Stats().threads == 1; }));
+    EXPECT_EQ(exec.Stats().idle, 1u);
+}
+
 TEST(Executor, IdleThreadsEndAndNewWorkStartsAgain) {
     Executor exec(Executor::Limits{2, 4, 20ms});
     std::atomic<int> done{0};
