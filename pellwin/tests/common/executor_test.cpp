@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
+#include "support/gate.h"
 #include "testsupport/wait.h"
 
 namespace pellwin {
@@ -18,21 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using ostrel::testsupport::waitUntil;
 
-// A gate that jobs wait at until the test opens it.
-struct Gate {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool open = false;
-    void Wait() {
-        std::unique_lock<std::mutex> l(mu);
-        cv.wait(l, [&] { return open; });
-    }
-    void Open() {
-        std::lock_guard<std::mutex> l(mu);
-        open = true;
-        cv.notify_all();
-    }
-};
+using testsupport::Gate;
 
 TEST(Executor, JobsRunUpToTheBoundThenQueueThenAreRefused) {
     Executor exec(Executor::Limits{3, 2, 5s});

@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
+#include "support/gate.h"
 #include "testsupport/wait.h"
 
 namespace pellwin::qerpc {
@@ -18,20 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using ostrel::testsupport::waitUntil;
 
-struct Gate {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool open = false;
-    void Wait() {
-        std::unique_lock<std::mutex> l(mu);
-        cv.wait(l, [&] { return open; });
-    }
-    void Open() {
-        std::lock_guard<std::mutex> l(mu);
-        open = true;
-        cv.notify_all();
-    }
-};
+using testsupport::Gate;
 
 TEST(TaskGroup, DestroyedFromOutsideWaitsForEveryTask) {
     Executor exec(Executor::Limits{4, 16, 5s});
