@@ -77,8 +77,12 @@ TEST(Executor, IdleThreadsBeyondTheKeptOnesEndAndAreJoined) {
     ASSERT_TRUE(waitUntil([&] { return started.load() == 4; }));
     gate.Open();
     // Three end once idle; the kept one joins them and stays.
-    ASSERT_TRUE(waitUntil([&] { return exec.Stats().threads == 1; }));
-    EXPECT_EQ(exec.Stats().idle, 1u);
+    ASSERT_TRUE(waitUntil([&] {
+        auto f = exec.Stats();
+        return f.threads == 1 && f.idle == 1;
+    }));
+    // It stays past its idle time.
+    EXPECT_FALSE(waitUntil([&] { return exec.Stats().threads == 0; }, 200ms));
 }
 
 TEST(Executor, IdleThreadsEndAndNewWorkStartsAgain) {
