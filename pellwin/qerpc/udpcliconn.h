@@ -193,7 +193,7 @@ private:
 };
 
 // A client to host:port with the defaults (cipher 3, heartbeats every 10 s,
-// answers 3000 ms, packets routed on tasks of their own), returned with the
+// answers 3000 ms, packets routed as jobs of the shared executor), returned with the
 // result of its connection attempt; readTimeoutSec is the transport's.
 Result<UDPCliConnPtr> DailUDP(const std::string& addr, ServicePtr svc, int64_t readTimeoutSec,
                               udpCliCallBack onConnect);
