@@ -17,12 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "caller_latency.h"
 #include "logs/qelog.h"
 #include "lossy_relay.h"
 #include "peak_memory.h"
 #include "qerpc/packets/customerpacket.h"
 #include "qerpc/packets/defaultkey.h"
 #include "qerpc/qeudp/server.h"
+#include "qerpc/rpcudpserver.h"
 #include "qerpc/udpcliconn.h"
 #include "qerpc_peer.h"
 #include "support/echo_module.h"
@@ -132,6 +134,34 @@ void BM_UDPServerEcho100Peers(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = ostrel::bench::peakRssMiB();
 }
 BENCHMARK(BM_UDPServerEcho100Peers)->Iterations(1)->UseRealTime();
+
+// The RPC UDP server in its default dispatch mode (a task per packet)
+// answering 16 UDP clients, each routing every datagram it receives.
+void BM_RPCUDPServerCalls(benchmark::State& state) {
+    runKey();
+    auto srv = qerpc::NewRPCUDPServer("127.0.0.1", 0, -1).value();
+    srv->Service = testsupport::EchoService(kEcho, std::make_shared<testsupport::EchoController>());
+    std::thread serving([&] { srv->Serve(); });
+    const std::string addr = "127.0.0.1:" + std::to_string(srv->UDPServer->LocalEndpoint().port());
+    constexpr int kClients = 16;
+    std::vector<qerpc::UDPCliConnPtr> clients;
+    for (int c = 0; c < kClients; ++c) clients.push_back(qerpc::DailUDP(addr, srv->Service, 60, nullptr).value());
+    auto req = testsupport::MakeReq(std::string(100, 'x'), 1);
+    std::vector<double> us;
+    double secs = 0;
+    for (auto _ : state) {
+        secs += ostrel::bench::RunCallers(kClients, 1000, us, [&](int c, int) {
+            auto a = clients[static_cast<size_t>(c)]->Invoke(Context::Background(), kEcho, req);
+            if (!a.ok()) state.SkipWithError(a.error().text().c_str());
+        });
+    }
+    for (auto& c : clients) (void)c->Close();
+    srv->Stop();
+    serving.join();
+    state.SetItemsProcessed(static_cast<int64_t>(us.size()));
+    ostrel::bench::ReportLatencies(state, us, secs);
+}
+BENCHMARK(BM_RPCUDPServerCalls)->Iterations(1)->UseRealTime();
 
 // The baseline: one plain socket echoing every datagram on one thread.
 void BM_BaselineUdpEcho100Peers(benchmark::State& state) {

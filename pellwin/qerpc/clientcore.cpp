@@ -1,6 +1,7 @@
 #include "qerpc/clientcore.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "logs/qelog.h"
 #include "pbjson/wire.h"
@@ -30,16 +31,34 @@ Result<CmdPacketPtr> NewRequest(uint64_t seq, uint64_t cmdID, const google::prot
     return pkt;
 }
 
-AnswerWait AwaitAnswer(ReplyQueue& answers, const ContextPtr& ctx, int64_t timeoutMs, CmdPacketPtr& answer) {
+namespace {
+
+std::atomic<uint64_t> g_waiting{0};
+std::atomic<uint64_t> g_wakeups{0};
+
+}  // namespace
+
+AnswerWaitFigures AnswerWaits() { return {g_waiting.load(), g_wakeups.load()}; }
+
+AnswerWait AwaitAnswer(const std::shared_ptr<ReplyQueue>& answers, const ContextPtr& ctx, int64_t timeoutMs,
+                       CmdPacketPtr& answer) {
     auto until = std::chrono::steady_clock::now() + milliseconds(timeoutMs);
     const bool cancellable = ctx && ctx != Context::Background();
-    for (;;) {
-        if (cancellable && ctx->Done()) return AnswerWait::Cancelled;
-        auto left = until - std::chrono::steady_clock::now();
-        if (left <= left.zero()) return AnswerWait::Timeout;
-        auto slice = cancellable ? std::min<std::chrono::steady_clock::duration>(left, milliseconds(5)) : left;
-        if (answers.RecvFor(slice, answer) == RecvStatus::Ok) return AnswerWait::Answer;
-    }
+    if (cancellable && ctx->Done()) return AnswerWait::Cancelled;
+    if (cancellable && ctx->Deadline() && *ctx->Deadline() < until) until = *ctx->Deadline();
+    // Closing the queue wakes the wait; an answer already queued still wins.
+    uint64_t hook = 0;
+    if (cancellable) hook = ctx->OnDone([weak = std::weak_ptr<ReplyQueue>(answers)] {
+        if (auto q = weak.lock()) q->Close();
+    });
+    g_waiting.fetch_add(1);
+    auto got = answers->RecvFor(until - std::chrono::steady_clock::now(), answer);
+    g_wakeups.fetch_add(1);
+    g_waiting.fetch_sub(1);
+    if (cancellable) ctx->RemoveOnDone(hook);
+    if (got == RecvStatus::Ok) return AnswerWait::Answer;
+    if (cancellable && ctx->Done()) return AnswerWait::Cancelled;
+    return AnswerWait::Timeout;
 }
 
 Result<InvokeAnswer> DecodeAnswer(const Service& svc, const RPCConnPtr& conn, const CmdPacketPtr& answer) {
@@ -90,11 +109,22 @@ Result<uint64_t> SendRequest(uint64_t cmdID, const google::protobuf::Message& re
     return seq;
 }
 
+ReaderStep MatchAnswerOnReader(const std::shared_ptr<packets::QEPacket>& pkt, const ClientCallbacks& cb,
+                               SafeChannel& pending, const RPCConnPtr& conn) {
+    if (pkt->Kind() != packets::PacketKind::Cmd) return ReaderStep::Route;
+    auto cmd = std::static_pointer_cast<packets::CmdPacket>(pkt);
+    if (cmd->RPCType != packets::kRPCAnswer) return ReaderStep::Route;
+    // The pre-hook sees every packet first, answers included.
+    if (cb.PreHookCB && !cb.PreHookCB(*pkt, conn).ok()) return ReaderStep::Done;
+    if (pending.Send(cmd->CmdSeq, cmd)) return ReaderStep::Done;
+    return cb.PreHookCB ? ReaderStep::RouteHooked : ReaderStep::Route;
+}
+
 void RouteClientPacket(const std::shared_ptr<packets::QEPacket>& pkt, const RouteTarget& to) {
     auto log = logs::DefaultLog();
     const ClientCallbacks& cb = to.cb;
     const RPCConnPtr& rc = to.conn;
-    if (cb.PreHookCB && !cb.PreHookCB(*pkt, rc).ok()) return;
+    if (!to.preHooked && cb.PreHookCB && !cb.PreHookCB(*pkt, rc).ok()) return;
     Status st;
     switch (pkt->Kind()) {
     case packets::PacketKind::AV: {

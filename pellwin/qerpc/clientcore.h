@@ -81,9 +81,19 @@ Result<CmdPacketPtr> NewRequest(uint64_t seq, uint64_t cmdID, const google::prot
 
 enum class AnswerWait { Answer, Cancelled, Timeout };
 
-// Waits up to timeoutMs for the answer, or until a cancellable context ends
-// (looked at every few milliseconds).
-AnswerWait AwaitAnswer(ReplyQueue& answers, const ContextPtr& ctx, int64_t timeoutMs, CmdPacketPtr& answer);
+// Waits up to timeoutMs for the answer, or until the context ends: its
+// cancellation closes the queue, its deadline bounds the wait, so the wait
+// wakes once.
+AnswerWait AwaitAnswer(const std::shared_ptr<ReplyQueue>& answers, const ContextPtr& ctx, int64_t timeoutMs,
+                       CmdPacketPtr& answer);
+
+// Figures of the answer waits, for the tests: how many wait now and how
+// often a wait woke up in all.
+struct AnswerWaitFigures {
+    uint64_t waiting = 0;
+    uint64_t wakeups = 0;
+};
+AnswerWaitFigures AnswerWaits();
 
 // The answer decoded through the registry with dispatch off.
 Result<InvokeAnswer> DecodeAnswer(const Service& svc, const RPCConnPtr& conn, const CmdPacketPtr& answer);
@@ -97,7 +107,7 @@ public:
     ~PendingCall() { table_.Close(seq_); }
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
-    ReplyQueue& Answers() { return *answers_; }
+    const std::shared_ptr<ReplyQueue>& Answers() const { return answers_; }
 
 private:
     SafeChannel& table_;
@@ -141,7 +151,19 @@ struct RouteTarget {
     RPCConnPtr conn;
     std::string remote;
     hbCallBack defaultHB;
+    bool preHooked = false;  // the pre-hook saw the packet on the reader
 };
+
+// What the reader does with a packet before anything is queued: an answer
+// that a waiting call filed under its number goes to that call at once, so
+// a call made from a routing job never waits behind that job.
+enum class ReaderStep {
+    Done,         // delivered, or consumed by the pre-hook
+    Route,        // route it as usual
+    RouteHooked,  // route it; the pre-hook has seen it already
+};
+ReaderStep MatchAnswerOnReader(const std::shared_ptr<packets::QEPacket>& pkt, const ClientCallbacks& cb,
+                               SafeChannel& pending, const RPCConnPtr& conn);
 
 // The client routing: pre-hook, answers to waiting calls, callbacks or
 // their defaults, registry dispatch; a failure is logged.

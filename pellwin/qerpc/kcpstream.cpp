@@ -53,7 +53,7 @@ void KcpStream::Set(const KcpSetting& s) {
 
 Result<size_t> KcpStream::Write(const uint8_t* buf, size_t n) {
     if (n > static_cast<size_t>(INT32_MAX)) return size_t{0};
-    int r = ikcp::Ikcp_send(kcp_, buf, static_cast<int>(n));
+    int r = ikcp::Ikcp_sendNow(kcp_, buf, static_cast<int>(n), static_cast<uint32_t>(iclock() & 0xFFFFFFFFu));
     return r == 0 ? n : size_t{0};
 }
 

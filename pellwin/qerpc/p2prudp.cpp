@@ -34,9 +34,10 @@ Result<std::pair<P2PRudpPtr, UDPCliConnPtr>> NewP2PRudp(const std::string& srvAd
     auto pr = std::make_shared<P2PRudp>(si, std::move(adv).value(), srv.value(), maxBufSize);
     if (withServer) {
         // Probes of test servers come from addresses without a connection.
+        ServerConfig cfg;
+        cfg.Service = si;
         pr->us = std::make_shared<RPCUDPServer>(pr->udpServer, pr->LAddr_.address().to_string(), pr->LAddr_.port(),
-                                                6);
-        if (si) pr->us->Service = si;
+                                                6, cfg);
         pr->serving_ = std::thread([us = pr->us] { us->Serve(); });
     }
     auto vconn = pr->udpServer->GetUDPConn(srv.value());
@@ -55,7 +56,7 @@ Result<UDPCliConnPtr> P2PRudp::MakeP2pHoleConn(const std::string& peer) {
     if (!vconn.ok()) return Error::Format("pr.udpServer.GetUDPConn(%s), %s", peer, vconn.error());
     auto cli = qeudp::MakeClientConn(vconn.value(), peer, kP2PReadTimeout);
     p2pucc = MakeUDPCliConn(si, cli, maxBufSize).value();
-    tasks_.Spawn([closed = p2pucc->HandleClose(), peer] {
+    (void)tasks_.SpawnLoop([closed = p2pucc->HandleClose(), peer] {
         closed->Wait();
         logs::DefaultLog()->Warnf("p2pucc, raddr: %s, close ctx.Done().", peer);
     });

@@ -12,13 +12,13 @@ constexpr const char* kName = "RPCLoopServer";
 
 }  // namespace
 
-RPCLoopServer::RPCLoopServer(qetcp::URL url, int64_t readTimeoutSec, timingwheel::TimingWheel* wheel)
-    : ReadTimeout(readTimeoutSec), sess(sess::NewSessions<qeloop::ConnectionPtr>(kSessLimit)), idleWheel(wheel),
+RPCLoopServer::RPCLoopServer(qetcp::URL url, int64_t readTimeoutSec, timingwheel::TimingWheel* wheel,
+                             const ServerConfig& cfg)
+    : ServerHandlers(cfg, true),
+      ReadTimeout(readTimeoutSec), sess(sess::NewSessions<qeloop::ConnectionPtr>(kSessLimit)), idleWheel(wheel),
       lisURL(std::move(url)) {
     sess->UseCmap(true);
-    RunTK = true;
     SetPktMode(kModeGo);
-    wp = &ServerPool();
 }
 
 RPCLoopServer::~RPCLoopServer() {
@@ -36,10 +36,11 @@ RPCLoopServer::~RPCLoopServer() {
 }
 
 Result<std::unique_ptr<RPCLoopServer>> NewRPCLoopServer(const std::string& url, int64_t readTimeoutSec,
-                                                        timingwheel::TimingWheel* idleWheel) {
+                                                        timingwheel::TimingWheel* idleWheel,
+                                                        const ServerConfig& cfg) {
     auto u = qetcp::ParseURL(url);
     if (!u) return u.error();
-    auto s = std::make_unique<RPCLoopServer>(u.value(), readTimeoutSec, idleWheel);
+    auto s = std::make_unique<RPCLoopServer>(u.value(), readTimeoutSec, idleWheel, cfg);
     auto st = s->checkURL();
     if (!st) return Result<std::unique_ptr<RPCLoopServer>>(std::move(s), st.error());
     return s;

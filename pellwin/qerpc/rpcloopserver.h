@@ -26,7 +26,8 @@ namespace pellwin::qerpc {
 class RPCLoopServer : public ServerHandlers, public qeloop::EventHandler {
 public:
     // Use NewRPCLoopServer. The wheel may be null: no idle checks.
-    RPCLoopServer(qetcp::URL url, int64_t readTimeoutSec, timingwheel::TimingWheel* idleWheel);
+    RPCLoopServer(qetcp::URL url, int64_t readTimeoutSec, timingwheel::TimingWheel* idleWheel,
+                  const ServerConfig& cfg = {});
     // Stop, then let Serve return, before the server goes.
     ~RPCLoopServer() override;
 
@@ -91,6 +92,7 @@ private:
 // The server with its scheme checked: on an unknown scheme the error is
 // returned beside the server, which the caller drops.
 Result<std::unique_ptr<RPCLoopServer>> NewRPCLoopServer(const std::string& url, int64_t readTimeoutSec,
-                                                        timingwheel::TimingWheel* idleWheel);
+                                                        timingwheel::TimingWheel* idleWheel,
+                                                        const ServerConfig& cfg = {});
 
 }  // namespace pellwin::qerpc

@@ -31,7 +31,7 @@ void RPCUDPServer::ServeP2P() {
         auto& vconn = c.value();
         log->Debugf("Accept, lAddr: %s, rAddr: %s.", vconn->LocalAddr(), vconn->RemoteAddr());
         auto conn = makeP2PCliConn(vconn, kMinRudpBuf, true);
-        tasks_.Spawn([this, conn] { handleP2PConnect(conn); });
+        (void)tasks_.SpawnLoop([this, conn] { handleP2PConnect(conn); });
     }
     log->Warnf("ts.ctx.Done(), exit readLoop.");
 }
@@ -43,7 +43,7 @@ Result<UDPCliConnPtr> RPCUDPServer::GetP2PConn(const std::string& remote, int ma
     if (!vconn.ok()) return Error::Format("GetUDPConn(), %s", vconn.error());
     auto conn = makeP2PCliConn(vconn.value(), maxBufSize, false);
     conn->SetRunTK(false);
-    tasks_.Spawn([this, conn] { handleP2PConnect(conn); });
+    (void)tasks_.SpawnLoop([this, conn] { handleP2PConnect(conn); });
     return conn;
 }
 

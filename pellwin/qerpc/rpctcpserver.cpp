@@ -30,18 +30,20 @@ Result<std::unique_ptr<qetcp::TCPServer>> newTCPServer(const qetcp::URL& url, qe
     return Error::Format("not support: %s", url.Scheme);
 }
 
-Result<std::unique_ptr<RPCTCPServer>> NewRPCTCPServer(const std::string& url, qetcp::TLSServerConfig tls) {
+Result<std::unique_ptr<RPCTCPServer>> NewRPCTCPServer(const std::string& url, qetcp::TLSServerConfig tls,
+                                                      const ServerConfig& cfg) {
     auto u = qetcp::ParseURL(url);
     if (!u) return u.error();
     auto listener = newTCPServer(u.value(), std::move(tls));
     if (!listener) return listener.error();
-    return std::make_unique<RPCTCPServer>(std::move(listener).value(), u.value());
+    return std::make_unique<RPCTCPServer>(std::move(listener).value(), u.value(), cfg);
 }
 
-RPCTCPServer::RPCTCPServer(std::unique_ptr<qetcp::TCPServer> listener, qetcp::URL url)
-    : TCPServer(std::move(listener)), lisURL(std::move(url)), stop_(Context::WithCancel(Context::Background())) {
-    wp = &ServerPool();
-}
+RPCTCPServer::RPCTCPServer(std::unique_ptr<qetcp::TCPServer> listener, qetcp::URL url, const ServerConfig& cfg)
+    : ServerHandlers(cfg),
+      TCPServer(std::move(listener)),
+      lisURL(std::move(url)),
+      stop_(Context::WithCancel(Context::Background())) {}
 
 RPCTCPServer::~RPCTCPServer() { Stop(); }
 
@@ -93,7 +95,7 @@ Status RPCTCPServer::Serve() {
             (void)conn->Close();
             continue;
         }
-        tasks_.Spawn([this, conn, mqtt] {
+        (void)tasks_.SpawnLoop([this, conn, mqtt] {
             count.fetch_add(1);
             if (mqtt) {
                 handleMQTTConnect(conn);

@@ -16,7 +16,7 @@ namespace pellwin::qerpc {
 
 class RPCTCPServer : public ServerHandlers {
 public:
-    RPCTCPServer(std::unique_ptr<qetcp::TCPServer> listener, qetcp::URL url);
+    RPCTCPServer(std::unique_ptr<qetcp::TCPServer> listener, qetcp::URL url, const ServerConfig& cfg = {});
     ~RPCTCPServer() override;
 
     std::unique_ptr<qetcp::TCPServer> TCPServer;
@@ -54,7 +54,8 @@ private:
 
 // A server on the URL's scheme: "tcp" (keep-alive off), "tls" and "mqtts"
 // with the TLS settings, "mqtt"; others: "not support: %s".
-Result<std::unique_ptr<RPCTCPServer>> NewRPCTCPServer(const std::string& url, qetcp::TLSServerConfig tls);
+Result<std::unique_ptr<RPCTCPServer>> NewRPCTCPServer(const std::string& url, qetcp::TLSServerConfig tls,
+                                                      const ServerConfig& cfg = {});
 // The listener for the URL's scheme.
 Result<std::unique_ptr<qetcp::TCPServer>> newTCPServer(const qetcp::URL& url, qetcp::TLSServerConfig tls);
 

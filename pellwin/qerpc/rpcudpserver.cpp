@@ -34,16 +34,16 @@ struct RPCUDPServer::ConnCell {
     }
 };
 
-RPCUDPServer::RPCUDPServer(qeudp::UDPServerPtr udp, std::string ip, int32_t port, int64_t timeout)
-    : UDPServer(std::move(udp)),
+RPCUDPServer::RPCUDPServer(qeudp::UDPServerPtr udp, std::string ip, int32_t port, int64_t timeout,
+                           const ServerConfig& cfg)
+    : ServerHandlers(cfg, true),
+      UDPServer(std::move(udp)),
       UndialledCmds(std::make_shared<const std::set<uint64_t>>(DefaultUndialledCmds())),
       ctx(Context::WithCancel(Context::Background())),
       listenIP(std::move(ip)),
       listenPort(port),
       readTimeout(timeout) {
-    RunTK = true;
     mode.store(kModeGo);
-    wp = &ServerPool();
     UDPServer->SetReadTimeout(readTimeout);
 }
 
@@ -52,16 +52,17 @@ RPCUDPServer::~RPCUDPServer() {
     waitHandlers();
 }
 
-Result<RPCUDPServerPtr> NewRPCUDPServer(const std::string& ip, int port, int32_t maxConn) {
+Result<RPCUDPServerPtr> NewRPCUDPServer(const std::string& ip, int port, int32_t maxConn, const ServerConfig& cfg) {
     auto udp = qeudp::NewUDPServer(ip, port, maxConn);
     if (!udp) return udp.error();
-    return std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 45);
+    return std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 45, cfg);
 }
 
-Result<RPCUDPServerPtr> NewRPCMulticastServer(const std::string& group, int port, int32_t maxConn) {
+Result<RPCUDPServerPtr> NewRPCMulticastServer(const std::string& group, int port, int32_t maxConn,
+                                              const ServerConfig& cfg) {
     auto udp = qeudp::NewMulticastServer(group, port, maxConn);
     if (!udp) return udp.error();
-    return std::make_shared<RPCUDPServer>(std::move(udp).value(), group, port, 45);
+    return std::make_shared<RPCUDPServer>(std::move(udp).value(), group, port, 45, cfg);
 }
 
 void SetRandUDPPortProbe(const std::string& hostPort) {
@@ -92,8 +93,9 @@ Result<ConnectAndListen> NewRPCUDPConnectAndListen(ServicePtr svc, int32_t maxCo
     auto udp = qeudp::NewUDPServer("0.0.0.0", port, maxConn);
     if (!udp) return udp.error();
     std::string ip = local.value().address().to_string();
-    auto srv = std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 6);
-    if (svc) srv->Service = std::move(svc);
+    ServerConfig cfg;
+    cfg.Service = std::move(svc);
+    auto srv = std::make_shared<RPCUDPServer>(std::move(udp).value(), ip, port, 6, cfg);
     return ConnectAndListen{std::move(srv), ip, port};
 }
 
@@ -113,7 +115,7 @@ void RPCUDPServer::Serve() {
             log->Errorf("srv.Accept(), error: %s.", c.error());
             return;
         }
-        tasks_.Spawn([this, conn = std::move(c).value()] { handleConnect(conn); });
+        (void)tasks_.SpawnLoop([this, conn = std::move(c).value()] { handleConnect(conn); });
     }
     log->Warnf("ts.ctx.Done(), exit readLoop.");
 }
@@ -183,7 +185,7 @@ void RPCUDPServer::dispatch(const std::shared_ptr<packets::QEPacket>& pkt, const
     };
     switch (mode.load()) {
     case kModeOrder: handle(*pkt, conn); break;
-    case kModeGo: tasks_.Spawn([handle, pkt, conn] { handle(*pkt, conn); }); break;
+    case kModeGo: (void)tasks_.Spawn([handle, pkt, conn] { handle(*pkt, conn); }); break;  // a refusal is logged
     case kModeWorker: {
         auto st = addPoolJob([handle, pkt, cell] {
             // The handler may have gone meanwhile: its connection too.

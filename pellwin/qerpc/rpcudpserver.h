@@ -21,7 +21,8 @@ class RPCUDPServer : public ServerHandlers {
 public:
     // Use the constructors below. The server's read time-out is copied into
     // the transport now.
-    RPCUDPServer(qeudp::UDPServerPtr udp, std::string listenIP, int32_t listenPort, int64_t readTimeout);
+    RPCUDPServer(qeudp::UDPServerPtr udp, std::string listenIP, int32_t listenPort, int64_t readTimeout,
+                 const ServerConfig& cfg = {});
     ~RPCUDPServer() override;  // Stop, then waits for every task and job
 
     qeudp::UDPServerPtr UDPServer;
@@ -71,9 +72,10 @@ private:
 using RPCUDPServerPtr = std::shared_ptr<RPCUDPServer>;
 
 // A server on ip:port with at most maxConn peers (see qeudp::NewUDPServer).
-Result<RPCUDPServerPtr> NewRPCUDPServer(const std::string& ip, int port, int32_t maxConn);
+Result<RPCUDPServerPtr> NewRPCUDPServer(const std::string& ip, int port, int32_t maxConn, const ServerConfig& cfg = {});
 // The same over a multicast listener (an empty group: the default group).
-Result<RPCUDPServerPtr> NewRPCMulticastServer(const std::string& group, int port, int32_t maxConn);
+Result<RPCUDPServerPtr> NewRPCMulticastServer(const std::string& group, int port, int32_t maxConn,
+                                              const ServerConfig& cfg = {});
 
 // The endpoint GetRandUDPPort aims its probe at (nothing is sent to it): a
 // setting of the agent's configuration, by default a public resolver.

@@ -6,7 +6,19 @@
 
 namespace pellwin::qerpc {
 
-ServerHandlers::ServerHandlers() : Service(std::make_shared<qerpc::Service>()) {}
+ServerHandlers::ServerHandlers(const ServerConfig& cfg, bool runTK)
+    : PacketCallbacks(cfg),
+      Service(cfg.Service ? cfg.Service : std::make_shared<qerpc::Service>()),
+      wp(cfg.wp ? cfg.wp : &ServerPool()),
+      RunTK(cfg.RunTK.value_or(runTK)),
+      Attr(cfg.Attr),
+      ConnectCB(cfg.ConnectCB),
+      DisconnectCB(cfg.DisconnectCB),
+      PkgCB(cfg.PkgCB),
+      PreHookCB(cfg.PreHookCB),
+      RPCErrorCB(cfg.RPCErrorCB),
+      RPCProfCB(cfg.RPCProfCB),
+      MQTTCB(cfg.MQTTCB) {}
 
 ServerHandlers::~ServerHandlers() { waitHandlers(); }
 
@@ -37,7 +49,7 @@ void ServerHandlers::dispatchByMode(std::shared_ptr<packets::QEPacket> pkt, cons
     };
     switch (mode.load()) {
     case kModeOrder: run(); break;
-    case kModeGo: tasks_.Spawn(std::move(run)); break;
+    case kModeGo: (void)tasks_.Spawn(std::move(run)); break;  // a refusal is logged
     case kModeWorker: {
         auto st = addPoolJob(std::move(run));
         if (!st) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include "qerpc/pooljobs.h"
 #include "qerpc/service.h"
@@ -19,14 +20,33 @@ constexpr Mode kModeOrder = 0;
 constexpr Mode kModeGo = 1;
 constexpr Mode kModeWorker = 2;
 
+// What a server is made with. It is read without locks once the server
+// serves, so it is given to the constructor; the fields of the same names
+// on the server are the faces callers know, and writing one of them after
+// Serve has started races with the connections that read it.
+struct ServerConfig : PacketCallbacks {
+    std::shared_ptr<qerpc::Service> Service;  // none: an empty registry
+    WorkerPool* wp = nullptr;                 // none: the shared server pool
+    std::optional<bool> RunTK;                // none: the server's own default
+    attrDefine Attr;
+    qetcp::CloseCallback ConnectCB;
+    qetcp::CloseCallback DisconnectCB;
+    pkgCallBack PkgCB;
+    prehookCallBack PreHookCB;
+    handleErrorCallBack RPCErrorCB;
+    handleProfCallBack RPCProfCB;
+    mqttCallBack MQTTCB;
+};
+
 class ServerHandlers : public PacketCallbacks {
 public:
-    ServerHandlers();
+    // runTK: the server's default when the config leaves it open.
+    explicit ServerHandlers(const ServerConfig& cfg = {}, bool runTK = false);
     virtual ~ServerHandlers();
     ServerHandlers(const ServerHandlers&) = delete;
     ServerHandlers& operator=(const ServerHandlers&) = delete;
 
-    // Set these before Serve; they are read without locks.
+    // From the config; set before Serve if at all, they are read without locks.
     std::shared_ptr<qerpc::Service> Service;
     WorkerPool* wp = nullptr;  // mode 2 and the MQTT path; the shared server pool
     bool RunTK = false;

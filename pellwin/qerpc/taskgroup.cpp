@@ -1,52 +1,53 @@
 #include "qerpc/taskgroup.h"
 
-namespace pellwin::qerpc {
+#include "logs/qelog.h"
 
-void TaskGroup::Spawn(std::function<void()> fn) {
-    std::vector<std::thread> done;
+namespace pellwin::qerpc {
+namespace {
+
+// The group whose task runs on this thread, if any.
+thread_local const void* t_group = nullptr;
+
+}  // namespace
+
+Status TaskGroup::Spawn(std::function<void()> fn) { return start(std::move(fn), false); }
+
+Status TaskGroup::SpawnLoop(std::function<void()> fn) { return start(std::move(fn), true); }
+
+Status TaskGroup::start(std::function<void()> fn, bool loop) {
     {
         std::lock_guard<std::mutex> l(st_->mu);
-        for (uint64_t id : st_->finished) {
-            auto it = st_->running.find(id);
-            if (it == st_->running.end()) continue;
-            done.push_back(std::move(it->second));
-            st_->running.erase(it);
-        }
-        st_->finished.clear();
-        uint64_t id = ++st_->next;
-        st_->running.emplace(id, std::thread([st = st_, id, fn = std::move(fn)]() mutable {
-                                 fn();
-                                 fn = nullptr;  // what it holds goes before the task counts as finished
-                                 std::lock_guard<std::mutex> g(st->mu);
-                                 st->finished.push_back(id);
-                             }));
+        ++st_->running;
     }
-    for (auto& t : done) t.join();
+    auto task = [st = st_, fn = std::move(fn)]() mutable {
+        const void* outer = t_group;
+        t_group = st.get();
+        fn();
+        fn = nullptr;  // what it holds goes before the task counts as finished
+        t_group = outer;
+        std::lock_guard<std::mutex> g(st->mu);
+        if (--st->running <= 1) st->idle.notify_all();
+    };
+    auto posted = loop ? exec_.PostLoop(std::move(task)) : exec_.Post(std::move(task));
+    if (!posted) {
+        {
+            std::lock_guard<std::mutex> l(st_->mu);
+            if (--st_->running <= 1) st_->idle.notify_all();
+        }
+        logs::DefaultLog()->Errorf("task refused, %s.", posted.error());
+    }
+    return posted;
 }
 
 void TaskGroup::JoinAll() {
-    for (;;) {
-        std::vector<std::thread> all;
-        {
-            std::lock_guard<std::mutex> l(st_->mu);
-            if (st_->running.empty()) return;
-            for (auto& [id, t] : st_->running) all.push_back(std::move(t));
-            st_->running.clear();
-            st_->finished.clear();
-        }
-        for (auto& t : all) {
-            if (t.get_id() == std::this_thread::get_id()) {
-                t.detach();
-            } else {
-                t.join();
-            }
-        }
-    }
+    const size_t self = t_group == st_.get() ? 1 : 0;
+    std::unique_lock<std::mutex> l(st_->mu);
+    st_->idle.wait(l, [&] { return st_->running <= self; });
 }
 
 size_t TaskGroup::Running() const {
     std::lock_guard<std::mutex> l(st_->mu);
-    return st_->running.size() - st_->finished.size();
+    return st_->running;
 }
 
 }  // namespace pellwin::qerpc

@@ -1,39 +1,48 @@
-// TaskGroup: the threads an owner starts for connections, packets and
-// callbacks, each joined by the owner: finished ones when the next starts,
-// the rest by JoinAll. A task that drops the owner's last reference runs
-// JoinAll on itself; its own thread is then left to end detached.
+// TaskGroup: the tasks an owner runs for connections, packets and callbacks,
+// on the shared executor's threads, counted so the owner can wait for them
+// before the state they use goes. The threads belong to the executor: a task
+// that drops the owner's last reference waits for the group's other tasks
+// and ends normally, with no thread left to join or let go.
 #pragma once
 
-#include <cstdint>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "baselib/common/executor.h"
+#include "baselib/common/result.h"
 
 namespace pellwin::qerpc {
 
 class TaskGroup {
 public:
-    TaskGroup() : st_(std::make_shared<State>()) {}
+    explicit TaskGroup(Executor& exec = SharedExecutor()) : exec_(exec), st_(std::make_shared<State>()) {}
     ~TaskGroup() { JoinAll(); }
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
 
-    void Spawn(std::function<void()> fn);
-    // Waits for every task; tasks started meanwhile are waited for too.
+    // A short task (one packet, one callback): bounded by the executor. A
+    // refusal is logged and returned; the task is then dropped.
+    Status Spawn(std::function<void()> fn);
+    // A task that lasts as long as its connection or clock: never queued.
+    Status SpawnLoop(std::function<void()> fn);
+    // Waits for every task, those started meanwhile too; from one of the
+    // group's own tasks, for every other one.
     void JoinAll();
     size_t Running() const;
 
 private:
-    // Shared with the threads, so a detached one never outlives what it touches.
+    // Shared with the tasks: the count outlives a group destroyed by one.
     struct State {
-        std::mutex mu;
-        uint64_t next = 0;
-        std::map<uint64_t, std::thread> running;
-        std::vector<uint64_t> finished;
+        mutable std::mutex mu;
+        std::condition_variable idle;
+        size_t running = 0;
     };
+    Status start(std::function<void()> fn, bool loop);
+
+    Executor& exec_;
     std::shared_ptr<State> st_;
 };
 

@@ -47,14 +47,13 @@ TCPCliConn::TCPCliConn(std::string url, qetcp::TLSClientConfig tls, ServicePtr s
 
 TCPCliConn::~TCPCliConn() {
     (void)Close();
-    if (loop_.joinable()) loop_.join();
     tasks_.JoinAll();
     // The readers have ended, so no route job comes after these.
     routes_.Wait();
 }
 
 Status TCPCliConn::Start() {
-    loop_ = std::thread([this] { loop(); });
+    (void)tasks_.SpawnLoop([this] { loop(); });
     auto first = firstResult_.Recv();
     if (first && *first) return **first;
     return Ok();
@@ -92,9 +91,9 @@ void TCPCliConn::loop() {
                     steps.end());
         steps.push_back(step);
         conn->NewCloseSignal(ctx_);
-        tasks_.Spawn([this, conn, step] { reader(conn, step); });
+        (void)tasks_.SpawnLoop([this, conn, step] { reader(conn, step); });
         if (onConnect_) {
-            tasks_.Spawn([weak = weak_from_this(), cb = onConnect_] {
+            (void)tasks_.Spawn([weak = weak_from_this(), cb = onConnect_] {
                 if (auto self = weak.lock()) RunGuarded([&] { cb(self); }, [&] { return self->String(); });
             });
         }
@@ -175,24 +174,30 @@ void TCPCliConn::reader(qetcp::ConnectionPtr conn, CloseStepPtr step) {
             break;
         }
         std::shared_ptr<packets::QEPacket> pkt(std::move(r).value());
+        auto cbs = callbacks();
+        ReaderStep step = ReaderStep::Route;
+        RunGuarded([&] { step = MatchAnswerOnReader(pkt, *cbs, pending_, conn); }, [&] { return conn->String(); });
+        if (step == ReaderStep::Done) continue;
+        const bool hooked = step == ReaderStep::RouteHooked;
         if (runGo_.load()) {
             // Counted, not owning: the client waits for its route jobs before
             // it goes, so dropping the last reference never leaves one behind.
-            auto st = routes_.Add(wp_, [this, pkt, conn] {
-                RunGuarded([&] { handlePacket(pkt, conn); }, [&] { return conn->String(); });
+            auto st = routes_.Add(wp_, [this, pkt, conn, hooked] {
+                RunGuarded([&] { handlePacket(pkt, conn, hooked); }, [&] { return conn->String(); });
             });
             if (!st) log->Warnf("tcc.wp.AddWoker(), %s.", st.error());
         } else {
-            RunGuarded([&] { handlePacket(pkt, conn); }, [&] { return conn->String(); });
+            RunGuarded([&] { handlePacket(pkt, conn, hooked); }, [&] { return conn->String(); });
         }
     }
     runCloseStep(*step);
     log->Debugf("%s, read exit.", step->name);
 }
 
-void TCPCliConn::handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, const qetcp::ConnectionPtr& conn) {
+void TCPCliConn::handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, const qetcp::ConnectionPtr& conn,
+                              bool preHooked) {
     auto cbs = callbacks();
-    RouteClientPacket(pkt, RouteTarget{*cbs, pending_, *svc_, conn, conn->RemoteAddr(), nullptr});
+    RouteClientPacket(pkt, RouteTarget{*cbs, pending_, *svc_, conn, conn->RemoteAddr(), nullptr, preHooked});
 }
 
 RequestForm TCPCliConn::requestForm(CmdExtPtr ext) const {

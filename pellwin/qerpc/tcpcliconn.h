@@ -1,14 +1,14 @@
 // TCPCliConn: the qerpc client over TCP or TLS. A connection loop dials,
 // sends heartbeats and reconnects; one reader per transport connection
-// routes every packet (on the shared client pool by default); Invoke matches
-// answers to requests by the process-wide sequence number.
+// hands answers of waiting calls over itself and routes every other packet
+// (on the shared client pool by default); Invoke matches answers to
+// requests by the process-wide sequence number.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "qerpc/clientcore.h"
 #include "qerpc/qetcp/client.h"
@@ -117,7 +117,7 @@ private:
     void loop();
     void reader(qetcp::ConnectionPtr conn, CloseStepPtr step);
     void runCloseStep(CloseStep& step);
-    void handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, const qetcp::ConnectionPtr& conn);
+    void handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, const qetcp::ConnectionPtr& conn, bool preHooked);
     RequestForm requestForm(CmdExtPtr ext) const;
     Result<InvokeAnswer> invoke(const ContextPtr& ctx, uint64_t cmdID, const google::protobuf::Message& req,
                                 CmdExtPtr ext, bool closeOnWriteFailure);
@@ -142,7 +142,6 @@ private:
     std::atomic<bool> autoReconnection_;
     std::atomic<bool> runGo_{true};
     tcpCliCallBack onConnect_;
-    std::thread loop_;
     TaskGroup tasks_;
     PoolJobs routes_;  // packets routed on the client pool
 };

@@ -47,7 +47,7 @@ Result<UDPCliConnPtr> DailUDP(const std::string& addr, ServicePtr svc, int64_t r
 }
 
 void UDPCliConn::startDialTask(udpCliCallBack onConnect) {
-    tasks_.Spawn([this, cb = std::move(onConnect)] { dialTask(cb); });
+    (void)tasks_.SpawnLoop([this, cb = std::move(onConnect)] { dialTask(cb); });
 }
 
 void UDPCliConn::dialTask(const udpCliCallBack& onConnect) {
@@ -62,11 +62,11 @@ void UDPCliConn::dialTask(const udpCliCallBack& onConnect) {
     if (onConnect) {
         // The callback may keep the connection, so it gets an owning
         // reference, and none once the owner has let go.
-        tasks_.Spawn([weak = weak_from_this(), onConnect] {
+        (void)tasks_.Spawn([weak = weak_from_this(), onConnect] {
             if (auto s = weak.lock()) RunGuarded([&] { onConnect(s); }, [&] { return s->String(); });
         });
     }
-    tasks_.Spawn([this] { readerTask(); });
+    (void)tasks_.SpawnLoop([this] { readerTask(); });
     auto closed = cli_->HandleClose();
 
     auto lastBeat = std::chrono::steady_clock::now();
@@ -112,28 +112,37 @@ void UDPCliConn::readerTask() {
 }
 
 void UDPCliConn::Route(std::shared_ptr<packets::QEPacket> pkt, bool onTask) {
+    if (!admitted(*pkt)) return;
+    ReaderStep step = ReaderStep::Route;
+    RunGuarded([&] { step = MatchAnswerOnReader(pkt, *callbacks(), pending_, borrowed()); }, [&] { return String(); });
+    if (step == ReaderStep::Done) return;
+    const bool hooked = step == ReaderStep::RouteHooked;
     if (onTask) {
-        tasks_.Spawn([this, pkt] { RunGuarded([&] { handlePacket(pkt); }, [&] { return String(); }); });
+        // A refused route is logged by the group and the packet dropped.
+        (void)tasks_.Spawn(
+            [this, pkt, hooked] { RunGuarded([&] { handlePacket(pkt, hooked); }, [&] { return String(); }); });
         return;
     }
-    RunGuarded([&] { handlePacket(pkt); }, [&] { return String(); });
+    RunGuarded([&] { handlePacket(pkt, hooked); }, [&] { return String(); });
 }
 
 RPCConnPtr UDPCliConn::borrowed() { return RPCConnPtr(RPCConnPtr(), static_cast<qetcp::RPCConn*>(this)); }
 
-void UDPCliConn::handlePacket(const std::shared_ptr<packets::QEPacket>& pkt) {
-    auto self = borrowed();
-    if (allowedCmds_) {
-        // A peer that nobody dialled may only knock: its other commands
-        // reach no controller.
-        auto* cmd = packets::PacketAs<packets::CmdPacket>(pkt.get());
-        if (cmd && !allowedCmds_->count(cmd->CmdID)) {
-            logs::DefaultLog()->Debugf("%s, cmdid: %d from an undialled address, dropped.", RemoteAddr(), cmd->CmdID);
-            return;
-        }
+bool UDPCliConn::admitted(packets::QEPacket& pkt) const {
+    if (!allowedCmds_) return true;
+    // A peer that nobody dialled may only knock: its other commands reach
+    // no controller.
+    auto* cmd = packets::PacketAs<packets::CmdPacket>(&pkt);
+    if (cmd && !allowedCmds_->count(cmd->CmdID)) {
+        logs::DefaultLog()->Debugf("%s, cmdid: %d from an undialled address, dropped.", RemoteAddr(), cmd->CmdID);
+        return false;
     }
+    return true;
+}
+
+void UDPCliConn::handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, bool preHooked) {
     auto cbs = callbacks();
-    RouteClientPacket(pkt, RouteTarget{*cbs, pending_, *svc_, self, RemoteAddr(), defaultHB});
+    RouteClientPacket(pkt, RouteTarget{*cbs, pending_, *svc_, borrowed(), RemoteAddr(), defaultHB, preHooked});
 }
 
 Status UDPCliConn::Close() {

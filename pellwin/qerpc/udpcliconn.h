@@ -1,6 +1,6 @@
 // UDPCliConn: the qerpc client over UDP, one transport connection for its
 // whole life (no reconnection). DailUDP clients send heartbeats and route
-// every packet on a task of its own; the P2P connections made by
+// every packet as a job of the shared executor; the P2P connections made by
 // MakeUDPCliConn and the UDP server's P2P face can switch to KCP mode, in
 // which commands travel as a reliable stream and plain "Qp" datagrams are
 // still accepted on the same socket.
@@ -141,7 +141,8 @@ public:
     Channel<std::optional<Error>>& FirstResult() { return firstResult_; }
     // The read-exit queue, for the loops that watch it.
     bool TakeReadExit() { return readExit_->TryRecv().has_value(); }
-    // Routes one packet here or on a task of its own.
+    // Hands an answer of a waiting call over here; routes any other packet
+    // here or as a job of the shared executor.
     void Route(std::shared_ptr<packets::QEPacket> pkt, bool onTask);
 
 private:
@@ -150,7 +151,8 @@ private:
                                 CmdExtPtr ext, bool autoClose);
     Result<uint64_t> invokeAsyncAdv(uint64_t cmdID, const google::protobuf::Message& req, CmdExtPtr ext);
     Result<packets::PacketPtr> readDatagram(const uint8_t* data, size_t n);
-    void handlePacket(const std::shared_ptr<packets::QEPacket>& pkt);
+    void handlePacket(const std::shared_ptr<packets::QEPacket>& pkt, bool preHooked);
+    bool admitted(packets::QEPacket& pkt) const;
 
     // The tasks never own the connection: it closes and joins them before
     // it goes, so dropping the last reference closes it and no task (nor
@@ -191,7 +193,7 @@ private:
 };
 
 // A client to host:port with the defaults (cipher 3, heartbeats every 10 s,
-// answers 3000 ms, packets routed on tasks of their own), returned with the
+// answers 3000 ms, packets routed as jobs of the shared executor), returned with the
 // result of its connection attempt; readTimeoutSec is the transport's.
 Result<UDPCliConnPtr> DailUDP(const std::string& addr, ServicePtr svc, int64_t readTimeoutSec,
                               udpCliCallBack onConnect);

@@ -27,8 +27,8 @@ void UDPCliConn::KCPStart(uint32_t conv, const KcpSetting& setting) {
     std::atomic_store(&kcp_, kcp);
     KCPSet(setting);
     rudpflag_.store(true);
-    tasks_.Spawn([this, kcp] { kcpClock(kcp); });
-    tasks_.Spawn([this, kcp] { qerpc_readloop(kcp); });
+    (void)tasks_.SpawnLoop([this, kcp] { kcpClock(kcp); });
+    (void)tasks_.SpawnLoop([this, kcp] { qerpc_readloop(kcp); });
 }
 
 void UDPCliConn::ReadExit() {
@@ -83,7 +83,7 @@ Result<UDPCliConnPtr> MakeUDPCliConn(ServicePtr svc, qeudp::ClientConnPtr cli, i
 }
 
 void UDPCliConn::startDatagramLoop() {
-    tasks_.Spawn([this] { datagramLoop(); });
+    (void)tasks_.SpawnLoop([this] { datagramLoop(); });
 }
 
 void UDPCliConn::datagramLoop() {

@@ -1,7 +1,5 @@
 #include "qerpc/workerpool.h"
 
-#include <sched.h>
-
 #include <mutex>
 
 #include "baselib/common/format.h"
@@ -56,17 +54,6 @@ void WorkerPool::consume() {
 
 std::unique_ptr<WorkerPool> NewWorkerPool(int maxWorker, int maxQueue) {
     return std::make_unique<WorkerPool>(maxWorker, maxQueue);
-}
-
-int AvailableCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
-    unsigned n = std::thread::hardware_concurrency();
-    return n ? static_cast<int>(n) : 1;
 }
 
 WorkerPool& ServerPool() {

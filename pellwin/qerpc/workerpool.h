@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "baselib/common/channel.h"
+#include "baselib/common/executor.h"
 #include "baselib/common/result.h"
 
 namespace pellwin::qerpc {
@@ -65,6 +66,6 @@ std::unique_ptr<WorkerPool> NewWorkerPool(int maxWorker, int maxQueue);
 WorkerPool& ServerPool();
 WorkerPool& ClientPool();
 // Logical processors available to this process.
-int AvailableCpus();
+using ::pellwin::AvailableCpus;
 
 }  // namespace pellwin::qerpc

@@ -5,33 +5,36 @@
 #include "logs/qelog.h"
 
 namespace pellwin::timingwheel {
+namespace {
 
-TimingWheel::TimingWheel(std::chrono::milliseconds tick, int64_t slots)
-    : tick_(tick.count() < 1 ? std::chrono::milliseconds(1) : tick), t0_(Clock::now()), slots_(slots) {}
+// The wheel whose task runs on this thread, if any.
+thread_local const void* t_wheel = nullptr;
 
-TimingWheel::~TimingWheel() {
-    Stop();
-    // Only when a timer's function destroyed its own wheel.
-    if (thread_.joinable()) thread_.detach();
-}
+}  // namespace
+
+TimingWheel::TimingWheel(std::chrono::milliseconds tick, int64_t slots, Executor& exec)
+    : exec_(exec), core_(std::make_shared<Core>(tick.count() < 1 ? std::chrono::milliseconds(1) : tick, slots)) {}
+
+TimingWheel::~TimingWheel() { Stop(); }
 
 void TimingWheel::Start() {
-    std::lock_guard<std::mutex> l(mu_);
-    if (started_ || stop_) return;
-    started_ = true;
-    thread_ = std::thread([this] { run(); });
+    std::lock_guard<std::mutex> l(core_->mu);
+    if (core_->started || core_->stop) return;
+    core_->started = true;
+    core_->running = true;
+    auto posted = exec_.PostLoop([core = core_] { run(core); });
+    if (!posted) {
+        core_->running = false;
+        logs::DefaultLog()->Errorf("timingwheel, start: %s.", posted.error());
+    }
 }
 
 void TimingWheel::Stop() {
-    {
-        std::lock_guard<std::mutex> l(mu_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    // From a timer's own function the loop ends once the function returns;
-    // a later Stop or the destructor joins it.
-    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
-    thread_.join();
+    std::unique_lock<std::mutex> l(core_->mu);
+    core_->stop = true;
+    core_->wake.notify_all();
+    if (t_wheel == core_.get()) return;
+    core_->ended.wait(l, [&] { return !core_->running; });
 }
 
 int64_t TimingWheel::DueTick(Clock::duration since, std::chrono::milliseconds tick) {
@@ -48,36 +51,38 @@ void TimingWheel::AfterFunc(std::chrono::milliseconds delay, std::function<void(
     if (!fn) return;
     if (delay.count() < 0) delay = std::chrono::milliseconds(0);
     auto now = Clock::now();
-    std::lock_guard<std::mutex> l(mu_);
-    if (stop_) return;
-    int64_t due = DueTick(now + delay - t0_, tick_);
-    if (due <= done_) due = done_ + 1;
-    slots_.Add(due, std::move(fn));
+    std::lock_guard<std::mutex> l(core_->mu);
+    if (core_->stop) return;
+    int64_t due = DueTick(now + delay - core_->t0, core_->tick);
+    if (due <= core_->done) due = core_->done + 1;
+    core_->slots.Add(due, std::move(fn));
 }
 
 size_t TimingWheel::Pending() const {
-    std::lock_guard<std::mutex> l(mu_);
-    return slots_.Pending();
+    std::lock_guard<std::mutex> l(core_->mu);
+    return core_->slots.Pending();
 }
 
 size_t TimingWheel::PagesInUse() const {
-    std::lock_guard<std::mutex> l(mu_);
-    return slots_.PagesInUse();
+    std::lock_guard<std::mutex> l(core_->mu);
+    return core_->slots.PagesInUse();
 }
 
-void TimingWheel::run() {
-    std::unique_lock<std::mutex> l(mu_);
-    while (!stop_) {
-        if (done_ >= PassedTicks(Clock::now() - t0_, tick_)) {
-            wake_.wait_until(l, t0_ + tick_ * (done_ + 1));
+void TimingWheel::run(const std::shared_ptr<Core>& core) {
+    t_wheel = core.get();
+    std::unique_lock<std::mutex> l(core->mu);
+    while (!core->stop) {
+        if (core->done >= PassedTicks(Clock::now() - core->t0, core->tick)) {
+            core->wake.wait_until(l, core->t0 + core->tick * (core->done + 1));
             continue;
         }
-        ++done_;
-        auto due = slots_.Take(done_);
+        ++core->done;
+        auto due = core->slots.Take(core->done);
         if (due.empty()) continue;
-        // Run without the lock, so the functions may add timers.
-        l.unlock();
         for (auto& fn : due) {
+            if (core->stop) break;
+            // Run without the lock, so the functions may add timers.
+            l.unlock();
             try {
                 fn();
             } catch (const std::exception& e) {
@@ -85,10 +90,17 @@ void TimingWheel::run() {
             } catch (...) {
                 logs::DefaultLog()->Warnf("timingwheel, timer function failed: %s.", "unknown exception");
             }
+            fn = nullptr;
+            l.lock();
         }
+        // What the functions held goes without the lock: it may be a wheel.
+        l.unlock();
         due.clear();
         l.lock();
     }
+    core->running = false;
+    core->ended.notify_all();
+    t_wheel = nullptr;
 }
 
 }  // namespace pellwin::timingwheel

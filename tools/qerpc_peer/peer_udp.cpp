@@ -118,6 +118,11 @@ void QerpcPeer::Udp::loop() {
 void QerpcPeer::Udp::deliver(Session& s, const Bytes& bytes, bool viaKcp) {
     if (viaKcp && s.kcp) {
         s.kcp->send(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+        // No-delay mode sends at once; the tick still drives resends.
+        if (s.kcp->nodelay != 0) {
+            s.kcp->current = nowMs();
+            s.kcp->flush();
+        }
     } else {
         sendTo(s, bytes.data(), bytes.size());
     }

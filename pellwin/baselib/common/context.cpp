@@ -41,13 +41,16 @@ void Context::Cancel() { cancel(); }
 
 void Context::cancel() {
     std::vector<std::weak_ptr<Context>> kids;
+    std::map<uint64_t, std::function<void()>> callbacks;
     {
         std::lock_guard<std::mutex> lock(mu_);
         if (cancelled_) return;
         cancelled_ = true;
         kids.swap(children_);
+        callbacks.swap(onDone_);
         cv_.notify_all();
     }
+    for (auto& [id, fn] : callbacks) fn();
     for (auto& w : kids)
         if (auto c = w.lock()) c->cancel();
 }
@@ -79,6 +82,26 @@ void Context::Wait() const {
     } else {
         cv_.wait(lock, [&] { return cancelled_; });
     }
+}
+
+uint64_t Context::OnDone(std::function<void()> fn) {
+    if (!fn || this == Background().get()) return 0;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (!cancelled_) {
+            uint64_t id = ++nextCallback_;
+            onDone_.emplace(id, std::move(fn));
+            return id;
+        }
+    }
+    fn();
+    return 0;
+}
+
+void Context::RemoveOnDone(uint64_t id) {
+    if (id == 0) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    onDone_.erase(id);
 }
 
 }  // namespace pellwin

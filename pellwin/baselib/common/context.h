@@ -6,6 +6,9 @@
 #include <chrono>
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +42,15 @@ public:
     bool WaitFor(Clock::duration timeout) const;
     void Wait() const;
 
+    // Runs fn once when the context is cancelled (Cancel, or a cancelled
+    // parent), on the cancelling thread; at once, here, when it already is.
+    // A deadline passing runs nothing: a waiter bounds its wait by
+    // Deadline(). Returns the id for RemoveOnDone; 0 when it ran at once or
+    // the context is the root, which is never cancelled.
+    uint64_t OnDone(std::function<void()> fn);
+    // Once this returns the callback does not start any more.
+    void RemoveOnDone(uint64_t id);
+
     Context() = default;  // use the factories
 
 private:
@@ -50,6 +62,8 @@ private:
     mutable std::condition_variable cv_;
     bool cancelled_ = false;
     std::vector<std::weak_ptr<Context>> children_;
+    uint64_t nextCallback_ = 0;
+    std::map<uint64_t, std::function<void()>> onDone_;
 };
 
 }  // namespace pellwin

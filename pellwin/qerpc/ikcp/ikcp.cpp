@@ -61,6 +61,18 @@ void Ikcp_update(Ikcpcb* kcp, uint32_t current) {
 
 void Ikcp_flush(Ikcpcb* kcp) { kcp->flush(); }
 
+int Ikcp_sendNow(Ikcpcb* kcp, const uint8_t* buffer, int len, uint32_t current) {
+    std::lock_guard<std::mutex> hold(kcp->lock);
+    int r = kcp->send(reinterpret_cast<const char*>(buffer), len);
+    // The clock goes on driving resends and window updates; a block the
+    // clock has not run yet sends nothing here either.
+    if (r == 0 && kcp->nodelay != 0) {
+        kcp->current = current;
+        kcp->flush();
+    }
+    return r;
+}
+
 int Ikcp_wndsize(Ikcpcb* kcp, int sndwnd, int rcvwnd) {
     if (kcp == nullptr) return -1;
     std::lock_guard<std::mutex> hold(kcp->lock);

@@ -44,6 +44,10 @@ int Ikcp_input(Ikcpcb* kcp, const uint8_t* data, long size);
 void Ikcp_update(Ikcpcb* kcp, uint32_t current);
 // Flush without the lock: for use from inside the locked operations only.
 void Ikcp_flush(Ikcpcb* kcp);
+// One message queued and, when the block runs in no-delay mode, sent at
+// once (the clock at `current`) instead of on the next update: 0, or the
+// send's negative result.
+int Ikcp_sendNow(Ikcpcb* kcp, const uint8_t* buffer, int len, uint32_t current);
 
 int Ikcp_wndsize(Ikcpcb* kcp, int sndwnd, int rcvwnd);  // sets both; -1 without a block
 int Ikcp_nodelay(Ikcpcb* kcp, int nodelay, int interval, int resend, int nc);

@@ -1,24 +1,33 @@
 #include "qorvrtsp/qorvlivesrv/executor.h"
 
 namespace pellwin::qorvlivesrv {
+namespace {
 
-Executor::Executor(size_t threads) {
-    if (threads == 0) threads = 1;
-    for (size_t i = 0; i < threads; ++i) workers_.emplace_back([queue = queue_] { work(queue); });
+// The queue whose worker runs on this thread, if any.
+thread_local const void* t_queue = nullptr;
+
+}  // namespace
+
+Executor::Executor(size_t workers, pellwin::Executor& threads) {
+    if (workers == 0) workers = 1;
+    for (size_t i = 0; i < workers; ++i) {
+        {
+            std::lock_guard<std::mutex> l(queue_->mu);
+            ++queue_->workers;
+        }
+        if (!threads.PostLoop([queue = queue_] { work(queue); })) {
+            std::lock_guard<std::mutex> l(queue_->mu);
+            --queue_->workers;
+        }
+    }
 }
 
 Executor::~Executor() {
-    {
-        std::lock_guard<std::mutex> l(queue_->mu);
-        queue_->stop = true;
-    }
+    std::unique_lock<std::mutex> l(queue_->mu);
+    queue_->stop = true;
     queue_->cv.notify_all();
-    for (auto& w : workers_) {
-        if (w.get_id() == std::this_thread::get_id())
-            w.detach();
-        else
-            w.join();
-    }
+    const size_t self = t_queue == queue_.get() ? 1 : 0;
+    queue_->ended.wait(l, [&] { return queue_->workers <= self; });
 }
 
 void Executor::Post(std::function<void()> task) {
@@ -30,17 +39,21 @@ void Executor::Post(std::function<void()> task) {
 }
 
 void Executor::work(const std::shared_ptr<Queue>& queue) {
+    t_queue = queue.get();
+    std::unique_lock<std::mutex> l(queue->mu);
     for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock<std::mutex> l(queue->mu);
-            queue->cv.wait(l, [&] { return queue->stop || !queue->tasks.empty(); });
-            if (queue->tasks.empty()) return;
-            task = std::move(queue->tasks.front());
-            queue->tasks.pop_front();
-        }
+        queue->cv.wait(l, [&] { return queue->stop || !queue->tasks.empty(); });
+        if (queue->tasks.empty()) break;
+        auto task = std::move(queue->tasks.front());
+        queue->tasks.pop_front();
+        l.unlock();
         task();
+        task = nullptr;
+        l.lock();
     }
+    t_queue = nullptr;
+    --queue->workers;
+    queue->ended.notify_all();
 }
 
 std::shared_ptr<Executor> SharedExecutor() {

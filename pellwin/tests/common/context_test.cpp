@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace pellwin {
 namespace {
@@ -47,6 +49,56 @@ TEST(Context, DeadlineAndWaits) {
     waiting->Wait();
     EXPECT_TRUE(waiting->Done());
     canceller.join();
+}
+
+TEST(Context, OnDoneRunsOnceOnCancelOfItselfOrAParent) {
+    struct Row {
+        const char* name;
+        bool cancelParent;     // cancel the parent instead of the context
+        bool alreadyCancelled;  // cancelled before the callback is given
+        bool removeFirst;       // RemoveOnDone before the cancel
+        int want;
+    };
+    const Row rows[] = {
+        {"own cancel", false, false, false, 1},
+        {"parent's cancel", true, false, false, 1},
+        {"already cancelled: runs at once", false, true, false, 1},
+        {"removed before the cancel", false, false, true, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto parent = Context::WithCancel(Context::Background());
+        auto ctx = Context::WithCancel(parent);
+        if (r.alreadyCancelled) ctx->Cancel();
+        std::atomic<int> ran{0};
+        uint64_t id = ctx->OnDone([&] { ran.fetch_add(1); });
+        EXPECT_EQ(id == 0, r.alreadyCancelled);
+        if (r.removeFirst) ctx->RemoveOnDone(id);
+        (r.cancelParent ? parent : ctx)->Cancel();
+        ctx->Cancel();  // a second cancel runs nothing again
+        EXPECT_EQ(ran.load(), r.want);
+    }
+}
+
+TEST(Context, OnDoneOfTheRootAndOfADeadlineRunsNothing) {
+    std::atomic<int> ran{0};
+    EXPECT_EQ(Context::Background()->OnDone([&] { ran.fetch_add(1); }), 0u);
+    auto timed = Context::WithTimeout(Context::Background(), 1ms);
+    uint64_t id = timed->OnDone([&] { ran.fetch_add(1); });
+    EXPECT_TRUE(timed->WaitFor(10s));
+    EXPECT_EQ(ran.load(), 0) << "a passing deadline runs no callback";
+    timed->RemoveOnDone(id);
+}
+
+TEST(Context, ACallbackMayTouchItsContext) {
+    auto ctx = Context::WithCancel(Context::Background());
+    std::vector<bool> seen;
+    ctx->OnDone([&] {
+        seen.push_back(ctx->Done());
+        ctx->OnDone([&] { seen.push_back(true); });  // already cancelled: runs at once
+    });
+    ctx->Cancel();
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
 }
 
 }  // namespace

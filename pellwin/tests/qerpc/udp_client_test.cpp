@@ -135,6 +135,8 @@ TEST_F(UdpClient, AHeartbeatFromThePeerIsLoggedAndNotAnswered) {
     ASSERT_TRUE(logs.WaitFor(AddrOf(peer->Port()) + ", HBPacket, MessageType: 3.", 5s, 1, "debug"));
     // Nothing went back before this marker.
     ASSERT_TRUE(c->Invoke(Context::Background(), kEcho, MakeReq("marker")).ok());
+    // The peer records a request after it answered it.
+    ASSERT_TRUE(peer->WaitFrames([](const std::vector<qerpc_peer::Frame>& f) { return f.size() >= 2; }, 5s));
     auto frames = peer->Frames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].kind, packets::PacketKind::Cmd);

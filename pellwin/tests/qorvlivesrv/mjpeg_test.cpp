@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "camera.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::qorvlivesrv {
 namespace {
@@ -83,7 +84,7 @@ TEST(Mjpeg, SixtyFourSubscribersFedFromTwoThreadsEndWithTheLast) {
     m->FeedAvPacket(kPayloadJpeg, 0, 0, picture(1000));
     for (const auto& s : subs) {
         bool last = false;
-        ASSERT_TRUE(Eventually([&] {
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] {
             if (auto p = s->Frame().TryRecv()) last = number(*p) == 1000;
             return last;
         }));
@@ -92,8 +93,8 @@ TEST(Mjpeg, SixtyFourSubscribersFedFromTwoThreadsEndWithTheLast) {
 }
 
 // A task may hold the last reference to its executor (a manager posting
-// walks keeps it): dropping it there lets that worker go instead of
-// joining itself, and the queue behind it still runs.
+// walks keeps it): dropping it there waits for no worker of its own, and
+// the queue behind it still runs.
 TEST(Mjpeg, AnExecutorReleasedByItsOwnTaskRunsTheRestAndEnds) {
     auto exec = std::make_shared<Executor>(1);
     std::atomic<int> ran{0};
@@ -116,6 +117,43 @@ TEST(Mjpeg, AnExecutorReleasedByItsOwnTaskRunsTheRestAndEnds) {
     auto done = released.get_future();
     ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(ran.load(), 2);
+}
+
+// Destroyed from outside while a task runs, or from its own task: every
+// queued task runs, the workers end, and the threads they ran on are the
+// executor's to join.
+TEST(Mjpeg, AnExecutorEndsItsWorkersFromInsideAndOutside) {
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "from its own task" : "from outside");
+        pellwin::Executor threads(pellwin::Executor::Limits{1, 0, std::chrono::seconds(5)});
+        auto exec = std::make_unique<Executor>(2, threads);
+        std::promise<void> enter, go;
+        auto entered = enter.get_future();
+        auto release = go.get_future().share();
+        std::atomic<int> ran{0};
+        exec->Post([&, release] {
+            enter.set_value();
+            release.wait();
+            if (inside) exec.reset();
+            ++ran;
+        });
+        for (int i = 0; i < 3; ++i) exec->Post([&] { ++ran; });
+        entered.wait();
+        if (inside) {
+            go.set_value();
+        } else {
+            std::thread releaser([&] {
+                ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return ran.load() == 3; }));
+                go.set_value();
+            });
+            exec.reset();  // waits for the task that runs and the queue
+            EXPECT_EQ(ran.load(), 4);
+            releaser.join();
+        }
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return ran.load() == 4 && threads.Stats().loops == 0; }));
+        threads.Stop();
+        EXPECT_EQ(threads.Stats().threads, 0u);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "testsupport/wait.h"
+
 namespace pellwin::timingwheel {
 namespace {
 
@@ -131,6 +133,60 @@ TEST(TimingWheel, StopFromATimerAndBeforeStart) {
     ASSERT_TRUE(cv.wait_for(l, 10s, [&] { return stopped; }));
     l.unlock();
     wheel.reset();
+}
+
+TEST(TimingWheel, DestroyedFromItsOwnTimerOrWhileOneRunsEndsItsTask) {
+    struct Row {
+        const char* name;
+        bool fromTimer;
+    };
+    for (const Row& r : {Row{"by one of its timers", true}, Row{"from outside while a timer runs", false}}) {
+        SCOPED_TRACE(r.name);
+        Executor exec(Executor::Limits{2, 4, std::chrono::seconds(5)});
+        auto wheel = std::make_shared<std::unique_ptr<TimingWheel>>(std::make_unique<TimingWheel>(1ms, 16, exec));
+        (*wheel)->Start();
+        std::mutex mu;
+        std::condition_variable cv;
+        bool entered = false, release = false;
+        std::atomic<bool> later{false};
+        (*wheel)->AfterFunc(1ms, [&, wheel, fromTimer = r.fromTimer] {
+            {
+                std::unique_lock<std::mutex> l(mu);
+                entered = true;
+                cv.notify_all();
+                cv.wait(l, [&] { return release; });
+            }
+            if (fromTimer) wheel->reset();
+        });
+        (*wheel)->AfterFunc(1ms, [&] { later.store(true); });  // the same tick
+        {
+            std::unique_lock<std::mutex> l(mu);
+            ASSERT_TRUE(cv.wait_for(l, 10s, [&] { return entered; }));
+        }
+        if (r.fromTimer) {
+            {
+                std::lock_guard<std::mutex> l(mu);
+                release = true;
+                cv.notify_all();
+            }
+        } else {
+            std::thread releaser([&] {
+                // Released while the destructor below is about to wait or waits.
+                ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return exec.Stats().loops == 1; }));
+                std::lock_guard<std::mutex> l(mu);
+                release = true;
+                cv.notify_all();
+            });
+            wheel->reset();  // waits for the running timer, then for the task
+            EXPECT_EQ(exec.Stats().loops, 0u);
+            releaser.join();
+        }
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return exec.Stats().loops == 0; }));
+        // The rest of the timer's batch goes with the wheel it destroyed.
+        if (r.fromTimer) EXPECT_FALSE(later.load()) << "a timer ran after its wheel was gone";
+        exec.Stop();
+        EXPECT_EQ(exec.Stats().threads, 0u);
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void LogAppender::LogAppend(LogAppendUser::Req req) {
     req.set_uid(cfg_.uid);
     req.set_signkey(cfg_.password);
     if (req.uid().empty() || req.signkey().empty()) return;
-    tasks_.Spawn([this, req = std::move(req)] { send(req); });
+    (void)tasks_.Spawn([this, req = std::move(req)] { send(req); });  // a refusal is logged
 }
 
 void LogAppender::send(const LogAppendUser::Req& req) const {
