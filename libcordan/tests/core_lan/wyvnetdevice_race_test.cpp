@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_lan/wyvlannetsdkimpl_testseam.h"
 

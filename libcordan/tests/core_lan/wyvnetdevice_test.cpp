@@ -16,7 +16,7 @@
 
 #include "core_base/wyvavpacket.h"
 #include "core_base/wyvdevicekindops.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "core_lan/drevikdeviceimpl.h"
