@@ -164,12 +164,12 @@ TEST_F(DrevikCommands, CommandsNeedASessionInStatusOne) {
 
 TEST_F(DrevikCommands, ThePatternBuildsCallsAndMapsTheResult) {
     Camera camera;
-    QSharedPointer<PatternDevice> device(new PatternDevice(1, 2));
+    QSharedPointer<PatternDevice> device(new PatternDevice(1, 2, lan().lan()));
     device->setParam(QStringLiteral("127.0.0.1"), camera.port());
     device->setUserName(lantest::kUser);
     device->setPassword(lantest::kPassword);
     device->setUserData(lantest::drevikRecord());
-    WyvLanNetSdkImpl::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())),
+    sdk().registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())),
                                                  device);
     ASSERT_EQ(device->connect(3, 20), Success);
 
@@ -199,7 +199,7 @@ TEST_F(DrevikCommands, ThePatternBuildsCallsAndMapsTheResult) {
     ASSERT_EQ(device->readCommand(drevik_get_datetime, 0, "%1 --> get time err %2", reply), Success);
     EXPECT_EQ(reply.length, 3u);
     EXPECT_EQ(std::string(reply.text), "abc");
-    WyvLanNetSdkImpl::instance()->unregisterDevice(
+    sdk().unregisterDevice(
         reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
 }
 

@@ -360,7 +360,7 @@ TEST_F(DrevikConnect, SystemInfoFillingTheBufferIsReadWithinIt) {
 TEST_F(DrevikConnect, NothingWorksBeforeTheFrontEndStarts) {
     Camera camera;
     auto device = makeDevice(camera);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(device->connect(3, 20), NotInited);
     device->disconnect();
     EXPECT_EQ(device->enableMediaTransmit(0, 0, true), NotInited);
