@@ -41,7 +41,9 @@ void toOwner(const Users& users, void* userdata, Call call) {
             break;
         }
     }
-    if (!target && !users.empty()) target = users.front();
+    // Nobody holds it: the first initialised front end says so.
+    for (auto it = users.begin(); !target && it != users.end(); ++it)
+        if ((*it)->isInited()) target = *it;
     if (target) call(*target);
 }
 
@@ -107,11 +109,12 @@ void drevikEvent(mirv_session_s* session, int value, void* userdata) {
 void libraryLine(uint8_t level, const char* line) {
     Routes& r = routes();
     std::shared_lock<std::shared_mutex> lock(r.routes);
-    if (!r.drevik.empty()) {
-        r.drevik.front()->mirv_log_callback(level, line);
+    for (WyvLanNetSdkImpl* user : r.drevik) {
+        if (!user->isInited()) continue;
+        user->mirv_log_callback(level, line);
         return;
     }
-    // No front end uses the library any more: its late lines keep the
+    // No initialised front end uses the library: its lines keep the
     // default forwarding, filtered the same way.
     if (level <= 2 && line) WyvLanNetSdkImpl::forwardLibraryLine(level, WyvLanNetSdkImpl::libraryText(line));
 }

@@ -5,9 +5,9 @@
 // last one, and its entry points (the trampolines handed to the libraries)
 // route every callback to the front end whose registry holds the device
 // named by the callback's user data. A callback whose device no front end
-// holds goes to the first front end, which logs it. Search answers go to
-// every front end using the library; library lines to the first one's log
-// sink.
+// holds goes to the first initialised front end, which logs it. Search
+// answers go to every front end using the library; library lines to the
+// first initialised one's log sink.
 #include "core_lan/lanlibraries.h"
 
 class LanLibraryHub final : public LanLibraries {

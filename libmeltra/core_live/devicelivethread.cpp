@@ -1,6 +1,6 @@
 #include "core_live/devicelivethread.h"
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "meltralog.h"
 
 DeviceLiveThread::DeviceLiveThread(const Profile& profile, QObject* parent)

@@ -110,7 +110,8 @@ TEST_F(LanRuntime, ASecondInitAfterReleaseConnectsAgain) {
     EXPECT_EQ(device->connect(3, 20), NotInited);
     ASSERT_EQ(lan().start(options_), Success);
     EXPECT_TRUE(sdk().isInited());
-    // The same device object, now to a camera that saw no earlier start.
+    // The same device object, to a camera of its own (the fake serves one
+    // session).
     Camera again;
     device->setParam(QStringLiteral("127.0.0.1"), again.port());
     ASSERT_EQ(device->connect(3, 20), Success);

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "meltralog.h"
 
 namespace {

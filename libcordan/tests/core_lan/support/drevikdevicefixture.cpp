@@ -89,6 +89,9 @@ void DrevikDeviceTest::TearDown() {
     // What the device and the library said, to tell a failure's story.
     if (HasFailure())
         for (const QString& line : logMessages()) std::fprintf(stderr, "log: %s\n", qPrintable(line));
+    // The front end's release closes the devices still open, so no session
+    // of this case is left to the library's next start.
+    if (lan_) lan_->release();
     for (const auto& device : devices_) unregister(device);
     devices_.clear();
     lan_.reset();

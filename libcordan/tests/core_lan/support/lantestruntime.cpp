@@ -1,8 +1,26 @@
 #include "lantestruntime.h"
 
 #include "core_lan/deviceregistry.h"
+#include "core_runtime/lanlibraryhub.h"
 
 namespace lantest {
+
+namespace {
+
+// libdrevik's start for the process; a failed start is tried again by the
+// next case.
+bool holdDrevik() {
+    static CordanRuntime* const holder = [] {
+        CordanRuntime::Options options;
+        options.searchStages = false;
+        return new CordanRuntime(std::move(options));
+    }();
+    static bool held = false;
+    if (!held) held = LanLibraryHub::process().acquireDrevik(holder->lanSdk()) == MIRV_RET_SUCCESS;
+    return held;
+}
+
+}  // namespace
 
 AlarmClock ManualAlarmClock::clock() {
     AlarmClock out;
@@ -30,6 +48,7 @@ LanTestRuntime::LanTestRuntime() {
 LanTestRuntime::~LanTestRuntime() = default;
 
 WyvRetError LanTestRuntime::start(const WyvLanTestOptions& options) {
+    if (!holdDrevik()) return Failed;
     return sdk().init(nullptr, options.tolvanConnections, options.tolvanAutoReconnect ? 1 : 0,
                       options.tolvanReconnectSeconds, options.duplicateIntervalMs, options.autoSyncTime ? 1 : 0,
                       static_cast<unsigned>(options.heartbeatInterval),

@@ -2,8 +2,14 @@
 // A runtime of the test's own for LAN device tests: without the search
 // stages (no network namespace needed), its alarm timers on a clock the
 // test moves, its front end started the way init starts libdrevik and
-// libtolvan. The libraries are process-wide: one such runtime runs at a time
-// per case, and a case's runtime is gone before the next case's starts.
+// libtolvan.
+//
+// libdrevik stays started for the whole test process, held by a runtime of
+// the process that is never initialised: a restart of the library lets go
+// of the sessions its earlier start still had (a case's last sessions, whose
+// end the library reports after the case), so the cases of a program share
+// one start. libtolvan starts and stops with each case's front end, with
+// that case's options.
 #include <QSharedPointer>
 
 #include <atomic>

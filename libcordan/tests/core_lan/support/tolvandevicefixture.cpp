@@ -130,6 +130,9 @@ void TolvanDeviceTest::TearDown() {
     // What the device said, to tell a failure's story.
     if (HasFailure())
         for (const QString& line : logMessages()) std::fprintf(stderr, "log: %s\n", qPrintable(line));
+    // The front end's release closes the devices still open, so no
+    // connection of this case is left to the library's next start.
+    if (lan_) lan_->release();
     for (const auto& device : devices_) unregister(device);
     devices_.clear();
     // The library ends its connections before the cameras go.
