@@ -15,6 +15,15 @@ struct DeviceFileStore {
     // Slot 0 the configuration file, 1 the custom file.
     uint8_t header[2][kHeaderSize] = {};
     QByteArray file[2];
+
+    // Forgets both files.
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int slot = 0; slot < 2; ++slot) {
+            for (uint8_t& byte : header[slot]) byte = 0;
+            file[slot] = QByteArray();
+        }
+    }
 };
 
 // Defined with the runtime.

@@ -269,8 +269,8 @@ TEST_F(TolvanConnect, DisconnectForgetsTheHandleAndStaysClosed) {
 class TolvanConnectNoPool : public lantest::TolvanDeviceTest {
 protected:
     void SetUp() override {
-        // No records made up front: a released one is the next one handed out.
-        options_.tolvanConnections = 0;
+        // One record made up front: a released one is the next one handed out.
+        options_.tolvanConnections = 1;
         TolvanDeviceTest::SetUp();
     }
 };

@@ -1,5 +1,6 @@
 #include "lantestruntime.h"
 
+#include "core_base/devicefilestore.h"
 #include "core_lan/deviceregistry.h"
 #include "core_runtime/lanlibraryhub.h"
 
@@ -39,6 +40,9 @@ void ManualAlarmClock::advance(uint64_t ms) {
 }
 
 LanTestRuntime::LanTestRuntime() {
+    // The device file checks keep what passed on the default runtime: each
+    // case starts with none.
+    CordanRuntime::defaultRuntime().deviceFiles().clear();
     CordanRuntime::Options options;
     options.alarmClock = clock_.clock();
     options.searchStages = false;
