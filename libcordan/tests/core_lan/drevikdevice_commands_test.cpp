@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core_common/wyvmessagepara.h"
@@ -216,8 +215,12 @@ TEST_F(DrevikCommands, LanConfigurationSkipsTheSession) {
         d.lanSetFactoryTestMode(1),
     };
     for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], DeviceError) << "operation " << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(camera.requests().empty());
+    // A request of the session after them: the first the camera gets.
+    ASSERT_EQ(d.requestVideoIFrame(0, 0), Success);
+    ASSERT_TRUE(camera.waitFor([](const Camera& c) { return !c.requests().empty(); }));
+    const auto requests = camera.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().head.command, kIFrame);
 }
 
 }  // namespace
