@@ -19,9 +19,11 @@ QSharedPointer<DeviceAbstract> makeDevice(WyvLanP2PCmdProto protocol, int channe
         case ProtoQorv:
             return QSharedPointer<DeviceAbstract>(new QorvDeviceImpl(channelCount, streamCount));
         case ProtoDrevik:
-            return QSharedPointer<DeviceAbstract>(new DrevikDeviceImpl(channelCount, streamCount, runtime.lanContext()));
+            return QSharedPointer<DeviceAbstract>(
+                new DrevikDeviceImpl(channelCount, streamCount, runtime.lanContext()));
         case ProtoTolvan:
-            return QSharedPointer<DeviceAbstract>(new TolvanDeviceImpl(channelCount, streamCount, runtime.lanContext()));
+            return QSharedPointer<DeviceAbstract>(
+                new TolvanDeviceImpl(channelCount, streamCount, runtime.lanContext()));
         default:
             return QSharedPointer<DeviceAbstract>(new OnvifDeviceImpl(channelCount, streamCount));
     }

@@ -51,7 +51,8 @@ DrevikDeviceImpl::~DrevikDeviceImpl() {
 
 WyvRetError DrevikDeviceImpl::openCommand(mirv_session_s*& session) {
     void* handle = nullptr;
-    const WyvRetError open = lancommand::openConnection(*lanContext().sdk, *this, kTag, getDebugTitle() + " --> ", handle);
+    const WyvRetError open =
+        lancommand::openConnection(*lanContext().sdk, *this, kTag, getDebugTitle() + " --> ", handle);
     if (open == Success) session = static_cast<mirv_session_s*>(handle);
     return open;
 }

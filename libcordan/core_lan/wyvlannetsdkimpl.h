@@ -108,15 +108,15 @@ public:
     // The names hide the library's callback types inside this class.
     void drevik_connect_status_callback(mirv_session_s* session, int status, void* userdata);
     void drevik_live_data_callback(mirv_session_s* session, uint8_t channel, uint8_t stream,
-                                          mirv_frame_s* frame, void* userdata);
+                                   mirv_frame_s* frame, void* userdata);
     void drevik_alarm_callback(mirv_session_s* session, uint8_t channel, uint8_t* payload, uint32_t len,
-                                      void* userdata);
+                               void* userdata);
     // Result messages of playback queries, and the media of playbacks and
     // downloads (a message without a frame is the end of a recording).
     void drevik_vod_query_callback(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
-                                          uint8_t* reply, uint32_t len, void* userdata);
+                                   uint8_t* reply, uint32_t len, void* userdata);
     void drevik_vod_data_callback(mirv_session_s* session, uint8_t channel, uint32_t playback_id,
-                                         mirv_frame_s* frame, void* userdata);
+                                  mirv_frame_s* frame, void* userdata);
     void drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata);
     void drevik_event_callback(mirv_session_s* session, int value, void* userdata);
     // Library log lines of levels 0 to 2 (fatal, error, warning), trailing
@@ -141,7 +141,7 @@ public:
     // LAN search answers of both libraries, merged while initialised.
     void TOLVAN_LAN_SEARCH_CALLBACK(tolv_lan_srv_e kind, char* data, int len, void* peer, int peer_size);
     void drevik_sadp_msg_callback(const drevik_sadp_peer_s* peer, uint8_t* payload, uint32_t len,
-                                         drevik_sadp_peer_s* peer_copy);
+                                  drevik_sadp_peer_s* peer_copy);
 
 public Q_SLOTS:
     // A device found by ONVIF discovery; connected by init, once.

@@ -167,7 +167,8 @@ WyvRetError WyvLanNetSdkImpl::lanSearchOnce() {
         rc = drevik_sadp_search();
         if (rc != DREVIK_SADP_RET_SUCCESS) CORDAN_ERROR(kTag) << QString("dk search err %1").arg(rc);
     }
-    if ((mask & kOnvifBit) && searchStages_) QMetaObject::invokeMethod(OnvifManager::Instance(), "doSearch", Qt::QueuedConnection);
+    if ((mask & kOnvifBit) && searchStages_)
+        QMetaObject::invokeMethod(OnvifManager::Instance(), "doSearch", Qt::QueuedConnection);
     return Success;
 }
 

@@ -70,7 +70,8 @@ void toEvery(const Users& users, Call call) {
 // ---- libdrevik entry points ----
 
 void drevikConnectStatus(mirv_session_s* session, int status, void* userdata) {
-    routeDrevik(userdata, [&](WyvLanNetSdkImpl& sdk) { sdk.drevik_connect_status_callback(session, status, userdata); });
+    routeDrevik(userdata,
+                [&](WyvLanNetSdkImpl& sdk) { sdk.drevik_connect_status_callback(session, status, userdata); });
 }
 
 void drevikLiveData(mirv_session_s* session, uint8_t channel, uint8_t stream, mirv_frame_s* frame, void* userdata) {
