@@ -1,9 +1,10 @@
 #include "core_runtime/lanlibraryhub.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <tolvan_sdk.h>
@@ -14,16 +15,18 @@ namespace {
 
 using Users = std::vector<WyvLanNetSdkImpl*>;
 
-// What the libraries' entry points route by. Callbacks hold `routes`
-// shared for their whole call, so once a front end is taken out under the
-// exclusive lock no callback is still inside it. `starts` orders the
-// libraries' own starts and stops, which are never made under `routes`:
-// a stop waits for the library's threads, which may be waiting for it.
+// What the libraries' entry points route by. No lock is held during a
+// callback: a front end in use by one is counted busy, and taking a front
+// end out waits until none is inside it any more. `starts` orders the
+// libraries' own starts and stops, which are never made under `mutex`: a
+// stop waits for the library's threads, which may be in a callback.
 struct Routes {
     std::mutex starts;
-    std::shared_mutex routes;
+    std::mutex mutex;
+    std::condition_variable idle;
     Users drevik;
     Users tolvan;
+    std::unordered_map<WyvLanNetSdkImpl*, int> busy;
 };
 
 // Never destroyed: see LanLibraryHub::process.
@@ -32,39 +35,67 @@ LanLibraryHub* const processHub = new LanLibraryHub;
 
 Routes& routes() { return *processRoutes; }
 
-template <class Call>
-void toOwner(const Users& users, void* userdata, Call call) {
-    WyvLanNetSdkImpl* target = nullptr;
-    for (WyvLanNetSdkImpl* user : users) {
-        if (user->findDevice(reinterpret_cast<quintptr>(userdata))) {
-            target = user;
-            break;
-        }
+// A front end counted busy for one call; the caller holds the mutex while
+// it is made.
+class Held {
+public:
+    explicit Held(WyvLanNetSdkImpl* sdk) : sdk_(sdk) {
+        if (sdk_) ++routes().busy[sdk_];
     }
-    // Nobody holds it: the first initialised front end says so.
-    for (auto it = users.begin(); !target && it != users.end(); ++it)
-        if ((*it)->isInited()) target = *it;
-    if (target) call(*target);
+    ~Held() {
+        if (!sdk_) return;
+        Routes& r = routes();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (--r.busy[sdk_] == 0) r.idle.notify_all();
+    }
+    Held(Held&& other) noexcept : sdk_(other.sdk_) { other.sdk_ = nullptr; }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Held& operator=(Held&&) = delete;
+
+    WyvLanNetSdkImpl* get() const { return sdk_; }
+
+private:
+    WyvLanNetSdkImpl* sdk_;
+};
+
+// The front end whose registry holds the device; when none does, the first
+// initialised one, which says so. The caller holds the mutex.
+WyvLanNetSdkImpl* ownerOf(const Users& users, void* userdata) {
+    for (WyvLanNetSdkImpl* user : users)
+        if (user->findDevice(reinterpret_cast<quintptr>(userdata))) return user;
+    for (WyvLanNetSdkImpl* user : users)
+        if (user->isInited()) return user;
+    return nullptr;
+}
+
+template <class Call>
+void route(Users Routes::*users, void* userdata, Call call) {
+    Routes& r = routes();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    Held held(ownerOf(r.*users, userdata));
+    lock.unlock();
+    if (held.get()) call(*held.get());
 }
 
 template <class Call>
 void routeDrevik(void* userdata, Call call) {
-    Routes& r = routes();
-    std::shared_lock<std::shared_mutex> lock(r.routes);
-    toOwner(r.drevik, userdata, call);
+    route(&Routes::drevik, userdata, call);
 }
 
 template <class Call>
 void routeTolvan(void* userdata, Call call) {
-    Routes& r = routes();
-    std::shared_lock<std::shared_mutex> lock(r.routes);
-    toOwner(r.tolvan, userdata, call);
+    route(&Routes::tolvan, userdata, call);
 }
 
 template <class Call>
 void toEvery(const Users& users, Call call) {
-    std::shared_lock<std::shared_mutex> lock(routes().routes);
-    for (WyvLanNetSdkImpl* user : users) call(*user);
+    std::vector<Held> held;
+    {
+        std::lock_guard<std::mutex> lock(routes().mutex);
+        for (WyvLanNetSdkImpl* user : users) held.emplace_back(user);
+    }
+    for (const Held& each : held) call(*each.get());
 }
 
 // ---- libdrevik entry points ----
@@ -109,10 +140,18 @@ void drevikEvent(mirv_session_s* session, int value, void* userdata) {
 
 void libraryLine(uint8_t level, const char* line) {
     Routes& r = routes();
-    std::shared_lock<std::shared_mutex> lock(r.routes);
+    std::unique_lock<std::mutex> lock(r.mutex);
+    WyvLanNetSdkImpl* target = nullptr;
     for (WyvLanNetSdkImpl* user : r.drevik) {
-        if (!user->isInited()) continue;
-        user->mirv_log_callback(level, line);
+        if (user->isInited()) {
+            target = user;
+            break;
+        }
+    }
+    Held held(target);
+    lock.unlock();
+    if (held.get()) {
+        held.get()->mirv_log_callback(level, line);
         return;
     }
     // No initialised front end uses the library: its lines keep the
@@ -162,23 +201,26 @@ void tolvanLanSearch(tolv_lan_srv_e kind, char* data, int len, void* peer, int p
 
 // Adds `user`; true when it is the first.
 bool join(Users& users, WyvLanNetSdkImpl& user) {
-    std::unique_lock<std::shared_mutex> lock(routes().routes);
+    std::lock_guard<std::mutex> lock(routes().mutex);
     const bool first = users.empty();
     if (std::find(users.begin(), users.end(), &user) == users.end()) users.push_back(&user);
     return first;
 }
 
-// Takes `user` out; true when it was there and was the last.
+// Takes `user` out and waits until no callback is inside it; true when it
+// was there and was the last.
 bool leave(Users& users, WyvLanNetSdkImpl& user) {
-    std::unique_lock<std::shared_mutex> lock(routes().routes);
+    Routes& r = routes();
+    std::unique_lock<std::mutex> lock(r.mutex);
     const auto found = std::find(users.begin(), users.end(), &user);
     if (found == users.end()) return false;
     users.erase(found);
+    r.idle.wait(lock, [&] { return r.busy[&user] == 0; });
     return users.empty();
 }
 
 bool hasUsers(const Users& users) {
-    std::shared_lock<std::shared_mutex> lock(routes().routes);
+    std::lock_guard<std::mutex> lock(routes().mutex);
     return !users.empty();
 }
 

@@ -89,9 +89,15 @@ void DrevikDeviceTest::TearDown() {
     // What the device and the library said, to tell a failure's story.
     if (HasFailure())
         for (const QString& line : logMessages()) std::fprintf(stderr, "log: %s\n", qPrintable(line));
-    // The front end's release closes the devices still open, so no session
-    // of this case is left to the library's next start.
+    // The front end's release closes the devices still open. The library
+    // reports each end later, to the user data of the connect: the address
+    // of this case's device, which a device of the next case may have, so
+    // the reports are waited for here.
+    QStringList ends;
+    for (const auto& device : devices_)
+        if (device && device->getHandle()) ends << QString::asprintf("con relt [%p", device->getHandle());
     if (lan_) lan_->release();
+    for (const QString& end : ends) waitUntil([&] { return logCount(end) > 0; });
     for (const auto& device : devices_) unregister(device);
     devices_.clear();
     lan_.reset();
