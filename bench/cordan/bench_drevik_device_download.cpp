@@ -16,7 +16,7 @@
 #include "core_base/wyvavpacket.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "benchruntime.h"
 #include "fake_drevik_camera/camera.h"
 #include "copy_baseline.h"
 #include "peak_memory.h"
@@ -31,9 +31,7 @@ constexpr size_t kKeyBytes = 40000;
 constexpr size_t kOtherBytes = 8750;
 
 void BM_DeviceRecordDownload(benchmark::State& state) {
-    WyvLanTestOptions options;
-    options.heartbeatInterval = 60;
-    if (WyvLanNetSdkTestSeam::start(options) != Success) {
+    if (startBenchFrontEnd() != Success) {
         state.SkipWithError("libdrevik did not start");
         return;
     }
@@ -45,7 +43,7 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
     recording.media.fps = kFps;
     camera.recordings().add(0, recording);
 
-    QSharedPointer<DrevikDeviceImpl> device(new DrevikDeviceImpl(1, 2));
+    QSharedPointer<DrevikDeviceImpl> device(new DrevikDeviceImpl(1, 2, benchRuntime().lanContext()));
     device->setParam("127.0.0.1", camera.port());
     device->setUserName("admin");
     device->setPassword("Bench-Pass-1");
@@ -54,10 +52,10 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
     record.mirvpVersion = 0x20002;
     device->setUserData(record);
     const auto key = reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data()));
-    WyvLanNetSdkImpl::instance()->registerDevice(key, device);
+    benchSdk().registerDevice(key, device);
     if (device->connect(3, 20) != Success) {
         state.SkipWithError("connect failed");
-        WyvLanNetSdkTestSeam::stop();
+        benchSdk().release();
         return;
     }
 
@@ -103,8 +101,8 @@ void BM_DeviceRecordDownload(benchmark::State& state) {
     }
     reportPeakMemory(state);
     device->disconnect();
-    WyvLanNetSdkImpl::instance()->unregisterDevice(key);
-    WyvLanNetSdkTestSeam::stop();
+    benchSdk().unregisterDevice(key);
+    benchSdk().release();
 }
 BENCHMARK(BM_DeviceRecordDownload)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

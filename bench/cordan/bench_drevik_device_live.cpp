@@ -24,7 +24,7 @@
 #include "core_base/wyvavpacket.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "benchruntime.h"
 #include "fake_drevik_camera/camera.h"
 #include "copy_baseline.h"
 #include "peak_memory.h"
@@ -44,9 +44,7 @@ constexpr int kFramesPerStream = kFps * 4;
 
 bool frontEndStarted() {
     static const bool started = [] {
-        WyvLanTestOptions options;
-        options.heartbeatInterval = 60;
-        return WyvLanNetSdkTestSeam::start(options) == Success;
+        return startBenchFrontEnd() == Success;
     }();
     return started;
 }
@@ -86,7 +84,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
                 s.live[0].frame_limit = 2 * kFramesPerStream;
             }
         });
-        run.device.reset(new DrevikDeviceImpl(1, kStreamsPerCamera));
+        run.device.reset(new DrevikDeviceImpl(1, kStreamsPerCamera, benchRuntime().lanContext()));
         run.device->setParam("127.0.0.1", run.camera->port());
         run.device->setUserName("admin");
         run.device->setPassword("Bench-Pass-1");
@@ -95,7 +93,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
         record.mirvpVersion = 0x20002;
         record.streamNumPerChannel = kStreamsPerCamera;
         run.device->setUserData(record);
-        WyvLanNetSdkImpl::instance()->registerDevice(
+        benchSdk().registerDevice(
             reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(run.device.data())), run.device);
         if (run.device->connect(3, 20) != Success) {
             state.SkipWithError("connect failed");
@@ -172,7 +170,7 @@ void runLive(benchmark::State& state, int streams, size_t keyBytes, size_t other
     reportPeakMemory(state);
     for (CameraRun& run : runs) {
         run.device->disconnect();
-        WyvLanNetSdkImpl::instance()->unregisterDevice(
+        benchSdk().unregisterDevice(
             reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(run.device.data())));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -202,6 +200,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    WyvLanNetSdkTestSeam::stop();
+    benchSdk().release();
     return 0;
 }

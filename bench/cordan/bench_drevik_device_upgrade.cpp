@@ -15,7 +15,7 @@
 
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "benchruntime.h"
 #include "fake_drevik_camera/camera.h"
 #include "fake_drevik_camera/generated_keys.h"
 #include "peak_memory.h"
@@ -36,9 +36,7 @@ fake_drevik::GeneratedKeys& keys() {
 bool frontEndStarted() {
     static const bool started = [] {
         keys();
-        WyvLanTestOptions options;
-        options.heartbeatInterval = 60;
-        return WyvLanNetSdkTestSeam::start(options) == Success;
+        return startBenchFrontEnd() == Success;
     }();
     return started;
 }
@@ -61,7 +59,7 @@ struct Connected {
 
     explicit Connected(const char* firmware) : camera(std::make_unique<fake_drevik::Camera>(kAddress)) {
         camera->receiveTransfers();
-        device.reset(new DrevikDeviceImpl(1, 2));
+        device.reset(new DrevikDeviceImpl(1, 2, benchRuntime().lanContext()));
         device->setParam(QString::fromLatin1(kAddress), camera->port());
         device->setUserName("admin");
         device->setPassword("bench-pass");
@@ -73,12 +71,12 @@ struct Connected {
         DrevikTransferClock clock = DrevikTransferClock::system();
         clock.sleep = [](int) {};
         device->setTransferClock(clock);
-        WyvLanNetSdkImpl::instance()->registerDevice(key(), device);
+        benchSdk().registerDevice(key(), device);
         if (device->connect(3, 20) != Success) device.reset();
     }
     ~Connected() {
         if (device) device->disconnect();
-        WyvLanNetSdkImpl::instance()->unregisterDevice(key());
+        benchSdk().unregisterDevice(key());
     }
     quintptr key() const { return reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())); }
 };
@@ -165,6 +163,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    WyvLanNetSdkTestSeam::stop();
+    benchSdk().release();
     return 0;
 }

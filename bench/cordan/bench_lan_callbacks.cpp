@@ -15,7 +15,7 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "benchruntime.h"
 #include "copy_baseline.h"
 #include "peak_memory.h"
 #include "support/stubdevice.h"
@@ -32,14 +32,14 @@ struct Registered {
 
 std::vector<Registered>& devices() {
     static std::vector<Registered>* all = [] {
-        WyvLanNetSdkTestSeam::start();
+        startBenchFrontEnd();
         auto* list = new std::vector<Registered>;
         for (int i = 0; i < kDevices; ++i) {
             Registered r;
             r.device = QSharedPointer<StubDevice>(connectedDevice(1, 1).release());
             r.handle = reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + i));
             r.device->setStreamHandle(0, r.handle);
-            WyvLanNetSdkImpl::instance()->registerDevice(
+            benchSdk().registerDevice(
                 reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(r.device.data())), r.device);
             list->push_back(r);
         }
@@ -72,7 +72,7 @@ void BM_LiveVideoCallback(benchmark::State& state) {
         std::thread library([&] {
             for (int i = 0; i < kBatch; ++i) {
                 while (queue->isFull()) std::this_thread::yield();
-                WyvLanNetSdkImpl::TOLVAN_LIVE_VIDEO_CALLBACK(target.handle, &frame, user);
+                benchSdk().TOLVAN_LIVE_VIDEO_CALLBACK(target.handle, &frame, user);
             }
         });
         for (int got = 0; got < kBatch;) {
@@ -105,7 +105,7 @@ BENCHMARK(BM_LiveVideoCallback)->Arg(1024)->Arg(200 * 1024)->UseRealTime()->Unit
 void BM_RegistryLookup(benchmark::State& state) {
     const Registered& r = devices()[7];
     const auto key = reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(r.device.data()));
-    for (auto _ : state) benchmark::DoNotOptimize(WyvLanNetSdkImpl::instance()->findDevice(key));
+    for (auto _ : state) benchmark::DoNotOptimize(benchSdk().findDevice(key));
     state.counters["peak_MiB"] = ostrel::bench::peakRssMiB();
 }
 BENCHMARK(BM_RegistryLookup);

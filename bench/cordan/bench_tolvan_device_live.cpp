@@ -27,7 +27,7 @@
 #include "core_base/wyvavpacket.h"
 #include "core_lan/tolvandeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "benchruntime.h"
 #include "fake_tolvan_camera.h"
 #include "ostrel/settings.h"
 #include "copy_baseline.h"
@@ -82,9 +82,7 @@ int cameraPort() {
 
 bool frontEndStarted() {
     static const bool started = [] {
-        WyvLanTestOptions options;
-        options.heartbeatInterval = 60;
-        return WyvLanNetSdkTestSeam::start(options) == Success;
+        return startBenchFrontEnd() == Success;
     }();
     return started;
 }
@@ -131,7 +129,7 @@ void BM_TolvanDeviceLiveStreams(benchmark::State& state) {
         state.SkipWithError("the fake camera did not start");
         return;
     }
-    QSharedPointer<TolvanDeviceImpl> device(new TolvanDeviceImpl(1, streams));
+    QSharedPointer<TolvanDeviceImpl> device(new TolvanDeviceImpl(1, streams, benchRuntime().lanContext()));
     device->setParam("127.0.0.1", camera.port());
     device->setUserName(kUser);
     device->setPassword(kPassword);
@@ -141,7 +139,7 @@ void BM_TolvanDeviceLiveStreams(benchmark::State& state) {
     std::strncpy(record.softwareVersion, "V1.06.57", sizeof record.softwareVersion - 1);
     device->setUserData(record);
     const quintptr key = reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data()));
-    WyvLanNetSdkImpl::instance()->registerDevice(key, device);
+    benchSdk().registerDevice(key, device);
     bool ready = device->connect(5, 0) == Success &&
                  waitUntil([&] { return device->getConnectStatus() == ConnectSucceed; });
     for (int s = 0; ready && s < streams; ++s)
@@ -150,7 +148,7 @@ void BM_TolvanDeviceLiveStreams(benchmark::State& state) {
                 });
     if (!ready) {
         state.SkipWithError("the device did not connect its streams");
-        WyvLanNetSdkImpl::instance()->unregisterDevice(key);
+        benchSdk().unregisterDevice(key);
         return;
     }
 
@@ -207,7 +205,7 @@ void BM_TolvanDeviceLiveStreams(benchmark::State& state) {
     reportPeakMemory(state);
     for (int s = 0; s < streams; ++s) device->closeStream(0, s);
     device->disconnect();
-    WyvLanNetSdkImpl::instance()->unregisterDevice(key);
+    benchSdk().unregisterDevice(key);
 }
 BENCHMARK(BM_TolvanDeviceLiveStreams)->Arg(1)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -217,6 +215,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    WyvLanNetSdkTestSeam::stop();
+    benchSdk().release();
     return 0;
 }

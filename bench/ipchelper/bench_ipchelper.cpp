@@ -17,7 +17,7 @@
 
 #include "app/appdata.h"
 #include "caller_latency.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "db/userdbv2.h"
 #include "ipc/ipchelper.h"
 #include "scripted_device/scripteddevice.h"

@@ -14,6 +14,7 @@
 
 #include "core_base/cordanlog.h"
 #include "core_base/deviceabstract.h"
+#include "core_base/devicefilestore.h"
 #include "core_base/softwareversion.h"
 #include "core_base/wyvcrc32.h"
 
@@ -62,17 +63,10 @@ void unscramble(uint8_t* data, qint64 length, const uint8_t key[kKeySize]) {
 
 enum class Kind { Config, Custom };
 
-// The last configuration and custom file that passed, for the imports.
-struct KeptFiles {
-    std::mutex mutex;
-    uint8_t header[2][kFileHeaderSize] = {};
-    QByteArray file[2];
-};
+using KeptFiles = DeviceFileStore;
+static_assert(DeviceFileStore::kHeaderSize == kFileHeaderSize, "a kept header is a file header");
 
-KeptFiles& kept() {
-    static KeptFiles k;
-    return k;
-}
+KeptFiles& kept() { return defaultDeviceFileStore(); }
 
 int slotOf(Kind kind) { return kind == Kind::Config ? 0 : 1; }
 

@@ -1,207 +1,115 @@
 #include "core_lan/alarmtimerthread.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
-
-// The thread runs its dispatcher itself rather than QThread::exec, so that
-// the request queue is served even in a process without a QCoreApplication
-// (where Qt delivers no event at all) and a waiting caller never hangs.
-class AlarmTimerThread::Loop : public QThread {
-public:
-    void startAndWait() {
-        start();
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return ready_; });
-    }
-
-    // Serves what is queued, deletes the timers and ends the thread.
-    void stopAndWait() {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            stopping_ = true;
-            if (dispatcher_) dispatcher_->wakeUp();
-            changed_.wait(lock, [this] { return finished_; });
-        }
-        wait();
-    }
-
-    bool onLoopThread() const { return QThread::currentThread() == this; }
-
-    // Runs `work` on the timer thread; once the thread has ended, at once
-    // on the caller's (under the lock, so callers still take turns).
-    void post(std::function<void()> work) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (finished_) {
-            work();
-            return;
-        }
-        queue_.push_back(std::move(work));
-        // Under the lock: the dispatcher goes away only after finished_.
-        dispatcher_->wakeUp();
-    }
-
-    // Like post, and returns once `work` has run.
-    void postAndWait(std::function<void()> work) {
-        auto done = std::make_shared<bool>(false);
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (finished_) {
-            work();
-            return;
-        }
-        queue_.push_back([this, work = std::move(work), done] {
-            work();
-            std::lock_guard<std::mutex> doneLock(mutex_);
-            *done = true;
-            changed_.notify_all();
-        });
-        dispatcher_->wakeUp();
-        changed_.wait(lock, [&] { return *done; });
-    }
-
-    // ---- timer-thread state (or the caller's under the lock once ended) ----
-    struct Entry {
-        QTimer* timer = nullptr;  // null once the thread has ended
-        Expiry expiry;
-        uint64_t token = 0;
-        bool removed = false;  // no expiry runs any more; deleted at the next turn
+AlarmClock AlarmClock::system() {
+    AlarmClock clock;
+    clock.nowMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     };
-
-    void create(int id, Expiry expiry) {
-        Entry& entry = entries_[id];
-        entry.expiry = std::move(expiry);
-        if (!onLoopThread()) return;
-        entry.timer = new QTimer;
-        entry.timer->setSingleShot(true);
-        // A coarse timer may fire 5 % early: half a minute of ten.
-        entry.timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(entry.timer, &QTimer::timeout, [this, id] { expire(id); });
-    }
-
-    Entry* live(int id) {
-        auto found = entries_.find(id);
-        return found == entries_.end() || found->second.removed ? nullptr : &found->second;
-    }
-
-    void purge(const std::vector<int>& ids) {
-        for (int id : ids) {
-            auto found = entries_.find(id);
-            if (found == entries_.end()) continue;
-            delete found->second.timer;
-            entries_.erase(found);
-        }
-    }
-
-    std::atomic<int> nextId{1};
-
-protected:
-    void run() override {
-        QAbstractEventDispatcher* dispatcher = eventDispatcher();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            dispatcher_ = dispatcher;
-            ready_ = true;
-            changed_.notify_all();
-        }
-        for (;;) {
-            std::deque<std::function<void()>> work;
-            bool stopping = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (stopping_ && queue_.empty()) {
-                    for (auto& entry : entries_) {
-                        delete entry.second.timer;
-                        entry.second.timer = nullptr;
-                    }
-                    finished_ = true;
-                    dispatcher_ = nullptr;
-                    changed_.notify_all();
-                    return;
-                }
-                work.swap(queue_);
-                stopping = stopping_;
-            }
-            for (auto& item : work) item();
-            if (!stopping) dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        }
-    }
-
-private:
-    void expire(int id) {
-        Entry* entry = live(id);
-        if (!entry) return;
-        // A copy: the expiry may remove its own timer.
-        const Expiry expiry = entry->expiry;
-        const uint64_t token = entry->token;
-        if (expiry) expiry(token);
-    }
-
-    std::unordered_map<int, Entry> entries_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::function<void()>> queue_;
-    QAbstractEventDispatcher* dispatcher_ = nullptr;
-    bool ready_ = false;
-    bool stopping_ = false;
-    bool finished_ = false;
-};
-
-AlarmTimerThread& AlarmTimerThread::instance() {
-    // Never destroyed: devices may outlive the statics at process exit; they
-    // then find the thread ended and are served on their own thread.
-    static AlarmTimerThread* const self = new AlarmTimerThread;
-    static const struct Stopper {
-        ~Stopper() { self->loop_->stopAndWait(); }
-    } stopper;
-    (void)stopper;
-    return *self;
+    return clock;
 }
 
-AlarmTimerThread::AlarmTimerThread() : loop_(new Loop) { loop_->startAndWait(); }
+AlarmTimerThread::AlarmTimerThread(AlarmClock clock) : clock_(std::move(clock)) {
+    if (!clock_.nowMs) clock_.nowMs = AlarmClock::system().nowMs;
+    if (clock_.watch)
+        clock_.watch([this] {
+            // Taken so that a jump between the thread's look at the clock
+            // and its wait is not missed.
+            std::lock_guard<std::mutex> lock(mutex_);
+            changed_.notify_all();
+        });
+    thread_ = std::thread([this] { run(); });
+}
+
+AlarmTimerThread::~AlarmTimerThread() {
+    if (clock_.watch) clock_.watch(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    thread_.join();
+}
 
 int AlarmTimerThread::add(Expiry expiry) {
-    const int id = loop_->nextId.fetch_add(1);
-    loop_->post([loop = loop_, id, expiry = std::move(expiry)]() mutable { loop->create(id, std::move(expiry)); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int id = nextId_++;
+    entries_[id].expiry = std::move(expiry);
     return id;
 }
 
 void AlarmTimerThread::start(int id, int intervalMs, uint64_t token) {
-    loop_->post([loop = loop_, id, intervalMs, token] {
-        Loop::Entry* entry = loop->live(id);
-        if (!entry || !entry->timer) return;
-        entry->token = token;
-        entry->timer->start(intervalMs);
-    });
+    const uint64_t now = clock_.nowMs();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = entries_.find(id);
+    if (found == entries_.end()) return;
+    found->second.token = token;
+    found->second.dueMs = now + static_cast<uint64_t>(std::max(0, intervalMs));
+    found->second.armed = true;
+    changed_.notify_all();
 }
 
 void AlarmTimerThread::stop(int id) {
-    loop_->post([loop = loop_, id] {
-        Loop::Entry* entry = loop->live(id);
-        if (entry && entry->timer) entry->timer->stop();
-    });
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = entries_.find(id);
+    if (found != entries_.end()) found->second.armed = false;
 }
 
 void AlarmTimerThread::remove(const std::vector<int>& ids) {
     if (ids.empty()) return;
-    if (loop_->onLoopThread()) {
-        // Inside an expiry: the emitting timer must outlive its signal, so
-        // the timers are only silenced now and deleted at the next turn.
-        for (int id : ids) {
-            if (Loop::Entry* entry = loop_->live(id)) {
-                entry->removed = true;
-                if (entry->timer) entry->timer->stop();
-            }
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (int id : ids) entries_.erase(id);
+    if (std::this_thread::get_id() == thread_.get_id()) return;
+    // An expiry of one of them may be running: its end is waited for.
+    changed_.wait(lock, [&] { return running_ == 0 || std::find(ids.begin(), ids.end(), running_) == ids.end(); });
+}
+
+int AlarmTimerThread::dueTimer(int64_t& waitMs) {
+    waitMs = -1;
+    const uint64_t now = clock_.nowMs();
+    int first = 0;
+    uint64_t firstDue = 0;
+    for (const auto& item : entries_) {
+        const Entry& entry = item.second;
+        if (!entry.armed) continue;
+        if (first == 0 || entry.dueMs < firstDue || (entry.dueMs == firstDue && item.first < first)) {
+            first = item.first;
+            firstDue = entry.dueMs;
         }
-        loop_->post([loop = loop_, ids] { loop->purge(ids); });
-        return;
     }
-    loop_->postAndWait([loop = loop_, ids] { loop->purge(ids); });
+    if (first == 0) return 0;
+    if (firstDue <= now) return first;
+    waitMs = static_cast<int64_t>(firstDue - now);
+    return 0;
+}
+
+void AlarmTimerThread::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        int64_t waitMs = -1;
+        const int id = dueTimer(waitMs);
+        if (id == 0) {
+            if (waitMs < 0)
+                changed_.wait(lock);
+            else
+                changed_.wait_for(lock, std::chrono::milliseconds(waitMs));
+            continue;
+        }
+        Entry& entry = entries_[id];
+        entry.armed = false;
+        // Copies: the expiry may remove its own timer.
+        const Expiry expiry = entry.expiry;
+        const uint64_t token = entry.token;
+        running_ = id;
+        lock.unlock();
+        if (expiry) expiry(token);
+        lock.lock();
+        running_ = 0;
+        changed_.notify_all();
+    }
 }

@@ -33,7 +33,10 @@ constexpr uint32_t kOldHeartbeatTimeoutCount = 4;
 }  // namespace
 
 DrevikDeviceImpl::DrevikDeviceImpl(int channelCount, int streamCount)
-    : LanDeviceAbstract(channelCount, streamCount, true) {
+    : DrevikDeviceImpl(channelCount, streamCount, defaultLanContext()) {}
+
+DrevikDeviceImpl::DrevikDeviceImpl(int channelCount, int streamCount, const LanContext& lan)
+    : LanDeviceAbstract(channelCount, streamCount, true, lan) {
     initVodMembers(channelCount);
     initAlarmTimers(channelCount);
 }
@@ -48,7 +51,8 @@ DrevikDeviceImpl::~DrevikDeviceImpl() {
 
 WyvRetError DrevikDeviceImpl::openCommand(mirv_session_s*& session) {
     void* handle = nullptr;
-    const WyvRetError open = lancommand::openConnection(*this, kTag, getDebugTitle() + " --> ", handle);
+    const WyvRetError open =
+        lancommand::openConnection(*lanContext().sdk, *this, kTag, getDebugTitle() + " --> ", handle);
     if (open == Success) session = static_cast<mirv_session_s*>(handle);
     return open;
 }
@@ -104,7 +108,7 @@ WyvRetError DrevikDeviceImpl::readCommand(DrevikReadRequest request, uint8_t cha
 
 WyvRetError DrevikDeviceImpl::connect(int timeoutSeconds, int /*reserved*/) {
     CORDAN_INFO(kTag) << QString("connect [%1:%2]").arg(serialNumber(), getIPAddr());
-    WyvLanNetSdkImpl* sdk = WyvLanNetSdkImpl::instance();
+    WyvLanNetSdkImpl* sdk = lanContext().sdk;
     if (!sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return NotInited;
@@ -188,7 +192,7 @@ void DrevikDeviceImpl::onConnectResult(void* handle, WyvChannelStatus status) {
     }
     if (status != ConnectSucceed) stopAlarmTimers();
     storeConnection(status == ConnectSucceed ? handle : nullptr, status, true);
-    if (status == ConnectSucceed && WyvLanNetSdkImpl::instance()->isAutoSyncTime()) {
+    if (status == ConnectSucceed && lanContext().sdk->isAutoSyncTime()) {
         // The library's thread must not wait for the camera's answer.
         QSharedPointer<DeviceAbstract> self = sharedFromThis();
         if (self) std::thread([self] { self->syncDeviceTime(); }).detach();
@@ -196,7 +200,7 @@ void DrevikDeviceImpl::onConnectResult(void* handle, WyvChannelStatus status) {
 }
 
 void DrevikDeviceImpl::disconnect() {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
+    if (!lanContext().sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return;
     }

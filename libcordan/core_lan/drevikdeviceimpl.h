@@ -60,7 +60,9 @@ public:
     static constexpr int kAlarmTypes = 4;  // motion, alarm input, human, voice
     static constexpr int kAlarmIntervalMs = 600000;
 
+    // A device of the default runtime, or of the runtime whose parts these are.
     DrevikDeviceImpl(int channelCount, int streamCount);
+    DrevikDeviceImpl(int channelCount, int streamCount, const LanContext& lan);
     ~DrevikDeviceImpl() override;
 
     // ---- connection ----

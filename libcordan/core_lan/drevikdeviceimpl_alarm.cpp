@@ -19,7 +19,7 @@ using namespace drevikdevicelog;
 
 void DrevikDeviceImpl::initAlarmTimers(int channelCount) {
     releaseAlarmTimers();
-    AlarmTimerThread& timers = AlarmTimerThread::instance();
+    AlarmTimerThread& timers = *lanContext().alarms;
     std::vector<AlarmChannel> alarms(static_cast<size_t>(std::max(0, channelCount)));
     for (int channel = 0; channel < static_cast<int>(alarms.size()); ++channel) {
         for (int type = 0; type < kAlarmTypes; ++type) {
@@ -38,7 +38,7 @@ void DrevikDeviceImpl::releaseAlarmTimers() {
         for (const AlarmChannel& channel : alarms_) ids.insert(ids.end(), channel.timers.begin(), channel.timers.end());
         alarms_.clear();
     }
-    AlarmTimerThread::instance().remove(ids);
+    lanContext().alarms->remove(ids);
 }
 
 void DrevikDeviceImpl::setAlarmIntervalMs(int intervalMs) {
@@ -84,10 +84,10 @@ void DrevikDeviceImpl::handleAlarm(unsigned channel, const char* payload, unsign
     if (alarm.status != 0) {
         state.running[type] = true;
         state.armedBy[type] = ++alarmTokens_;
-        AlarmTimerThread::instance().start(state.timers[type], alarmIntervalMs_, state.armedBy[type]);
+        lanContext().alarms->start(state.timers[type], alarmIntervalMs_, state.armedBy[type]);
     } else {
         state.running[type] = false;
-        AlarmTimerThread::instance().stop(state.timers[type]);
+        lanContext().alarms->stop(state.timers[type]);
     }
 }
 
@@ -119,7 +119,7 @@ void DrevikDeviceImpl::stopAlarmTimers() {
             for (int type = 0; type < kAlarmTypes; ++type) {
                 if (!state.running[static_cast<size_t>(type)]) continue;
                 state.running[static_cast<size_t>(type)] = false;
-                AlarmTimerThread::instance().stop(state.timers[static_cast<size_t>(type)]);
+                lanContext().alarms->stop(state.timers[static_cast<size_t>(type)]);
                 channel.types.push_back(type);
             }
             if (!channel.types.empty()) ended.push_back(std::move(channel));

@@ -37,7 +37,7 @@ void DrevikDeviceImpl::resetDownloadQueue(unsigned channel) {
 // ---- start and stop ----
 
 WyvRetError DrevikDeviceImpl::vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId) {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
+    if (!lanContext().sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return NotInited;
     }

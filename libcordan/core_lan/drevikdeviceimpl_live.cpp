@@ -24,7 +24,7 @@ int DrevikDeviceImpl::liveSlotOf(int channel, int stream) {
 }
 
 WyvRetError DrevikDeviceImpl::enableMediaTransmit(int channel, int stream, bool enable) {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
+    if (!lanContext().sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return NotInited;
     }
@@ -76,7 +76,7 @@ WyvRetError DrevikDeviceImpl::enableMediaTransmit(int channel, int stream, bool 
 }
 
 WyvRetError DrevikDeviceImpl::requestVideoIFrame(int channel, int stream) {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
+    if (!lanContext().sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return NotInited;
     }

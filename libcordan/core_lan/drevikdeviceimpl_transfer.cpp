@@ -50,7 +50,7 @@ DrevikTransferClock DrevikDeviceImpl::transferClock() {
 
 WyvRetError DrevikDeviceImpl::upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress,
                                               int reset, int reboot, int noCheckOdm, int channel) {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
+    if (!lanContext().sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return NotInited;
     }
@@ -175,7 +175,7 @@ WyvRetError DrevikDeviceImpl::importCustomFile(const WyvImportProgressCallback& 
 }
 
 WyvRetError DrevikDeviceImpl::importFile(const ImportKind& kind, const WyvImportProgressCallback& progress) {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
+    if (!lanContext().sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return NotInited;
     }

@@ -68,7 +68,7 @@ WyvRetError DrevikDeviceImpl::vodTextCommand(const char* buildText, const std::f
 // ---- playback ----
 
 WyvRetError DrevikDeviceImpl::vodStart(unsigned channel, const VodStartPara& para, unsigned& vodId) {
-    if (!WyvLanNetSdkImpl::instance()->isInited()) {
+    if (!lanContext().sdk->isInited()) {
         CORDAN_WARNING(kTag) << "sdk not inited";
         return NotInited;
     }

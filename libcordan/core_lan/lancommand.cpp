@@ -11,15 +11,16 @@
 
 namespace lancommand {
 
-bool frontEndReady(const char* tag) {
-    if (WyvLanNetSdkImpl::instance()->isInited()) return true;
+bool frontEndReady(const WyvLanNetSdkImpl& sdk, const char* tag) {
+    if (sdk.isInited()) return true;
     CORDAN_WARNING(tag) << "sdk not inited";
     return false;
 }
 
-WyvRetError openConnection(DeviceAbstract& device, const char* tag, const QString& prefix, void*& handle) {
+WyvRetError openConnection(const WyvLanNetSdkImpl& sdk, DeviceAbstract& device, const char* tag,
+                           const QString& prefix, void*& handle) {
     handle = nullptr;
-    if (!frontEndReady(tag)) return NotInited;
+    if (!frontEndReady(sdk, tag)) return NotInited;
     void* held = device.getHandle();
     const WyvChannelStatus status = device.getConnectStatus();
     if (!held || status != ConnectSucceed) {

@@ -13,6 +13,7 @@
 #include "core_base/devicevaluetypes.h"
 
 class DeviceAbstract;
+class WyvLanNetSdkImpl;
 struct WyvOSDPara;
 
 namespace lancommand {
@@ -22,11 +23,12 @@ constexpr int kMessageSize = 4096;
 
 // Step 1: false, with the warning "sdk not inited", while the LAN front end
 // is not started.
-bool frontEndReady(const char* tag);
+bool frontEndReady(const WyvLanNetSdkImpl& sdk, const char* tag);
 
 // Steps 1 and 2: 13, or 3 when the device holds no handle or its status is
 // not 1 (warning: `prefix`, then "handle=%p, status=%d"); 0 with the handle.
-WyvRetError openConnection(DeviceAbstract& device, const char* tag, const QString& prefix, void*& handle);
+WyvRetError openConnection(const WyvLanNetSdkImpl& sdk, DeviceAbstract& device, const char* tag,
+                           const QString& prefix, void*& handle);
 
 // Step 3: zeroes the kMessageSize bytes of `text` and lets `build` write the
 // request text there. A length below 1 logs `buildText` followed by the

@@ -45,8 +45,8 @@ QString masked(const char* text, int length) {
 
 }  // namespace
 
-LanDeviceAbstract::LanDeviceAbstract(int channelCount, int streamCount, bool withPlayback)
-    : DeviceAbstract(channelCount, streamCount, withPlayback) {}
+LanDeviceAbstract::LanDeviceAbstract(int channelCount, int streamCount, bool withPlayback, const LanContext& lan)
+    : DeviceAbstract(channelCount, streamCount, withPlayback), lan_(lan) {}
 
 LanDeviceAbstract::~LanDeviceAbstract() = default;
 

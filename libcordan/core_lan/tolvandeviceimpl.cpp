@@ -27,7 +27,10 @@ bool tolvandevicelog::openable(WyvChannelStatus status) {
 }
 
 TolvanDeviceImpl::TolvanDeviceImpl(int channelCount, int streamCount)
-    : LanDeviceAbstract(channelCount, streamCount, false) {
+    : TolvanDeviceImpl(channelCount, streamCount, defaultLanContext()) {}
+
+TolvanDeviceImpl::TolvanDeviceImpl(int channelCount, int streamCount, const LanContext& lan)
+    : LanDeviceAbstract(channelCount, streamCount, false, lan) {
     switches_.resize(static_cast<size_t>(std::max(0, getLiveQueueCount())));
 }
 
@@ -37,7 +40,7 @@ TolvanDeviceImpl::~TolvanDeviceImpl() = default;
 
 WyvRetError TolvanDeviceImpl::openCommand(TOLVAN_HANDLE& handle) {
     void* held = nullptr;
-    const WyvRetError open = lancommand::openConnection(*this, kTag, QString(), held);
+    const WyvRetError open = lancommand::openConnection(*lanContext().sdk, *this, kTag, QString(), held);
     if (open == Success) handle = held;
     return open;
 }
@@ -93,7 +96,7 @@ int TolvanDeviceImpl::openConnection(int channel, int timeoutMs, TOLVAN_HANDLE& 
 
 WyvRetError TolvanDeviceImpl::connect(int timeoutSeconds, int /*reserved*/) {
     CORDAN_INFO(kTag) << QString("connect [%1:%2]").arg(serialNumber(), getIPAddr());
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     const int protocols = getNetProtocolSet();
     if (!(protocols & 0x10)) {
         setConnectStatus(StreamInvalid);
@@ -137,7 +140,7 @@ WyvRetError TolvanDeviceImpl::connect(int timeoutSeconds, int /*reserved*/) {
 bool TolvanDeviceImpl::isConnectable() { return openable(storedConnectStatus()); }
 
 void TolvanDeviceImpl::disconnect() {
-    if (!lancommand::frontEndReady(kTag)) return;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return;
     TOLVAN_HANDLE handle = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -167,7 +170,7 @@ TolvanDeviceImpl::Followup TolvanDeviceImpl::applyReport(void* handle, WyvChanne
     if (!handle) return followup;
     if (handle == getHandle()) {
         setConnectStatus(status);
-        followup.syncTime = getConnectStatus() == ConnectSucceed && WyvLanNetSdkImpl::instance()->isAutoSyncTime();
+        followup.syncTime = getConnectStatus() == ConnectSucceed && lanContext().sdk->isAutoSyncTime();
         return followup;
     }
     const int slot = findSlotByHandle(handle);
@@ -216,7 +219,7 @@ void TolvanDeviceImpl::runFollowup(const Followup& followup) {
 }
 
 WyvRetError TolvanDeviceImpl::resetConnectParam() {
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     const TOLVAN_HANDLE handle = getHandle();
     int code = -1;
     if (handle) {

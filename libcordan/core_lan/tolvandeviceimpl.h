@@ -49,7 +49,9 @@ public:
     // The library's channel of the control connection.
     static constexpr int kControlChannel = 2;
 
+    // A device of the default runtime, or of the runtime whose parts these are.
     TolvanDeviceImpl(int channelCount, int streamCount);
+    TolvanDeviceImpl(int channelCount, int streamCount, const LanContext& lan);
     ~TolvanDeviceImpl() override;
 
     // ---- control connection ----

@@ -87,7 +87,7 @@ void TolvanDeviceImpl::switchOffAfterReport(int slot, uint64_t token) {
 }
 
 WyvRetError TolvanDeviceImpl::enableMediaTransmit(int channel, int stream, bool enable) {
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     return enableMediaTransmitSafe(clampToInt(slotNumber(channel, stream, getStreamCountPerChannel())), enable);
 }
 
@@ -115,7 +115,7 @@ WyvRetError TolvanDeviceImpl::openStream(int channel, int stream, int timeoutMs)
         CORDAN_ERROR(kTag) << QString("index=%1, size=%2").arg(number).arg(size);
         return InvalidParam;
     }
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     const int slot = static_cast<int>(number);
     WyvChannelStatus refused = Connecting;
     // Test and set in one step, with no media call of the slot under way on
@@ -163,7 +163,7 @@ WyvRetError TolvanDeviceImpl::openStream(int channel, int stream, int timeoutMs)
 
 void TolvanDeviceImpl::closeStream(int channel, int stream) {
     CORDAN_INFO(kTag) << QString("close stream [%1:%2:%3]").arg(serialNumber(), getIPAddr()).arg(stream);
-    if (!lancommand::frontEndReady(kTag)) return;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return;
     const int slot = slotOf(channel, stream);
     TOLVAN_HANDLE handle = nullptr;
     const bool closing = beginSlotCall(slot, [&](SlotSwitch& s) {
@@ -203,7 +203,7 @@ WyvChannelStatus TolvanDeviceImpl::getStreamStatusSafe(int slot) {
 bool TolvanDeviceImpl::isStreamOpenable(int channel, int stream) { return openable(getStreamStatus(channel, stream)); }
 
 WyvRetError TolvanDeviceImpl::setMediaDataTimeout(int channel, int stream, int timeoutMs) {
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     const int slot = slotOf(channel, stream);
     const bool turn = beginSlotCall(slot, [](SlotSwitch&) { return true; });
     const TOLVAN_HANDLE handle = slot >= 0 ? getStreamHandle(slot) : nullptr;
@@ -220,7 +220,7 @@ WyvRetError TolvanDeviceImpl::setMediaDataTimeout(int channel, int stream, int t
 }
 
 WyvRetError TolvanDeviceImpl::resetStreamParam(int channel, int stream) {
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     const int slot = slotOf(channel, stream);
     const bool turn = beginSlotCall(slot, [](SlotSwitch&) { return true; });
     const TOLVAN_HANDLE handle = slot >= 0 ? getStreamHandle(slot) : nullptr;

@@ -39,7 +39,7 @@ LanTransferClock TolvanDeviceImpl::transferClock() {
 
 WyvRetError TolvanDeviceImpl::upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress,
                                               int reset, int reboot, int noCheckOdm, int /*channel*/) {
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     const TOLVAN_HANDLE handle = getHandle();
     if (!handle) {
         CORDAN_ERROR(kTag) << "upgrade firm handle is null";
@@ -113,7 +113,7 @@ WyvRetError TolvanDeviceImpl::importCustomFile(const WyvImportProgressCallback& 
 }
 
 WyvRetError TolvanDeviceImpl::importFile(const ImportKind& kind, const WyvImportProgressCallback& progress) {
-    if (!lancommand::frontEndReady(kTag)) return NotInited;
+    if (!lancommand::frontEndReady(*lanContext().sdk, kTag)) return NotInited;
     const TOLVAN_HANDLE handle = getHandle();
     if (!handle) {
         CORDAN_ERROR(kTag) << kind.handleNullText;

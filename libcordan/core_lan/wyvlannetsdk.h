@@ -1,23 +1,24 @@
 #pragma once
-// WyvLanNetSDK: the exported face of the LAN front end, one per process.
-// Each operation forwards to WyvLanNetSdkImpl; sig_deviceSrched reports
+// WyvLanNetSDK: the exported face of a runtime's LAN front end. Each
+// operation forwards to its WyvLanNetSdkImpl; sig_deviceSrched reports
 // every device found, or found again, on the LAN (on the thread that merged
 // the answer, with the search table locked: a receiver on that thread must
 // not call back into the front end; receivers elsewhere get a copy through
 // their event loops).
 #include <QObject>
-#include <QScopedPointer>
 
 #include "core_base/cordan_global.h"
 #include "core_base/devicerecords.h"
 #include "core_base/devicevaluetypes.h"
 
-class QMutex;
+class WyvLanNetSdkImpl;
 
 class CORDAN_EXPORT WyvLanNetSDK : public QObject {
     Q_OBJECT
 public:
+    // The default runtime's face.
     static WyvLanNetSDK* Instance();
+    explicit WyvLanNetSDK(WyvLanNetSdkImpl& impl);
     ~WyvLanNetSDK() override;
 
     // name, connections, reconnect, reconnect interval (s), duplicate
@@ -36,8 +37,5 @@ Q_SIGNALS:
     void sig_deviceSrched(const WyvDevSrchUserData& record);
 
 private:
-    WyvLanNetSDK();
-
-    static QScopedPointer<WyvLanNetSDK> self;
-    static QMutex selfMutex;
+    WyvLanNetSdkImpl& impl_;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core_base/cordanlog.h"
+#include "core_base/wyvtickcount.h"
 #include "core_common/typehelper.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/drevikstatus.h"
@@ -42,11 +43,20 @@ void dispatchFrame(const mirv_frame_s& frame, Sdp&& sdp, Audio&& audio, Video&& 
 
 }  // namespace
 
-WyvLanNetSdkImpl::WyvLanNetSdkImpl() = default;
+WyvLanNetSdkImpl::WyvLanNetSdkImpl(DeviceRegistry& registry, LanLogSink logSink, LanLibraries& libraries,
+                                   WyvTickSource& tick, bool searchStages)
+    : registry_(registry),
+      logSink_(logSink ? std::move(logSink) : LanLogSink(&WyvLanNetSdkImpl::forwardLibraryLine)),
+      libraries_(libraries),
+      tick_(tick),
+      searchStages_(searchStages) {}
 
-WyvLanNetSdkImpl* WyvLanNetSdkImpl::instance() {
-    static WyvLanNetSdkImpl* const self = new WyvLanNetSdkImpl;
-    return self;
+WyvLanNetSdkImpl::~WyvLanNetSdkImpl() { release(); }
+
+DeviceRegistry& WyvLanNetSdkImpl::registry() { return registry_; }
+
+void WyvLanNetSdkImpl::setSearchReporter(std::function<void(const WyvDevSrchUserData&)> reporter) {
+    reporter_ = std::move(reporter);
 }
 
 bool WyvLanNetSdkImpl::isInited() const { return inited_.load() != 0; }
@@ -66,31 +76,16 @@ void WyvLanNetSdkImpl::keepOptions(bool autoSyncTime, int heartbeatInterval, int
 void WyvLanNetSdkImpl::setInited(bool inited) { inited_.exchange(inited ? 1 : 0); }
 
 void WyvLanNetSdkImpl::registerDevice(quintptr key, const QSharedPointer<DeviceAbstract>& device) {
-    QSharedPointer<DeviceAbstract> previous;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        previous = devices_.value(key);
-        devices_.insert(key, device);
-    }
-    // A replaced device may be the last reference: it goes outside the lock.
+    registry_.registerDevice(key, device);
 }
 
-void WyvLanNetSdkImpl::unregisterDevice(quintptr key) {
-    QSharedPointer<DeviceAbstract> removed;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        removed = devices_.take(key);
-    }
-}
+void WyvLanNetSdkImpl::unregisterDevice(quintptr key) { registry_.unregisterDevice(key); }
 
-QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::findDevice(quintptr key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return devices_.value(key);
-}
+QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::findDevice(quintptr key) { return registry_.findDevice(key); }
 
 QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::deviceOf(void* userdata, const char* missing, const int* status,
                                                           const char* name) {
-    QSharedPointer<DeviceAbstract> device = instance()->findDevice(reinterpret_cast<quintptr>(userdata));
+    QSharedPointer<DeviceAbstract> device = findDevice(reinterpret_cast<quintptr>(userdata));
     if (!device) {
         QString line = QString::asprintf("%s=%p", name, userdata);
         if (status) line += QString(" (%1)").arg(*status);
@@ -99,27 +94,8 @@ QSharedPointer<DeviceAbstract> WyvLanNetSdkImpl::deviceOf(void* userdata, const 
     return device;
 }
 
-drevik_init_param_s WyvLanNetSdkImpl::drevikInitParam() {
-    drevik_init_param_s param;
-    std::memset(&param, 0, sizeof param);
-    param.role = 5;
-    param.conn_max_num = 0;
-    param.max_mem_size = 0;
-    param.reserved = 0;
-    param.connect_status_cb = drevik_connect_status_callback;
-    param.live_data_cb = drevik_live_data_callback;
-    param.vod_query_cb = drevik_vod_query_callback;
-    param.vod_data_cb = drevik_vod_data_callback;
-    param.download_data_cb = nullptr;
-    param.alarm_cb = drevik_alarm_callback;
-    param.disk_format_cb = drevik_disk_format_callback;
-    param.event_cb = drevik_event_callback;
-    param.log_cb = mirv_log_callback;
-    return param;
-}
-
 void WyvLanNetSdkImpl::drevik_connect_status_callback(mirv_session_s* session, int status, void* userdata) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist", &status);
     if (!device) return;
     device->onConnectResult(session, drevikChannelStatus(status));
@@ -127,7 +103,7 @@ void WyvLanNetSdkImpl::drevik_connect_status_callback(mirv_session_s* session, i
 
 void WyvLanNetSdkImpl::drevik_live_data_callback(mirv_session_s* session, uint8_t channel, uint8_t stream,
                                                  mirv_frame_s* frame, void* userdata) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
     if (!device) return;
     auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
@@ -144,7 +120,7 @@ void WyvLanNetSdkImpl::drevik_live_data_callback(mirv_session_s* session, uint8_
 
 void WyvLanNetSdkImpl::drevik_alarm_callback(mirv_session_s*, uint8_t channel, uint8_t* payload, uint32_t len,
                                              void* userdata) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
     if (!device) return;
     auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
@@ -158,7 +134,7 @@ void WyvLanNetSdkImpl::drevik_alarm_callback(mirv_session_s*, uint8_t channel, u
 
 void WyvLanNetSdkImpl::drevik_vod_query_callback(mirv_session_s*, uint8_t channel, uint32_t playback_id,
                                                  uint8_t* reply, uint32_t len, void* userdata) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
     if (!device) return;
     auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
@@ -171,7 +147,7 @@ void WyvLanNetSdkImpl::drevik_vod_query_callback(mirv_session_s*, uint8_t channe
 
 void WyvLanNetSdkImpl::drevik_vod_data_callback(mirv_session_s*, uint8_t channel, uint32_t playback_id,
                                                 mirv_frame_s* frame, void* userdata) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
     if (!device) return;
     auto* drevik = dynamic_cast<DrevikDeviceImpl*>(device.data());
@@ -193,7 +169,7 @@ void WyvLanNetSdkImpl::drevik_vod_data_callback(mirv_session_s*, uint8_t channel
 }
 
 void WyvLanNetSdkImpl::drevik_disk_format_callback(mirv_session_s* session, int value, void* userdata) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(userdata, "not exist");
     if (device) device->onFormatProgress(session, value);
 }
@@ -203,9 +179,16 @@ void WyvLanNetSdkImpl::drevik_event_callback(mirv_session_s*, int, void*) {}
 
 void WyvLanNetSdkImpl::mirv_log_callback(uint8_t level, const char* line) {
     if (level > 2 || !line) return;
+    logSink_(level, libraryText(line));
+}
+
+QString WyvLanNetSdkImpl::libraryText(const char* line) {
     size_t length = strnlen(line, static_cast<size_t>(std::numeric_limits<int>::max()));
     while (length > 0 && line[length - 1] == '\n') --length;
-    const QString text = QString::fromUtf8(line, static_cast<int>(length));
+    return QString::fromUtf8(line, static_cast<int>(length));
+}
+
+void WyvLanNetSdkImpl::forwardLibraryLine(uint8_t level, const QString& text) {
     switch (level) {
     case 0:
         LOG_FATAL(text);

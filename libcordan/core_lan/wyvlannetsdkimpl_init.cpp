@@ -53,23 +53,48 @@ bool liveCaptureWorks() {
 }  // namespace
 
 WyvRetError WyvLanNetSdkImpl::startDrevik() {
-    const drevik_init_param_s param = drevikInitParam();
-    const int rc = drevik_init(&param);
+    const int rc = libraries_.acquireDrevik(*this);
     if (rc != MIRV_RET_SUCCESS) {
         CORDAN_ERROR(kTag) << QString("dk net init err %1").arg(rc);
         return Failed;
     }
+    drevikHeld_ = true;
     return Success;
 }
 
 WyvRetError WyvLanNetSdkImpl::startTolvan(const char* name, int maxConnections, int autoReconnect,
                                           int reconnectIntervalSeconds) {
-    const int rc = tolvanInit(name, maxConnections, autoReconnect, reconnectIntervalSeconds);
+    const int rc = libraries_.acquireTolvan(*this, name, maxConnections, autoReconnect, reconnectIntervalSeconds);
     if (rc != TOLVAN_OK) {
         CORDAN_ERROR(kTag) << QString("tl net init err %1").arg(rc);
         return Failed;
     }
+    tolvanHeld_ = true;
     return Success;
+}
+
+bool WyvLanNetSdkImpl::startMonitor(int searchMask) {
+    if (!searchStages_) return true;
+    connect(OnvifManager::Instance(), &OnvifManager::sig_deviceSearched, this, &WyvLanNetSdkImpl::onOnvifDeviceSearched,
+            Qt::UniqueConnection);
+    const int monitorMask = isNpcapAvailable() ? searchMask : (searchMask & ~NetworkMonitorHandler::kRawSearch);
+    if (!NetworkMonitorHandler::Instance()->start(monitorMask, libraries_.searchEntry(), libraries_.logEntry())) {
+        CORDAN_ERROR(kTag) << "network monitor start failed";
+        return false;
+    }
+    return true;
+}
+
+bool WyvLanNetSdkImpl::startLanService() {
+    if (!searchStages_) return true;
+    const uint32_t kinds = isNpcapAvailable() ? (TOLV_LAN_SRV_BROADCAST | TOLV_LAN_SRV_MULTICAST | TOLV_LAN_SRV_RAW)
+                                              : (TOLV_LAN_SRV_BROADCAST | TOLV_LAN_SRV_MULTICAST);
+    const int rc = libraries_.startTolvanLanService(kinds);
+    if (rc != TOLVAN_OK) {
+        CORDAN_ERROR(kTag) << QString("tl start srv err %1").arg(rc);
+        return false;
+    }
+    return true;
 }
 
 WyvRetError WyvLanNetSdkImpl::init(const char* name, int maxConnections, int autoReconnect,
@@ -91,40 +116,36 @@ WyvRetError WyvLanNetSdkImpl::init(const char* name, int maxConnections, int aut
     // 3 and 4 stop the monitor, 2 to 4 release libdrevik.
     int failedStage = 0;
     if (startDrevik() != Success) return Failed;
-    connect(OnvifManager::Instance(), &OnvifManager::sig_deviceSearched, this, &WyvLanNetSdkImpl::onOnvifDeviceSearched,
-            Qt::UniqueConnection);
-
-    const bool capture = isNpcapAvailable();
-    const int monitorMask = capture ? searchMask : (searchMask & ~NetworkMonitorHandler::kRawSearch);
-    if (!NetworkMonitorHandler::Instance()->start(monitorMask, drevik_sadp_msg_callback, mirv_log_callback)) {
-        CORDAN_ERROR(kTag) << "network monitor start failed";
+    if (!startMonitor(searchMask))
         failedStage = 2;
-    } else if (startTolvan(name, maxConnections, autoReconnect, reconnectIntervalSeconds) != Success) {
+    else if (startTolvan(name, maxConnections, autoReconnect, reconnectIntervalSeconds) != Success)
         failedStage = 3;
-    } else {
-        const uint32_t kinds = capture ? (TOLV_LAN_SRV_BROADCAST | TOLV_LAN_SRV_MULTICAST | TOLV_LAN_SRV_RAW)
-                                       : (TOLV_LAN_SRV_BROADCAST | TOLV_LAN_SRV_MULTICAST);
-        const int rc = TOLVAN_StartLanService(kinds, TOLVAN_LAN_SEARCH_CALLBACK);
-        if (rc != TOLVAN_OK) {
-            CORDAN_ERROR(kTag) << QString("tl start srv err %1").arg(rc);
-            failedStage = 4;
-        }
-    }
+    else if (!startLanService())
+        failedStage = 4;
     if (failedStage == 0) {
         setInited(true);
         return Success;
     }
-    if (failedStage == 4) TOLVAN_Release();
-    if (failedStage >= 3) NetworkMonitorHandler::Instance()->stop();
-    drevik_release();
+    if (failedStage == 4) {
+        libraries_.releaseTolvan(*this);
+        tolvanHeld_ = false;
+    }
+    if (failedStage >= 3 && searchStages_) NetworkMonitorHandler::Instance()->stop();
+    libraries_.releaseDrevik(*this);
+    drevikHeld_ = false;
     return Failed;
 }
 
 void WyvLanNetSdkImpl::release() {
+    if (!isInited()) return;
+    // Still initialised, so each device's end goes through the libraries
+    // and is logged as usual.
+    for (const QSharedPointer<DeviceAbstract>& device : registry_.newestFirst()) device->disconnect();
     if (inited_.exchange(0) == 0) return;
-    TOLVAN_Release();
-    drevik_release();
-    NetworkMonitorHandler::Instance()->stop();
+    if (tolvanHeld_) libraries_.releaseTolvan(*this);
+    if (drevikHeld_) libraries_.releaseDrevik(*this);
+    tolvanHeld_ = drevikHeld_ = false;
+    if (searchStages_) NetworkMonitorHandler::Instance()->stop();
 }
 
 bool WyvLanNetSdkImpl::isNpcapAvailable() const { return npcapAvailable_.load() != 0; }
@@ -142,11 +163,12 @@ WyvRetError WyvLanNetSdkImpl::lanSearchOnce() {
     int rc = TOLVAN_LanSearchOnce();
     if (rc != TOLVAN_OK) CORDAN_ERROR(kTag) << QString("tl lan search err %1").arg(rc);
     const int mask = searchMask_.load();
-    if (mask & ~kOnvifBit) {
+    if ((mask & ~kOnvifBit) && searchStages_) {
         rc = drevik_sadp_search();
         if (rc != DREVIK_SADP_RET_SUCCESS) CORDAN_ERROR(kTag) << QString("dk search err %1").arg(rc);
     }
-    if (mask & kOnvifBit) QMetaObject::invokeMethod(OnvifManager::Instance(), "doSearch", Qt::QueuedConnection);
+    if ((mask & kOnvifBit) && searchStages_)
+        QMetaObject::invokeMethod(OnvifManager::Instance(), "doSearch", Qt::QueuedConnection);
     return Success;
 }
 

@@ -10,7 +10,6 @@
 #include "core_base/wyvtickcount.h"
 #include "core_common/wyvmessageparse.h"
 #include "core_lan/lansearchsources.h"
-#include "core_lan/wyvlannetsdk.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 
 namespace {
@@ -58,20 +57,20 @@ bool within(const WyvDevSrchUserData& later, const WyvDevSrchUserData& earlier, 
 
 }  // namespace
 
-void WyvLanNetSdkImpl::storeAndReport(const WyvDevSrchUserData& record) {
-    searchTable_.insert(serialOf(record), record);
-    Q_EMIT WyvLanNetSDK::Instance()->sig_deviceSrched(record);
+void WyvLanNetSdkImpl::storeAndReport(QHash<QString, WyvDevSrchUserData>& table, const WyvDevSrchUserData& record) {
+    table.insert(serialOf(record), record);
+    if (reporter_) reporter_(record);
 }
 
 void WyvLanNetSdkImpl::TOLVAN_LAN_SEARCH_CALLBACK(tolv_lan_srv_e kind, char* data, int len, void* peer, int peer_size) {
-    if (!instance()->isInited()) return;
-    instance()->handleTOLVANSerchCallback(static_cast<int>(kind), data, len, peer, peer_size);
+    if (!isInited()) return;
+    handleTOLVANSerchCallback(static_cast<int>(kind), data, len, peer, peer_size);
 }
 
 void WyvLanNetSdkImpl::drevik_sadp_msg_callback(const drevik_sadp_peer_s* peer, uint8_t* payload, uint32_t len,
                                                 drevik_sadp_peer_s* peer_copy) {
-    if (!instance()->isInited()) return;
-    instance()->handleDREVIKSearchCallback(peer, payload, len, peer_copy);
+    if (!isInited()) return;
+    handleDREVIKSearchCallback(peer, payload, len, peer_copy);
 }
 
 void WyvLanNetSdkImpl::handleTOLVANSerchCallback(int kind, const char* text, int length, const void* peer,
@@ -81,22 +80,24 @@ void WyvLanNetSdkImpl::handleTOLVANSerchCallback(int kind, const char* text, int
         CORDAN_ERROR(kTag) << "invalid tl searched msg";
         return;
     }
+    record.foundAt = tick_.now();
     record.searchSource = kind;
     record.cmdProtocol = cmdProtocolOf(record);
     copyPeer(record, peer, peerSize);
 
     const int interval = getDuplicateInterval();
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto stored = searchTable_.constFind(serialOf(record));
-    if (stored != searchTable_.constEnd()) {
-        if (stored->searchSource == lansearch::kSearchLibrary && within(record, *stored, interval)) return;
-        if (stored->searchSource == lansearch::kTolvanRaw && kind != lansearch::kTolvanRaw) {
-            if (within(record, *stored, interval)) return;
-            CORDAN_WARNING(kTag) << QString::asprintf("[%s] (sniffer --> %d)", addressOf(record).toUtf8().constData(),
-                                                      kind);
+    registry_.withSearchTable([&](QHash<QString, WyvDevSrchUserData>& table) {
+        const auto stored = table.constFind(serialOf(record));
+        if (stored != table.constEnd()) {
+            if (stored->searchSource == lansearch::kSearchLibrary && within(record, *stored, interval)) return;
+            if (stored->searchSource == lansearch::kTolvanRaw && kind != lansearch::kTolvanRaw) {
+                if (within(record, *stored, interval)) return;
+                CORDAN_WARNING(kTag) << QString::asprintf("[%s] (sniffer --> %d)",
+                                                          addressOf(record).toUtf8().constData(), kind);
+            }
         }
-    }
-    storeAndReport(record);
+        storeAndReport(table, record);
+    });
 }
 
 void WyvLanNetSdkImpl::handleDREVIKSearchCallback(const drevik_sadp_peer_s* peer, const uint8_t* payload,
@@ -107,20 +108,21 @@ void WyvLanNetSdkImpl::handleDREVIKSearchCallback(const drevik_sadp_peer_s* peer
         CORDAN_ERROR(kTag) << "invalid dk searched msg";
         return;
     }
+    record.foundAt = tick_.now();
     record.searchSource = lansearch::kSearchLibrary;
     record.transport = peer ? static_cast<int>(peer->sadp_type) : 0;
     copyPeer(record, peerCopy, DREVIK_SADP_PEER_COPY_SIZE);
     record.cmdProtocol = cmdProtocolOf(record);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto stored = searchTable_.constFind(serialOf(record));
+    const bool stored = registry_.withSearchTable([&](QHash<QString, WyvDevSrchUserData>& table) {
+        const auto found = table.constFind(serialOf(record));
         // A raw-Ethernet answer is never replaced by a UDP one.
-        if (stored != searchTable_.constEnd() && record.transport == lansearch::kTransportUdp &&
-            stored->transport == lansearch::kTransportRaw)
-            return;
-        searchTable_.insert(serialOf(record), record);
-    }
-    Q_EMIT WyvLanNetSDK::Instance()->sig_deviceSrched(record);
+        if (found != table.constEnd() && record.transport == lansearch::kTransportUdp &&
+            found->transport == lansearch::kTransportRaw)
+            return false;
+        table.insert(serialOf(record), record);
+        return true;
+    });
+    if (stored && reporter_) reporter_(record);
 }
 
 void WyvLanNetSdkImpl::onOnvifDeviceSearched(const OnvifDeviceInfo& info) {
@@ -129,37 +131,22 @@ void WyvLanNetSdkImpl::onOnvifDeviceSearched(const OnvifDeviceInfo& info) {
     copyUtf8(record.address, info.ip);
     copyUtf8(record.deviceModel, info.model);
     copyUtf8(record.softwareVersion, info.firmwareVersion);
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto stored = searchTable_.constFind(serialOf(record));
-    // A device a LAN search reported is not reported again through ONVIF.
-    if (stored != searchTable_.constEnd() && stored->searchSource != lansearch::kOnvif) return;
-    record.searchSource = lansearch::kOnvif;
-    record.cmdProtocol = 2;
-    record.foundAt = WyvTickCount::now();
-    record.netProtocolSet = 7;
-    storeAndReport(record);
+    registry_.withSearchTable([&](QHash<QString, WyvDevSrchUserData>& table) {
+        const auto stored = table.constFind(serialOf(record));
+        // A device a LAN search reported is not reported again through ONVIF.
+        if (stored != table.constEnd() && stored->searchSource != lansearch::kOnvif) return;
+        record.searchSource = lansearch::kOnvif;
+        record.cmdProtocol = 2;
+        record.foundAt = tick_.now();
+        record.netProtocolSet = 7;
+        storeAndReport(table, record);
+    });
 }
 
-void WyvLanNetSdkImpl::ageSearchTable() {
-    const uint64_t now = WyvTickCount::now();
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = searchTable_.begin(); it != searchTable_.end();) {
-        if (now >= it->foundAt && now - it->foundAt > kAgeLimitMs)
-            it = searchTable_.erase(it);
-        else
-            ++it;
-    }
-}
+void WyvLanNetSdkImpl::ageSearchTable() { registry_.ageSearchTable(tick_.now(), kAgeLimitMs); }
 
 bool WyvLanNetSdkImpl::searchRecord(const QString& serialNo, WyvDevSrchUserData* out) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = searchTable_.constFind(serialNo);
-    if (it == searchTable_.constEnd()) return false;
-    if (out) *out = *it;
-    return true;
+    return registry_.searchRecord(serialNo, out);
 }
 
-int WyvLanNetSdkImpl::searchRecordCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(searchTable_.size());
-}
+int WyvLanNetSdkImpl::searchRecordCount() { return registry_.searchRecordCount(); }

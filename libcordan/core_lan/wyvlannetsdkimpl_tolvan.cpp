@@ -1,5 +1,4 @@
-// The LAN front end's libtolvan side: its start with the seven callbacks and
-// the callbacks themselves. Each finds the device by the user context (the
+// The LAN front end's libtolvan side: the library's callbacks. Each finds the device by the user context (the
 // device's DeviceAbstract address) and calls it on the library's thread.
 #include "core_base/cordanlog.h"
 #include "core_common/typehelper.h"
@@ -12,15 +11,8 @@ const char* const kTag = "(tltsdkipl)";
 
 }  // namespace
 
-int WyvLanNetSdkImpl::tolvanInit(const char* name, int maxConnections, int autoReconnect,
-                                 int reconnectIntervalSeconds) {
-    return TOLVAN_Init(name, maxConnections, autoReconnect, reconnectIntervalSeconds, TOLVAN_CONNECT_CALLBACK,
-                       TOLVAN_LIVE_VIDEO_CALLBACK, TOLVAN_LIVE_AUDIO_CALLBACK, TOLVAN_LIVE_ENCODE_CALLBACK,
-                       TOLVAN_EVENT_CALLBACK, TOLVAN_DISK_FORMAT_CALLBACK, TOLVAN_NOTIFY_CALLBACK);
-}
-
 void WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(TOLVAN_HANDLE handle, int state, void* user) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(user, "not exist", &state, "prv_da");
     if (!device) return;
     WyvChannelStatus status = UnknownStatus;
@@ -32,7 +24,7 @@ void WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(TOLVAN_HANDLE handle, int state, 
 // (channel and stream -1: the handle names the slot).
 template <class LibraryFrame, class Deliver>
 void WyvLanNetSdkImpl::tolvanFrame(LibraryFrame* frame, void* user, Deliver deliver) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(user, "not exist", nullptr, "prv_data");
     if (!device) return;
     if (!frame) {
@@ -60,7 +52,7 @@ void WyvLanNetSdkImpl::TOLVAN_LIVE_AUDIO_CALLBACK(TOLVAN_HANDLE handle, tolv_aud
 }
 
 void WyvLanNetSdkImpl::TOLVAN_LIVE_ENCODE_CALLBACK(TOLVAN_HANDLE handle, char* data, int length, void* user) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(user, "not exist", nullptr, "prv_data");
     if (!device) return;
     // What the text leaves out keeps these values.
@@ -76,7 +68,7 @@ void WyvLanNetSdkImpl::TOLVAN_LIVE_ENCODE_CALLBACK(TOLVAN_HANDLE handle, char* d
 }
 
 void WyvLanNetSdkImpl::TOLVAN_DISK_FORMAT_CALLBACK(TOLVAN_HANDLE handle, int value, void* user) {
-    if (!instance()->isInited()) return;
+    if (!isInited()) return;
     const QSharedPointer<DeviceAbstract> device = deviceOf(user, "not exist", nullptr, "prv_data");
     if (device) device->onFormatProgress(handle, value);
 }

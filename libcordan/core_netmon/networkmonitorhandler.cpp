@@ -51,11 +51,6 @@ void settle(QTimer* timer, bool allDone) {
 
 }  // namespace
 
-NetworkMonitorHandler* NetworkMonitorHandler::Instance() {
-    static NetworkMonitorHandler handler(nullptr);
-    return &handler;
-}
-
 NetworkMonitorHandler::NetworkMonitorHandler(OnvifManager* onvif) : onvif_(onvif) {}
 
 NetworkMonitorHandler::~NetworkMonitorHandler() { stop(); }

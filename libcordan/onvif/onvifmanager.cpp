@@ -2,11 +2,6 @@
 
 #include "onvif/onvifsearch.h"
 
-OnvifManager* OnvifManager::Instance() {
-    static OnvifManager manager;
-    return &manager;
-}
-
 OnvifManager::OnvifManager() { qRegisterMetaType<OnvifDeviceInfo>("OnvifDeviceInfo"); }
 
 OnvifManager::~OnvifManager() { stop(); }

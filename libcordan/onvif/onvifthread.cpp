@@ -20,11 +20,6 @@ OnvifImageSetting defaultImageSetting() {
 
 }  // namespace
 
-OnvifThread* OnvifThread::Instance() {
-    static OnvifThread worker;
-    return &worker;
-}
-
 OnvifThread::OnvifThread() {
     qRegisterMetaType<OnvifDeviceData>("OnvifDeviceData");
     qRegisterMetaType<OnvifEventInfo>("OnvifEventInfo");

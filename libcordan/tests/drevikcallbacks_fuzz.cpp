@@ -15,23 +15,29 @@
 #include "core_base/avpacketqueue.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "core_runtime/cordanruntime.h"
 #include "support/stubdevice.h"
 
 namespace {
 
 struct Setup {
-    QSharedPointer<DrevikDeviceImpl> drevik{new DrevikDeviceImpl(2, 4)};
+    // First: the devices are made in it.
+    CordanRuntime runtime{[] {
+        CordanRuntime::Options options;
+        options.searchStages = false;
+        return options;
+    }()};
+    QSharedPointer<DrevikDeviceImpl> drevik{new DrevikDeviceImpl(2, 4, runtime.lanContext())};
     QSharedPointer<DeviceAbstract> other{new StubDevice(1, 2, false)};
 
     Setup() {
-        WyvLanNetSdkTestSeam::start();
+        runtime.lanSdk().init(nullptr, 128, 1, 10, 5, 0, 1, 3, 0);
         for (auto* d : {static_cast<DeviceAbstract*>(drevik.data()), other.data()}) {
             for (int i = 0; i < d->getLiveQueueCount(); ++i) d->setStreamEnabled(i, true);
         }
-        WyvLanNetSdkImpl::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(drevik.data())),
+        runtime.lanSdk().registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(drevik.data())),
                                                      drevik);
-        WyvLanNetSdkImpl::instance()->registerDevice(reinterpret_cast<quintptr>(other.data()), other);
+        runtime.lanSdk().registerDevice(reinterpret_cast<quintptr>(other.data()), other);
         for (unsigned c = 0; c < 2; ++c) drevik->registerAlarmCallback(c, [](const WyvIPCAlarm& a) {
                 if (a.type < -1 || a.type > 3) std::abort();
             });
@@ -83,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame.video.width = width;  // also the audio channel count
         frame.video.height = height;
         frame.video.pic_c = static_cast<uint16_t>(rate);
-        WyvLanNetSdkImpl::drevik_live_data_callback(nullptr, channel, stream, (kind & 0x80) ? nullptr : &frame,
+        setup().runtime.lanSdk().drevik_live_data_callback(nullptr, channel, stream, (kind & 0x80) ? nullptr : &frame,
                                                     userdata);
         break;
     }
@@ -91,16 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A copy of its own size: the callback must not read past it.
         uint8_t* payload = static_cast<uint8_t*>(std::malloc(length ? length : 1));
         if (length) std::memcpy(payload, bytes, length);
-        WyvLanNetSdkImpl::drevik_alarm_callback(nullptr, channel, payload, length, userdata);
+        setup().runtime.lanSdk().drevik_alarm_callback(nullptr, channel, payload, length, userdata);
         std::free(payload);
         break;
     }
     case 2:
-        WyvLanNetSdkImpl::drevik_disk_format_callback(nullptr, static_cast<int>(rate), userdata);
+        setup().runtime.lanSdk().drevik_disk_format_callback(nullptr, static_cast<int>(rate), userdata);
         break;
     default:
         // The device holds no session: any report names another one.
-        WyvLanNetSdkImpl::drevik_connect_status_callback(reinterpret_cast<mirv_session_s*>(uintptr_t(rate) | 1),
+        setup().runtime.lanSdk().drevik_connect_status_callback(reinterpret_cast<mirv_session_s*>(uintptr_t(rate) | 1),
                                                          static_cast<int>(kind) + 100, userdata);
         break;
     }

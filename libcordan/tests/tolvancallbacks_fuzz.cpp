@@ -16,17 +16,23 @@
 #include "core_base/avpacketqueue.h"
 #include "core_lan/tolvandeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "core_runtime/cordanruntime.h"
 
 namespace {
 
 struct Setup {
-    QSharedPointer<TolvanDeviceImpl> device{new TolvanDeviceImpl(2, 4)};
+    // First: the devices are made in it.
+    CordanRuntime runtime{[] {
+        CordanRuntime::Options options;
+        options.searchStages = false;
+        return options;
+    }()};
+    QSharedPointer<TolvanDeviceImpl> device{new TolvanDeviceImpl(2, 4, runtime.lanContext())};
 
     Setup() {
-        WyvLanNetSdkTestSeam::start();
+        runtime.lanSdk().init(nullptr, 128, 1, 10, 5, 0, 1, 3, 0);
         for (int i = 0; i < device->getLiveQueueCount(); ++i) device->setStreamEnabled(i, true);
-        WyvLanNetSdkImpl::instance()->registerDevice(
+        runtime.lanSdk().registerDevice(
             reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
     }
 };
@@ -54,15 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (selector) {
     case 0:
-        WyvLanNetSdkImpl::TOLVAN_LIVE_ENCODE_CALLBACK(handle, bytes, static_cast<int>(length), user);
+        setup().runtime.lanSdk().TOLVAN_LIVE_ENCODE_CALLBACK(handle, bytes, static_cast<int>(length), user);
         break;
     case 1:
         // No connect is under way: a report for an unknown handle goes.
-        WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(reinterpret_cast<void*>(uintptr_t(uint32_t(value)) | 0x10000),
+        setup().runtime.lanSdk().TOLVAN_CONNECT_CALLBACK(reinterpret_cast<void*>(uintptr_t(uint32_t(value)) | 0x10000),
                                                   value, user);
         break;
     case 2:
-        WyvLanNetSdkImpl::TOLVAN_DISK_FORMAT_CALLBACK(handle, value, user);
+        setup().runtime.lanSdk().TOLVAN_DISK_FORMAT_CALLBACK(handle, value, user);
         break;
     case 3: {
         tolv_video_frame_s frame{};
@@ -71,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame.codec = uint32_t(value) & 0xff;
         frame.width = uint32_t(value) >> 8;
         frame.frame_type = uint32_t(value) >> 24;
-        WyvLanNetSdkImpl::TOLVAN_LIVE_VIDEO_CALLBACK(handle, (value & 1) ? &frame : nullptr, user);
+        setup().runtime.lanSdk().TOLVAN_LIVE_VIDEO_CALLBACK(handle, (value & 1) ? &frame : nullptr, user);
         break;
     }
     default: {
@@ -81,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame.codec = uint32_t(value) & 0xff;
         frame.sample_rate = uint32_t(value) >> 8;
         frame.sample_width = uint32_t(value) >> 28;
-        WyvLanNetSdkImpl::TOLVAN_LIVE_AUDIO_CALLBACK(handle, (value & 1) ? &frame : nullptr, user);
+        setup().runtime.lanSdk().TOLVAN_LIVE_AUDIO_CALLBACK(handle, (value & 1) ? &frame : nullptr, user);
         break;
     }
     }

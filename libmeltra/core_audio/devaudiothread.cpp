@@ -1,7 +1,7 @@
 #include "core_audio/devaudiothread.h"
 
 #include "core_audio/audioplayer.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_codec/ffmpeg_codec.h"
 #include "core_codec/mediacodec.h"
 #include "meltralog.h"

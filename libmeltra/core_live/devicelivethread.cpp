@@ -1,6 +1,6 @@
 #include "core_live/devicelivethread.h"
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_video/connectionwait.h"
 #include "meltralog.h"
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "core_base/rtspuserinfo.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_videobase/recordfilelayout.h"
 #include "meltralog.h"
 

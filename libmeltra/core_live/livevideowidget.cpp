@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 
 #include "core_audio/devaudiothread.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "core_video/deviceinterface.h"
 #include "core_videobase/abstractvideothread.h"

@@ -1,7 +1,7 @@
 #include "core_video/connectionwait.h"
 
 #include "core_base/deviceabstract.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 
 namespace connectionwait {
 

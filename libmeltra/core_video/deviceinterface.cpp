@@ -1,6 +1,6 @@
 #include "core_video/deviceinterface.h"
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "meltralog.h"
 
 DeviceInterface::DeviceInterface() = default;

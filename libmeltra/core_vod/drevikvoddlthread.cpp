@@ -6,7 +6,7 @@ extern "C" {
 #include <libavcodec/packet.h>
 }
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_common/wyvmessagepara.h"
 #include "core_videobase/recordfilelayout.h"
 #include "core_videosave/mp4output.h"

@@ -6,7 +6,7 @@ extern "C" {
 #include <libavcodec/packet.h>
 }
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_video/connectionwait.h"
 #include "core_video/pvprotodecodethread.h"
 #include "core_videobase/sharedpacket.h"

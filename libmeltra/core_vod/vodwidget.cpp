@@ -1,6 +1,6 @@
 #include "core_vod/vodwidget.h"
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_videobase/previewreference.h"
 #include "core_videobase/recordfilelayout.h"
 #include "core_vod/vodthread.h"

@@ -18,7 +18,7 @@
 #include <map>
 #include <memory>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_live/ffrtsplivethread.h"
 #include "core_videosave/savemp4ffmpeg.h"
 #include "fake_media/mp4_check.h"

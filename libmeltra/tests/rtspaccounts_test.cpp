@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/tolvandeviceimpl.h"
 #include "core_live/ffrtsplivethread.h"

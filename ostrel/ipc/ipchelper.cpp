@@ -1,6 +1,6 @@
 #include "ipchelper.h"
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "ipchelper_log.h"
 
 using Lock = std::lock_guard<std::mutex>;

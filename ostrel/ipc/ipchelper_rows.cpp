@@ -6,7 +6,7 @@
 // writes again instead of leaving the file stale for good.
 
 #include "app/appdata.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "db/userdbv2.h"
 #include "ipchelper.h"
 #include "ipchelper_log.h"

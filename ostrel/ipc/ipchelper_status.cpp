@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "ipchelper.h"
 #include "ipchelper_log.h"
 

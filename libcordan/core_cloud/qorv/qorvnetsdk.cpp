@@ -18,12 +18,6 @@ namespace {
 const char* const kTag = "(qorvsdk)";
 }  // namespace
 
-QorvNetSDK* QorvNetSDK::Instance() {
-    // The two it is made from are made first, so they go after it.
-    static QorvNetSDK sdk(HttpHelper::Instance(), QorvWebSocket::Instance());
-    return &sdk;
-}
-
 QorvNetSDK::QorvNetSDK(HttpHelper* http, QorvWebSocket* socket)
     : http_(http), socket_(socket), baseUrl_(QString::fromStdString(ostrel::settings::text("cloud_default_url"))) {
     qRegisterMetaType<QorvDeviceParam>("QorvDeviceParam");

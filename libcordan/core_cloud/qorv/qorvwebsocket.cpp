@@ -19,11 +19,6 @@ constexpr int kHeartbeatMs = 2000;
 QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 }  // namespace
 
-QorvWebSocket* QorvWebSocket::Instance() {
-    static QorvWebSocket socket;
-    return &socket;
-}
-
 QorvWebSocket::~QorvWebSocket() { stop(); }
 
 void QorvWebSocket::setAgentToken(const QByteArray& token) {

@@ -48,11 +48,6 @@ HttpHelper::HttpHelper() = default;
 
 HttpHelper::~HttpHelper() { stop(); }
 
-HttpHelper* HttpHelper::Instance() {
-    static HttpHelper helper;
-    return &helper;
-}
-
 void HttpHelper::setAgentToken(const QByteArray& token) {
     std::lock_guard<std::mutex> lock(tokenMutex_);
     agentToken_ = token;

@@ -1,22 +1,21 @@
 // The Drevik device's alarms over the real libdrevik and the fake camera:
 // the camera's reports reach the channel's callback, and the device ends
 // alarms itself one interval after their last report and at the end of the
-// session. The timers run on the alarm thread; the main thread never runs
-// an event loop. The interval is shortened for the tests.
+// session. The timers run on the runtime's alarm thread, on a clock the
+// cases move; the main thread never runs an event loop.
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core_lan/alarmtimerthread.h"
 #include "drevikdevicefixture.h"
 
 namespace {
 
 using fake_drevik::Camera;
-using lantest::Clock;
 using lantest::waitUntil;
 
 constexpr int kIntervalMs = 1000;
@@ -28,18 +27,17 @@ std::string alarmText(const std::string& type, int status) {
 
 std::string motion(int status) { return alarmText("\"MotionDetect\"", status); }
 
-// What a callback received, and when.
+// What a callback received.
 class AlarmRecorder {
 public:
     struct Call {
         WyvIPCAlarm alarm;
-        Clock::time_point at;
     };
 
     static WyvAlarmCallback callbackOf(const std::shared_ptr<AlarmRecorder>& recorder) {
         return [recorder](const WyvIPCAlarm& alarm) {
             std::lock_guard<std::mutex> lock(recorder->mutex_);
-            recorder->calls_.push_back({alarm, Clock::now()});
+            recorder->calls_.push_back({alarm});
         };
     }
 
@@ -62,10 +60,6 @@ private:
     std::vector<Call> calls_;
 };
 
-long long msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
-}
-
 class DrevikAlarms : public lantest::DrevikDeviceTest {
 protected:
     // A connected device with a recorder on `channel` and the short interval.
@@ -75,6 +69,28 @@ protected:
         device->setAlarmIntervalMs(kIntervalMs);
         EXPECT_EQ(device->registerAlarmCallback(channel, AlarmRecorder::callbackOf(recorder_)), Success);
         return device;
+    }
+
+    // Moves the alarm clock on and returns once every timer due by then has
+    // expired: a marker timer due at the new time runs after them.
+    void advance(int ms) {
+        lan().clock().advance(static_cast<uint64_t>(ms));
+        AlarmTimerThread& timers = lan().runtime().alarmTimers();
+        std::atomic<bool> reached{false};
+        const int marker = timers.add([&](uint64_t) { reached = true; });
+        timers.start(marker, 0, 0);
+        EXPECT_TRUE(waitUntil([&] { return reached.load(); })) << "the timer thread reached the marker";
+        timers.remove({marker});
+    }
+
+    // Returns once the session's receive thread has handled what the camera
+    // sent before: an alarm for a channel the device does not have, sent
+    // after it on the same session, has been refused.
+    void passMarker(Camera& camera) {
+        const QString refused = QStringLiteral("alarm cb invalid channel 7");
+        const int before = logCount(refused);
+        ASSERT_TRUE(camera.sendAlarm(7, kAlarmOperation, motion(1)));
+        ASSERT_TRUE(waitUntil([&] { return logCount(refused) > before; }));
     }
 
     std::shared_ptr<AlarmRecorder> recorder_ = std::make_shared<AlarmRecorder>();
@@ -88,7 +104,8 @@ TEST_F(DrevikAlarms, OnThenOffGivesTwoCallsAndNoEndOfItsOwn) {
     ASSERT_TRUE(recorder_->waitCount(1));
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, motion(0)));
     ASSERT_TRUE(recorder_->waitCount(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kIntervalMs));
+    passMarker(camera);
+    advance(3 * kIntervalMs);
     EXPECT_EQ(recorder_->pairs(), (std::vector<std::pair<int, int>>{{0, 1}, {0, 0}}));
 }
 
@@ -97,11 +114,14 @@ TEST_F(DrevikAlarms, AnAlarmTheCameraStopsReportingEndsOneIntervalLater) {
     auto device = alarmDevice(camera);
     ASSERT_TRUE(device);
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, motion(1)));
-    ASSERT_TRUE(recorder_->waitCount(2, 10 * kIntervalMs));
-    const auto calls = recorder_->calls();
+    ASSERT_TRUE(recorder_->waitCount(1));
+    passMarker(camera);
+    advance(kIntervalMs - 1);
+    EXPECT_EQ(recorder_->calls().size(), 1u) << "not before the interval";
+    advance(1);
+    ASSERT_TRUE(recorder_->waitCount(2));
     EXPECT_EQ(recorder_->pairs(), (std::vector<std::pair<int, int>>{{0, 1}, {0, 0}}));
-    EXPECT_GE(msBetween(calls[0].at, calls[1].at), kIntervalMs - 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kIntervalMs));
+    advance(2 * kIntervalMs);
     EXPECT_EQ(recorder_->calls().size(), 2u) << "one end only";
 }
 
@@ -111,13 +131,17 @@ TEST_F(DrevikAlarms, AReportHalfWayStartsTheIntervalOver) {
     ASSERT_TRUE(device);
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, motion(1)));
     ASSERT_TRUE(recorder_->waitCount(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalMs / 2));
+    passMarker(camera);
+    advance(kIntervalMs / 2);
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, motion(1)));
-    ASSERT_TRUE(recorder_->waitCount(3, 10 * kIntervalMs));
-    const auto calls = recorder_->calls();
+    ASSERT_TRUE(recorder_->waitCount(2));
+    passMarker(camera);
+    // One interval after the first report, not yet one after the second.
+    advance(kIntervalMs - 1);
+    EXPECT_EQ(recorder_->calls().size(), 2u) << "the second report started the interval over";
+    advance(1);
+    ASSERT_TRUE(recorder_->waitCount(3));
     EXPECT_EQ(recorder_->pairs(), (std::vector<std::pair<int, int>>{{0, 1}, {0, 1}, {0, 0}}));
-    EXPECT_GE(msBetween(calls[1].at, calls[2].at), kIntervalMs - 20);
-    EXPECT_GE(msBetween(calls[0].at, calls[2].at), kIntervalMs + kIntervalMs / 2 - 20);
 }
 
 // The camera names the type by text or number; what it does not name is
@@ -140,8 +164,10 @@ TEST_F(DrevikAlarms, TypesByTextAndNumber) {
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(reported[i], std::make_pair(cases[i].expected, 1)) << cases[i].type;
     // One end for each of the four types, none for the others.
-    ASSERT_TRUE(recorder_->waitCount(std::size(cases) + 4, 10 * kIntervalMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kIntervalMs));
+    passMarker(camera);
+    advance(kIntervalMs);
+    ASSERT_TRUE(recorder_->waitCount(std::size(cases) + 4));
+    advance(2 * kIntervalMs);
     const auto all = recorder_->pairs();
     ASSERT_EQ(all.size(), std::size(cases) + 4);
     std::vector<int> ended;
@@ -160,7 +186,7 @@ TEST_F(DrevikAlarms, WithoutACallbackNothingIsEvenParsed) {
     const std::string broken = "{\"Type\":\"MotionDetect\"";
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, broken));
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, "\x01\x02 no json"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    passMarker(camera);
     EXPECT_EQ(logCount("(wyvmsgps)"), 0);
 
     ASSERT_EQ(device->registerAlarmCallback(0, AlarmRecorder::callbackOf(recorder_)), Success);
@@ -172,7 +198,7 @@ TEST_F(DrevikAlarms, WithoutACallbackNothingIsEvenParsed) {
     // An empty callback clears the channel's.
     ASSERT_EQ(device->registerAlarmCallback(0, WyvAlarmCallback()), Success);
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, motion(1)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    passMarker(camera);
     EXPECT_TRUE(recorder_->calls().empty());
 }
 
@@ -188,7 +214,7 @@ TEST_F(DrevikAlarms, ALostSessionEndsEachRunningAlarmOnce) {
     ASSERT_TRUE(recorder_->waitCount(4));
     camera.setSilent(true);
     ASSERT_TRUE(recorder_->waitCount(6, 15000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    advance(0);
     const auto all = recorder_->pairs();
     ASSERT_EQ(all.size(), 6u);
     std::vector<std::pair<int, int>> ends(all.begin() + 4, all.end());
@@ -204,9 +230,11 @@ TEST_F(DrevikAlarms, DisconnectEndsTheRunningAlarms) {
     device->setAlarmIntervalMs(60000);
     ASSERT_TRUE(camera.sendAlarm(0, kAlarmOperation, alarmText("\"VoiceDetect\"", 1)));
     ASSERT_TRUE(recorder_->waitCount(1));
+    void* const session = device->getHandle();
     device->disconnect();
     EXPECT_EQ(recorder_->pairs(), (std::vector<std::pair<int, int>>{{3, 1}, {3, 0}}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QString late = QString::asprintf("con relt [%p : 127.0.0.1] [status: 7]", session);
+    ASSERT_TRUE(waitUntil([&] { return logCount(late) == 1; })) << "the library's report of the end";
     EXPECT_EQ(recorder_->calls().size(), 2u) << "the library's late report ends nothing twice";
 }
 
@@ -245,7 +273,7 @@ TEST_F(DrevikAlarms, ADestroyedDeviceCallsNothing) {
         devices_.clear();
     }
     ASSERT_TRUE(waitUntil([&] { return watch.isNull(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kIntervalMs));
+    advance(3 * kIntervalMs);
     EXPECT_EQ(recorder_->calls().size(), 1u);
 }
 

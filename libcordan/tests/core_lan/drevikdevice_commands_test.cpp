@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core_common/wyvmessagepara.h"
@@ -164,12 +163,12 @@ TEST_F(DrevikCommands, CommandsNeedASessionInStatusOne) {
 
 TEST_F(DrevikCommands, ThePatternBuildsCallsAndMapsTheResult) {
     Camera camera;
-    QSharedPointer<PatternDevice> device(new PatternDevice(1, 2));
+    QSharedPointer<PatternDevice> device(new PatternDevice(1, 2, lan().lan()));
     device->setParam(QStringLiteral("127.0.0.1"), camera.port());
     device->setUserName(lantest::kUser);
     device->setPassword(lantest::kPassword);
     device->setUserData(lantest::drevikRecord());
-    WyvLanNetSdkImpl::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())),
+    sdk().registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())),
                                                  device);
     ASSERT_EQ(device->connect(3, 20), Success);
 
@@ -199,7 +198,7 @@ TEST_F(DrevikCommands, ThePatternBuildsCallsAndMapsTheResult) {
     ASSERT_EQ(device->readCommand(drevik_get_datetime, 0, "%1 --> get time err %2", reply), Success);
     EXPECT_EQ(reply.length, 3u);
     EXPECT_EQ(std::string(reply.text), "abc");
-    WyvLanNetSdkImpl::instance()->unregisterDevice(
+    sdk().unregisterDevice(
         reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
 }
 
@@ -216,8 +215,12 @@ TEST_F(DrevikCommands, LanConfigurationSkipsTheSession) {
         d.lanSetFactoryTestMode(1),
     };
     for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], DeviceError) << "operation " << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(camera.requests().empty());
+    // A request of the session after them: the first the camera gets.
+    ASSERT_EQ(d.requestVideoIFrame(0, 0), Success);
+    ASSERT_TRUE(camera.waitFor([](const Camera& c) { return !c.requests().empty(); }));
+    const auto requests = camera.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().head.command, kIFrame);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(DrevikConfig, SetFamilyGatesComeBeforeTheBuilder) {
     EXPECT_EQ(logCount(QString::asprintf("127.0.0.1 --> handle=%p, status=0", static_cast<void*>(nullptr))), 13);
     EXPECT_EQ(logCount(" err "), 0) << "no builder ran";
 
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     for (const SetCase& c : setFamily()) EXPECT_EQ(c.call(*device), NotInited) << c.name;
     EXPECT_EQ(logCount("sdk not inited"), 11);
     EXPECT_TRUE(camera.requests().empty());
@@ -374,7 +374,7 @@ TEST_F(DrevikConfig, ClockAndHeartbeatGates) {
     EXPECT_EQ(device->syncDeviceTime(), NotConnected);
     EXPECT_EQ(device->setHeartbeatParam(2, 3), NotConnected);
     EXPECT_EQ(logCount(" err "), 0) << "no builder ran";
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(device->getDeviceTime(time), NotInited);
     EXPECT_EQ(device->syncDeviceTime(), NotInited);
     EXPECT_EQ(device->setHeartbeatParam(2, 3), NotInited);

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "drevikdevicefixture.h"
 
@@ -207,7 +206,16 @@ TEST_F(DrevikConnect, LostSessionIsReportedOnceAndLetGo) {
     camera.setSilent(true);
     ASSERT_TRUE(waitUntil([&] { return device->getHandle() == nullptr; }, 15000));
     EXPECT_EQ(device->getConnectStatus(), AbnormalDisconnect);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // A later report through the library's session reports: the end of
+    // another device's session, let go once the loss was seen.
+    // On an address of its own, so its lines tell apart.
+    Camera other("127.0.0.2");
+    auto marker = makeDevice(other);
+    marker->setParam(QStringLiteral("127.0.0.2"), other.port());
+    ASSERT_EQ(marker->connect(3, 20), Success);
+    const QString markerEnd = QString::asprintf("con relt [%p", marker->getHandle());
+    marker->disconnect();
+    ASSERT_TRUE(waitUntil([&] { return logCount(markerEnd) == 1; }));
     EXPECT_EQ(logCount("notify 127.0.0.1 connect state("), 1);
     EXPECT_EQ(logCount("notify 127.0.0.1 connect state(9) change"), 1);
     EXPECT_FALSE(device->getStreamEnabled(0));
@@ -293,8 +301,13 @@ TEST_F(DrevikConnect, ReleasedSessionsNeverCarryTheOldDevicesRequests) {
         EXPECT_EQ(a->sendTalkData(0, audio, 4), NotConnected);
         EXPECT_EQ(a->ptzControl(0, PtzUp, 128, 0), NotConnected);
         a->disconnect();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_TRUE(second.requests().empty()) << "the second camera got the first device's requests";
+        // A request of the record's new owner, after the old one's last
+        // call: what the second camera got before it came from the old one.
+        ASSERT_EQ(b->requestVideoIFrame(0, 0), Success);
+        ASSERT_TRUE(second.waitFor([](const Camera& c) { return !c.requests().empty(); }));
+        const auto requests = second.requests();
+        EXPECT_EQ(requests.size(), 1u) << "the second camera got the first device's requests";
+        EXPECT_EQ(requests.front().head.command, 0x11001003u) << "the marker is the first request it got";
         EXPECT_TRUE(second.loggedIn());
         EXPECT_EQ(b->getConnectStatus(), ConnectSucceed);
         ASSERT_TRUE(release(*b));
@@ -360,7 +373,7 @@ TEST_F(DrevikConnect, SystemInfoFillingTheBufferIsReadWithinIt) {
 TEST_F(DrevikConnect, NothingWorksBeforeTheFrontEndStarts) {
     Camera camera;
     auto device = makeDevice(camera);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(device->connect(3, 20), NotInited);
     device->disconnect();
     EXPECT_EQ(device->enableMediaTransmit(0, 0, true), NotInited);

@@ -259,7 +259,7 @@ TEST_F(DrevikImport, NeedsASessionAndTheFrontEnd) {
     EXPECT_EQ(import(*device, kKinds[1], reports), NotConnected);
     EXPECT_EQ(logCount("import config handle is null"), 1);
     EXPECT_EQ(logCount("import custom handle is null"), 1);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(import(*device, kKinds[0], reports), NotInited);
     EXPECT_EQ(import(*device, kKinds[1], reports), NotInited);
     EXPECT_EQ(logCount("sdk not inited"), 2);

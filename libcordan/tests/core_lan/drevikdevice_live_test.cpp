@@ -173,7 +173,13 @@ TEST_F(DrevikLive, StoppingEmptiesTheQueueEvenWhenRefused) {
     EXPECT_EQ(device->enableMediaTransmit(0, 0, false), Success);
     EXPECT_FALSE(device->getStreamEnabled(0));
     EXPECT_EQ(logCount("live stop [127.0.0.1:0] err 140"), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The camera keeps sending; a frame for the other slot, sent after
+    // them on the same session, marks that they were all handled.
+    device->setStreamEnabled(1, true);
+    MediaFrame marker;
+    marker.data = {5, 4, 3, 2, 1};
+    ASSERT_TRUE(camera.sendLiveFrame(0, 1, 1, marker));
+    ASSERT_TRUE(waitUntil([&] { return !device->getLiveAVQueue(1)->isEmpty(); }));
     EXPECT_TRUE(device->getLiveAVQueue(0)->isEmpty()) << "frames of a stream switched off are dropped";
 }
 
@@ -232,11 +238,19 @@ TEST_F(DrevikLive, UnusualFramesAreDroppedOrQueuedSafely) {
     ASSERT_TRUE(camera.sendLiveFrame(0, 0, 0, frame, MediaFormat::Old));
     ASSERT_TRUE(camera.sendLiveFrame(5, 1, 1, frame, MediaFormat::Old));
     ASSERT_TRUE(camera.sendLiveFrame(0, 7, 7, frame, MediaFormat::Old));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(device->getLiveAVQueue(0)->isEmpty());
-    EXPECT_TRUE(device->getLiveAVQueue(1)->isEmpty());
-
+    // A frame for a slot switched on, sent after them on the same session:
+    // once it is queued, the three were handled.
     device->setStreamEnabled(1, true);
+    MediaFrame marker;
+    marker.data = {1, 3, 5, 7, 9};
+    ASSERT_TRUE(camera.sendLiveFrame(0, 1, 1, marker, MediaFormat::Old));
+    ASSERT_TRUE(waitUntil([&] { return !device->getLiveAVQueue(1)->isEmpty(); }));
+    EXPECT_TRUE(device->getLiveAVQueue(0)->isEmpty());
+    EXPECT_EQ(device->getLiveAVQueue(1)->size(), 1) << "the marker only";
+    QueuedFrame queued;
+    ASSERT_TRUE(readFrame(*device, 0, 1, queued));
+    EXPECT_EQ(queued.bytes, marker.data);
+
     MediaFrame oddVideo;
     oddVideo.type = fake_drevik::kAudioFrame;
     oddVideo.width = 0;

@@ -113,7 +113,7 @@ TEST_F(DrevikMaintenance, AlarmTestsAnswerZeroAndSendNothing) {
     device->disconnect();
     EXPECT_EQ(device->factoryTestAlarmIn(), Success);
     EXPECT_EQ(device->factoryTestAlarmOut(), Success);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(device->factoryTestAlarmIn(), Success);
     EXPECT_EQ(device->factoryTestAlarmOut(), Success);
     EXPECT_TRUE(camera.requests().empty());
@@ -133,7 +133,7 @@ TEST_F(DrevikMaintenance, GatesComeFirst) {
     };
     for (const PlainCase& c : plainCommands()) EXPECT_EQ(c.call(*device), NotConnected) << c.name;
     for (WyvRetError rc : replyCommands()) EXPECT_EQ(rc, NotConnected);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     for (const PlainCase& c : plainCommands()) EXPECT_EQ(c.call(*device), NotInited) << c.name;
     for (WyvRetError rc : replyCommands()) EXPECT_EQ(rc, NotInited);
     EXPECT_EQ(logCount("sdk not inited"), static_cast<int>(plainCommands().size()) + 4);

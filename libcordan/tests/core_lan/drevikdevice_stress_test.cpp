@@ -56,9 +56,9 @@ TEST_F(DrevikStress, FramesFlowWhileConnectionsAndStreamsChange) {
         while (!stop.load()) {
             QSharedPointer<DeviceAbstract> other(new StubDevice(1, 2, false));
             const quintptr key = reinterpret_cast<quintptr>(other.data());
-            WyvLanNetSdkImpl::instance()->registerDevice(key, other);
-            WyvLanNetSdkImpl::instance()->findDevice(key);
-            WyvLanNetSdkImpl::instance()->unregisterDevice(key);
+            sdk().registerDevice(key, other);
+            sdk().findDevice(key);
+            sdk().unregisterDevice(key);
         }
     });
 

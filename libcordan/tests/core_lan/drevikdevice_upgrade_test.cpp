@@ -519,7 +519,7 @@ TEST_F(DrevikUpgrade, NeedsASessionAndTheFrontEnd) {
     UpgradeReports reports;
     EXPECT_EQ(upgrade(*device, checked, reports), NotConnected);
     EXPECT_EQ(logCount("up firm handle is null"), 1);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(upgrade(*device, checked, reports), NotInited);
     EXPECT_EQ(logCount("sdk not inited"), 1);
     EXPECT_TRUE(reports.reports().empty());

@@ -18,7 +18,7 @@
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/support/drevikquerylogdevice.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "core_runtime/cordanruntime.h"
 #include "fake_drevik_camera/camera.h"
 #include "fake_drevik_camera/generated_keys.h"
 #include "support/stubdevice.h"
@@ -30,12 +30,18 @@ constexpr uint32_t kPendingIds[] = {1, 2, 3, 7};
 
 struct Setup {
     std::unique_ptr<fake_drevik::GeneratedKeys> keys = std::make_unique<fake_drevik::GeneratedKeys>();
+    // Before the devices: they are made in it.
+    std::unique_ptr<CordanRuntime> runtime = [] {
+        CordanRuntime::Options options;
+        options.searchStages = false;
+        return std::make_unique<CordanRuntime>(std::move(options));
+    }();
     std::unique_ptr<fake_drevik::Camera> camera;
-    QSharedPointer<QueryLogDevice> drevik{new QueryLogDevice(kChannels, 2)};
+    QSharedPointer<QueryLogDevice> drevik{new QueryLogDevice(kChannels, 2, runtime->lanContext())};
     QSharedPointer<DeviceAbstract> other{new StubDevice(1, 2, true)};
 
     Setup() {
-        WyvLanNetSdkTestSeam::start();
+        runtime->lanSdk().init(nullptr, 128, 1, 10, 5, 0, 1, 3, 0);
         camera = std::make_unique<fake_drevik::Camera>();
         camera->recordings().serve(true);  // playbacks of nothing: an end, then quiet
         drevik->setParam("127.0.0.1", camera->port());
@@ -58,7 +64,7 @@ struct Setup {
         renewQueries();
     }
 
-    static WyvLanNetSdkImpl* registry() { return WyvLanNetSdkImpl::instance(); }
+    WyvLanNetSdkImpl* registry() { return &runtime->lanSdk(); }
     static quintptr keyOf(DeviceAbstract* device) { return reinterpret_cast<quintptr>(device); }
 
     // Fresh records: month queries on channel 0, day queries on channel 1,
@@ -82,7 +88,7 @@ struct Setup {
         camera.reset();
         registry()->unregisterDevice(keyOf(drevik.data()));
         registry()->unregisterDevice(keyOf(other.data()));
-        WyvLanNetSdkTestSeam::stop();
+        runtime->lanSdk().release();
         keys.reset();
     }
 };
@@ -133,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (selector) {
     case 0:
-        WyvLanNetSdkImpl::drevik_vod_query_callback(nullptr, channel, id, bytes.get(), static_cast<uint32_t>(length),
+        setup().registry()->drevik_vod_query_callback(nullptr, channel, id, bytes.get(), static_cast<uint32_t>(length),
                                                     userdata);
         break;
     default: {
@@ -146,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame.video.width = width;  // also the audio channel count
         frame.video.height = height;
         frame.video.pic_c = static_cast<uint16_t>(rate);
-        WyvLanNetSdkImpl::drevik_vod_data_callback(nullptr, channel, id, selector == 2 ? nullptr : &frame, userdata);
+        setup().registry()->drevik_vod_data_callback(nullptr, channel, id, selector == 2 ? nullptr : &frame, userdata);
         break;
     }
     }

@@ -17,7 +17,7 @@
 #include "core_base/wyvtickcount.h"
 #include "core_lan/wyvlannetsdk.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "lantestruntime.h"
 #include "searchanswers.h"
 
 namespace {
@@ -31,8 +31,8 @@ constexpr uint64_t kStart = 1000000;
 // Records reported by sig_deviceSrched, on the emitting thread.
 class Reports {
 public:
-    Reports() {
-        connection_ = QObject::connect(WyvLanNetSDK::Instance(), &WyvLanNetSDK::sig_deviceSrched,
+    explicit Reports(WyvLanNetSDK& face) {
+        connection_ = QObject::connect(&face, &WyvLanNetSDK::sig_deviceSrched,
                                        [this](const WyvDevSrchUserData& r) {
                                            std::lock_guard<std::mutex> lock(mutex_);
                                            records_.push_back(r);
@@ -61,28 +61,28 @@ protected:
         static char name[] = "lansearch_merge_test";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void SetUp() override {
         // The search callbacks act only while the front end runs.
         WyvLanTestOptions options;
         options.duplicateIntervalMs = kInterval;
-        ASSERT_EQ(WyvLanNetSdkTestSeam::start(options), Success);
-    }
-    static void TearDownTestSuite() { WyvLanNetSdkTestSeam::stop(); }
-    void SetUp() override {
+        ASSERT_EQ(lan_.start(options), Success);
         log_ = std::make_unique<ScopedLogCapture>(QStringList{QStringLiteral("cordan")});
         // Serial numbers fit in 31 bytes; each case has its own.
         static int cases = 0;
         serial_ = "SN-" + std::to_string(++cases);
         at(0);
     }
-    void TearDown() override { WyvTickCount::release(); }
+    void TearDown() override { lan_.runtime().tick().release(); }
 
-    void at(uint64_t offsetMs) { WyvTickCount::hold(kStart + offsetMs); }
+    void at(uint64_t offsetMs) { lan_.runtime().tick().hold(kStart + offsetMs); }
+    Sdk& sdk() { return lan_.sdk(); }
 
     void tolvan(int kind, const std::string& serial = "", const void* peer = nullptr, int peerSize = 0) {
         const std::string text = searchAnswer(serial.empty() ? serial_ : serial);
         uint8_t defaultPeer[32] = {static_cast<uint8_t>(kind)};
         std::string writable = text;
-        Sdk::TOLVAN_LAN_SEARCH_CALLBACK(static_cast<tolv_lan_srv_e>(kind), &writable[0], static_cast<int>(text.size()),
+        sdk().TOLVAN_LAN_SEARCH_CALLBACK(static_cast<tolv_lan_srv_e>(kind), &writable[0], static_cast<int>(text.size()),
                                         const_cast<void*>(peer ? peer : defaultPeer), peer ? peerSize : 32);
     }
 
@@ -95,7 +95,7 @@ protected:
         alignas(drevik_sadp_peer_s) uint8_t copy[DREVIK_SADP_PEER_COPY_SIZE] = {};
         std::memcpy(copy, &peer, sizeof peer);
         std::string writable = text;
-        Sdk::drevik_sadp_msg_callback(&peer, reinterpret_cast<uint8_t*>(&writable[0]),
+        sdk().drevik_sadp_msg_callback(&peer, reinterpret_cast<uint8_t*>(&writable[0]),
                                       static_cast<uint32_t>(text.size()), reinterpret_cast<drevik_sadp_peer_s*>(copy));
     }
 
@@ -106,20 +106,21 @@ protected:
         info.model = QStringLiteral("OnvifModel");
         info.firmwareVersion = QStringLiteral("2.1");
         info.serialNumber = serial;
-        Sdk::instance()->onOnvifDeviceSearched(info);
+        sdk().onOnvifDeviceSearched(info);
     }
 
     WyvDevSrchUserData stored() {
         WyvDevSrchUserData r;
-        EXPECT_TRUE(Sdk::instance()->searchRecord(QString::fromStdString(serial_), &r));
+        EXPECT_TRUE(sdk().searchRecord(QString::fromStdString(serial_), &r));
         return r;
     }
 
     int logCount(const QString& needle) const { return (*log_)->count(needle); }
 
+    lantest::LanTestRuntime lan_;
     std::unique_ptr<ScopedLogCapture> log_;
     std::string serial_;
-    Reports reports_;
+    Reports reports_{lan_.runtime().lanFace()};
 };
 
 }  // namespace
@@ -173,7 +174,7 @@ TEST_F(SearchMerge, SearchLibraryRawIsNeverReplacedByUdp) {
     searchLibrary(DREVIK_SADP_TYPE_RAW, other);
     EXPECT_EQ(reports_.count(), 3u) << "raw after UDP: both reported";
     WyvDevSrchUserData r;
-    ASSERT_TRUE(Sdk::instance()->searchRecord(QString::fromStdString(other), &r));
+    ASSERT_TRUE(sdk().searchRecord(QString::fromStdString(other), &r));
     EXPECT_EQ(r.transport, 4);
 }
 
@@ -189,7 +190,7 @@ TEST_F(SearchMerge, OnvifReportsOnlyWhatNoLanSearchFound) {
     onvif(onvifOnly);
     EXPECT_EQ(reports_.count(), 3u) << "a repeated ONVIF answer is reported again";
     WyvDevSrchUserData r;
-    ASSERT_TRUE(Sdk::instance()->searchRecord(onvifOnly, &r));
+    ASSERT_TRUE(sdk().searchRecord(onvifOnly, &r));
     EXPECT_EQ(r.searchSource, 16);
     EXPECT_EQ(r.cmdProtocol, 2);
     EXPECT_EQ(r.netProtocolSet, 7);
@@ -219,9 +220,9 @@ TEST_F(SearchMerge, RecordsCarryTheirPathAndPeer) {
         std::string writable = text;
         uint8_t peer[32];
         for (int i = 0; i < 32; ++i) peer[i] = static_cast<uint8_t>(i + 1);
-        Sdk::TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_MULTICAST, &writable[0], static_cast<int>(text.size()), peer, 32);
+        sdk().TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_MULTICAST, &writable[0], static_cast<int>(text.size()), peer, 32);
         WyvDevSrchUserData r;
-        ASSERT_TRUE(Sdk::instance()->searchRecord(QString::fromStdString(serial), &r));
+        ASSERT_TRUE(sdk().searchRecord(QString::fromStdString(serial), &r));
         EXPECT_EQ(r.searchSource, 2);
         EXPECT_EQ(r.cmdProtocol, c.cmdProtocol);
         EXPECT_EQ(r.peerSize, 32);
@@ -255,9 +256,9 @@ TEST_F(SearchMerge, AgeingRemovesRecordsOlderThan120000Ms) {
     tolvan(1, younger);
     ASSERT_EQ(reports_.count(), 2u);
     at(120001);
-    Sdk::instance()->ageSearchTable();
-    EXPECT_FALSE(Sdk::instance()->searchRecord(QString::fromStdString(serial_), nullptr)) << "120,001 ms old";
-    EXPECT_TRUE(Sdk::instance()->searchRecord(QString::fromStdString(younger), nullptr)) << "120,000 ms old";
+    sdk().ageSearchTable();
+    EXPECT_FALSE(sdk().searchRecord(QString::fromStdString(serial_), nullptr)) << "120,001 ms old";
+    EXPECT_TRUE(sdk().searchRecord(QString::fromStdString(younger), nullptr)) << "120,000 ms old";
 
     // Found again by raw Ethernet, then by UDP at once: new, so the raw
     // record rules again.
@@ -270,21 +271,23 @@ TEST_F(SearchMerge, AgeingRemovesRecordsOlderThan120000Ms) {
 TEST_F(SearchMerge, UnreadableAnswersAreRefusedWithALine) {
     std::string junk = "{\"DeviceType\":\"IPC\"";
     uint8_t peer[32] = {};
-    Sdk::TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_BROADCAST, &junk[0], static_cast<int>(junk.size()), peer, 32);
-    Sdk::TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_BROADCAST, nullptr, 100, nullptr, 4096);
-    Sdk::drevik_sadp_msg_callback(nullptr, nullptr, 0, nullptr);
+    sdk().TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_BROADCAST, &junk[0], static_cast<int>(junk.size()), peer, 32);
+    sdk().TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_BROADCAST, nullptr, 100, nullptr, 4096);
+    sdk().drevik_sadp_msg_callback(nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(reports_.count(), 0u);
     EXPECT_EQ(logCount(QStringLiteral("invalid tl searched msg")), 2);
     EXPECT_EQ(logCount(QStringLiteral("invalid dk searched msg")), 1);
 }
 
 TEST(SearchBeforeStart, AnswersBeforeInitAreDropped) {
-    ASSERT_FALSE(Sdk::instance()->isInited());
-    Reports reports;
+    lantest::LanTestRuntime lan;
+    Sdk& sdk = lan.sdk();
+    ASSERT_FALSE(sdk.isInited());
+    Reports reports(lan.runtime().lanFace());
     std::string text = searchAnswer("SN-before");
     uint8_t peer[32] = {};
-    Sdk::TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_BROADCAST, &text[0], static_cast<int>(text.size()), peer, 32);
+    sdk.TOLVAN_LAN_SEARCH_CALLBACK(TOLV_LAN_SRV_BROADCAST, &text[0], static_cast<int>(text.size()), peer, 32);
     EXPECT_EQ(reports.count(), 0u);
-    EXPECT_FALSE(Sdk::instance()->searchRecord(QStringLiteral("SN-before"), nullptr));
-    EXPECT_EQ(Sdk::instance()->lanSearchOnce(), NotInited);
+    EXPECT_FALSE(sdk.searchRecord(QStringLiteral("SN-before"), nullptr));
+    EXPECT_EQ(sdk.lanSearchOnce(), NotInited);
 }

@@ -167,7 +167,7 @@ TEST_F(TolvanCommands, GatesBeforeAnythingIsSent) {
     EXPECT_EQ(logCount(", status=11"), 1);
     EXPECT_TRUE(commandsOf(camera).empty());
 
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     for (const CommandCase& c : commandTable()) EXPECT_EQ(c.call(*device), NotInited) << c.name;
 }
 
@@ -383,7 +383,7 @@ TEST_F(TolvanCommands, FormatProgressGoesToTheLatestCallback) {
 
     // The front end's handler with an unknown context.
     int unknown = 0;
-    WyvLanNetSdkImpl::TOLVAN_DISK_FORMAT_CALLBACK(device->getHandle(), 50, &unknown);
+    sdk().TOLVAN_DISK_FORMAT_CALLBACK(device->getHandle(), 50, &unknown);
     EXPECT_EQ(logCount(QString::asprintf("prv_data=%p not exist", static_cast<void*>(&unknown))), 1);
 }
 
@@ -392,7 +392,7 @@ TEST_F(TolvanCommands, FormatProgressGoesToTheLatestCallback) {
 TEST_F(TolvanCommands, SlotsWithoutEffectSendNothing) {
     FakeTolvanCamera& camera = makeCamera();
     auto device = makeDevice(camera);
-    WyvLanNetSdkTestSeam::stop();  // not even the front end is asked
+    stopFrontEnd();  // not even the front end is asked
     QDateTime time = QDateTime::fromSecsSinceEpoch(1000);
     EXPECT_EQ(device->getDeviceTime(time), VersionUnsupported);
     EXPECT_EQ(time, QDateTime::fromSecsSinceEpoch(1000));

@@ -269,8 +269,8 @@ TEST_F(TolvanConnect, DisconnectForgetsTheHandleAndStaysClosed) {
 class TolvanConnectNoPool : public lantest::TolvanDeviceTest {
 protected:
     void SetUp() override {
-        // No records made up front: a released one is the next one handed out.
-        options_.tolvanConnections = 0;
+        // One record made up front: a released one is the next one handed out.
+        options_.tolvanConnections = 1;
         TolvanDeviceTest::SetUp();
     }
 };
@@ -380,23 +380,23 @@ TEST_F(TolvanConnect, FrontEndCallbackMapsFindsAndIgnores) {
     void* const handle = device->getHandle();
     void* const user = static_cast<DeviceAbstract*>(device.data());
 
-    WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(handle, 8, user);
+    sdk().TOLVAN_CONNECT_CALLBACK(handle, 8, user);
     EXPECT_EQ(device->getConnectStatus(), AbnormalDisconnect) << "library state 8 is status 9";
-    WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(handle, 99, user);
+    sdk().TOLVAN_CONNECT_CALLBACK(handle, 99, user);
     EXPECT_EQ(device->getConnectStatus(), UnknownStatus);
-    WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(handle, 1, user);
+    sdk().TOLVAN_CONNECT_CALLBACK(handle, 1, user);
     EXPECT_EQ(device->getConnectStatus(), ConnectSucceed);
 
     int unknown = 0;
-    WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(handle, 8, &unknown);
+    sdk().TOLVAN_CONNECT_CALLBACK(handle, 8, &unknown);
     EXPECT_EQ(logCount(QString::asprintf("(tltsdkipl) prv_da=%p (8) not exist", static_cast<void*>(&unknown))), 1);
     EXPECT_EQ(device->getConnectStatus(), ConnectSucceed);
     // A report for a handle the device does not hold changes nothing.
-    WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(&unknown, 8, user);
+    sdk().TOLVAN_CONNECT_CALLBACK(&unknown, 8, user);
     EXPECT_EQ(device->getConnectStatus(), ConnectSucceed);
 
-    WyvLanNetSdkTestSeam::stop();
-    WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(handle, 8, user);
+    stopFrontEnd();
+    sdk().TOLVAN_CONNECT_CALLBACK(handle, 8, user);
     EXPECT_EQ(device->getConnectStatus(), ConnectSucceed) << "ignored before the start";
 }
 
@@ -405,7 +405,7 @@ TEST_F(TolvanConnect, FrontEndCallbackMapsFindsAndIgnores) {
 TEST_F(TolvanConnect, NothingGoesOutBeforeTheStart) {
     FakeTolvanCamera& camera = makeCamera();
     auto device = makeDevice(camera);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(device->connect(3, 20), NotInited);
     EXPECT_EQ(device->openStream(0, 2, 1000), InvalidParam);
     EXPECT_EQ(device->openStream(0, 1, 1000), NotInited);

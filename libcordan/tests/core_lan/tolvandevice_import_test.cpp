@@ -185,7 +185,7 @@ TEST_F(TolvanImport, NeedsAHandleAndTheFrontEnd) {
     EXPECT_EQ(import(*device, kKinds[1], reports), NotConnected);
     EXPECT_EQ(logCount("import config handle is null"), 1);
     EXPECT_EQ(logCount("import custom handle is null"), 1);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(import(*device, kKinds[0], reports), NotInited);
     EXPECT_TRUE(reports.reports().empty());
     EXPECT_TRUE(camera.transfer().commands.empty());

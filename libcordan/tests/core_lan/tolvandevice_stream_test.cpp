@@ -152,7 +152,7 @@ TEST_F(TolvanStream, AnEnableBeforeTheSwitchOffKeepsItsMedia) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         // What the library says after each reconnect, and the reader at once.
-        WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(stream, 1, static_cast<DeviceAbstract*>(device.data()));
+        sdk().TOLVAN_CONNECT_CALLBACK(stream, 1, static_cast<DeviceAbstract*>(device.data()));
         EXPECT_EQ(device->enableMediaTransmit(0, 0, true), Success);
         ASSERT_TRUE(waitUntil([&] { return logCount("switch off stream 0 after its report") == round + 2; }));
         EXPECT_TRUE(device->getStreamEnabled(0));
@@ -364,28 +364,28 @@ TEST_F(TolvanStream, FrameCallbacksDropWhatTheyCannotPlace) {
     void* const user = static_cast<DeviceAbstract*>(device.data());
     void* const stream = device->getStreamHandle(0);
 
-    WyvLanNetSdkImpl::TOLVAN_LIVE_VIDEO_CALLBACK(stream, nullptr, user);
-    WyvLanNetSdkImpl::TOLVAN_LIVE_AUDIO_CALLBACK(stream, nullptr, user);
+    sdk().TOLVAN_LIVE_VIDEO_CALLBACK(stream, nullptr, user);
+    sdk().TOLVAN_LIVE_AUDIO_CALLBACK(stream, nullptr, user);
     EXPECT_EQ(logCount(QString::asprintf("frame=0x0, prv_data=%p, dev=%p", user, user)), 2);
     int unknown = 0;
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     tolv_video_frame_s video{};
     video.data = bytes;
     video.len = sizeof bytes;
-    WyvLanNetSdkImpl::TOLVAN_LIVE_VIDEO_CALLBACK(stream, &video, &unknown);
+    sdk().TOLVAN_LIVE_VIDEO_CALLBACK(stream, &video, &unknown);
     EXPECT_EQ(logCount(QString::asprintf("prv_data=%p not exist", static_cast<void*>(&unknown))), 1);
-    WyvLanNetSdkImpl::TOLVAN_LIVE_VIDEO_CALLBACK(&unknown, &video, user);
-    WyvLanNetSdkImpl::TOLVAN_LIVE_ENCODE_CALLBACK(stream, nullptr, 0, user);
+    sdk().TOLVAN_LIVE_VIDEO_CALLBACK(&unknown, &video, user);
+    sdk().TOLVAN_LIVE_ENCODE_CALLBACK(stream, nullptr, 0, user);
     EXPECT_EQ(logCount("parse json err"), 1);
     EXPECT_EQ(device->getLiveAVQueue(0)->size(), 0);
 
-    WyvLanNetSdkImpl::TOLVAN_LIVE_VIDEO_CALLBACK(stream, &video, user);
+    sdk().TOLVAN_LIVE_VIDEO_CALLBACK(stream, &video, user);
     QueuedFrame frame;
     ASSERT_TRUE(readFrame(*device, 0, 0, frame));
     EXPECT_EQ(frame.bytes, std::vector<uint8_t>(bytes, bytes + 8));
     // Events and notices mean nothing.
-    WyvLanNetSdkImpl::TOLVAN_EVENT_CALLBACK(stream, nullptr, 0, user);
-    WyvLanNetSdkImpl::TOLVAN_NOTIFY_CALLBACK(stream, 3, user);
+    sdk().TOLVAN_EVENT_CALLBACK(stream, nullptr, 0, user);
+    sdk().TOLVAN_NOTIFY_CALLBACK(stream, 3, user);
 }
 
 }  // namespace

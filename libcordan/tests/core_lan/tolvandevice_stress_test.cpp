@@ -96,7 +96,7 @@ TEST_F(TolvanStress, ReportsSwitchesAndClosesRace) {
         void* const user = static_cast<DeviceAbstract*>(device.data());
         for (int i = 0; !stop.load(); ++i) {
             void* const handle = device->getStreamHandle(i % 2);
-            if (handle) WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(handle, 1, user);
+            if (handle) sdk().TOLVAN_CONNECT_CALLBACK(handle, 1, user);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
@@ -122,7 +122,7 @@ TEST_F(TolvanStress, ReportsSwitchesAndClosesRace) {
     // The rules still hold: a report of 1 switches off, a reader's enable on.
     ASSERT_TRUE(waitUntil([&] { return device->getStreamStatus(0, 0) == ConnectSucceed; }));
     const int switchOffs = logCount("switch off stream 0 after its report");
-    WyvLanNetSdkImpl::TOLVAN_CONNECT_CALLBACK(device->getStreamHandle(0), 1, static_cast<DeviceAbstract*>(device.data()));
+    sdk().TOLVAN_CONNECT_CALLBACK(device->getStreamHandle(0), 1, static_cast<DeviceAbstract*>(device.data()));
     ASSERT_TRUE(waitUntil([&] { return logCount("switch off stream 0 after its report") > switchOffs; }));
     EXPECT_FALSE(device->getStreamEnabled(0));
     EXPECT_EQ(device->getLiveAVQueue(0)->size(), 0);

@@ -376,7 +376,7 @@ TEST_F(TolvanUpgrade, NeedsAHandleAndTheFrontEnd) {
     EXPECT_EQ(reports.steps(), (std::vector<int>{0, 1}));
     camera.holdLogins(false);
 
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_EQ(upgrade(*device, checked, reports), NotInited);
     EXPECT_TRUE(camera.transfer().commands.empty());
 }

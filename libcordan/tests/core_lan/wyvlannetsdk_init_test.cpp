@@ -42,6 +42,7 @@
 #include "onvif/onvifmanager.h"
 #include "searchanswers.h"
 #include "support/namespaceenvironment.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -62,13 +63,7 @@ public:
 [[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new FrontEndEnvironment);
 
 bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return ostrel::testsupport::waitUntilPumping(done, ms);
 }
 
 // init as the desktop client calls it, with this mask and connection count.

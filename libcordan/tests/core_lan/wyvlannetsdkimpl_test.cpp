@@ -67,12 +67,12 @@ protected:
 };
 
 TEST_F(WyvLanNetSdkImplOptions, StartKeepsTheOptionsOnce) {
-    Sdk* sdk = Sdk::instance();
+    Sdk* sdk = &this->sdk();
     EXPECT_TRUE(sdk->isInited());
     EXPECT_TRUE(sdk->isAutoSyncTime());
     EXPECT_EQ(sdk->getHeartbeatInterval(), 4);
     EXPECT_EQ(sdk->getHeartbeatTimeoutCount(), 7);
-    EXPECT_EQ(WyvLanNetSdkTestSeam::start(WyvLanTestOptions{}), AlreadyInited);
+    EXPECT_EQ(lan().start(WyvLanTestOptions{}), AlreadyInited);
     EXPECT_EQ(sdk->getHeartbeatInterval(), 4) << "a refused start changes nothing";
     // The time sync after a connect goes out before connect returns.
     Camera camera;
@@ -84,12 +84,12 @@ TEST_F(WyvLanNetSdkImplOptions, StartKeepsTheOptionsOnce) {
     refusing.script([](fake_drevik::CameraScript& s) { s.replies[0x10121004].result = 140; });
     EXPECT_TRUE(connectedDevice(refusing)) << "a refused sync leaves the connect alone";
     EXPECT_EQ(logCount("127.0.0.1 --> sync sys time err 11"), 1);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     EXPECT_FALSE(sdk->isInited());
 }
 
 TEST_F(WyvLanNetSdkImplTest, RegistryInsertsReplacesAndRemoves) {
-    Sdk* sdk = Sdk::instance();
+    Sdk* sdk = &this->sdk();
     QSharedPointer<DeviceAbstract> first(new StubDevice(1, 2, false));
     QSharedPointer<DeviceAbstract> second(new StubDevice(1, 2, false));
     const QWeakPointer<DeviceAbstract> firstWatch = first;
@@ -110,14 +110,14 @@ TEST_F(WyvLanNetSdkImplTest, CallbacksWaitForTheStart) {
     Camera camera;
     auto device = connectedDevice(camera);
     ASSERT_TRUE(device);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     const int before = logMessages().size();
-    Sdk::drevik_connect_status_callback(static_cast<mirv_session_s*>(device->getHandle()), 118,
+    sdk().drevik_connect_status_callback(static_cast<mirv_session_s*>(device->getHandle()), 118,
                                         userdataOf(device.data()));
-    Sdk::drevik_connect_status_callback(nullptr, 118, reinterpret_cast<void*>(0x10));
+    sdk().drevik_connect_status_callback(nullptr, 118, reinterpret_cast<void*>(0x10));
     uint8_t alarm[] = "{\"Type\":0,\"Status\":1}";
-    Sdk::drevik_alarm_callback(nullptr, 0, alarm, sizeof alarm - 1, reinterpret_cast<void*>(0x10));
-    Sdk::drevik_live_data_callback(nullptr, 0, 0, nullptr, reinterpret_cast<void*>(0x10));
+    sdk().drevik_alarm_callback(nullptr, 0, alarm, sizeof alarm - 1, reinterpret_cast<void*>(0x10));
+    sdk().drevik_live_data_callback(nullptr, 0, 0, nullptr, reinterpret_cast<void*>(0x10));
     EXPECT_EQ(device->getConnectStatus(), ConnectSucceed);
     EXPECT_NE(device->getHandle(), nullptr);
     EXPECT_EQ(logMessages().size(), before) << logMessages().join('\n').toStdString();
@@ -127,10 +127,10 @@ TEST_F(WyvLanNetSdkImplTest, UnknownUserDataOnlyLogs) {
     void* const stranger = reinterpret_cast<void*>(0x5a5a0);
     uint8_t payload[] = "{}";
     mirv_frame_s frame{};
-    Sdk::drevik_connect_status_callback(nullptr, 118, stranger);
-    Sdk::drevik_live_data_callback(nullptr, 0, 0, &frame, stranger);
-    Sdk::drevik_alarm_callback(nullptr, 0, payload, 2, stranger);
-    Sdk::drevik_disk_format_callback(nullptr, 50, stranger);
+    sdk().drevik_connect_status_callback(nullptr, 118, stranger);
+    sdk().drevik_live_data_callback(nullptr, 0, 0, &frame, stranger);
+    sdk().drevik_alarm_callback(nullptr, 0, payload, 2, stranger);
+    sdk().drevik_disk_format_callback(nullptr, 50, stranger);
     EXPECT_EQ(logCount(QString::asprintf("(tltsdkipl) userdata=%p (118) not exist", stranger)), 1);
     EXPECT_EQ(logCount(QString::asprintf("(tltsdkipl) userdata=%p not exist", stranger)), 3);
 }
@@ -139,13 +139,13 @@ TEST_F(WyvLanNetSdkImplTest, NullFramesAndOtherDevicesAreRefused) {
     Camera camera;
     auto drevik = makeDevice(camera);
     QSharedPointer<DeviceAbstract> other(new StubDevice(1, 2, false));
-    Sdk::instance()->registerDevice(keyOf(other.data()), other);
+    sdk().registerDevice(keyOf(other.data()), other);
     mirv_frame_s frame{};
     frame.frame_type = 1;
     uint8_t payload[] = "{\"Type\":0,\"Status\":1}";
-    Sdk::drevik_live_data_callback(nullptr, 0, 0, nullptr, userdataOf(drevik.data()));
-    Sdk::drevik_live_data_callback(nullptr, 0, 0, &frame, userdataOf(other.data()));
-    Sdk::drevik_alarm_callback(nullptr, 0, payload, sizeof payload - 1, userdataOf(other.data()));
+    sdk().drevik_live_data_callback(nullptr, 0, 0, nullptr, userdataOf(drevik.data()));
+    sdk().drevik_live_data_callback(nullptr, 0, 0, &frame, userdataOf(other.data()));
+    sdk().drevik_alarm_callback(nullptr, 0, payload, sizeof payload - 1, userdataOf(other.data()));
     void* const none = nullptr;
     EXPECT_EQ(logCount(QString::asprintf("frame=%p, userdata=%p, dev=%p", none, userdataOf(drevik.data()),
                                          static_cast<void*>(drevik.data()))),
@@ -154,7 +154,7 @@ TEST_F(WyvLanNetSdkImplTest, NullFramesAndOtherDevicesAreRefused) {
                                          userdataOf(other.data()), none)),
               1);
     EXPECT_EQ(logCount(QString::asprintf("userdata=%p, dev=%p", userdataOf(other.data()), none)), 2);
-    Sdk::instance()->unregisterDevice(keyOf(other.data()));
+    sdk().unregisterDevice(keyOf(other.data()));
 }
 
 TEST_F(WyvLanNetSdkImplTest, FrameKindsReachTheirHandlers) {
@@ -168,7 +168,7 @@ TEST_F(WyvLanNetSdkImplTest, FrameKindsReachTheirHandlers) {
         frame.data = bytes;
         frame.data_len = sizeof bytes;
         frame.video.width = 2;
-        Sdk::drevik_live_data_callback(nullptr, 0, 1, &frame, userdataOf(device.data()));
+        sdk().drevik_live_data_callback(nullptr, 0, 1, &frame, userdataOf(device.data()));
     }
     EXPECT_EQ(drainKinds(device->getLiveAVQueue(1)), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
 
@@ -177,7 +177,7 @@ TEST_F(WyvLanNetSdkImplTest, FrameKindsReachTheirHandlers) {
     description.frame_type = 5;
     description.data = reinterpret_cast<const uint8_t*>(sdp);
     description.data_len = sizeof sdp - 1;
-    Sdk::drevik_live_data_callback(nullptr, 0, 1, &description, userdataOf(device.data()));
+    sdk().drevik_live_data_callback(nullptr, 0, 1, &description, userdataOf(device.data()));
     WyvVideoEncPara video;
     WyvAudioEncPara audio;
     ASSERT_EQ(device->getLiveCodecInfo(0, 1, video, audio), Success);
@@ -189,12 +189,12 @@ TEST_F(WyvLanNetSdkImplTest, FrameKindsReachTheirHandlers) {
 // Format progress and events of a real session.
 TEST_F(WyvLanNetSdkImplTest, FormatProgressReachesTheDeviceOnTheLibraryThread) {
     Camera camera;
-    QSharedPointer<FormattingDevice> device(new FormattingDevice(1, 2));
+    QSharedPointer<FormattingDevice> device(new FormattingDevice(1, 2, lan().lan()));
     device->setParam(QStringLiteral("127.0.0.1"), camera.port());
     device->setUserName(lantest::kUser);
     device->setPassword(lantest::kPassword);
     device->setUserData(lantest::drevikRecord());
-    Sdk::instance()->registerDevice(keyOf(device.data()), device);
+    sdk().registerDevice(keyOf(device.data()), device);
     ASSERT_EQ(device->connect(3, 20), Success);
     std::mutex mutex;
     std::vector<int> values;
@@ -215,18 +215,18 @@ TEST_F(WyvLanNetSdkImplTest, FormatProgressReachesTheDeviceOnTheLibraryThread) {
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(values, (std::vector<int>{10, 50, 100, -16}));
     EXPECT_NE(threads[0], std::this_thread::get_id());
-    Sdk::instance()->unregisterDevice(keyOf(device.data()));
+    sdk().unregisterDevice(keyOf(device.data()));
     device->disconnect();
 }
 
 TEST_F(WyvLanNetSdkImplTest, LibraryLinesOfLevelsZeroToTwoAreForwarded) {
-    Sdk::mirv_log_callback(0, "fatal line\n");
-    Sdk::mirv_log_callback(1, "error line\n\n");
-    Sdk::mirv_log_callback(2, "warning line");
-    Sdk::mirv_log_callback(3, "info line");
-    Sdk::mirv_log_callback(4, "debug line");
-    Sdk::mirv_log_callback(5, "verbose line");
-    Sdk::mirv_log_callback(1, nullptr);
+    sdk().mirv_log_callback(0, "fatal line\n");
+    sdk().mirv_log_callback(1, "error line\n\n");
+    sdk().mirv_log_callback(2, "warning line");
+    sdk().mirv_log_callback(3, "info line");
+    sdk().mirv_log_callback(4, "debug line");
+    sdk().mirv_log_callback(5, "verbose line");
+    sdk().mirv_log_callback(1, nullptr);
     struct Expect {
         const char* text;
         Logger::LogLevel level;

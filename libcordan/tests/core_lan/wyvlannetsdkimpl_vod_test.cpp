@@ -47,9 +47,9 @@ TEST_F(WyvLanNetSdkImplVod, DataKindsReachTheirHandlersAndNoFrameIsTheEnd) {
         frame.data = bytes;
         frame.data_len = sizeof bytes;
         frame.audio.channel_count = 1;
-        Sdk::drevik_vod_data_callback(nullptr, 0, 0, &frame, userdataOf(device.data()));
+        sdk().drevik_vod_data_callback(nullptr, 0, 0, &frame, userdataOf(device.data()));
     }
-    Sdk::drevik_vod_data_callback(nullptr, 0, 0, nullptr, userdataOf(device.data()));
+    sdk().drevik_vod_data_callback(nullptr, 0, 0, nullptr, userdataOf(device.data()));
     using Packet = std::pair<uint32_t, uint32_t>;
     EXPECT_EQ(drain(device->getVodAVQueue(0)),
               (std::vector<Packet>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {WyvMediaKindAudio, 5}, {0, 0}}))
@@ -62,7 +62,7 @@ TEST_F(WyvLanNetSdkImplVod, DataKindsReachTheirHandlersAndNoFrameIsTheEnd) {
     description.frame_type = 5;
     description.data = reinterpret_cast<const uint8_t*>(sdp);
     description.data_len = sizeof sdp - 1;
-    Sdk::drevik_vod_data_callback(nullptr, 0, 0, &description, userdataOf(device.data()));
+    sdk().drevik_vod_data_callback(nullptr, 0, 0, &description, userdataOf(device.data()));
     WyvVideoEncPara video;
     WyvAudioEncPara audio;
     unsigned fileId = 0;
@@ -77,44 +77,44 @@ TEST_F(WyvLanNetSdkImplVod, DataKindsReachTheirHandlersAndNoFrameIsTheEnd) {
     const uint8_t broken[] = {'{', '"', 'C'};
     description.data = broken;
     description.data_len = sizeof broken;
-    Sdk::drevik_vod_data_callback(nullptr, 0, 0, &description, userdataOf(device.data()));
+    sdk().drevik_vod_data_callback(nullptr, 0, 0, &description, userdataOf(device.data()));
     ASSERT_EQ(device->vodGetCodecInfo(0, video, audio, fileId), Success);
     EXPECT_EQ(video.codec, WyvCodecH265);
 }
 
 TEST_F(WyvLanNetSdkImplVod, ResultsReachTheQueryRecord) {
     Camera camera;
-    QSharedPointer<QueryLogDevice> device(new QueryLogDevice(2, 2));
+    QSharedPointer<QueryLogDevice> device(new QueryLogDevice(2, 2, lan().lan()));
     device->setParam(QStringLiteral("127.0.0.1"), camera.port());
-    Sdk::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
+    sdk().registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
     VodQueryMonth query;
     query.queryId = 12;
     ASSERT_EQ(device->createVodQryMonthReqLog(1, query), Success);
     EXPECT_EQ(device->getVodRequestKind(1, 12), 1);
     EXPECT_EQ(device->getVodRequestKind(0, 12), -1) << "per channel";
     uint8_t wrongChannel[] = "{\"Days\":3}";
-    Sdk::drevik_vod_query_callback(nullptr, 0, 12, wrongChannel, sizeof wrongChannel - 1, userdataOf(device.data()));
-    Sdk::drevik_vod_query_callback(nullptr, 7, 12, wrongChannel, sizeof wrongChannel - 1, userdataOf(device.data()));
+    sdk().drevik_vod_query_callback(nullptr, 0, 12, wrongChannel, sizeof wrongChannel - 1, userdataOf(device.data()));
+    sdk().drevik_vod_query_callback(nullptr, 7, 12, wrongChannel, sizeof wrongChannel - 1, userdataOf(device.data()));
     EXPECT_EQ(logCount("vod query invalid channel 7"), 1);
     int days = 0;
     EXPECT_FALSE(device->waitVodQryMonthResult(1, 12, 0, days));
     uint8_t result[] = "{\"Days\":9}";
     std::thread library([&] {
-        Sdk::drevik_vod_query_callback(nullptr, 1, 12, result, sizeof result - 1, userdataOf(device.data()));
+        sdk().drevik_vod_query_callback(nullptr, 1, 12, result, sizeof result - 1, userdataOf(device.data()));
     });
     EXPECT_TRUE(device->waitVodQryMonthResult(1, 12, 20000, days));
     library.join();
     EXPECT_EQ(days, 9);
     device->releaseVodQryMonthReqLog(1, 12);
     EXPECT_EQ(device->getVodRequestKind(1, 12), -1);
-    Sdk::instance()->unregisterDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
+    sdk().unregisterDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
 }
 
 // A camera that sends span after span grows a day's record only so far.
 TEST_F(WyvLanNetSdkImplVod, ADayRecordHoldsABoundedNumberOfSpans) {
     Camera camera;
-    QSharedPointer<QueryLogDevice> device(new QueryLogDevice(1, 2));
-    Sdk::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
+    QSharedPointer<QueryLogDevice> device(new QueryLogDevice(1, 2, lan().lan()));
+    sdk().registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
     VodQueryDay query;
     query.queryId = 5;
     ASSERT_EQ(device->createVodQryDayReqLog(0, query), Success);
@@ -126,31 +126,31 @@ TEST_F(WyvLanNetSdkImplVod, ADayRecordHoldsABoundedNumberOfSpans) {
     };
     std::string full = message(2500);
     for (int i = 0; i < 4; ++i)
-        Sdk::drevik_vod_query_callback(nullptr, 0, 5, reinterpret_cast<uint8_t*>(full.data()),
+        sdk().drevik_vod_query_callback(nullptr, 0, 5, reinterpret_cast<uint8_t*>(full.data()),
                                        static_cast<uint32_t>(full.size()), userdataOf(device.data()));
     std::string one = message(1);
-    Sdk::drevik_vod_query_callback(nullptr, 0, 5, reinterpret_cast<uint8_t*>(one.data()),
+    sdk().drevik_vod_query_callback(nullptr, 0, 5, reinterpret_cast<uint8_t*>(one.data()),
                                    static_cast<uint32_t>(one.size()), userdataOf(device.data()));
     EXPECT_EQ(logCount("vod query day 5 spans over 10000"), 1);
     QList<VodFragment> fragments;
     EXPECT_FALSE(device->waitVodQryDayResult(0, 5, 0, fragments));
     EXPECT_EQ(fragments.size(), 10000);
     device->releaseVodQryDayReqLog(0, 5);
-    Sdk::instance()->unregisterDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
+    sdk().unregisterDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
 }
 
 TEST_F(WyvLanNetSdkImplVod, UnknownAndForeignUserDataOnlyLog) {
     void* const stranger = reinterpret_cast<void*>(0x5a5a0);
     QSharedPointer<DeviceAbstract> other(new StubDevice(1, 2, true));
-    Sdk::instance()->registerDevice(reinterpret_cast<quintptr>(other.data()), other);
+    sdk().registerDevice(reinterpret_cast<quintptr>(other.data()), other);
     other->setVodStreamEnabled(0, true);
     uint8_t reply[] = "{\"Days\":1}";
     mirv_frame_s frame{};
     frame.frame_type = 1;
     for (void* userdata : {stranger, userdataOf(other.data())}) {
-        Sdk::drevik_vod_query_callback(nullptr, 0, 1, reply, sizeof reply - 1, userdata);
-        Sdk::drevik_vod_data_callback(nullptr, 0, 1, &frame, userdata);
-        Sdk::drevik_vod_data_callback(nullptr, 0, 1, nullptr, userdata);
+        sdk().drevik_vod_query_callback(nullptr, 0, 1, reply, sizeof reply - 1, userdata);
+        sdk().drevik_vod_data_callback(nullptr, 0, 1, &frame, userdata);
+        sdk().drevik_vod_data_callback(nullptr, 0, 1, nullptr, userdata);
     }
     EXPECT_EQ(logCount(QString::asprintf("(tltsdkipl) userdata=%p not exist", stranger)), 3);
     void* const none = nullptr;
@@ -159,16 +159,16 @@ TEST_F(WyvLanNetSdkImplVod, UnknownAndForeignUserDataOnlyLog) {
                                          userdataOf(other.data()), none)),
               1);
     EXPECT_TRUE(other->getVodAVQueue(0)->isEmpty());
-    Sdk::instance()->unregisterDevice(reinterpret_cast<quintptr>(other.data()));
+    sdk().unregisterDevice(reinterpret_cast<quintptr>(other.data()));
 
     // Before the start nothing is looked at.
     Camera camera;
     auto device = makeDevice(camera);
     device->setVodStreamEnabled(0, true);
-    WyvLanNetSdkTestSeam::stop();
+    stopFrontEnd();
     const int before = logMessages().size();
-    Sdk::drevik_vod_data_callback(nullptr, 0, 0, &frame, userdataOf(device.data()));
-    Sdk::drevik_vod_query_callback(nullptr, 0, 0, reply, sizeof reply - 1, stranger);
+    sdk().drevik_vod_data_callback(nullptr, 0, 0, &frame, userdataOf(device.data()));
+    sdk().drevik_vod_query_callback(nullptr, 0, 0, reply, sizeof reply - 1, stranger);
     EXPECT_TRUE(device->getVodAVQueue(0)->isEmpty());
     EXPECT_EQ(logMessages().size(), before);
 }

@@ -11,15 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
+#include "lantestruntime.h"
 
 namespace {
 
 TEST(WyvNetDeviceRace, CopiesFramesAndRestartsRacing) {
-    ASSERT_EQ(WyvLanNetSdkTestSeam::start(), Success);
-    auto base = std::make_unique<WyvNetDevice>(ProtoDrevik, 1, 2);
+    lantest::LanTestRuntime lan;
+    WyvLanNetSdkImpl& sdk = lan.sdk();
+    ASSERT_EQ(lan.start(), Success);
+    auto base = std::make_unique<WyvNetDevice>(ProtoDrevik, 1, 2, lan.runtime());
     const quintptr key = reinterpret_cast<quintptr>(base->device().data());
     void* user = base->device().data();
 
@@ -31,7 +33,7 @@ TEST(WyvNetDeviceRace, CopiesFramesAndRestartsRacing) {
         threads.emplace_back([&] {
             while (!stop) {
                 std::vector<WyvNetDevice> copies(8, *base);
-                WyvNetDevice assigned(ProtoTolvan, 1, 2);
+                WyvNetDevice assigned(ProtoTolvan, 1, 2, lan.runtime());
                 assigned = copies.back();
             }
         });
@@ -42,23 +44,23 @@ TEST(WyvNetDeviceRace, CopiesFramesAndRestartsRacing) {
         frame.data = bytes;
         frame.data_len = sizeof bytes;
         while (!stop) {
-            if (WyvLanNetSdkImpl::instance()->findDevice(key).isNull()) ++lost;
-            WyvLanNetSdkImpl::drevik_live_data_callback(nullptr, 0, 0, &frame, user);
+            if (sdk.findDevice(key).isNull()) ++lost;
+            sdk.drevik_live_data_callback(nullptr, 0, 0, &frame, user);
             ++delivered;
         }
     });
     // The front end stopped and started under the callbacks.
     for (int i = 0; i < 20; ++i) {
-        WyvLanNetSdkTestSeam::stop();
-        ASSERT_EQ(WyvLanNetSdkTestSeam::start(), Success);
+        lan.release();
+        ASSERT_EQ(lan.start(), Success);
     }
     while (delivered < 2000) std::this_thread::yield();
     stop = true;
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(lost, 0) << "a copy going early cut the device off";
     base.reset();
-    EXPECT_TRUE(WyvLanNetSdkImpl::instance()->findDevice(key).isNull());
-    WyvLanNetSdkTestSeam::stop();
+    EXPECT_TRUE(sdk.findDevice(key).isNull());
+    lan.release();
 }
 
 }  // namespace

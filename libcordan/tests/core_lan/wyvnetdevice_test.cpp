@@ -16,7 +16,7 @@
 
 #include "core_base/wyvavpacket.h"
 #include "core_base/wyvdevicekindops.h"
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_cloud/qorv/qorvdeviceimpl.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "core_lan/drevikdeviceimpl.h"
@@ -218,7 +218,7 @@ TEST_F(WyvNetDeviceDrevik, FramesKeepArrivingWhileACopyRemains) {
         s.live_default.video =
             std::make_shared<const std::vector<fake_media::Bytes>>(fake_media::makeH264Frames(10, 160, 120, 5));
     });
-    auto facade = std::make_unique<WyvNetDevice>(ProtoDrevik, 1, 2);
+    auto facade = std::make_unique<WyvNetDevice>(ProtoDrevik, 1, 2, lan().runtime());
     facade->setParam(QStringLiteral("127.0.0.1"), camera.port());
     facade->setUserName(QString::fromUtf8(lantest::kUser));
     facade->setPassword(QString::fromUtf8(lantest::kPassword));
@@ -242,9 +242,9 @@ TEST_F(WyvNetDeviceDrevik, FramesKeepArrivingWhileACopyRemains) {
 
     copy->disconnect();
     copy.reset();
-    EXPECT_TRUE(WyvLanNetSdkImpl::instance()->findDevice(key).isNull());
+    EXPECT_TRUE(sdk().findDevice(key).isNull());
     // A callback for it now finds nothing and says so.
-    WyvLanNetSdkImpl::drevik_connect_status_callback(nullptr, 1, reinterpret_cast<void*>(key));
+    sdk().drevik_connect_status_callback(nullptr, 1, reinterpret_cast<void*>(key));
     EXPECT_EQ(logCount(QString::asprintf("userdata=%p (1) not exist", reinterpret_cast<void*>(key))), 1);
 }
 
@@ -252,7 +252,7 @@ class WyvNetDeviceTolvan : public lantest::TolvanDeviceTest {};
 
 TEST_F(WyvNetDeviceTolvan, FramesReachTheReader) {
     FakeTolvanCamera& camera = makeCamera();
-    WyvNetDevice facade(ProtoTolvan, 1, 2);
+    WyvNetDevice facade(ProtoTolvan, 1, 2, lan().runtime());
     facade.setParam(QString::fromStdString(camera.address()), camera.port());
     facade.setUserName(QString::fromUtf8(lantest::kTolvanUser));
     facade.setPassword(QString::fromUtf8(lantest::kTolvanPassword));

@@ -1,6 +1,6 @@
 #include "core_live/videothrmux/devlivethrset.h"
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_live/dreviklivethread.h"
 #include "core_live/ffrtsplivethread.h"
 #include "core_live/qorvlivevideothread.h"

@@ -2,7 +2,10 @@
 
 #include <QMetaObject>
 
-#include "core_base/wyvnetdevice.h"
+#include <atomic>
+#include <memory>
+
+#include "core_facade/wyvnetdevice.h"
 #include "meltralog.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <functional>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_video/pvprotodecodethread.h"
 #include "fake_media/mp4_check.h"
 #include "testsupport/wait.h"

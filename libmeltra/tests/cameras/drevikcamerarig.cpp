@@ -6,7 +6,6 @@
 
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "drevikdevicefixture.h"
 #include "fake_drevik_camera/camera.h"
 #include "fake_drevik_camera/generated_keys.h"
@@ -37,6 +36,7 @@ size_t sentOf(const fake_drevik::Camera& camera, bool audio) {
 
 struct DrevikCameraRig::Parts {
     fake_drevik::GeneratedKeys keys;  // first: the library and the camera read them
+    std::unique_ptr<lantest::LanTestRuntime> lan = std::make_unique<lantest::LanTestRuntime>();
     bool started = false;
     fake_drevik::Camera camera;
     QSharedPointer<DrevikDeviceImpl> device;
@@ -46,7 +46,7 @@ DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream) : parts_(std:
     lantest::ensureCoreApplication();
     // A lost camera shows after a few seconds; a busy machine's delays do not.
     WyvLanTestOptions options{false, 2, 3};
-    const WyvRetError started = WyvLanNetSdkTestSeam::start(options);
+    const WyvRetError started = parts_->lan->start(options);
     EXPECT_EQ(started, Success) << "libdrevik start";
     parts_->started = started == Success;
     if (!parts_->started) return;
@@ -73,14 +73,13 @@ DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream) : parts_(std:
                            "\"BitWidth\":16,\"ChannelCount\":1}}";
     });
 
-    parts_->device.reset(new DrevikDeviceImpl(1, 2));
+    parts_->device.reset(new DrevikDeviceImpl(1, 2, parts_->lan->lan()));
     DrevikDeviceImpl& device = *parts_->device;
     device.setParam(QStringLiteral("127.0.0.1"), parts_->camera.port());
     device.setUserName(QString::fromUtf8(lantest::kUser));
     device.setPassword(QString::fromUtf8(lantest::kPassword));
     device.setUserData(lantest::drevikRecord());
-    WyvLanNetSdkImpl::instance()->registerDevice(reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(&device)),
-                                                 parts_->device);
+    parts_->lan->registerDevice(parts_->device);
     const WyvRetError rc = device.connect(3, 20);
     EXPECT_EQ(rc, Success) << "connect to the fake camera";
     if (rc == Success) facade_.reset(new WyvNetDevice(parts_->device.staticCast<DeviceAbstract>()));
@@ -90,11 +89,10 @@ DrevikCameraRig::~DrevikCameraRig() {
     facade_.reset();
     if (parts_->device) {
         parts_->device->disconnect();
-        WyvLanNetSdkImpl::instance()->unregisterDevice(
-            reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(parts_->device.data())));
+        parts_->lan->unregisterDevice(parts_->device.data());
         parts_->device.reset();
     }
-    if (parts_->started) WyvLanNetSdkTestSeam::stop();
+    parts_->lan.reset();
 }
 
 size_t DrevikCameraRig::sentVideoFrames() const { return sentOf(parts_->camera, false); }

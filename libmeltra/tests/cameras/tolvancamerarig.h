@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "fake_media/media_source.h"
 
 namespace meltra_test {

@@ -17,7 +17,7 @@ extern "C" {
 #include <libavcodec/packet.h>
 }
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_live/devicelivethread.h"
 #include "scripted_device/scripteddevice.h"
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_videobase/abstractvideodlthread.h"
 #include "scripted_device/scripteddevice.h"
 #include "support/livethreads.h"

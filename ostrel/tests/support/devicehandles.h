@@ -8,7 +8,7 @@
 #include <QSharedPointer>
 #include <QString>
 
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 
 class ScriptedStreamDevice;
 

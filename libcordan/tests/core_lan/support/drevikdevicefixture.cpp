@@ -10,15 +10,6 @@
 
 namespace lantest {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 WyvDevSrchUserData drevikRecord(uint32_t mirvpVersion, const char* firmware) {
     WyvDevSrchUserData r;
     r.netProtocolSet = 0x80 | 0x37;
@@ -71,6 +62,12 @@ bool unpackFrame(AVPacket*& packet, QueuedFrame& out) {
     return ok;
 }
 
+const fake_drevik::GeneratedKeys& processKeys() {
+    // Lives for the process, like the service that read them.
+    static const fake_drevik::GeneratedKeys* const keys = new fake_drevik::GeneratedKeys;
+    return *keys;
+}
+
 void ensureCoreApplication() {
     if (QCoreApplication::instance()) return;
     static int argc = 1;
@@ -84,27 +81,36 @@ void ensureCoreApplication() {
 void DrevikDeviceTest::SetUp() {
     ensureCoreApplication();
     log_ = std::make_unique<ScopedLogCapture>(QStringList{QStringLiteral("cordan")});
-    ASSERT_EQ(WyvLanNetSdkTestSeam::start(options_), Success);
+    lan_ = std::make_unique<LanTestRuntime>();
+    ASSERT_EQ(lan_->start(options_), Success);
 }
 
 void DrevikDeviceTest::TearDown() {
     // What the device and the library said, to tell a failure's story.
     if (HasFailure())
         for (const QString& line : logMessages()) std::fprintf(stderr, "log: %s\n", qPrintable(line));
+    // The front end's release closes the devices still open. The library
+    // reports each end later, to the user data of the connect: the address
+    // of this case's device, which a device of the next case may have, so
+    // the reports are waited for here.
+    QStringList ends;
+    for (const auto& device : devices_)
+        if (device && device->getHandle()) ends << QString::asprintf("con relt [%p", device->getHandle());
+    if (lan_) lan_->release();
+    for (const QString& end : ends) waitUntil([&] { return logCount(end) > 0; });
     for (const auto& device : devices_) unregister(device);
     devices_.clear();
-    WyvLanNetSdkTestSeam::stop();
+    lan_.reset();
 }
 
 QSharedPointer<DrevikDeviceImpl> DrevikDeviceTest::makeDevice(const fake_drevik::Camera& camera, int channels,
                                                               int streams, const WyvDevSrchUserData& record) {
-    QSharedPointer<DrevikDeviceImpl> device(new DrevikDeviceImpl(channels, streams));
+    QSharedPointer<DrevikDeviceImpl> device(new DrevikDeviceImpl(channels, streams, lan_->lan()));
     device->setParam(QStringLiteral("127.0.0.1"), camera.port());
     device->setUserName(QString::fromUtf8(kUser));
     device->setPassword(QString::fromUtf8(kPassword));
     device->setUserData(record);
-    WyvLanNetSdkImpl::instance()->registerDevice(
-        reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
+    lan_->registerDevice(device);
     devices_.push_back(device);
     return device;
 }
@@ -118,9 +124,7 @@ QSharedPointer<DrevikDeviceImpl> DrevikDeviceTest::connectedDevice(const fake_dr
 }
 
 void DrevikDeviceTest::unregister(const QSharedPointer<DrevikDeviceImpl>& device) {
-    if (device)
-        WyvLanNetSdkImpl::instance()->unregisterDevice(
-            reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
+    if (device && lan_) lan_->unregisterDevice(device.data());
 }
 
 QStringList DrevikDeviceTest::logMessages() const { return log_ ? (*log_)->messages() : QStringList(); }

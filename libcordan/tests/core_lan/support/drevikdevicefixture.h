@@ -1,10 +1,9 @@
 #pragma once
 // What the tests of the LAN front end and the Drevik device share: fresh keys
-// in a settings file, libdrevik started through the front end's test seam,
-// fake cameras on 127.0.0.1, devices set up to log in to them and
-// registered with the front end, the captured log, and reading frames back
-// from a device's live queues. libdrevik is process-wide: test programs
-// built on this run each case in a process of its own.
+// in a settings file, a runtime of the case's own with its front end
+// started, fake cameras on 127.0.0.1, devices of that runtime set up to log
+// in to them and registered with it, the captured log, and reading frames
+// back from a device's live queues.
 #include <gtest/gtest.h>
 
 #include <QSharedPointer>
@@ -22,9 +21,10 @@
 
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "fake_drevik_camera/camera.h"
 #include "fake_drevik_camera/generated_keys.h"
+#include "lantestruntime.h"
+#include "testsupport/wait.h"
 
 namespace lantest {
 
@@ -34,8 +34,7 @@ using Clock = std::chrono::steady_clock;
 inline const char* const kUser = "admin";
 inline const char* const kPassword = "Cam-Pass-7391";
 
-// Polls `done` until it holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+using ostrel::testsupport::waitUntil;
 
 // A search record of a camera offering the Drevik transport.
 WyvDevSrchUserData drevikRecord(uint32_t mirvpVersion = 0x20002, const char* firmware = "V1.12.55");
@@ -64,6 +63,11 @@ bool unpackFrame(AVPacket*& packet, QueuedFrame& out);
 bool readVodFrame(DeviceAbstract& device, unsigned channel, QueuedFrame& out, int timeoutMs = 3000);
 bool readDownloadFrame(DrevikDeviceImpl& device, unsigned channel, QueuedFrame& out, int timeoutMs = 3000);
 
+// The keys of the test process, written at the first call. libdrevik's
+// streams service reads them once, at its first start in the process, so
+// every case of a program shares them.
+const fake_drevik::GeneratedKeys& processKeys();
+
 // Makes a QCoreApplication when the process has none (the alarm timers fire
 // only then); the main thread never runs its loop.
 void ensureCoreApplication();
@@ -76,6 +80,12 @@ protected:
     // The front end's options for this case; change before SetUp runs. A
     // lost camera shows after about 6 s, a busy machine's delays do not.
     WyvLanTestOptions options_{false, 2, 3};
+
+    // The case's runtime, its front end and its alarm clock.
+    LanTestRuntime& lan() { return *lan_; }
+    WyvLanNetSdkImpl& sdk() { return lan_->sdk(); }
+    // The front end stops; the devices stay registered and open.
+    void stopFrontEnd() { lan_->stop(); }
 
     // A device for `camera`, registered with the front end until the case ends.
     QSharedPointer<DrevikDeviceImpl> makeDevice(const fake_drevik::Camera& camera, int channels = 1,
@@ -92,8 +102,9 @@ protected:
     // True when no captured line holds the cameras' password.
     bool passwordNeverLogged() const;
 
-    fake_drevik::GeneratedKeys keys_;
+    const fake_drevik::GeneratedKeys& keys_ = processKeys();
     std::unique_ptr<ScopedLogCapture> log_;
+    std::unique_ptr<LanTestRuntime> lan_;
     std::vector<QSharedPointer<DrevikDeviceImpl>> devices_;
 };
 

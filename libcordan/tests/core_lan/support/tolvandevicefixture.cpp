@@ -122,17 +122,21 @@ std::vector<fake_tolvan::Frame> commandsOf(fake_tolvan::FakeTolvanCamera& camera
 void TolvanDeviceTest::SetUp() {
     TolvanSettings::get();
     log_ = std::make_unique<ScopedLogCapture>(QStringList{QStringLiteral("cordan")});
-    ASSERT_EQ(WyvLanNetSdkTestSeam::start(options_), Success);
+    lan_ = std::make_unique<LanTestRuntime>();
+    ASSERT_EQ(lan_->start(options_), Success);
 }
 
 void TolvanDeviceTest::TearDown() {
     // What the device said, to tell a failure's story.
     if (HasFailure())
         for (const QString& line : logMessages()) std::fprintf(stderr, "log: %s\n", qPrintable(line));
+    // The front end's release closes the devices still open, so no
+    // connection of this case is left to the library's next start.
+    if (lan_) lan_->release();
     for (const auto& device : devices_) unregister(device);
     devices_.clear();
     // The library ends its connections before the cameras go.
-    WyvLanNetSdkTestSeam::stop();
+    lan_.reset();
     cameras_.clear();
 }
 
@@ -152,13 +156,12 @@ fake_tolvan::FakeTolvanCamera& TolvanDeviceTest::makeCamera(
 QSharedPointer<TolvanDeviceImpl> TolvanDeviceTest::makeDevice(const fake_tolvan::FakeTolvanCamera& camera,
                                                               int channels, int streams,
                                                               const WyvDevSrchUserData& record) {
-    QSharedPointer<TolvanDeviceImpl> device(new TolvanDeviceImpl(channels, streams));
+    QSharedPointer<TolvanDeviceImpl> device(new TolvanDeviceImpl(channels, streams, lan_->lan()));
     device->setParam(QString::fromStdString(camera.address()), camera.port());
     device->setUserName(QString::fromUtf8(kTolvanUser));
     device->setPassword(QString::fromUtf8(kTolvanPassword));
     device->setUserData(record);
-    WyvLanNetSdkImpl::instance()->registerDevice(
-        reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())), device);
+    lan_->registerDevice(device);
     devices_.push_back(device);
     return device;
 }
@@ -188,9 +191,7 @@ bool TolvanDeviceTest::openedStream(TolvanDeviceImpl& device, fake_tolvan::FakeT
 }
 
 void TolvanDeviceTest::unregister(const QSharedPointer<TolvanDeviceImpl>& device) {
-    if (device)
-        WyvLanNetSdkImpl::instance()->unregisterDevice(
-            reinterpret_cast<quintptr>(static_cast<DeviceAbstract*>(device.data())));
+    if (device && lan_) lan_->unregisterDevice(device.data());
 }
 
 QStringList TolvanDeviceTest::logMessages() const { return log_ ? (*log_)->messages() : QStringList(); }

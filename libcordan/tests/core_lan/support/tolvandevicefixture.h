@@ -1,11 +1,10 @@
 #pragma once
 // What the tests of the Tolvan device share: a settings file of the test
 // process (a camera port of its own, held while the process runs, random
-// digest texts and a random device-file key), libdrevik and libtolvan started
-// through the front end's test seam, fake Tolvan cameras on addresses of
-// 127.0.0.0/8 at that port, devices set up to log in to them and registered
-// with the front end, and the captured log. The libraries are process-wide:
-// test programs built on this run each case in a process of its own.
+// digest texts and a random device-file key), a runtime of the case's own
+// with libdrevik and libtolvan started, fake Tolvan cameras on addresses of
+// 127.0.0.0/8 at that port, devices of that runtime set up to log in to them
+// and registered with it, and the captured log.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -22,7 +21,6 @@
 
 #include "core_lan/tolvandeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
-#include "core_lan/wyvlannetsdkimpl_testseam.h"
 #include "drevikdevicefixture.h"
 #include "fake_tolvan_camera.h"
 #include "support/devicefilegen.h"
@@ -68,6 +66,11 @@ protected:
         return o;
     }();
 
+    LanTestRuntime& lan() { return *lan_; }
+    WyvLanNetSdkImpl& sdk() { return lan_->sdk(); }
+    // The front end stops; the devices stay registered and open.
+    void stopFrontEnd() { lan_->stop(); }
+
     // A camera on an address of its own, started; `configure` may change its
     // settings first.
     fake_tolvan::FakeTolvanCamera& makeCamera(
@@ -92,6 +95,7 @@ protected:
     void clearLog();
 
     std::unique_ptr<ScopedLogCapture> log_;
+    std::unique_ptr<LanTestRuntime> lan_;
     std::vector<std::unique_ptr<fake_tolvan::FakeTolvanCamera>> cameras_;
     std::vector<QSharedPointer<TolvanDeviceImpl>> devices_;
 };

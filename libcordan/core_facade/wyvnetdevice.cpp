@@ -1,4 +1,4 @@
-#include "core_base/wyvnetdevice.h"
+#include "core_facade/wyvnetdevice.h"
 
 #include "core_base/deviceabstract.h"
 #include "core_base/wyvdevicekindops.h"
@@ -6,21 +6,24 @@
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/tolvandeviceimpl.h"
-#include "core_lan/wyvlannetsdkimpl.h"
+#include "core_lan/deviceregistry.h"
 #include "onvif/onvifdeviceimpl.h"
 
 namespace {
 
 quintptr keyOf(const QSharedPointer<DeviceAbstract>& device) { return reinterpret_cast<quintptr>(device.data()); }
 
-QSharedPointer<DeviceAbstract> makeDevice(WyvLanP2PCmdProto protocol, int channelCount, int streamCount) {
+QSharedPointer<DeviceAbstract> makeDevice(WyvLanP2PCmdProto protocol, int channelCount, int streamCount,
+                                          CordanRuntime& runtime) {
     switch (protocol) {
         case ProtoQorv:
             return QSharedPointer<DeviceAbstract>(new QorvDeviceImpl(channelCount, streamCount));
         case ProtoDrevik:
-            return QSharedPointer<DeviceAbstract>(new DrevikDeviceImpl(channelCount, streamCount));
+            return QSharedPointer<DeviceAbstract>(
+                new DrevikDeviceImpl(channelCount, streamCount, runtime.lanContext()));
         case ProtoTolvan:
-            return QSharedPointer<DeviceAbstract>(new TolvanDeviceImpl(channelCount, streamCount));
+            return QSharedPointer<DeviceAbstract>(
+                new TolvanDeviceImpl(channelCount, streamCount, runtime.lanContext()));
         default:
             return QSharedPointer<DeviceAbstract>(new OnvifDeviceImpl(channelCount, streamCount));
     }
@@ -59,25 +62,27 @@ QorvDeviceParam zeroedParam() {
 // it, which a LAN device's last copy must not decide.
 class WyvNetDevice::Registration {
 public:
-    Registration(const QSharedPointer<DeviceAbstract>& device, bool cloud) : device_(device), cloud_(cloud) {
-        WyvLanNetSdkImpl::instance()->registerDevice(keyOf(device_), device_);
+    Registration(DeviceRegistry& registry, const QSharedPointer<DeviceAbstract>& device, bool cloud)
+        : registry_(registry), device_(device), cloud_(cloud) {
+        registry_.registerDevice(keyOf(device_), device_);
         if (cloud_) QorvNetSDK::Instance()->markDevicePointer(device_);
     }
     ~Registration() {
-        WyvLanNetSdkImpl::instance()->unregisterDevice(keyOf(device_));
+        registry_.unregisterDevice(keyOf(device_));
         if (cloud_) QorvNetSDK::Instance()->unmarkDevicePointer(device_);
     }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 
 private:
+    DeviceRegistry& registry_;
     QSharedPointer<DeviceAbstract> device_;
     bool cloud_;
 };
 
-WyvNetDevice::WyvNetDevice(WyvLanP2PCmdProto protocol, int channelCount, int streamCount)
-    : device_(makeDevice(protocol, channelCount, streamCount)), protocol_(protocol) {
-    registration_.reset(new Registration(device_, protocol == ProtoQorv));
+WyvNetDevice::WyvNetDevice(WyvLanP2PCmdProto protocol, int channelCount, int streamCount, CordanRuntime& runtime)
+    : device_(makeDevice(protocol, channelCount, streamCount, runtime)), protocol_(protocol) {
+    registration_.reset(new Registration(runtime.registry(), device_, protocol == ProtoQorv));
 }
 
 WyvNetDevice::WyvNetDevice(const QSharedPointer<DeviceAbstract>& device)

@@ -2,8 +2,9 @@
 // WyvNetDevice: the exported face of one camera, a small value class. It
 // shares one DeviceAbstract object chosen by protocol (3 cloud, 1 Drevik,
 // 0 Tolvan, any other ONVIF) and forwards every call to it on the caller's
-// thread. The object is registered where library callbacks find it (the LAN
-// registry by its address; the cloud registry for cloud devices).
+// thread. The object is registered where library callbacks find it (the
+// LAN registry of the runtime it was made in, by its address; the cloud
+// registry for cloud devices).
 //
 // Copies share the device object and one registration: the registration
 // ends, in both registries, when the last copy made from the same
@@ -19,13 +20,15 @@
 #include "core_base/cordan_global.h"
 #include "core_base/deviceabstract.h"
 #include "core_cloud/qorv/qorvdeviceparam.h"
+#include "core_runtime/cordanruntime.h"
 
 struct VodDownloadPara;
 
 class CORDAN_EXPORT WyvNetDevice {
 public:
-    // Makes the device object by protocol and registers it.
-    WyvNetDevice(WyvLanP2PCmdProto protocol = ProtoDrevik, int channelCount = 1, int streamCount = 2);
+    // Makes the device object by protocol in `runtime` and registers it there.
+    WyvNetDevice(WyvLanP2PCmdProto protocol = ProtoDrevik, int channelCount = 1, int streamCount = 2,
+                 CordanRuntime& runtime = CordanRuntime::defaultRuntime());
     // Shares a ready device object made and registered by the caller (test
     // devices, a device already connected); nothing is registered here. A
     // null object makes every forward answer as for a missing device.
