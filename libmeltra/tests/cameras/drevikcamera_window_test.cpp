@@ -8,6 +8,8 @@
 // shows a recording from the fake camera's storage card.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -147,11 +149,14 @@ std::vector<fake_media::Bytes> quarterFrames(int count) {
 TEST(DrevikCameraWindowChild, DISABLED_Drevik) {
     ASSERT_TRUE(helpertest::isChild(kChild));
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The rig outlives the library: the library's release drops the live
+    // sets' handles to the rig's device, which must go before its runtime.
+    std::optional<meltra_test::DrevikCameraRig> rigHolder;
     LibraryScope library;
     ASSERT_TRUE(library.ok);
     meltra_test::DrevikCameraStream stream;
     stream.video = quarterFrames(50);
-    meltra_test::DrevikCameraRig rig(stream);
+    meltra_test::DrevikCameraRig& rig = rigHolder.emplace(stream);
     ASSERT_TRUE(rig.facade());
     showLive(rig.facade(), TransDrevik, "drevikcamera_live_window.png");
     EXPECT_GE(rig.liveStarts(), 1u);
@@ -159,11 +164,12 @@ TEST(DrevikCameraWindowChild, DISABLED_Drevik) {
 
 TEST(DrevikCameraWindowChild, DISABLED_Tolvan) {
     ASSERT_TRUE(helpertest::isChild(kChild));
+    std::optional<meltra_test::TolvanCameraRig> rigHolder;  // outlives the library, as above
     LibraryScope library;
     ASSERT_TRUE(library.ok);
     meltra_test::TolvanCameraStream stream;
     stream.video = quarterFrames(50);
-    meltra_test::TolvanCameraRig rig(stream);
+    meltra_test::TolvanCameraRig& rig = rigHolder.emplace(stream);
     ASSERT_TRUE(rig.facade());
     // The record the rig logs in with offers RTSP alone; this run streams
     // over the camera's own protocol (the record's default set).
@@ -180,11 +186,12 @@ TEST(DrevikCameraWindowChild, DISABLED_Tolvan) {
 
 TEST(DrevikCameraWindowChild, DISABLED_Grid) {
     ASSERT_TRUE(helpertest::isChild(kChild));
+    std::optional<meltra_test::DrevikCameraRig> rigHolder;  // outlives the library, as above
     LibraryScope library;
     ASSERT_TRUE(library.ok);
     meltra_test::DrevikCameraStream stream;
     stream.video = quarterFrames(50);
-    meltra_test::DrevikCameraRig rig(stream);
+    meltra_test::DrevikCameraRig& rig = rigHolder.emplace(stream);
     ASSERT_TRUE(rig.facade());
 
     QWidget panel;
@@ -263,9 +270,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, DrevikCameraWindow,
 // A playback cell set up from the day query's fragments, as the client's
 // playback screen does, shows the recording on the camera's card.
 TEST(DrevikCameraPlayback, AVodWidgetShowsTheRecordingFromTheCard) {
+    std::optional<meltra_test::DrevikCameraRig> rigHolder;  // outlives the library, as above
     LibraryScope library;
     ASSERT_TRUE(library.ok);
-    meltra_test::DrevikCameraRig rig{meltra_test::DrevikCameraStream{}};
+    meltra_test::DrevikCameraRig& rig = rigHolder.emplace(meltra_test::DrevikCameraStream{});
     ASSERT_TRUE(rig.facade());
     const QDateTime day(QDate(2024, 5, 5), QTime(0, 0));
     const QDateTime begin(QDate(2024, 5, 5), QTime(10, 0));
