@@ -136,15 +136,63 @@ TEST(RecordDevicesOnVolumes, DISABLED_Record)
     ASSERT_NE(report.video(), nullptr);
 }
 
-TEST(RecordDevices, RecordConnectedDrevikDevicesOnly)
+void runCase(const QStringList &volumes, const char *name)
 {
-    const helpertest::ChildResult child =
-        testvolumes::runCase({QStringLiteral("c=4096M")}, QStringLiteral("RecordDevicesOnVolumes.DISABLED_Record"));
+    const helpertest::ChildResult child = testvolumes::runCase(
+        volumes, QStringLiteral("RecordDevicesOnVolumes.DISABLED_") + QString::fromLatin1(name));
     ASSERT_TRUE(child.finished) << child.output.constData();
     if (child.exitCode == 77) {
         GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
     }
     EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+}
+
+TEST(RecordDevices, RecordConnectedDrevikDevicesOnly)
+{
+    runCase({QStringLiteral("c=4096M")}, "Record");
+}
+
+// A full disk under the override policy: the file being recorded is older
+// by name than every other, yet it is the next one that goes.
+TEST(RecordDevicesOnVolumes, DISABLED_TheFileBeingRecordedSurvives)
+{
+    Rig rig;
+    const QString c = testvolumes::volume(QStringLiteral("c"));
+    rig.use(RecordScheduleThread::OVERRIDE_RECORD_WHEN_FULL, {c}, c);
+    const Camera drevik = addCamera(QStringLiteral("SN-D5"), QStringLiteral("192.168.1.30"), TransDrevik, true);
+    rig.worker->onAddToRecordSchedule({QStringLiteral("SN-D5")});
+    rig.worker->onStartSchedule();
+    rig.worker->onTimerTimeout();
+    const PtrDevLiveThrSet set = DevLiveThrSetManager::Instance()->getVideoThreadSet(drevik.handle);
+    ASSERT_FALSE(set.isNull());
+    const auto thread = set->getChannelThreads().at(0);
+
+    const std::vector<fake_media::Bytes> frames = fake_media::makeH264Frames(50, 64, 48, 5);
+    const QString folder = c + QStringLiteral("/Ostrel_Record/192.168.1.30/2026-12-28/live");
+    size_t next = 0;
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] {
+        drevik.device->pushVideo(0, 0, fake_media::VideoCodec::H264, frames[next % frames.size()], 64, 48,
+                                 1000 + 40 * int64_t(next));
+        ++next;
+        return !filesBelow(folder).isEmpty();
+    }));
+    const QString recording = filesBelow(folder).at(0);
+    const QString later = c + QStringLiteral("/Ostrel_Record/192.168.1.30/2026-12-28/live/20261228T130000.mp4");
+    ASSERT_TRUE(recordtest::writeFile(later, 2 * 1048576));
+
+    rig.worker->onTimerTimeout();
+    EXPECT_TRUE(QFileInfo::exists(recording)) << recording.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_EQ(rig.logged(QStringLiteral("there is no record file to remvoe")), 1);
+    EXPECT_EQ(rig.stopped.count(), 1);
+    rig.worker->onStopSchedule();
+    // The thread names its closed file by the test's clock: it ends before the clock goes.
+    ASSERT_TRUE(thread->wait(30000));
+}
+
+TEST(RecordDevices, TheFileBeingRecordedIsNeverDeleted)
+{
+    runCase({QStringLiteral("c=3073M")}, "TheFileBeingRecordedSurvives");
 }
 
 }  // namespace
