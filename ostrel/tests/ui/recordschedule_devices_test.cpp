@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/wait_qt.h"
+#include "core_live/livevideowidget.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "fake_media/media_source.h"
 #include "fake_media/mp4_check.h"
@@ -193,6 +194,51 @@ TEST(RecordDevicesOnVolumes, DISABLED_TheFileBeingRecordedSurvives)
 TEST(RecordDevices, TheFileBeingRecordedIsNeverDeleted)
 {
     runCase({QStringLiteral("c=3073M")}, "TheFileBeingRecordedSurvives");
+}
+
+// A live cell showing the same stream: the schedule's stop leaves its
+// thread running, and the cell's own stop leaves the scheduled recording on.
+TEST(RecordDevicesOnVolumes, DISABLED_SharedWithALiveCell)
+{
+    Rig rig;
+    const QString c = testvolumes::volume(QStringLiteral("c"));
+    rig.use(RecordScheduleThread::STOP_RECORD_WHEN_FULL, {c}, c);
+    const Camera drevik = addCamera(QStringLiteral("SN-D6"), QStringLiteral("192.168.1.40"), TransDrevik, true);
+    rig.worker->onAddToRecordSchedule({QStringLiteral("SN-D6")});
+    rig.worker->onStartSchedule();
+
+    auto cell = std::make_unique<LiveVideoWidget>(TransDrevik);
+    ASSERT_TRUE(cell->init(drevik.handle, 0, 1));
+    ASSERT_TRUE(cell->start());
+    const PtrDevLiveThrSet set = DevLiveThrSetManager::Instance()->getVideoThreadSet(drevik.handle);
+    ASSERT_FALSE(set.isNull());
+    const auto thread = set->getChannelThreads().at(0);
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] { return thread->isRunning(); }));
+
+    rig.worker->onTimerTimeout();
+    EXPECT_TRUE(thread->isRecording(AbstractVideoThread::AUTO_RECORD));
+    rig.worker->onStopSchedule();
+    EXPECT_FALSE(thread->isRecording(AbstractVideoThread::AUTO_RECORD));
+    EXPECT_TRUE(thread->isRunning());
+    EXPECT_EQ(DevLiveThrSetManager::Instance()->getVideoThreadSet(drevik.handle), set);
+
+    rig.worker->onStartSchedule();
+    rig.worker->onTimerTimeout();
+    ASSERT_TRUE(thread->isRecording(AbstractVideoThread::AUTO_RECORD));
+    cell->stop(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(thread->isRunning());
+    EXPECT_TRUE(thread->isRecording(AbstractVideoThread::AUTO_RECORD));
+    cell.reset();
+
+    rig.worker->onStopSchedule();
+    ASSERT_TRUE(thread->wait(30000));
+    EXPECT_TRUE(DevLiveThrSetManager::Instance()->getVideoThreadSet(drevik.handle).isNull());
+}
+
+TEST(RecordDevices, ALiveCellKeepsItsThreadAndTheScheduleItsRecording)
+{
+    runCase({QStringLiteral("c=4096M")}, "SharedWithALiveCell");
 }
 
 }  // namespace
