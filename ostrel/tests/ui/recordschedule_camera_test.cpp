@@ -3,6 +3,9 @@
 // an MP4 below the record disk that reads back at the stream's size.
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
 
 #include <cstring>
 
@@ -85,6 +88,147 @@ TEST(RecordCamera, RecordsTheCamerasStreamOnTheRecordDisk)
 {
     const helpertest::ChildResult child = testvolumes::runCase(
         {QStringLiteral("c=4096M")}, QStringLiteral("RecordCameraOnVolumes.DISABLED_RecordsTheCamerasStream"));
+    ASSERT_TRUE(child.finished) << child.output.constData();
+    if (child.exitCode == 77) {
+        GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
+    }
+    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+}
+
+// ---- a recording cut by SIGKILL ----
+
+const char kReady[] = "RECORDING-READY";
+
+QString liveFolder()
+{
+    return testvolumes::volume(QStringLiteral("c")) + QStringLiteral("/Ostrel_Record/127.0.0.1/2026-12-28/live");
+}
+
+int fragmentsOf(const QString &path)
+{
+    return fake_media::checkMp4(path.toStdString()).moofBoxes;
+}
+
+// The recorder: one file closed by leaving the span and coming back, then
+// the next one records until the process is killed.
+TEST(RecordCameraOnVolumes, DISABLED_RecordUntilKilled)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the supervisor reads as it goes
+    meltra_test::DrevikCameraStream stream;
+    stream.video = fake_media::makeH264Frames(3000, stream.width, stream.height, 25);
+    stream.audio = fake_media::makeG711Frames(3000, 320, fake_media::G711Law::MuLaw);
+    meltra_test::DrevikCameraRig camera(stream);
+    ASSERT_FALSE(camera.facade().isNull());
+    WyvDevSrchUserData record = camera.facade()->getUserData();
+    std::strncpy(record.address, "127.0.0.1", sizeof record.address - 1);
+    camera.facade()->setUserData(record);
+    ASSERT_TRUE(IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, camera.facade()));
+
+    Rig rig;
+    const QString c = testvolumes::volume(QStringLiteral("c"));
+    rig.use(RecordScheduleThread::STOP_RECORD_WHEN_FULL, {c}, c);
+    RecordSchedule schedule = AppData::recordSchedule();
+    schedule.timeConfig.Monday = {RecordTimeSpan{600, 780}};
+    AppData::setRecordSchedule(schedule);
+    rig.worker->onAddToRecordSchedule({camera.facade()->serialNumber()});
+    rig.worker->onStartSchedule();
+
+    recordtest::clockNow() = QDateTime(QDate(2026, 12, 28), QTime(12, 0));
+    rig.worker->onTimerTimeout();
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping(
+        [&] {
+            const QStringList files = filesBelow(liveFolder());
+            return files.size() == 1 && fragmentsOf(files.at(0)) >= 2;
+        },
+        60000));
+    const auto first = DevLiveThrSetManager::Instance()->getVideoThreadSet(camera.facade())->getChannelThreads().at(0);
+
+    recordtest::clockNow() = QDateTime(QDate(2026, 12, 28), QTime(13, 0));
+    rig.worker->onTimerTimeout();
+    ASSERT_TRUE(first->wait(30000));
+
+    recordtest::clockNow() = QDateTime(QDate(2026, 12, 28), QTime(12, 1));
+    rig.worker->onTimerTimeout();
+    const QString open = liveFolder() + QStringLiteral("/20261228T120100.mp4");
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] { return fragmentsOf(open) >= 4; }, 60000));
+    std::printf("%s\n", kReady);
+    std::fflush(stdout);
+    // Ends only by the supervisor's SIGKILL.
+    EXPECT_TRUE(ostrel::testsupport::waitUntilPumping([] { return false; }, 120000));
+}
+
+bool probesClean(const QString &path, bool countFrames)
+{
+    QProcess probe;
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error")};
+    if (countFrames) {
+        args << QStringLiteral("-count_frames");
+    }
+    probe.start(QStringLiteral("ffprobe"), args << path);
+    if (!probe.waitForFinished(60000)) {
+        return false;
+    }
+    const QByteArray errors = probe.readAllStandardError();
+    return probe.exitCode() == 0 && (!countFrames || errors.isEmpty());
+}
+
+// The supervisor, in the same volumes: kills the recorder and reads what it left.
+TEST(RecordCameraOnVolumes, DISABLED_KillWhileRecording)
+{
+    helpertest::ensureApp();
+    std::unique_ptr<QProcess> recorder(
+        helpertest::startChild(helpertest::selfExe(), QStringLiteral("RecordCameraOnVolumes.DISABLED_RecordUntilKilled"),
+                               helpertest::childEnvironment("testvolumes")));
+    QByteArray said;
+    const bool ready = ostrel::testsupport::waitUntilPumping(
+        [&] {
+            said += recorder->readAll();
+            return said.contains(kReady) || recorder->state() == QProcess::NotRunning;
+        },
+        120000);
+    ASSERT_TRUE(ready && said.contains(kReady)) << said.constData();
+    recorder->kill();
+    ASSERT_TRUE(recorder->waitForFinished(30000));
+
+    QStringList closed;
+    QString open;
+    for (const QString &file : filesBelow(liveFolder())) {
+        if (QFileInfo(file).completeBaseName().contains(QLatin1Char('_'))) {
+            closed << file;
+        } else {
+            open = file;
+        }
+    }
+    ASSERT_EQ(closed.size(), 1) << said.constData();
+    EXPECT_TRUE(probesClean(closed.at(0), true)) << closed.at(0).toStdString();
+    ASSERT_EQ(open, liveFolder() + QStringLiteral("/20261228T120100.mp4")) << "the cut file keeps its working name";
+    EXPECT_TRUE(probesClean(open, false));
+    const fake_media::Mp4Report cut = fake_media::checkMp4(open.toStdString(), true);
+    ASSERT_TRUE(cut.opened) << cut.error;
+    EXPECT_GE(cut.moofBoxes, 3);
+    ASSERT_NE(cut.video(), nullptr);
+    EXPECT_TRUE(cut.video()->startsWithKey);
+    EXPECT_GT(cut.video()->decodedPictures, 0);
+
+    // A fresh worker treats the cut file as a recording: the stray-file
+    // step of a full disk leaves it, and the search moves on to d.
+    ASSERT_TRUE(recordtest::writeFile(testvolumes::volume(QStringLiteral("c")) + QStringLiteral("/ballast"),
+                                      40 * 1048576));
+    Rig rig;
+    const QString c = testvolumes::volume(QStringLiteral("c"));
+    const QString d = testvolumes::volume(QStringLiteral("d"));
+    rig.use(RecordScheduleThread::OVERRIDE_RECORD_WHEN_FULL, {c, d}, c);
+    rig.worker->onTimerTimeout();
+    EXPECT_EQ(rig.curDisk(), d);
+    EXPECT_TRUE(QFileInfo::exists(open));
+    EXPECT_TRUE(QFileInfo::exists(closed.at(0)));
+}
+
+TEST(RecordCamera, AKilledRecordingLeavesReadableFiles)
+{
+    const helpertest::ChildResult child =
+        testvolumes::runCase({QStringLiteral("c=3100M"), QStringLiteral("d=5121M")},
+                             QStringLiteral("RecordCameraOnVolumes.DISABLED_KillWhileRecording"), 280000);
     ASSERT_TRUE(child.finished) << child.output.constData();
     if (child.exitCode == 77) {
         GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
