@@ -17,6 +17,10 @@ namespace testvolumes {
 // cannot be made here.
 helpertest::ChildResult runCase(const QStringList &volumes, const QString &suiteAndTest, int timeoutMs = 240000);
 
+// The same from a test body: the child must pass; the test is skipped, with
+// the launcher's reason, when the volumes cannot be made here.
+void expectCasePasses(const QStringList &volumes, const QString &suiteAndTest, int timeoutMs = 240000);
+
 // Inside such a run: true, and the folder the volumes are mounted below.
 bool inside();
 QString base();

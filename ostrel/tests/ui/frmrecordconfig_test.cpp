@@ -191,13 +191,7 @@ TEST(FrmRecordConfig, SheetOverTwelveVolumes)
         volumes << name + QStringLiteral("=16M");
     }
     volumes << QStringLiteral("db=16M");
-    const helpertest::ChildResult child =
-        testvolumes::runCase(volumes, QStringLiteral("FrmRecordConfigOnVolumes.DISABLED_Sheet"));
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    if (child.exitCode == 77) {
-        GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
-    }
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+    testvolumes::expectCasePasses(volumes, QStringLiteral("FrmRecordConfigOnVolumes.DISABLED_Sheet"));
 }
 
 }  // namespace

@@ -20,17 +20,8 @@
 
 namespace {
 
+using recordtest::filesBelow;
 using recordtest::Rig;
-
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(it.next());
-    }
-    return files;
-}
 
 qint64 sizeOf(const QStringList &files)
 {
@@ -41,18 +32,33 @@ qint64 sizeOf(const QStringList &files)
     return total;
 }
 
-TEST(RecordCameraOnVolumes, DISABLED_RecordsTheCamerasStream)
+// The fake camera's stream: `count` H.264 pictures with their sound.
+meltra_test::DrevikCameraStream streamOf(int count)
 {
     meltra_test::DrevikCameraStream stream;
-    stream.video = fake_media::makeH264Frames(500, stream.width, stream.height, 25);
-    stream.audio = fake_media::makeG711Frames(500, 320, fake_media::G711Law::MuLaw);
-    meltra_test::DrevikCameraRig camera(stream);
-    ASSERT_FALSE(camera.facade().isNull());
+    stream.video = fake_media::makeH264Frames(count, stream.width, stream.height, 25);
+    stream.audio = fake_media::makeG711Frames(count, 320, fake_media::G711Law::MuLaw);
+    return stream;
+}
+
+// The camera's device at 127.0.0.1 in the added devices; false when it did not log in.
+bool addOnLoopback(const meltra_test::DrevikCameraRig &camera)
+{
+    if (camera.facade().isNull()) {
+        return false;
+    }
     WyvDevSrchUserData record = camera.facade()->getUserData();
     std::strncpy(record.address, "127.0.0.1", sizeof record.address - 1);
     camera.facade()->setUserData(record);
+    return IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, camera.facade());
+}
+
+TEST(RecordCameraOnVolumes, DISABLED_RecordsTheCamerasStream)
+{
+    const meltra_test::DrevikCameraStream stream = streamOf(500);
+    meltra_test::DrevikCameraRig camera(stream);
+    ASSERT_TRUE(addOnLoopback(camera));
     const QString sn = camera.facade()->serialNumber();
-    ASSERT_TRUE(IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, camera.facade()));
 
     Rig rig;
     const QString c = testvolumes::volume(QStringLiteral("c"));
@@ -86,13 +92,7 @@ TEST(RecordCameraOnVolumes, DISABLED_RecordsTheCamerasStream)
 
 TEST(RecordCamera, RecordsTheCamerasStreamOnTheRecordDisk)
 {
-    const helpertest::ChildResult child = testvolumes::runCase(
-        {QStringLiteral("c=4096M")}, QStringLiteral("RecordCameraOnVolumes.DISABLED_RecordsTheCamerasStream"));
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    if (child.exitCode == 77) {
-        GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
-    }
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+    testvolumes::expectCasePasses({QStringLiteral("c=4096M")}, QStringLiteral("RecordCameraOnVolumes.DISABLED_RecordsTheCamerasStream"));
 }
 
 // ---- a recording cut by SIGKILL ----
@@ -114,15 +114,8 @@ int fragmentsOf(const QString &path)
 TEST(RecordCameraOnVolumes, DISABLED_RecordUntilKilled)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the supervisor reads as it goes
-    meltra_test::DrevikCameraStream stream;
-    stream.video = fake_media::makeH264Frames(3000, stream.width, stream.height, 25);
-    stream.audio = fake_media::makeG711Frames(3000, 320, fake_media::G711Law::MuLaw);
-    meltra_test::DrevikCameraRig camera(stream);
-    ASSERT_FALSE(camera.facade().isNull());
-    WyvDevSrchUserData record = camera.facade()->getUserData();
-    std::strncpy(record.address, "127.0.0.1", sizeof record.address - 1);
-    camera.facade()->setUserData(record);
-    ASSERT_TRUE(IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, camera.facade()));
+    meltra_test::DrevikCameraRig camera(streamOf(3000));
+    ASSERT_TRUE(addOnLoopback(camera));
 
     Rig rig;
     const QString c = testvolumes::volume(QStringLiteral("c"));
@@ -226,14 +219,8 @@ TEST(RecordCameraOnVolumes, DISABLED_KillWhileRecording)
 
 TEST(RecordCamera, AKilledRecordingLeavesReadableFiles)
 {
-    const helpertest::ChildResult child =
-        testvolumes::runCase({QStringLiteral("c=3100M"), QStringLiteral("d=5121M")},
+    testvolumes::expectCasePasses({QStringLiteral("c=3100M"), QStringLiteral("d=5121M")},
                              QStringLiteral("RecordCameraOnVolumes.DISABLED_KillWhileRecording"), 280000);
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    if (child.exitCode == 77) {
-        GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
-    }
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 namespace {
 
+using recordtest::filesBelow;
 using recordtest::Rig;
 using Slot = ScriptedDevice::Slot;
 
@@ -45,14 +46,17 @@ Camera addCamera(const QString &sn, const QString &ip, WyvTransportProtocol tran
     return camera;
 }
 
-QStringList filesBelow(const QString &folder)
+// Feeds pictures to the camera until its recording has a file in the folder.
+bool pictureUntilAFileIn(const Camera &camera, const QString &folder)
 {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(it.next());
-    }
-    return files;
+    static const std::vector<fake_media::Bytes> frames = fake_media::makeH264Frames(50, 64, 48, 5);
+    size_t next = 0;
+    return ostrel::testsupport::waitUntilPumping([&] {
+        camera.device->pushVideo(0, 0, fake_media::VideoCodec::H264, frames[next % frames.size()], 64, 48,
+                                 1000 + 40 * int64_t(next));
+        ++next;
+        return !filesBelow(folder).isEmpty();
+    });
 }
 
 QList<bool> statesOf(const QSignalSpy &states, const QString &sn)
@@ -99,15 +103,8 @@ TEST(RecordDevicesOnVolumes, DISABLED_Record)
     EXPECT_FALSE(thread->isRecording(AbstractVideoThread::MANUAL_RECORD));
 
     // Pictures make the slot open its file below the device's folder.
-    const std::vector<fake_media::Bytes> frames = fake_media::makeH264Frames(50, 64, 48, 5);
     const QString folder = c + QStringLiteral("/Ostrel_Record/192.168.1.20/2026-12-28/live");
-    size_t next = 0;
-    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] {
-        drevik.device->pushVideo(0, 0, fake_media::VideoCodec::H264, frames[next % frames.size()], 64, 48,
-                                 1000 + 40 * int64_t(next));
-        ++next;
-        return !filesBelow(folder).isEmpty();
-    }));
+    ASSERT_TRUE(pictureUntilAFileIn(drevik, folder));
 
     // Bad stream types skip the device with a line, and stop nothing.
     schedule = AppData::recordSchedule();
@@ -139,13 +136,7 @@ TEST(RecordDevicesOnVolumes, DISABLED_Record)
 
 void runCase(const QStringList &volumes, const char *name)
 {
-    const helpertest::ChildResult child = testvolumes::runCase(
-        volumes, QStringLiteral("RecordDevicesOnVolumes.DISABLED_") + QString::fromLatin1(name));
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    if (child.exitCode == 77) {
-        GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
-    }
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+    testvolumes::expectCasePasses(volumes, QStringLiteral("RecordDevicesOnVolumes.DISABLED_") + QString::fromLatin1(name));
 }
 
 TEST(RecordDevices, RecordConnectedDrevikDevicesOnly)
@@ -168,15 +159,8 @@ TEST(RecordDevicesOnVolumes, DISABLED_TheFileBeingRecordedSurvives)
     ASSERT_FALSE(set.isNull());
     const auto thread = set->getChannelThreads().at(0);
 
-    const std::vector<fake_media::Bytes> frames = fake_media::makeH264Frames(50, 64, 48, 5);
     const QString folder = c + QStringLiteral("/Ostrel_Record/192.168.1.30/2026-12-28/live");
-    size_t next = 0;
-    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] {
-        drevik.device->pushVideo(0, 0, fake_media::VideoCodec::H264, frames[next % frames.size()], 64, 48,
-                                 1000 + 40 * int64_t(next));
-        ++next;
-        return !filesBelow(folder).isEmpty();
-    }));
+    ASSERT_TRUE(pictureUntilAFileIn(drevik, folder));
     const QString recording = filesBelow(folder).at(0);
     const QString later = c + QStringLiteral("/Ostrel_Record/192.168.1.30/2026-12-28/live/20261228T130000.mp4");
     ASSERT_TRUE(recordtest::writeFile(later, 2 * 1048576));

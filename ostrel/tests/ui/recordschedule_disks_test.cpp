@@ -31,13 +31,7 @@ bool exists(const QString &path)
 
 void runCase(const QStringList &volumes, const char *name)
 {
-    const helpertest::ChildResult child =
-        testvolumes::runCase(volumes, QStringLiteral("RecordDisksOnVolumes.DISABLED_") + QString::fromLatin1(name));
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    if (child.exitCode == 77) {
-        GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
-    }
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+    testvolumes::expectCasePasses(volumes, QStringLiteral("RecordDisksOnVolumes.DISABLED_") + QString::fromLatin1(name));
 }
 
 // ---- thresholds: 3072 free is enough, 3071 is not ----

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStringList>
@@ -57,6 +58,17 @@ inline bool writeFile(const QString &path, qint64 bytes)
         }
     }
     return file.flush();
+}
+
+// Every file below the folder, at any depth.
+inline QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(it.next());
+    }
+    return files;
 }
 
 struct Rig {

@@ -74,13 +74,7 @@ TEST(DiskInfoHelperOnVolumes, DISABLED_Measures)
 
 TEST(DiskInfoHelper, MeasuresTmpfsVolumes)
 {
-    const helpertest::ChildResult child =
-        testvolumes::runCase(kVolumes, QStringLiteral("DiskInfoHelperOnVolumes.DISABLED_Measures"));
-    ASSERT_TRUE(child.finished) << child.output.constData();
-    if (child.exitCode == 77) {
-        GTEST_SKIP() << "no private tmpfs volumes here: " << child.output.constData();
-    }
-    EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+    testvolumes::expectCasePasses(kVolumes, QStringLiteral("DiskInfoHelperOnVolumes.DISABLED_Measures"));
 }
 
 }  // namespace

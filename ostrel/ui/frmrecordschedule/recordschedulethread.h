@@ -73,6 +73,9 @@ private:
     void removeEmptyDir(const RecordSchedule &schedule);
     RecordFileList &getRecordFiles(const RecordSchedule &schedule);
 
+    // The disk of this tick (CurDisk, else the first enabled valid one); false
+    // after ending the schedule when there is none.
+    bool currentDisk(const RecordSchedule &schedule, QString *disk);
     void saveCurDisk(RecordSchedule &schedule, const QString &disk);
     // Stops the tick timer before the signal, so one decision gives one signal.
     void scheduleCannotGoOn(const QString &why);

@@ -29,12 +29,20 @@ bool RecordScheduleThread::getAvalibleDisk(const RecordSchedule &schedule, const
     return false;
 }
 
+bool RecordScheduleThread::currentDisk(const RecordSchedule &schedule, QString *disk)
+{
+    if (RecordDisks::currentDisk(schedule.diskConfig, disk)) {
+        return true;
+    }
+    scheduleCannotGoOn(QStringLiteral("get 1st disk fail to stop record"));
+    return false;
+}
+
 template <>
 void RecordScheduleThread::handleRecording<RecordScheduleThread::OVERRIDE_RECORD_WHEN_FULL>(RecordSchedule &schedule)
 {
     QString disk;
-    if (!RecordDisks::currentDisk(schedule.diskConfig, &disk)) {
-        scheduleCannotGoOn(QStringLiteral("get 1st disk fail to stop record"));
+    if (!currentDisk(schedule, &disk)) {
         return;
     }
     if (freeMB(disk) < RecordDisks::LowWaterMB) {
@@ -62,8 +70,7 @@ template <>
 void RecordScheduleThread::handleRecording<RecordScheduleThread::STOP_RECORD_WHEN_FULL>(RecordSchedule &schedule)
 {
     QString disk;
-    if (!RecordDisks::currentDisk(schedule.diskConfig, &disk)) {
-        scheduleCannotGoOn(QStringLiteral("get 1st disk fail to stop record"));
+    if (!currentDisk(schedule, &disk)) {
         return;
     }
     if (freeMB(disk) < RecordDisks::LowWaterMB) {
