@@ -77,6 +77,7 @@ TEST(RecordDevicesOnVolumes, DISABLED_Record)
     rig.use(RecordScheduleThread::STOP_RECORD_WHEN_FULL, {c}, c);
     RecordSchedule schedule = AppData::recordSchedule();
     schedule.fileConfig.SaveAudio = false;
+    schedule.fileConfig.SingleFileMinutes = -5;  // stored nonsense: no split
     AppData::setRecordSchedule(schedule);
 
     const Camera drevik = addCamera(QStringLiteral("SN-D4"), QStringLiteral("192.168.1.20"), TransDrevik, true);
@@ -101,6 +102,7 @@ TEST(RecordDevicesOnVolumes, DISABLED_Record)
     const auto thread = set->getChannelThreads().at(0);
     EXPECT_TRUE(thread->isRecording(AbstractVideoThread::AUTO_RECORD));
     EXPECT_FALSE(thread->isRecording(AbstractVideoThread::MANUAL_RECORD));
+    EXPECT_EQ(thread->getSaveInterval(AbstractVideoThread::AUTO_RECORD), 0);
 
     // Pictures make the slot open its file below the device's folder.
     const QString folder = c + QStringLiteral("/Ostrel_Record/192.168.1.20/2026-12-28/live");
@@ -201,6 +203,7 @@ TEST(RecordDevicesOnVolumes, DISABLED_SharedWithALiveCell)
 
     rig.worker->onTimerTimeout();
     EXPECT_TRUE(thread->isRecording(AbstractVideoThread::AUTO_RECORD));
+    EXPECT_EQ(thread->getSaveInterval(AbstractVideoThread::AUTO_RECORD), 600);  // the stored 10 minutes
     rig.worker->onStopSchedule();
     EXPECT_FALSE(thread->isRecording(AbstractVideoThread::AUTO_RECORD));
     EXPECT_TRUE(thread->isRunning());
