@@ -228,4 +228,41 @@ TEST(RecordDevices, ALiveCellKeepsItsThreadAndTheScheduleItsRecording)
     runCase({QStringLiteral("c=4096M")}, "SharedWithALiveCell");
 }
 
+// Override moving to another disk: the recording stops on the full disk and
+// starts again on the new one within the same tick.
+TEST(RecordDevicesOnVolumes, DISABLED_OverrideMovesTheRecording)
+{
+    Rig rig;
+    const QString c = testvolumes::volume(QStringLiteral("c"));
+    const QString d = testvolumes::volume(QStringLiteral("d"));
+    rig.use(RecordScheduleThread::OVERRIDE_RECORD_WHEN_FULL, {c, d}, c);
+    const Camera drevik = addCamera(QStringLiteral("SN-D7"), QStringLiteral("192.168.1.50"), TransDrevik, true);
+    rig.worker->onAddToRecordSchedule({QStringLiteral("SN-D7")});
+    rig.worker->onStartSchedule();
+    rig.worker->onTimerTimeout();
+    const auto first = DevLiveThrSetManager::Instance()->getVideoThreadSet(drevik.handle)->getChannelThreads().at(0);
+    ASSERT_TRUE(pictureUntilAFileIn(drevik, c + QStringLiteral("/Ostrel_Record/192.168.1.50")));
+
+    ASSERT_TRUE(recordtest::writeFile(c + QStringLiteral("/ballast"), 2 * 1048576));  // c falls under 3072
+    rig.states.clear();
+    rig.worker->onTimerTimeout();
+    EXPECT_EQ(rig.curDisk(), d);
+    EXPECT_EQ(statesOf(rig.states, QStringLiteral("SN-D7")), (QList<bool>{false, true}));
+    EXPECT_FALSE(first->isRecording(AbstractVideoThread::AUTO_RECORD));
+    ASSERT_TRUE(first->wait(30000));
+    const PtrDevLiveThrSet set = DevLiveThrSetManager::Instance()->getVideoThreadSet(drevik.handle);
+    ASSERT_FALSE(set.isNull());
+    const auto second = set->getChannelThreads().at(0);
+    EXPECT_TRUE(second->isRecording(AbstractVideoThread::AUTO_RECORD));
+    ASSERT_TRUE(pictureUntilAFileIn(drevik, d + QStringLiteral("/Ostrel_Record/192.168.1.50")));
+
+    rig.worker->onStopSchedule();
+    ASSERT_TRUE(second->wait(30000));
+}
+
+TEST(RecordDevices, OverrideRestartsTheRecordingOnTheNewDisk)
+{
+    runCase({QStringLiteral("c=3073M"), QStringLiteral("d=5121M")}, "OverrideMovesTheRecording");
+}
+
 }  // namespace
