@@ -1,7 +1,10 @@
 // The weekly spans in force at a moment, and what the worker does outside them.
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "recordworker_testing.h"
+#include "testsupport/wait_qt.h"
 #include "ui/frmrecordschedule/scheduletime.h"
 
 namespace {
@@ -100,6 +103,27 @@ TEST(ScheduleList, AddsAsTheyComeAndRemovesEveryOccurrence)
     rig.worker->onRemoveDevice(QStringLiteral("SN-C"));
     EXPECT_EQ(rig.stopped.count(), 1);
     EXPECT_EQ(rig.logged(QStringLiteral("record devices is emtpy")), 1);
+}
+
+TEST(RecordScheduleWorkerThread, TicksOnItsOwnThreadUntilStopped)
+{
+    recordtest::Rig rig;
+    RecordSchedule schedule;  // no span: every tick reports the list as not recording
+    schedule.others.Started = true;
+    AppData::setRecordSchedule(schedule);
+    QObject receiver;  // on the test thread, so the states arrive queued
+    std::atomic<int> falseStates{0};
+    QObject::connect(IPCEvent::Instance(), &IPCEvent::sig_updateRecordState, &receiver,
+                     [&](QString, bool recording) { falseStates += recording ? 0 : 1; });
+
+    ASSERT_TRUE(rig.worker->startThread(20));
+    emit IPCEvent::Instance()->sig_addToRecordSchedule({QStringLiteral("SN-A")});
+    rig.worker->startSchedule();
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] { return falseStates >= 3; }));
+
+    rig.worker->stopSchedule();
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([] { return !AppData::recordSchedule().others.Started; }));
+    rig.worker->quitThread();
 }
 
 }  // namespace

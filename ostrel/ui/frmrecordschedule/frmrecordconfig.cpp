@@ -133,7 +133,9 @@ void FrmRecordConfig::loadConfig()
     if (item >= 0) {
         combSingleFileTime->setCurrentIndex(item);
     }
-    combStreamType->setCurrentIndex(schedule.fileConfig.StreamType);
+    if (schedule.fileConfig.StreamType >= 0 && schedule.fileConfig.StreamType < combStreamType->count()) {
+        combStreamType->setCurrentIndex(schedule.fileConfig.StreamType);
+    }
     cbRecordAudio->setChecked(schedule.fileConfig.SaveAudio);
 }
 
