@@ -30,11 +30,11 @@ struct Camera {
 
 Camera addCamera(const QString &sn, const QString &ip, WyvTransportProtocol transport, bool connected)
 {
-    ostrel_test::DeviceSpec spec;
-    spec.sn = sn;
-    spec.ip = ip;
+    ostrel_test::DeviceSpec wanted;
+    wanted.sn = sn;
+    wanted.ip = ip;
     Camera camera;
-    camera.handle = ostrel_test::makeStreamDevice(spec, &camera.device);
+    camera.handle = ostrel_test::makeStreamDevice(wanted, &camera.device);
     camera.device->setTransport(transport);
     for (Slot slot : {Slot::MediaStart, Slot::MediaStop, Slot::RequestVideoIFrame}) {
         camera.device->setDefault(slot, Success);
