@@ -93,6 +93,18 @@ void AppData::setRecordSchedule(const RecordSchedule &schedule)
 {
     writeShared(&Shared::recordSchedule, schedule, lock());
 }
+RecordSchedule AppData::setRecordCurDisk(const QString &disk)
+{
+    std::unique_lock<std::shared_mutex> guard(lock());
+    shared().recordSchedule.diskConfig.CurDisk = disk;
+    return shared().recordSchedule;
+}
+RecordSchedule AppData::setRecordStarted(bool started)
+{
+    std::unique_lock<std::shared_mutex> guard(lock());
+    shared().recordSchedule.others.Started = started;
+    return shared().recordSchedule;
+}
 QList<GroupPara> AppData::groups() { return readShared(&Shared::groups, lock()); }
 void AppData::setGroups(const QList<GroupPara> &groups) { writeShared(&Shared::groups, groups, lock()); }
 LocalUser AppData::localUser() { return readShared(&Shared::localUser, lock()); }

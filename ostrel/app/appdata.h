@@ -60,6 +60,10 @@ public:
     static void setPatrolPara(const ::PatrolPara &patrol);
     static ::RecordSchedule recordSchedule();
     static void setRecordSchedule(const ::RecordSchedule &schedule);
+    // One field written under the lock, so a worker's write never undoes an
+    // edit made meanwhile; the result is the record right after the write.
+    static ::RecordSchedule setRecordCurDisk(const QString &disk);
+    static ::RecordSchedule setRecordStarted(bool started);
     static QList<GroupPara> groups();
     static void setGroups(const QList<GroupPara> &groups);
     static ::LocalUser localUser();
