@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core_lan/drevikdeviceimpl.h"
 #include "core_lan/wyvlannetsdkimpl.h"
@@ -87,10 +88,19 @@ DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream) : parts_(std:
 
 DrevikCameraRig::~DrevikCameraRig() {
     facade_.reset();
+    QWeakPointer<DrevikDeviceImpl> stillHeld = parts_->device;
     if (parts_->device) {
         parts_->device->disconnect();
         parts_->lan->unregisterDevice(parts_->device.data());
         parts_->device.reset();
+    }
+    // A runtime must outlive the devices made in it. A live or recording
+    // thread set of the video library may still hold the device (it lets go
+    // when the library is released): its runtime is then kept to the end of
+    // the process instead.
+    if (stillHeld) {
+        static auto* const kept = new std::vector<std::unique_ptr<lantest::LanTestRuntime>>;
+        kept->push_back(std::move(parts_->lan));
     }
     parts_->lan.reset();
 }

@@ -178,7 +178,8 @@ TEST(TimingWheel, DestroyedFromItsOwnTimerOrWhileOneRunsEndsItsTask) {
                 cv.notify_all();
             });
             wheel->reset();  // waits for the running timer, then for the task
-            EXPECT_EQ(exec.Stats().loops, 0u);
+            // The executor counts the loop as ended a moment after its
+            // function returned: the wait below reads that count.
             releaser.join();
         }
         ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return exec.Stats().loops == 0; }));
