@@ -212,7 +212,7 @@ BENCHMARK(BM_PushToViewerLatency)->Iterations(1)->UseRealTime();
 
 void BM_MjpegToSubscribers(benchmark::State& state) {
     const int subscribers = static_cast<int>(state.range(0));
-    auto exec = std::make_shared<Executor>(2);
+    auto exec = std::make_shared<qorvlivesrv::Executor>(2);
     auto m = std::make_shared<MjpegMgr>(exec);
     std::vector<MjpegSubPtr> subs;
     std::atomic<uint64_t> read{0};

@@ -1,6 +1,7 @@
-// ctest-labels: tsan
 // The tick's decision on one thread while another edits the shared record:
-// the worker's field write never undoes the other thread's edit.
+// the worker's field write never undoes the other thread's edit. Not a tsan
+// program: the record's texts are Qt's shared strings, whose count is
+// dropped inside the uninstrumented Qt library.
 #include <atomic>
 #include <thread>
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "testsupport/wait.h"
 #include "base/glbs/GetConnServersByUser.qerpc.h"
 #include "base/glbs/GetServersByUser.qerpc.h"
 #include "protoc/base/glbs/controllers.h"
@@ -615,6 +616,10 @@ TEST(NatDetection, BothStagesTheReportAndTheProbes) {
             EXPECT_EQ(resp.srv2().ports(0), nat.SecondPort());
         }
     }
+    // The fake records a datagram's request once it has answered it.
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] {
+        return qerpc_peer::Requests<NatTest1::Req>(nat.First().Frames(), fake_nat::kNatTest1).size() >= 2;
+    }));
     EXPECT_EQ(qerpc_peer::Requests<NatTest1::Req>(nat.First().Frames(), fake_nat::kNatTest1).at(1).auth_type(),
               2 + 10 * 4321);
 
@@ -629,7 +634,9 @@ TEST(NatDetection, BothStagesTheReportAndTheProbes) {
         ASSERT_TRUE(test2->cv.wait_for(l, kLong, [&] { return !test2->resps.empty(); }));
         EXPECT_EQ(test2->resps[0].second.outside_ipaddr(), "127.0.0.1");
     }
-    EXPECT_FALSE(qerpc_peer::Requests<NatTest2::Req>(nat.Second().Frames(), fake_nat::kNatTest2).empty());
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] {
+        return !qerpc_peer::Requests<NatTest2::Req>(nat.Second().Frames(), fake_nat::kNatTest2).empty();
+    }));
     EXPECT_TRUE(qerpc_peer::Requests<NatTest2::Req>(nat.First().Frames(), fake_nat::kNatTest2).empty());
 
     // The report, with the upnp the server assigns read back.
@@ -639,6 +646,9 @@ TEST(NatDetection, BothStagesTheReportAndTheProbes) {
     auto a = ReportNat::NewReportNatClient(conn).QECall(Context::Background(), report);
     ASSERT_TRUE(a.ok()) << a.error().text();
     EXPECT_EQ(a.value().resp->upnp(), 3);
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] {
+        return !qerpc_peer::Requests<ReportNat::Req>(nat.First().Frames(), fake_nat::kReportNat).empty();
+    }));
     EXPECT_EQ(qerpc_peer::Requests<ReportNat::Req>(nat.First().Frames(), fake_nat::kReportNat).at(0).nat().nat_type(), 4);
 
     // Probes: only "upnp" gets an (empty) answer.
