@@ -20,7 +20,7 @@
 #include "support/testapplication.h"
 #include "tarvlog/captureappender.h"
 
-using ostrel_test::DeviceSpec;
+using ostrel_test::DeviceFields;
 using ostrel_test::makeDevice;
 
 namespace {

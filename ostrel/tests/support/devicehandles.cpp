@@ -16,39 +16,39 @@ void putText(char (&field)[N], const QString &text)
     std::memcpy(field, bytes.constData(), std::min<size_t>(size_t(bytes.size()), N - 1));
 }
 
-QSharedPointer<WyvNetDevice> wrap(const QSharedPointer<DeviceAbstract> &device, const DeviceSpec &spec)
+QSharedPointer<WyvNetDevice> wrap(const QSharedPointer<DeviceAbstract> &device, const DeviceFields &fields)
 {
     WyvDevSrchUserData record = device->getUserData();
-    putText(record.serialNo, spec.sn);
-    putText(record.address, spec.ip);
+    putText(record.serialNo, fields.sn);
+    putText(record.address, fields.ip);
     putText(record.submask, QStringLiteral("255.255.255.0"));
     putText(record.gateway, QStringLiteral("192.168.1.1"));
     putText(record.dns, QStringLiteral("192.168.1.1"));
-    putText(record.deviceModel, QStringLiteral("M-") + spec.sn);
-    record.channelNum = spec.channels;
-    record.streamNumPerChannel = spec.streams;
-    record.streamCount = spec.channels * spec.streams;
+    putText(record.deviceModel, QStringLiteral("M-") + fields.sn);
+    record.channelNum = fields.channels;
+    record.streamNumPerChannel = fields.streams;
+    record.streamCount = fields.channels * fields.streams;
     device->setUserData(record);
     auto handle = QSharedPointer<WyvNetDevice>::create(device);
-    handle->setAlias(spec.alias.isEmpty() ? QStringLiteral("Cam ") + spec.sn : spec.alias);
-    handle->setGroupName(spec.group);
-    handle->setUserName(spec.user);
-    handle->setPassword(spec.password);
+    handle->setAlias(fields.alias.isEmpty() ? QStringLiteral("Cam ") + fields.sn : fields.alias);
+    handle->setGroupName(fields.group);
+    handle->setUserName(fields.user);
+    handle->setPassword(fields.password);
     return handle;
 }
 
 }  // namespace
 
-QSharedPointer<WyvNetDevice> makeDevice(const DeviceSpec &spec)
+QSharedPointer<WyvNetDevice> makeDevice(const DeviceFields &fields)
 {
-    return wrap(QSharedPointer<DeviceAbstract>(new ScriptedDevice(spec.channels, spec.streams)), spec);
+    return wrap(QSharedPointer<DeviceAbstract>(new ScriptedDevice(fields.channels, fields.streams)), fields);
 }
 
-QSharedPointer<WyvNetDevice> makeStreamDevice(const DeviceSpec &spec, ScriptedStreamDevice **streams)
+QSharedPointer<WyvNetDevice> makeStreamDevice(const DeviceFields &fields, ScriptedStreamDevice **streams)
 {
-    auto *device = new ScriptedStreamDevice(spec.channels, spec.streams);
+    auto *device = new ScriptedStreamDevice(fields.channels, fields.streams);
     *streams = device;
-    return wrap(QSharedPointer<DeviceAbstract>(device), spec);
+    return wrap(QSharedPointer<DeviceAbstract>(device), fields);
 }
 
 }  // namespace ostrel_test

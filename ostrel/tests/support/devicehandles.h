@@ -14,7 +14,7 @@ class ScriptedStreamDevice;
 
 namespace ostrel_test {
 
-struct DeviceSpec {
+struct DeviceFields {
     QString sn;
     QString ip = QStringLiteral("192.168.1.20");
     QString alias;
@@ -25,10 +25,10 @@ struct DeviceSpec {
     int streams = 2;
 };
 
-QSharedPointer<WyvNetDevice> makeDevice(const DeviceSpec &spec);
+QSharedPointer<WyvNetDevice> makeDevice(const DeviceFields &fields);
 // A device on the Tolvan transport whose stream statuses the test sets
 // through `streams` (left alive by the handle).
-QSharedPointer<WyvNetDevice> makeStreamDevice(const DeviceSpec &spec, ScriptedStreamDevice **streams);
+QSharedPointer<WyvNetDevice> makeStreamDevice(const DeviceFields &fields, ScriptedStreamDevice **streams);
 
 }  // namespace ostrel_test
 

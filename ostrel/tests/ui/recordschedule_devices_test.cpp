@@ -30,7 +30,7 @@ struct Camera {
 
 Camera addCamera(const QString &sn, const QString &ip, WyvTransportProtocol transport, bool connected)
 {
-    ostrel_test::DeviceSpec wanted;
+    ostrel_test::DeviceFields wanted;
     wanted.sn = sn;
     wanted.ip = ip;
     Camera camera;
