@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -606,8 +608,10 @@ pid_t connectAsNobody(const QByteArray &path)
         ::_exit(CannotConnect);
     }
     const char message[] = "LOGGED_IN";
-    if (::write(fd, message, sizeof(message) - 1) < 0) {
-        ::_exit(CannotConnect);
+    if (::send(fd, message, sizeof(message) - 1, MSG_NOSIGNAL) < 0) {
+        // The watchdog may close a foreign connection before anything is
+        // sent on it: that is the refusal this child reports.
+        ::_exit(errno == EPIPE || errno == ECONNRESET ? ClosedByWatchdog : CannotConnect);
     }
     pollfd wait{fd, POLLIN, 0};
     if (::poll(&wait, 1, 30000) != 1) {
