@@ -287,6 +287,12 @@ void NetSDKWorker::onQorvLoginTimeout()
 
 void NetSDKWorker::onWsDisconnected()
 {
+    // An agent that died by itself also drops the WebSocket; its end may be
+    // waiting to be noticed. Noticed now, it is reported as its own exit
+    // before this restart kills what is left.
+    if (agentProcess) {
+        agentProcess->waitForFinished(0);
+    }
     LOG_CWARNING("main").noquote() << kTag << "ws disconnected --> restart pellwin ...";
     LOG_CWARNING("main").noquote() << kTag << "stop pellwin exe ...";
     releaseLoginTimer();
