@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testsupport/otheruser.h"
 #include "db/dbhelper.h"
 #include "helper/quihelper.h"
 #include "testgui/helpertest.h"
@@ -158,6 +159,9 @@ TEST(DbTemplate, CopyOpensReadWriteForANonRootUser)
     const passwd *nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || setpriv.isEmpty() || !nobody) {
         GTEST_SKIP() << "needs root, setpriv and the user nobody to run as another user";
+    }
+    if (!ostrel::testsupport::buildReachableByOtherUsers()) {
+        GTEST_SKIP() << "the build lies in a folder other users cannot enter";
     }
     if (::access(QFile::encodeName(helpertest::selfExe()).constData(), X_OK) != 0) {
         GTEST_SKIP() << "test program not reachable";

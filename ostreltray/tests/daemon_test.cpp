@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testsupport/otheruser.h"
 #include "clientrecord.h"
 #include "daemonmain.h"
 #include "support/boxcloser.h"
@@ -285,6 +286,9 @@ TEST_F(Daemon, AnotherUserIsNotBlocked)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a watchdog as another user";
+    }
+    if (!ostrel::testsupport::buildReachableByOtherUsers()) {
+        GTEST_SKIP() << "the build lies in a folder other users cannot enter";
     }
     const DaemonFolder &mine = folder;
     DaemonFolder theirs;
