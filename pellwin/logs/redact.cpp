@@ -21,6 +21,8 @@ const char* const kSecretNames[] = {
     // A recording's AES key, the device's lslat, and an MJPEG link whose
     // query carries its sign key: the whole value goes.
     "record_key",    "lslat",            "mjpeg_link",
+    // The agent's own settings that hold keys.
+    "default_client_secret", "api_token", "qerpc_default_key", "local_conn_key", "flv_sign_key",
 };
 
 bool equalFold(std::string_view a, std::string_view b) {

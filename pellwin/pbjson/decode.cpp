@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "pbjson/base64.h"
-#include "pbjson/depthlimit.h"
+#include "pbjson/parsedoc.h"
 #include "logs/utf8.h"
 
 namespace pellwin::pbjson {
@@ -24,30 +24,7 @@ using google::protobuf::Message;
 using google::protobuf::Reflection;
 using Value = rapidjson::Value;
 
-Status parse(std::string_view json, rapidjson::Document& doc) {
-    rapidjson::MemoryStream ms(json.data(), json.size());
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(ms);
-    rapidjson::Reader reader;
-    pbjson::DepthLimit limit(doc, kMaxDepth);
-    bool tooDeep = false;
-    rapidjson::ParseResult result;
-    auto generate = [&](rapidjson::Document&) {
-        constexpr unsigned kFlags =
-            rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-        result = reader.Parse<kFlags>(in, limit);
-        tooDeep = limit.TooDeep();
-        return !result.IsError();
-    };
-    doc.Populate(generate);
-    if (tooDeep) return Error::Format("json: nesting deeper than %d", kMaxDepth);
-    if (result.IsError()) {
-        // The reader's own words for a number it finds too big itself.
-        const auto code = limit.NumberTooBig() ? rapidjson::kParseErrorNumberTooBig : result.Code();
-        return Error::Format("json: %s at offset %d", rapidjson::GetParseError_En(code),
-                             static_cast<int64_t>(result.Offset()));
-    }
-    return Ok();
-}
+Status parse(std::string_view json, rapidjson::Document& doc) { return ParseJsonDocument(json, doc, kMaxDepth); }
 
 const char* kindOf(const Value& v) {
     if (v.IsNull()) return "null";

@@ -48,11 +48,16 @@ Status CreateDir(const std::string& path) {
     return MakeDirs(dir, 0755);
 }
 
-Status WriteWhole(const std::string& path, const Bytes& data, unsigned mode, bool wrapCreate) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+Status WriteWhole(const std::string& path, const Bytes& data, unsigned mode, bool wrapCreate, bool exactMode) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (exactMode ? O_NOFOLLOW : 0), mode);
     if (fd < 0) {
         Error e = PathError("open", path, errno);
         return wrapCreate ? Error::Format("os.Create(), %s", e) : e;
+    }
+    if (exactMode && ::fchmod(fd, mode) != 0) {
+        Error e = PathError("chmod", path, errno);
+        ::close(fd);
+        return e;
     }
     size_t done = 0;
     while (done < data.size()) {
@@ -73,6 +78,12 @@ Status CreateFile(const std::string& path, const Bytes& data) {
     auto st = CreateDir(path);
     if (!st) return Error::Format("CreateDir(), %s", st.error());
     return WriteWhole(path, data, 0666, true);
+}
+
+Status CreatePrivateFile(const std::string& path, const Bytes& data) {
+    auto st = CreateDir(path);
+    if (!st) return Error::Format("CreateDir(), %s", st.error());
+    return WriteWhole(path, data, 0600, true, true);
 }
 
 Result<Bytes> ReadAll(int fd, const std::string& path) {

@@ -15,6 +15,9 @@ bool IsDir(const std::string& path);
 Status CreateDir(const std::string& path);
 // CreateDir, then creates or truncates the file (0666 under the umask) and writes.
 Status CreateFile(const std::string& path, const Bytes& data);
+// CreateFile for files that hold secrets: created, or truncated and reset,
+// with mode 0600 before anything is written.
+Status CreatePrivateFile(const std::string& path, const Bytes& data);
 Result<Bytes> ReadFileToByte(const std::string& path);
 // Reads as many bytes as the file system gives as its size, with one read.
 Result<Bytes> LoadFileToByte(const std::string& path);
@@ -23,7 +26,8 @@ Result<Bytes> LoadFileToByte(const std::string& path);
 Status MakeDirs(const std::string& dir, unsigned mode);
 // Reads a whole open descriptor.
 Result<Bytes> ReadAll(int fd, const std::string& path);
-// Creates or truncates and writes the whole buffer.
-Status WriteWhole(const std::string& path, const Bytes& data, unsigned mode, bool wrapCreate);
+// Creates or truncates and writes the whole buffer. With exactMode an
+// existing file gets `mode` too, before the write.
+Status WriteWhole(const std::string& path, const Bytes& data, unsigned mode, bool wrapCreate, bool exactMode = false);
 
 }  // namespace pellwin::common

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "pbjson/depthlimit.h"
+#include "pbjson/parsedoc.h"
 
 namespace pellwin::oss::core {
 namespace {
@@ -45,17 +45,7 @@ bool digits(std::string_view s) {
 
 Status ParseJsonLimited(std::string_view json, rapidjson::Document& doc) {
     if (json.size() > kMaxReplyBody) return Error::Format("sts: answer larger than %d bytes", static_cast<uint64_t>(kMaxReplyBody));
-    rapidjson::MemoryStream ms(json.data(), json.size());
-    rapidjson::Reader reader;
-    pbjson::DepthLimit limit(doc, kMaxJsonDepth);
-    bool ok = false;
-    auto generate = [&](rapidjson::Document&) {
-        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-                                    rapidjson::kParseNumbersAsStringsFlag;
-        ok = !reader.Parse<kFlags>(ms, limit).IsError();
-        return ok;
-    };
-    doc.Populate(generate);
+    const bool ok = pbjson::ParseJsonDocument(json, doc, kMaxJsonDepth).ok();
     if (!ok) return Error("sts: answer is not JSON (or nested too deep)");
     return Ok();
 }

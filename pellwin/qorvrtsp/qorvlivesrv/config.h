@@ -6,6 +6,7 @@
 #include <string>
 
 #include "baselib/common/result.h"
+#include "jsonrecord/record.h"
 #include "liveengine/engine/engine.h"
 
 namespace pellwin::qorvlivesrv {
@@ -29,13 +30,15 @@ struct ServerConfig {
     std::string ListenHost = "127.0.0.1";          // listen_host
     int64_t RecordMaxBytes = 64LL << 20;           // record_max_bytes
     int64_t RecordMaxSec = 300;                    // record_max_sec
+    static const jsonrecord::Table<ServerConfig>& Fields();
 };
 
 // The agent's start-up values for these ports.
 ServerConfig StartupConfig(int rtmpPort = 6603, int flvHttpPort = 80, int flvHttpsPort = 443,
                            const std::string& listenHost = "127.0.0.1");
 
-// Fields missing from the object keep their values in `base`.
+// Read like the configuration file (jsonrecord): fields missing from the
+// object keep their values in `base`.
 Result<ServerConfig> ServerConfigFromJson(const std::string& text, ServerConfig base = {});
 std::string ServerConfigToJson(const ServerConfig& c);
 

@@ -28,6 +28,12 @@ std::vector<LogLine> LogCapture::Lines() const {
     return out;
 }
 
+std::vector<std::string> LogCapture::RawLines() const {
+    std::vector<std::string> out;
+    for (const auto& raw : sink_->Lines()) out.emplace_back(raw.begin(), raw.end());
+    return out;
+}
+
 std::vector<LogLine> LogCapture::Matching(const std::string& text, const std::string& level) const {
     std::vector<LogLine> out;
     for (auto& l : Lines())

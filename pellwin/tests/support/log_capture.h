@@ -24,6 +24,8 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<LogLine> Lines() const;
+    // The lines as written, fields included.
+    std::vector<std::string> RawLines() const;
     // Lines whose message contains `text` (and has `level`, when given).
     std::vector<LogLine> Matching(const std::string& text, const std::string& level = "") const;
     int Count(const std::string& text, const std::string& level = "") const;
