@@ -9,14 +9,7 @@
 
 namespace pellwin::jsonrecord {
 
-const char* KindOf(const Value& v) {
-    if (v.IsBool()) return "bool";
-    if (v.IsNumber()) return "number";
-    if (v.IsString()) return "string";
-    if (v.IsArray()) return "array";
-    if (v.IsObject()) return "object";
-    return "null";
-}
+const char* KindOf(const Value& v) { return pbjson::JsonKindOf(v); }
 
 namespace {
 

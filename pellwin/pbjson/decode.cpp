@@ -26,14 +26,7 @@ using Value = rapidjson::Value;
 
 Status parse(std::string_view json, rapidjson::Document& doc) { return ParseJsonDocument(json, doc, kMaxDepth); }
 
-const char* kindOf(const Value& v) {
-    if (v.IsNull()) return "null";
-    if (v.IsBool()) return "bool";
-    if (v.IsNumber()) return "number";
-    if (v.IsString()) return "string";
-    if (v.IsArray()) return "array";
-    return "object";
-}
+const char* kindOf(const Value& v) { return JsonKindOf(v); }
 
 const char* typeName(const FieldDescriptor* f) { return f->type_name(); }
 

@@ -34,4 +34,13 @@ Status ParseJsonDocument(std::string_view json, rapidjson::Document& doc, int ma
     return Ok();
 }
 
+const char* JsonKindOf(const rapidjson::Value& v) {
+    if (v.IsNull()) return "null";
+    if (v.IsBool()) return "bool";
+    if (v.IsNumber()) return "number";
+    if (v.IsString()) return "string";
+    if (v.IsArray()) return "array";
+    return "object";
+}
+
 }  // namespace pellwin::pbjson

@@ -15,4 +15,7 @@ namespace pellwin::pbjson {
 // "json: nesting deeper than <maxDepth>".
 Status ParseJsonDocument(std::string_view json, rapidjson::Document& doc, int maxDepth);
 
+// "null", "bool", "number", "string", "array" or "object", for error texts.
+const char* JsonKindOf(const rapidjson::Value& v);
+
 }  // namespace pellwin::pbjson
