@@ -1,0 +1,89 @@
+#include "httpserver/request.h"
+
+#include <cctype>
+
+namespace pellwin::httpserver {
+
+namespace {
+
+bool equalFold(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string unescape(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string HeaderValue(const HeaderList& headers, std::string_view name) {
+    for (const auto& [k, v] : headers)
+        if (equalFold(k, name)) return v;
+    return {};
+}
+
+std::string Request::Query(std::string_view name) const {
+    std::string_view q(RawQuery);
+    while (!q.empty()) {
+        const size_t amp = q.find('&');
+        std::string_view pair = q.substr(0, amp);
+        q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+        const size_t eq = pair.find('=');
+        if (unescape(pair.substr(0, eq)) == name)
+            return eq == std::string_view::npos ? std::string() : unescape(pair.substr(eq + 1));
+    }
+    return {};
+}
+
+void Response::SetHeader(const std::string& name, const std::string& value) {
+    HeaderList kept;
+    for (auto& h : Headers)
+        if (!equalFold(h.first, name)) kept.push_back(std::move(h));
+    kept.emplace_back(name, value);
+    Headers = std::move(kept);
+}
+
+std::string StatusText(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 101: return "Switching Protocols";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Request Entity Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    }
+    return "Status " + std::to_string(status);
+}
+
+}  // namespace pellwin::httpserver
