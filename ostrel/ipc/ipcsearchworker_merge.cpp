@@ -16,16 +16,30 @@ namespace {
 
 using DevicePtr = QSharedPointer<WyvNetDevice>;
 
+// The answer's record on a device, which it was heard on the LAN by.
+void refresh(const DevicePtr &device, const WyvDevSrchUserData &record)
+{
+    device->setUserData(record);
+    device->setLan(true);
+}
+
 DevicePtr makeDevice(const WyvDevSrchUserData &record)
 {
     auto device = DevicePtr::create(WyvLanP2PCmdProto(record.cmdProtocol), record.channelNum, record.streamCount);
-    device->setUserData(record);
-    device->setLan(true);
+    refresh(device, record);
     return device;
 }
 
-void protocolChanged(const QString &sn)
+// A replacement takes the old object's place in the search results and,
+// for an added device, among the added devices.
+void takePlace(const DevicePtr &device, const QString &sn, bool added)
 {
+    IPCHelper::removeDevice(DEV_LIST_SEARCHED, sn);
+    IPCHelper::insertDeviceToHash(DEV_LIST_SEARCHED, device);
+    if (added) {
+        IPCHelper::removeAddedDevice(sn);
+        IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, device);
+    }
     emit IPCEvent::Instance()->sig_deviceProtocolChanged(sn);
 }
 
@@ -70,22 +84,15 @@ void IPCSearchWorker::queryNewSearchedIpc(const QList<WyvDevSrchUserData> &recor
         if (!found) {
             if (const DevicePtr added = IPCHelper::getDevice(DEV_LIST_ADDED, sn)) {
                 if (added->isProtocolSetChanged(record.netProtocolSet)) {
-                    const DevicePtr device = replaceDevice(added, record);
-                    IPCHelper::removeDevice(DEV_LIST_SEARCHED, sn);
-                    IPCHelper::insertDeviceToHash(DEV_LIST_SEARCHED, device);
-                    IPCHelper::removeAddedDevice(sn);
-                    IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, device);
-                    protocolChanged(sn);
+                    takePlace(replaceDevice(added, record), sn, true);
                 } else {
-                    added->setUserData(record);
-                    added->setLan(true);
+                    refresh(added, record);
                     IPCHelper::insertDeviceToHash(DEV_LIST_SEARCHED, added);
                 }
                 continue;
             }
             if (const DevicePtr manual = IPCHelper::getDevice(DEV_LIST_MANUAL, sn)) {
-                manual->setUserData(record);
-                manual->setLan(true);
+                refresh(manual, record);
                 IPCHelper::removeDevice(DEV_LIST_MANUAL, sn);
                 IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, manual);
                 applyAliasRule(manual, address);
@@ -101,17 +108,9 @@ void IPCSearchWorker::queryNewSearchedIpc(const QList<WyvDevSrchUserData> &recor
         }
 
         if (found->isProtocolSetChanged(record.netProtocolSet)) {
-            const DevicePtr device = replaceDevice(found, record);
-            IPCHelper::removeDevice(DEV_LIST_SEARCHED, sn);
-            IPCHelper::insertDeviceToHash(DEV_LIST_SEARCHED, device);
-            if (IPCHelper::getAddedDevice(sn)) {
-                IPCHelper::removeAddedDevice(sn);
-                IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, device);
-            }
-            protocolChanged(sn);
+            takePlace(replaceDevice(found, record), sn, !IPCHelper::getAddedDevice(sn).isNull());
         } else {
-            found->setUserData(record);
-            found->setLan(true);
+            refresh(found, record);
         }
         applyAliasRule(found, address);
     }
