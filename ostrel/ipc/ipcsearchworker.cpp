@@ -1,7 +1,6 @@
 #include "ipcsearchworker.h"
 
 #include <QMetaType>
-#include <QMutex>
 
 #include <algorithm>
 
@@ -11,6 +10,7 @@
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "core_facade/wyvnetdevice.h"
 #include "core_lan/wyvlannetsdk.h"
+#include "helper/sharedinstance.h"
 #include "ipcevent.h"
 #include "ipchelper.h"
 #include "ipcsearchworker_log.h"
@@ -31,18 +31,18 @@ bool olderThanLossAge(uint64_t tick, uint64_t now)
 
 IPCSearchWorker *IPCSearchWorker::Instance()
 {
-    static QMutex creation;
-    static IPCSearchWorker *worker = nullptr;
-    QMutexLocker lock(&creation);
-    if (!worker) {
-        worker = new IPCSearchWorker;
-    }
-    return worker;
+    // Made without parent on first use (under its lock, checked again
+    // there) and deleted at process exit.
+    return varnel::SharedInstance<IPCSearchWorker>::get();
 }
 
 IPCSearchWorker::~IPCSearchWorker()
 {
     stop();
+    // A cloud cycle on the pool still uses this object.
+    while (cloudCycleRunning.load()) {
+        QThread::msleep(10);
+    }
 }
 
 bool IPCSearchWorker::start()
