@@ -11,8 +11,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -20,10 +18,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
-#include <ostrel/settings.h>
 
 #include "core_cloud/qorv/qorvnetsdk.h"
-#include "fake_agent.h"
+#include "cloud_account_world.h"
 #include "fake_cloud.h"
 #include "peak_memory.h"
 
@@ -116,52 +113,15 @@ BENCHMARK(BM_BaselineBeastHttps)->Unit(benchmark::kSecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    fake_agent::FakeAgent::Config agentConfig;
-    agentConfig.keepRecords = false;
-    fake_agent::FakeAgent agent(agentConfig);
-    fake_cloud::FakeCloud::Config cloudConfig;
-    cloudConfig.clientId = "bench-client-id";
-    cloudConfig.signKey = "bench-sign-key";
-    cloudConfig.keepRecords = false;
-    fake_cloud::FakeCloud cloud(cloudConfig);
-    if (!agent.start() || !cloud.start()) return 1;
-    g_cloud = &cloud;
+    ostrel::bench::CloudAccountWorld world;
     std::vector<fake_cloud::Device> devices;
     for (int i = 0; i < kDevices; ++i) devices.push_back({"QV" + std::to_string(i), "cam", "M1", 2});
-    cloud.setDevices(devices);
-    cloud.addAccount("bench", "pw", "bench-user");
-
-    QTemporaryDir dir;
-    QFile file(dir.filePath("settings.conf"));
-    file.open(QIODevice::WriteOnly);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QString("agent_port = %1\ncloud_default_url = %2\ncloud_port = %3\ncloud_ca_file = %4\n"
-                       "cloud_client_id = bench-client-id\ncloud_sign_key = bench-sign-key\n")
-                   .arg(agent.port())
-                   .arg(QString::fromStdString(cloud.baseUrl()))
-                   .arg(cloud.port())
-                   .arg(QString::fromStdString(cloud.caFile()))
-                   .toUtf8());
-    file.close();
-    qputenv("OSTREL_SETTINGS_FILE", file.fileName().toLocal8Bit());
-    ostrel::settings::reloadGlobal();
-
-    QorvNetSDK* sdk = QorvNetSDK::Instance();
-    sdk->start();
-    sdk->setHttpUrl("127.0.0.1");
-    sdk->setIotGwUrl("iot.example.test");
-    sdk->setGlbsUrl("glbs.example.test");
-    if (sdk->login("bench", {}, "pw", 86, "en") != 0 || sdk->createSession() != 0 || sdk->openWS() != 0 ||
-        sdk->bindSession() != 0)
-        return 1;
+    if (!world.start(devices)) return 1;
+    g_cloud = &world.cloud();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    sdk->closeWS();
-    agent.stop();
-    cloud.stop();
-    sdk->stop();
+    world.stop();
     return 0;
 }

@@ -97,6 +97,16 @@ void FakeTolvanLan::setReply(uint8_t major, uint8_t minor, bool reply, uint16_t 
     replies_[uint16_t(major << 8 | minor)] = {reply, result};
 }
 
+void FakeTolvanLan::setSearchAnswer(const std::string& json) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cfg_.answer = json;
+}
+
+void FakeTolvanLan::setSearchSilent(bool silent) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    searchSilent_ = silent;
+}
+
 std::vector<LanPacket> FakeTolvanLan::packets() {
     std::lock_guard<std::mutex> lock(mutex_);
     return packets_;
@@ -140,7 +150,13 @@ void FakeTolvanLan::answer(int transport, const uint8_t* msg, size_t len, const 
     std::memcpy(&cookie, msg + 24, 8);
     std::vector<uint8_t> reply;
     if (major == 32) {
-        Bytes body(cfg_.answer.begin(), cfg_.answer.end());
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (searchSilent_) return;
+            text = cfg_.answer;
+        }
+        Bytes body(text.begin(), text.end());
         Bytes f = FakeTolvanCamera::messageFrame(33, 0, 0, 0, body);
         reply.assign(f.begin() + 16, f.end());
     } else {

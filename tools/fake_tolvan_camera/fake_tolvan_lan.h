@@ -35,6 +35,10 @@ public:
     bool start();
     void stop();
 
+    // The JSON body of later search answers, and whether searches are
+    // answered at all (silent: they are recorded and left unanswered).
+    void setSearchAnswer(const std::string& json);
+    void setSearchSilent(bool silent);
     // Reply to a LAN request (major, minor): result, or no reply at all.
     void setReply(uint8_t major, uint8_t minor, bool reply, uint16_t result);
     // Sends a raw frame of EtherType 0x8030 with any addresses.
@@ -57,6 +61,7 @@ private:
     std::mutex mutex_;
     std::vector<LanPacket> packets_;
     std::map<uint16_t, std::pair<bool, uint16_t>> replies_;
+    bool searchSilent_ = false;  // with cfg_.answer, under mutex_
 };
 
 }  // namespace fake_tolvan
