@@ -75,6 +75,7 @@ public:
 
     IPCSetupWorker &worker() { return *setup; }
     HubRecorder &hub() { return recorder; }
+    const HubRecorder &hubConst() const { return recorder; }
 
     // A scripted device in table `index`, removed when the harness ends.
     ScriptedHandle add(DevListIndex index, const DeviceSpec &spec);
