@@ -182,3 +182,4 @@ TEST_F(SetupWorkerCamera, ACameraRefusingTheUpgradeFailsIt)
 }
 
 }  // namespace
+
