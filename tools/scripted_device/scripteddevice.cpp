@@ -386,8 +386,11 @@ WyvRetError ScriptedDevice::vodWakeReadDLFrameWait(int channel) {
 // ---- set-up operations ----
 
 bool ScriptedDevice::isConnectParaUsable() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return paraUsable_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (connectableSet_) return paraUsable_;
+    }
+    return DeviceAbstract::isConnectParaUsable();
 }
 
 bool ScriptedDevice::isConnectable() {
@@ -399,6 +402,7 @@ void ScriptedDevice::setConnectable(bool usable, bool connectable) {
     std::lock_guard<std::mutex> lock(mutex_);
     paraUsable_ = usable;
     connectable_ = connectable;
+    connectableSet_ = true;
 }
 
 WyvRetError ScriptedDevice::rebootDevice(int channel) { return answer(Call(Slot::Reboot, channel)); }

@@ -127,7 +127,8 @@ public:
     // Whether an upgrade is holding (waits at most `limitMs`).
     bool waitForUpgradeHeld(int limitMs = 30000) const;
     void releaseUpgrade();
-    // What isConnectParaUsable and isConnectable answer (false until set).
+    // What isConnectParaUsable and isConnectable answer; until set, the
+    // base's address test and false.
     void setConnectable(bool usable, bool connectable);
 
     // ---- calls ----
@@ -286,7 +287,7 @@ private:
     WyvTransportProtocol transport_ = TransDrevik;
     bool transportSet_ = false;
     int channels_ = -1, streamsPerChannel_ = -1, streams_ = -1;
-    bool paraUsable_ = false, connectable_ = false;
+    bool paraUsable_ = false, connectable_ = false, connectableSet_ = false;
     bool upgradeScripted_ = false;
     UpgradeScript upgradeScript_;
     std::vector<UpgradeCall> upgradeCalls_;
