@@ -201,6 +201,18 @@ protected:
         }
         return mine.front();
     }
+    // The command answered with one pop-up line and the abort, nothing else.
+    void expectAbortOnly(const char *text, int level) const
+    {
+        const auto lines = harness.hubConst().of(HubAnswer::CmdResult);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0].sn, QString());
+        EXPECT_EQ(lines[0].text, QString::fromLatin1(text));
+        EXPECT_EQ(lines[0].level, level);
+        EXPECT_TRUE(lines[0].popup);
+        EXPECT_EQ(count(HubAnswer::UpgradeAbort), 1u);
+        EXPECT_EQ(count(HubAnswer::UpgradeDone), 0u);
+    }
     bool waitDone(const QString &sn) { return harness.until([&] { return doneFor(sn); }); }
     size_t count(HubAnswer::Kind kind) const { return harness.hubConst().of(kind).size(); }
     int linesWith(const QString &sn, const QString &text) const
@@ -269,14 +281,7 @@ TEST_F(FirmwareCommands, ALocalFileThatIsNoImageAbortsWithOneLine)
         harness.hub().clear();
         harness.send(CMD_LOCAL_UPGRADE_FILE, QStringList{QStringLiteral("SN-L1")}, 0, file("bad.bin", bytes));
         ASSERT_TRUE(harness.drain());
-        const auto lines = harness.hub().of(HubAnswer::CmdResult);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].sn, QString());
-        EXPECT_EQ(lines[0].level, 2);
-        EXPECT_EQ(lines[0].text, QStringLiteral("FileInvalid"));
-        EXPECT_TRUE(lines[0].popup);
-        EXPECT_EQ(count(HubAnswer::UpgradeAbort), 1u);
-        EXPECT_EQ(count(HubAnswer::UpgradeDone), 0u);
+        expectAbortOnly("FileInvalid", 2);
     }
     EXPECT_TRUE(cam.device->upgradeCalls().empty());
     EXPECT_EQ(harness.worker().runningUpgrades(), 0);
@@ -402,13 +407,7 @@ TEST_F(FirmwareCommands, AnOnlineUpgradeWithoutTheServerAborts)
     device(QStringLiteral("SN-O0"), QStringLiteral("IPC-M1"));
     harness.send(CMD_ONLINE_UPGRADE, QStringList{QStringLiteral("SN-O0")}, 0);
     ASSERT_TRUE(harness.drain());
-    const auto lines = harness.hub().of(HubAnswer::CmdResult);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, QStringLiteral("Failed to connect to the server!"));
-    EXPECT_EQ(lines[0].level, 2);
-    EXPECT_TRUE(lines[0].popup);
-    EXPECT_EQ(count(HubAnswer::UpgradeAbort), 1u);
-    EXPECT_EQ(count(HubAnswer::UpgradeDone), 0u);
+    expectAbortOnly("Failed to connect to the server!", 2);
 }
 
 TEST_F(FirmwareCommands, WhenEveryDeviceIsCurrentThereIsNothingToUpgrade)
@@ -421,13 +420,7 @@ TEST_F(FirmwareCommands, WhenEveryDeviceIsCurrentThereIsNothingToUpgrade)
     harness.send(CMD_ONLINE_UPGRADE, QStringList{QStringLiteral("SN-C1"), QStringLiteral("SN-C2"),
                                                  QStringLiteral("SN-C3"), QStringLiteral("SN-NOT-ADDED")});
     ASSERT_TRUE(harness.drain());
-    const auto lines = harness.hub().of(HubAnswer::CmdResult);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, QStringLiteral("There is no new firmware to upgrade!"));
-    EXPECT_EQ(lines[0].level, 0);
-    EXPECT_TRUE(lines[0].popup);
-    EXPECT_EQ(count(HubAnswer::UpgradeAbort), 1u);
-    EXPECT_EQ(count(HubAnswer::UpgradeDone), 0u);
+    expectAbortOnly("There is no new firmware to upgrade!", 0);
     EXPECT_EQ(log->count(QStringLiteral("(istuwk) dev is null")), 1);
 }
 

@@ -1,21 +1,12 @@
 #include "setupworkerharness.h"
 
-#include <cstring>
-
 #include "ipc/ipcevent.h"
+#include "support/devicehandles.h"
 #include "testsupport/wait_qt.h"
 
 namespace ostrel_test {
 
 namespace {
-
-template <size_t N>
-void putText(char (&field)[N], const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), std::min<size_t>(size_t(bytes.size()), N - 1));
-}
 
 const QString kMarkerPrefix = QStringLiteral("marker-file-that-is-not-there-");
 
