@@ -57,6 +57,7 @@ void IPCSetupWorker::stop()
         }
         for (const Upload &upload : running) {
             upload.thread->quit();
+            upload.device->setDevStatus(DevIdle);
             while (!upload.thread->wait(50)) {
                 upload.device->setDevStatus(DevIdle);
             }

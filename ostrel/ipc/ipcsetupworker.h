@@ -66,7 +66,8 @@ public:
     void upgradeFirmwares(const QStringList &sns, const QString &model, const QString &version, int reset);
     int upgradeFirmwareFile(const QString &sn, int reset, const QByteArray &image);
 
-    // What the firmware commands keep between commands.
+    // What the firmware commands keep between commands; read them only
+    // while no command runs.
     QByteArray localFirmware() const { return localImage; }
     QHash<QString, QByteArray> firmwareCache() const { return imageCache; }
 
