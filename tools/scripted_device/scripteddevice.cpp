@@ -382,3 +382,111 @@ WyvRetError ScriptedDevice::vodWakeReadDLFrameWait(int channel) {
     if (queue && queue->isEmpty()) queue->push(nullptr);
     return Success;
 }
+
+// ---- set-up operations ----
+
+bool ScriptedDevice::isConnectParaUsable() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (connectableSet_) return paraUsable_;
+    }
+    return DeviceAbstract::isConnectParaUsable();
+}
+
+bool ScriptedDevice::isConnectable() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return connectable_;
+}
+
+void ScriptedDevice::setConnectable(bool usable, bool connectable) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paraUsable_ = usable;
+    connectable_ = connectable;
+    connectableSet_ = true;
+}
+
+WyvRetError ScriptedDevice::rebootDevice(int channel) { return answer(Call(Slot::Reboot, channel)); }
+
+WyvRetError ScriptedDevice::resetDevice(int channel, int mode) {
+    Call call(Slot::Reset, channel);
+    call.mode = mode;
+    return answer(call);
+}
+
+WyvRetError ScriptedDevice::syncDeviceTime() { return answer(Call(Slot::SyncTime)); }
+
+WyvRetError ScriptedDevice::lanSetNetwork(const char* nvrMac, const WyvNetPara& para) {
+    Call call(Slot::LanSetNetwork);
+    call.net = para;
+    call.requester = nvrMac ? nvrMac : "";
+    return answer(call);
+}
+
+WyvRetError ScriptedDevice::ptzControl(int channel, WyvPtzCommand command, int param1, int param2) {
+    Call call(Slot::PtzControl, channel);
+    call.mode = command;
+    call.param1 = param1;
+    call.param2 = param2;
+    return answer(call);
+}
+
+// ---- firmware upgrade ----
+
+void ScriptedDevice::scriptUpgrade(const UpgradeScript& script) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    upgradeScript_ = script;
+    upgradeScripted_ = true;
+    upgradeReleased_ = false;
+}
+
+std::vector<ScriptedDevice::UpgradeCall> ScriptedDevice::upgradeCalls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return upgradeCalls_;
+}
+
+bool ScriptedDevice::waitForUpgradeHeld(int limitMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return called_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return upgradeHeld_; });
+}
+
+void ScriptedDevice::releaseUpgrade() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    upgradeReleased_ = true;
+    called_.notify_all();
+}
+
+WyvRetError ScriptedDevice::upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress,
+                                            int reset, int reboot, int noCheckOdm, int channel) {
+    UpgradeScript script;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        upgradeCalls_.push_back(UpgradeCall{image, reset, reboot, noCheckOdm, channel});
+        calls_.push_back(Call(Slot::UpgradeFirmware, channel));
+        called_.notify_all();
+        if (!upgradeScripted_) return NotSupported;
+        script = upgradeScript_;
+    }
+    setDevStatus(DevUpgrading);
+    for (const auto& step : script.steps)
+        if (progress) progress(step.first, step.second);
+    WyvRetError result = script.result;
+    if (script.hold) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        upgradeHeld_ = true;
+        called_.notify_all();
+        // The work status is read every turn, as the transfer loops do.
+        while (!upgradeReleased_) {
+            lock.unlock();
+            const bool calledOff = getDevStatus() != DevUpgrading;
+            lock.lock();
+            if (calledOff) {
+                result = NotSupported;
+                break;
+            }
+            called_.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        upgradeHeld_ = false;
+    }
+    setDevStatus(DevIdle);
+    return result;
+}

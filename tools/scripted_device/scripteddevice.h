@@ -3,7 +3,9 @@
 // DeviceAbstract with every protocol operation answered without a camera.
 // The operations a live stream uses (media start and stop, key-frame
 // requests, the stream transport, the counts) follow a per-call script and
-// record each call; every other operation answers 5 ("not supported").
+// record each call; so do the set-up operations (PTZ, clock, reboot, resets,
+// network settings, firmware upgrade) with their arguments. Every other
+// operation answers 5 ("not supported").
 // Frames of tools/fake_media enter through the base's frame entry points,
 // raw packets (broken headers, lengths past the packet) straight into a
 // slot's queue. Hand it to a real WyvNetDevice.
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,15 @@ public:
         DownloadStart,
         DownloadStop,
         DownloadSdp,
+        // Set-up operations: recorded with their arguments.
+        PtzControl,
+        SyncTime,
+        Reboot,
+        Reset,
+        LanSetNetwork,
+        ResetConnectParam,
+        ResetStreamParam,
+        UpgradeFirmware,
     };
 
     struct Call {
@@ -64,6 +76,23 @@ public:
         QDateTime time;         // vodSeek's
         int speed = 0;          // vodSetSpeed's
         VodDownloadPara range;  // vodDownloadStart's
+        int mode = 0;           // resetDevice's mode, ptzControl's command
+        int param1 = 0, param2 = 0;  // ptzControl's
+        WyvNetPara net;         // lanSetNetwork's
+        std::string requester;  // lanSetNetwork's requester identifier
+    };
+
+    // A firmware upgrade: the steps reported in order, then the answer. With
+    // `hold` the upgrade then waits until releaseUpgrade() or until the work
+    // status leaves DevUpgrading (answering 5), as a transfer does.
+    struct UpgradeScript {
+        std::vector<std::pair<WyvUpgradeFirmwareStep, unsigned>> steps;
+        WyvRetError result = Success;
+        bool hold = false;
+    };
+    struct UpgradeCall {
+        QByteArray image;
+        int reset = 0, reboot = 0, noCheckOdm = 0, channel = 0;
     };
 
     ScriptedDevice(int channelCount, int streamCount, bool withPlayback = false);
@@ -91,6 +120,16 @@ public:
     void setTransport(WyvTransportProtocol transport);
     // Counts answered by the virtual slots instead of the search record; -1: the record's.
     void setCounts(int channels, int streamsPerChannel, int streams);
+
+    // Without a script an upgrade answers 5 at once.
+    void scriptUpgrade(const UpgradeScript& script);
+    std::vector<UpgradeCall> upgradeCalls() const;
+    // Whether an upgrade is holding (waits at most `limitMs`).
+    bool waitForUpgradeHeld(int limitMs = 30000) const;
+    void releaseUpgrade();
+    // What isConnectParaUsable and isConnectable answer; until set, the
+    // base's address test and false.
+    void setConnectable(bool usable, bool connectable);
 
     // ---- calls ----
     std::vector<Call> calls() const;
@@ -155,20 +194,21 @@ public:
     // Every other operation: 5.
     WyvRetError connect(int, int) override { return NotSupported; }
     void disconnect() override {}
-    bool isConnectable() override { return false; }
+    bool isConnectParaUsable() override;
+    bool isConnectable() override;
     WyvRetError startTalk(int channel) override;
     WyvRetError stopTalk(int channel) override;
     WyvRetError sendTalkData(int channel, char* data, int length) override;
-    WyvRetError rebootDevice(int) override { return NotSupported; }
-    WyvRetError resetDevice(int, int) override { return NotSupported; }
+    WyvRetError rebootDevice(int channel) override;
+    WyvRetError resetDevice(int channel, int mode) override;
     WyvRetError clearCustomData() override { return NotSupported; }
     WyvRetError getDeviceTime(QDateTime&) override { return NotSupported; }
-    WyvRetError syncDeviceTime() override { return NotSupported; }
+    WyvRetError syncDeviceTime() override;
     WyvRetError setVideoEncoder(const WyvVideoPara&) override { return NotSupported; }
     WyvRetError setVideoQualityHigh(const WyvVideoQualityHigh&) override { return NotSupported; }
     WyvRetError setAudioEncoder(const WyvAudioPara&) override { return NotSupported; }
     WyvRetError setVideoOSD(const WyvOSDPara&) override { return NotSupported; }
-    WyvRetError lanSetNetwork(const char*, const WyvNetPara&) override { return NotSupported; }
+    WyvRetError lanSetNetwork(const char* nvrMac, const WyvNetPara& para) override;
     WyvRetError lanSetFactoryTestMode(int) override { return NotSupported; }
     WyvRetError setQWT(const WyvQwtPara&) override { return NotSupported; }
     WyvRetError setLamp(const WyvLampPara&) override { return NotSupported; }
@@ -177,7 +217,7 @@ public:
     WyvRetError setSystem(const WyvSystemPara&) override { return NotSupported; }
     WyvRetError setSystemMaintenance(const WyvSystemMaintenance&) override { return NotSupported; }
     WyvRetError setGB28181(const WyvGB28181Para&) override { return NotSupported; }
-    WyvRetError ptzControl(int, WyvPtzCommand, int, int) override { return NotSupported; }
+    WyvRetError ptzControl(int channel, WyvPtzCommand command, int param1, int param2) override;
     WyvRetError getStorageDiskInfo(WyvStorageDisk&) override { return NotSupported; }
     WyvRetError formatStorageDisk(const WyvFormatProgressCallback&) override { return NotSupported; }
     WyvRetError factoryTestMic() override { return NotSupported; }
@@ -191,10 +231,8 @@ public:
     WyvRetError getFactoryTest4gSignal(Wyv4GSignal&) override { return NotSupported; }
     WyvRetError importConfigFile(const WyvImportProgressCallback&) override { return NotSupported; }
     WyvRetError importCustomFile(const WyvImportProgressCallback&) override { return NotSupported; }
-    WyvRetError upgradeFirmware(const QByteArray&, const WyvUpgradeProgressCallback&, int, int, int,
-                                int) override {
-        return NotSupported;
-    }
+    WyvRetError upgradeFirmware(const QByteArray& image, const WyvUpgradeProgressCallback& progress, int reset,
+                                int reboot, int noCheckOdm, int channel) override;
     WyvRetError vodQueryMonth(unsigned, const VodQueryMonth&, int&, int) override { return NotSupported; }
     WyvRetError vodQueryDay(unsigned, const VodQueryDay&, QList<VodFragment>&, int) override {
         return NotSupported;
@@ -218,6 +256,10 @@ public:
     WyvRetError vodReadDLFrame(unsigned channel, AVPacket*& packet, int timeoutMs) override;
     WyvRetError vodWakeReadDLFrameWait(int channel) override;
 
+protected:
+    // Records the call and gives the scripted answer.
+    WyvRetError answer(const Call& call);
+
 private:
     struct DownloadSlot {
         std::unique_ptr<AVPacketQueue> queue;
@@ -226,7 +268,6 @@ private:
         int reads = 0;
     };
 
-    WyvRetError answer(const Call& call);
     // A start that hands out the next id of `nextId` on success.
     WyvRetError answerStart(Call call, unsigned& nextId, unsigned& id);
     AVPacketQueue* queueOf(Queue queue, unsigned channel);
@@ -246,4 +287,9 @@ private:
     WyvTransportProtocol transport_ = TransDrevik;
     bool transportSet_ = false;
     int channels_ = -1, streamsPerChannel_ = -1, streams_ = -1;
+    bool paraUsable_ = false, connectable_ = false, connectableSet_ = false;
+    bool upgradeScripted_ = false;
+    UpgradeScript upgradeScript_;
+    std::vector<UpgradeCall> upgradeCalls_;
+    bool upgradeHeld_ = false, upgradeReleased_ = false;
 };

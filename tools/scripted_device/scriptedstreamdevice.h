@@ -1,8 +1,8 @@
 #pragma once
 // ScriptedStreamDevice: a ScriptedDevice that also has per-stream
 // connections, as a device on the Tolvan transport does. Each stream's
-// status is what the test sets (1, connected, until set); opening, closing
-// and resetting answer 5 and change nothing.
+// status is what the test sets (1, connected, until set); opening and closing
+// answer 5 and change nothing; resetting is recorded and scripted.
 #include <map>
 #include <mutex>
 #include <utility>
@@ -20,8 +20,11 @@ public:
     void closeStream(int, int) override {}
     WyvChannelStatus getStreamStatus(int channel, int stream) override;
     bool isStreamOpenable(int, int) override { return false; }
-    WyvRetError resetConnectParam() override { return NotSupported; }
-    WyvRetError resetStreamParam(int, int) override { return NotSupported; }
+    // Recorded and answered as scripted (5 until set).
+    WyvRetError resetConnectParam() override { return answer(Call(Slot::ResetConnectParam)); }
+    WyvRetError resetStreamParam(int channel, int stream) override {
+        return answer(Call(Slot::ResetStreamParam, channel, stream));
+    }
     WyvRetError setMediaDataTimeout(int, int, int) override { return NotSupported; }
 
 private:

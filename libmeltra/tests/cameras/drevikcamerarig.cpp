@@ -142,4 +142,28 @@ bool DrevikCameraRig::waitForTalkData(size_t count) const {
         [count](const fake_drevik::Camera& c) { return lantest::requestsOf(c, kTalkData).size() >= count; }, 60000);
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> DrevikCameraRig::requests() const {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const fake_drevik::Request& r : parts_->camera.requests()) out.emplace_back(r.head.command, r.head.value);
+    return out;
+}
+
+void DrevikCameraRig::receiveTransfers(uint32_t refuseCommand, uint32_t refuseResult) {
+    fake_drevik::TransferScript script;
+    if (refuseCommand) script.refuse[refuseCommand] = refuseResult;
+    parts_->camera.receiveTransfers(script);
+}
+
+QByteArray DrevikCameraRig::transferredData() const {
+    const fake_drevik::Bytes data = parts_->camera.transfer().data;
+    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+}
+
+QByteArray DrevikCameraRig::deviceFileKey() const {
+    const auto& key = parts_->keys.deviceFileKey();
+    return QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<int>(key.size()));
+}
+
+std::string DrevikCameraRig::loginUser() const { return parts_->camera.loginUser(); }
+
 }  // namespace meltra_test

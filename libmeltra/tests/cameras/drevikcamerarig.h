@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core_facade/wyvnetdevice.h"
@@ -62,6 +64,18 @@ public:
     size_t talkStops() const;
     // True once `count` talk data messages arrived (false after a minute).
     bool waitForTalkData(size_t count) const;
+
+    // Every request the camera received, in order: its command and value.
+    std::vector<std::pair<uint32_t, uint32_t>> requests() const;
+    // Upgrades and imports go to the camera's transfer receiver from now on;
+    // a non-zero `refuseCommand` is answered with `refuseResult`.
+    void receiveTransfers(uint32_t refuseCommand = 0, uint32_t refuseResult = 0);
+    // The bytes of the latest transfer the camera accepted.
+    QByteArray transferredData() const;
+    // The run's device-file key, for images the checks accept.
+    QByteArray deviceFileKey() const;
+    // The account of the camera's latest login.
+    std::string loginUser() const;
 
 private:
     struct Parts;

@@ -8,14 +8,6 @@ namespace ostrel_test {
 
 namespace {
 
-template <size_t N>
-void putText(char (&field)[N], const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), std::min<size_t>(size_t(bytes.size()), N - 1));
-}
-
 QSharedPointer<WyvNetDevice> wrap(const QSharedPointer<DeviceAbstract> &device, const DeviceFields &fields)
 {
     WyvDevSrchUserData record = device->getUserData();

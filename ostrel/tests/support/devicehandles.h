@@ -5,14 +5,27 @@
 // over a scripted device (tools/scripted_device), with the search record
 // fields the client reads.
 
+#include <QByteArray>
 #include <QSharedPointer>
 #include <QString>
+
+#include <algorithm>
+#include <cstring>
 
 #include "core_facade/wyvnetdevice.h"
 
 class ScriptedStreamDevice;
 
 namespace ostrel_test {
+
+// A text into a record's fixed field, cut to leave the terminating zero.
+template <size_t N>
+void putText(char (&field)[N], const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::memset(field, 0, N);
+    std::memcpy(field, bytes.constData(), std::min<size_t>(size_t(bytes.size()), N - 1));
+}
 
 struct DeviceFields {
     QString sn;

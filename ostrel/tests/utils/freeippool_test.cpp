@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/settingsfile.h"
+#include "support/isolatednet.h"
 #include "support/capturedlog.h"
 #include "testnet.h"
 #include "utils/arpscan.h"
@@ -27,20 +28,13 @@ namespace {
 // Set in the child run that has no right to any echo socket.
 constexpr const char *kNoEchoChild = "FREEIP_NO_ECHO_CHILD";
 
-std::string g_why;
+const auto *const g_env =
+    ::testing::AddGlobalTestEnvironment(new ostrel_test::IsolatedNetEnvironment(kNoEchoChild));
 
-class NamespaceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (!std::getenv(kNoEchoChild)) testnet::isolate(&g_why);
-    }
-};
-const auto *const g_env = ::testing::AddGlobalTestEnvironment(new NamespaceEnvironment);
-
-#define NEED_NAMESPACE() \
-    if (!testnet::isolated()) GTEST_SKIP() << "needs its own network namespace (run as root): " << g_why
+#define NEED_NAMESPACE()                                                  \
+    if (!testnet::isolated())                                             \
+    GTEST_SKIP() << "needs its own network namespace (run as root): " \
+                 << ostrel_test::IsolatedNetEnvironment::why()
 
 quint32 host(const char *text) { return ntohl(inet_addr(text)); }
 
@@ -69,7 +63,9 @@ protected:
     }
     void SetUp() override
     {
-        if (!testnet::isolated()) GTEST_SKIP() << "needs its own network namespace (run as root): " << g_why;
+        if (!testnet::isolated())
+            GTEST_SKIP() << "needs its own network namespace (run as root): "
+                         << ostrel_test::IsolatedNetEnvironment::why();
         ASSERT_TRUE(ready) << "the veth fixture could not be made";
     }
 
@@ -271,18 +267,10 @@ TEST_F(FreeIpNet, PingOverEitherSocket)
 TEST_F(FreeIpNet, PingWithoutAnyEchoSocketFails)
 {
     ASSERT_EQ(testnet::sh("sysctl -w net.ipv4.ping_group_range='1 0'"), 0);
-    if (testnet::sh("setpriv --inh-caps=-net_raw --bounding-set=-net_raw true") != 0)
-        GTEST_SKIP() << "setpriv cannot drop CAP_NET_RAW here";
-    const std::string cmd = std::string(kNoEchoChild) + "=1 setpriv --inh-caps=-net_raw --bounding-set=-net_raw " +
-                            "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=NoEchoChild.* 2>&1";
-    FILE *child = popen(cmd.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    std::string output;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, child)) output.append(buf, n);
-    const int status = pclose(child);
-    EXPECT_NE(output.find("no echo: ping false, line 1"), std::string::npos) << output;
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
+    if (!ostrel_test::canDropNetRaw()) GTEST_SKIP() << "setpriv cannot drop CAP_NET_RAW here";
+    const ostrel_test::ChildRun child = ostrel_test::runWithoutNetRaw(kNoEchoChild, "NoEchoChild.*");
+    EXPECT_NE(child.output.find("no echo: ping false, line 1"), std::string::npos) << child.output;
+    EXPECT_EQ(child.exitCode, 0) << child.output;
 }
 
 // Runs only as the child above.
