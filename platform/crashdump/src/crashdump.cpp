@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace crashdump {
@@ -18,6 +17,10 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr std::size_t kFolderSize = 3072;
 constexpr int kMaxFrames = 64;
+
+// The handler's stack (for the thread that installs it), so a stack
+// overflow still gets its dump.
+alignas(16) char g_altStack[65536];
 
 // Filled at install, read only in the handler.
 char g_folder[kFolderSize];
@@ -161,16 +164,10 @@ bool install(const char *folder)
 
     static bool stackReady = false;
     if (!stackReady) {
-        const std::size_t size = SIGSTKSZ < 65536 ? 65536 : static_cast<std::size_t>(SIGSTKSZ);
-        void *memory = std::malloc(size);  // kept for the life of the process
-        if (!memory) {
-            return false;
-        }
         stack_t stack {};
-        stack.ss_sp = memory;
-        stack.ss_size = size;
+        stack.ss_sp = g_altStack;
+        stack.ss_size = sizeof g_altStack;
         if (::sigaltstack(&stack, nullptr) != 0) {
-            std::free(memory);
             return false;
         }
         stackReady = true;

@@ -1,0 +1,203 @@
+#include "appinit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "appdata.h"
+#include "appinit_log.h"
+#include "buildstamp.h"
+#include "crashdump/crashdump.h"
+#include "db/ostreldb.h"
+#include "helper/quihelper.h"
+#include "ipc/netsdkworker.h"
+#include "tarvlog/rollingfileappender.h"
+
+namespace {
+
+const char kSetupIni[] = "./config/setup.ini";
+const int kLogFilesLimit = 7;
+const int kCursorCheckMs = 1000;
+
+std::mutex &appDirMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString &appDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+}  // namespace
+
+AppInit *AppInit::Instance()
+{
+    // Never deleted: it is the application's event filter to the very end.
+    static std::atomic<AppInit *> instance{nullptr};
+    AppInit *current = instance.load(std::memory_order_acquire);
+    if (current) {
+        return current;
+    }
+    static std::mutex creation;
+    std::lock_guard<std::mutex> lock(creation);
+    current = instance.load(std::memory_order_relaxed);
+    if (!current) {
+        current = new AppInit;
+        instance.store(current, std::memory_order_release);
+    }
+    return current;
+}
+
+AppInit::AppInit() = default;
+
+QString AppInit::appDir()
+{
+    {
+        std::lock_guard<std::mutex> lock(appDirMutex());
+        if (!appDirOverride().isEmpty()) {
+            return appDirOverride();
+        }
+    }
+    return QUIHelper::appPath();
+}
+
+void AppInit::setAppDir(const QString &dir)
+{
+    std::lock_guard<std::mutex> lock(appDirMutex());
+    appDirOverride() = dir;
+}
+
+QString AppInit::resolvePath(const QString &path)
+{
+    if (!path.startsWith(QLatin1String("./"))) {
+        return path;
+    }
+    const QFileInfo info(path);
+    QString folder = QFileInfo(path.mid(2)).path();
+    folder.remove(QLatin1Char('.'));
+    QString resolved = appDir();
+    if (!folder.isEmpty()) {
+        resolved += QLatin1Char('/') + folder;
+    }
+    return QDir::cleanPath(resolved + QLatin1Char('/') + info.fileName());
+}
+
+QString AppInit::configDir()
+{
+    return appDir() + QStringLiteral("/config");
+}
+
+void AppInit::init()
+{
+    // The client's code is a static library: its resources need a nudge.
+    Q_INIT_RESOURCE(ostrel);
+    Q_INIT_RESOURCE(ostrel_language);
+    curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    qApp->installEventFilter(this);
+    QUIHelper::setCode(true);
+    QUIHelper::setFont(QString(), AppData::FontFamily, AppData::FontPixelSize);
+    initLog();
+    readSetupIni(resolvePath(QLatin1String(kSetupIni)));
+    loadTranslators();
+    applyStyleSheet(AppData::StyleSheet);
+    initLoginDb();
+
+    cursorHidden = false;
+    if (!cursorTimer) {
+        cursorTimer = new QTimer(this);
+        connect(cursorTimer, &QTimer::timeout, this, &AppInit::checkCursor);
+    }
+    cursorTimer->start(kCursorCheckMs);
+    AppData::LicensesPath = QStringLiteral("%1/%2").arg(appDir(), QStringLiteral("Open Source Software Licenses"));
+    AppData::Arch = QStringLiteral("x64");
+    AppData::VersionText = QStringLiteral("V%1").arg(QCoreApplication::applicationVersion());
+    APIIT_INFO() << "build version " + buildTimeText(__DATE__, __TIME__);
+    const QString crashFolder = QStringLiteral("%1/%2").arg(appDir(), QStringLiteral("crashdir"));
+    if (!crashdump::install(QFile::encodeName(crashFolder).constData())) {
+        APIIT_ERROR() << "crash handler not installed";
+    }
+
+    NetSDKWorker::initQorvNetSDK();
+}
+
+void AppInit::deinit()
+{
+    writeSetupIni(resolvePath(QLatin1String(kSetupIni)));
+    OstrelDb::Instance()->close();
+    NetSDKWorker::releaseQorvNetSDK();
+    if (curlReady) {
+        curl_global_cleanup();
+        curlReady = false;
+    }
+}
+
+void AppInit::initLog()
+{
+    const QString folder = QStringLiteral("%1/%2").arg(appDir(), QStringLiteral("log"));
+    QDir().mkpath(folder);
+    const QString file = QStringLiteral("%1/%2").arg(folder, QStringLiteral("ostrellog"));
+
+    auto *appender = new RollingFileAppender(RollingFileAppender::DailyRollover, file);
+    appender->setLogFilesLimit(kLogFilesLimit);
+    appender->setDetailsLevel(Logger::Info);
+    appender->setFormat(QStringLiteral("%{message}\n"));
+    appender->setCategoryFormat(
+        QStringLiteral("[%{time}{yyyy-MM-dd HH:mm:ss.zzz}] [%{type:-5}][%{category:-6}] (%{line:-4}) %{message}\n"));
+    for (const char *category : {"cordan", "meltr", "ota", "main"}) {
+        cuteLoggerInstance()->registerCategoryAppender(QLatin1String(category), appender);
+    }
+    cuteLoggerInstance()->registerAppender(appender);
+}
+
+void AppInit::loadTranslators()
+{
+    // A file that does not load leaves its texts in the source language.
+    const bool english = AppData::Language.load() == 1;
+    const QString own = english ? QStringLiteral(":/language/en.qm") : QStringLiteral(":/language/zh_CN.qm");
+    const QString varnel =
+        english ? QStringLiteral(":/language/varnel_en.qm") : QStringLiteral(":/language/varnel_zh_CN.qm");
+    const QString qt = english ? QStringLiteral(":/language/qt_en.qm") : QStringLiteral(":/language/qt_zh_CN.qm");
+    ownTranslator.load(own);
+    varnelTranslator.load(varnel);
+    qtTranslator.load(qt);
+    QCoreApplication::installTranslator(&qtTranslator);
+    QCoreApplication::installTranslator(&varnelTranslator);
+    QCoreApplication::installTranslator(&ownTranslator);
+}
+
+void AppInit::applyStyleSheet(const QString &path)
+{
+    AppData::StyleSheetPath = path;
+    QFile file(path);
+    if (!file.open(QFile::ReadOnly)) {
+        return;
+    }
+    const QByteArray content = file.readAll();
+    const int end = content.indexOf('\0');
+    qApp->setStyleSheet(QString::fromLatin1(end < 0 ? content : content.left(end)));
+}
+
+void AppInit::initLoginDb()
+{
+    OstrelDb *db = OstrelDb::Instance();
+    if (!db->open()) {
+        APIIT_ERROR() << "open ostrel db fail";
+        return;
+    }
+    const QList<LocalUser> locals = db->queryLocalUsers();
+    if (!locals.isEmpty()) {
+        AppData::setLocalUser(locals.first());
+    }
+    const QList<PlatformUser> platforms = db->queryPlatformUsers();
+    if (!platforms.isEmpty()) {
+        AppData::setPlatformUser(platforms.first());
+    }
+}
