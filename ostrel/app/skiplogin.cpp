@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "clientcontract.h"
 
@@ -62,22 +63,25 @@ QByteArray takeToken()
     const char *name = ClientContract::kSkipLoginTokenVariable;
     const std::size_t nameLength = std::strlen(name);
     QByteArray token;
+    std::vector<char *> entries;
     for (char **entry = environ; entry && *entry; ++entry) {
         char *text = *entry;
-        if (std::strncmp(text, name, nameLength) != 0 || text[nameLength] != '=') {
-            continue;
-        }
-        char *value = text + nameLength + 1;
-        if (token.isEmpty()) {
-            token = QByteArray(value);
-        }
-        // The strings of the initial environment are what /proc shows.
-        volatile char *wipe = value;
-        for (std::size_t i = 0, n = std::strlen(value); i < n; ++i) {
-            wipe[i] = '\0';
+        if (std::strncmp(text, name, nameLength) == 0 && text[nameLength] == '=') {
+            if (entries.empty()) {
+                token = QByteArray(text + nameLength + 1);
+            }
+            entries.push_back(text);
         }
     }
     ::unsetenv(name);
+    // The strings of the initial environment are what /proc shows; once out
+    // of the environment they are only ours to wipe.
+    for (char *text : entries) {
+        volatile char *wipe = text;
+        for (std::size_t i = 0, n = std::strlen(text); i < n; ++i) {
+            wipe[i] = '\0';
+        }
+    }
     return hasTokenForm(token) ? token : QByteArray();
 }
 

@@ -1,0 +1,392 @@
+// The client's entry as a process: the test program copies itself as
+// "<app folder>/Ostrel" and runs the entry there with test windows, while
+// this process plays the watchdog's local server.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/appdata.h"
+#include "app/clientmain.h"
+#include "clientcontract.h"
+#include "db/ostreldb.h"
+#include "ipc/netsdkworker.h"
+#include "testgui/helpertest.h"
+#include "testsupport/wait_qt.h"
+
+using ostrel::testsupport::waitUntilPumping;
+
+namespace {
+
+const char kChild[] = "entry";
+const char kChildTest[] = "EntryChild.DISABLED_Run";
+const char kArgsVariable[] = "OSTREL_ENTRY_ARGS";        // client arguments, "|" between them
+const char kLoginVariable[] = "OSTREL_ENTRY_LOGIN";      // "reject" or "wait"
+const char kMarkersVariable[] = "OSTREL_ENTRY_MARKERS";  // folder of the child's markers
+
+QString markerPath(const QString &name)
+{
+    return qEnvironmentVariable(kMarkersVariable) + QLatin1Char('/') + name;
+}
+
+void writeMarker(const QString &name, const QByteArray &content)
+{
+    helpertest::writeFile(markerPath(name), content);
+}
+
+// The LAN stacks stay untouched: the worker's calls are only noted.
+void replaceLanStacks()
+{
+    NetSDKWorker::LanSeam seam;
+    seam.checkNpcap = [] { return true; };
+    seam.init = [](int, int, int, int, int, int, unsigned, unsigned, int) { return 0; };
+    seam.release = [] {};
+    NetSDKWorker::Instance()->setLanSeam(seam);
+}
+
+}  // namespace
+
+// The child: the entry with test windows. The login dialog writes "dialog"
+// and rejects at once or waits until the application quits; the main window
+// writes "main" with the current local user.
+TEST(EntryChild, DISABLED_Run)
+{
+    if (!helpertest::isChild(kChild)) {
+        GTEST_SKIP() << "runs as a child only";
+    }
+    static QByteArray program = QFile::encodeName(helpertest::selfExe());
+    static QList<QByteArray> args;
+    const QString argsText = qEnvironmentVariable(kArgsVariable);
+    if (!argsText.isEmpty()) {
+        for (const QString &arg : argsText.split(QLatin1Char('|'))) {
+            args.append(arg.toUtf8());
+        }
+    }
+    static std::vector<char *> argv;
+    argv.push_back(program.data());
+    for (QByteArray &arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    int argc = int(argv.size()) - 1;
+
+    qAddPreRoutine(replaceLanStacks);
+    ClientWindows windows;
+    const bool waitInDialog = qEnvironmentVariable(kLoginVariable) == QLatin1String("wait");
+    windows.login = [waitInDialog] {
+        auto dialog = std::make_unique<QDialog>();
+        writeMarker(QStringLiteral("dialog"), "shown");
+        if (!waitInDialog) {
+            QTimer::singleShot(0, dialog.get(), &QDialog::reject);
+        }
+        return dialog;
+    };
+    windows.main = [] {
+        writeMarker(QStringLiteral("main"), AppData::localUser().UserName.toUtf8());
+        return std::make_unique<QWidget>();
+    };
+    std::exit(ostrelMain(argc, argv.data(), windows));
+}
+
+namespace {
+
+// The watchdog's side of the control connections: one token per start,
+// spent by its first confirmation; or a server that never answers.
+class WatchdogStandIn : public QObject
+{
+public:
+    explicit WatchdogStandIn(bool silent = false) : silent(silent)
+    {
+        name = QUuid::createUuid().toString();
+        connect(&server, &QLocalServer::newConnection, this, &WatchdogStandIn::onConnection);
+        ok = server.listen(name);
+    }
+
+    QByteArray issue()
+    {
+        token.clear();
+        for (int i = 0; i < ClientContract::kSkipLoginTokenHexDigits; ++i) {
+            token.append("0123456789abcdef"[QRandomGenerator::global()->bounded(16)]);
+        }
+        return token;
+    }
+
+    bool ok = false;
+    QString name;
+    QByteArray token;
+    int skipRequests = 0;
+    int loggedIn = 0;
+
+private:
+    void onConnection()
+    {
+        while (QLocalSocket *socket = server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onData(socket); });
+        }
+    }
+
+    void onData(QLocalSocket *socket)
+    {
+        QByteArray &buffer = buffers[socket];
+        buffer += socket->readAll();
+        const QByteArray prefix(ClientContract::kSkipRequestPrefix);
+        if (buffer == ClientContract::kLoggedIn) {
+            ++loggedIn;
+            socket->disconnectFromServer();
+        } else if (buffer.startsWith(prefix) &&
+                   buffer.size() >= prefix.size() + ClientContract::kSkipLoginTokenHexDigits) {
+            ++skipRequests;
+            if (silent) {
+                return;
+            }
+            const bool accepted = !token.isEmpty() && buffer.mid(prefix.size()) == token;
+            if (accepted) {
+                token.clear();
+            }
+            socket->write(accepted ? ClientContract::kSkipAccepted : ClientContract::kSkipRefused);
+            socket->flush();
+            socket->disconnectFromServer();
+        }
+    }
+
+    bool silent;
+    QLocalServer server;
+    QHash<QLocalSocket *, QByteArray> buffers;
+};
+
+class Entry : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        helpertest::ensureApp();
+        ASSERT_TRUE(appDir.isValid());
+        ASSERT_TRUE(markers.isValid());
+        ASSERT_TRUE(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        program = helpertest::copySelf(appDir.path(), QStringLiteral("Ostrel"));
+        ASSERT_FALSE(program.isEmpty());
+    }
+
+    QProcessEnvironment environment(const QString &args, const char *login, const QByteArray &token = {})
+    {
+        QProcessEnvironment env = helpertest::childEnvironment(kChild);
+        env.insert(QLatin1String(kArgsVariable), args);
+        env.insert(QLatin1String(kLoginVariable), QLatin1String(login));
+        env.insert(QLatin1String(kMarkersVariable), markers.path());
+        env.remove(QLatin1String(ClientContract::kSkipLoginTokenVariable));
+        if (!token.isEmpty()) {
+            env.insert(QLatin1String(ClientContract::kSkipLoginTokenVariable), QString::fromLatin1(token));
+        }
+        return env;
+    }
+
+    void seedUsers()
+    {
+        OstrelDb db(appDir.path());
+        ASSERT_TRUE(db.open());
+        for (const auto &[name, time] : {std::pair{"older", "2024-01-01 10:00:00"},
+                                          std::pair{"newest", "2025-06-01 10:00:00"}}) {
+            LocalUser user;
+            user.UserName = QLatin1String(name);
+            user.LastLoginTime = QLatin1String(time);
+            db.addLocalUser(user);
+        }
+        db.close();
+    }
+
+    std::unique_ptr<QProcess> start(const QProcessEnvironment &env)
+    {
+        std::unique_ptr<QProcess> process(helpertest::startChild(program, QLatin1String(kChildTest), env));
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    // Waits (serving the stand-in's connections) for the process to end.
+    static bool finished(QProcess &process, int timeoutMs = 60000)
+    {
+        return waitUntilPumping([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+
+    bool hasMarker(const char *name) const { return QFileInfo::exists(markers.path() + QLatin1Char('/') + QLatin1String(name)); }
+    QByteArray marker(const char *name) const { return helpertest::readFile(markers.path() + QLatin1Char('/') + QLatin1String(name)); }
+    QString file(const QString &relative) const { return appDir.path() + QLatin1Char('/') + relative; }
+    QStringList logLines() const
+    {
+        const QString text = QString::fromUtf8(helpertest::readFile(file(QStringLiteral("log/ostrellog"))));
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static void expectTokenGone(qint64 pid, const QByteArray &token)
+    {
+        const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+        const QByteArray environ = helpertest::readFile(proc + QStringLiteral("environ"));
+        const QByteArray cmdline = helpertest::readFile(proc + QStringLiteral("cmdline"));
+        ASSERT_FALSE(cmdline.isEmpty());
+        EXPECT_FALSE(environ.contains(token));
+        EXPECT_FALSE(environ.contains(ClientContract::kSkipLoginTokenVariable));
+        EXPECT_FALSE(cmdline.contains(token));
+    }
+
+    QTemporaryDir appDir;
+    QTemporaryDir markers;
+    QTemporaryDir dataHome;
+    QString program;
+};
+
+TEST_F(Entry, FewArgumentsOnlyStartTheWatchdog)
+{
+    const QString startedMarker = markers.path() + QStringLiteral("/daemon");
+    ASSERT_TRUE(helpertest::writeFile(file(QStringLiteral("OstrelDaemon")),
+                                      "#!/bin/sh\necho \"$#\" > '" + startedMarker.toUtf8() + "'\n"));
+    QFile::setPermissions(file(QStringLiteral("OstrelDaemon")), QFile::ReadOwner | QFile::ExeOwner);
+    for (const char *args : {"", "srv"}) {
+        SCOPED_TRACE(args);
+        QFile::remove(startedMarker);
+        const helpertest::ChildResult result =
+            helpertest::runChild(program, QLatin1String(kChildTest), environment(QLatin1String(args), "reject"));
+        ASSERT_TRUE(result.finished) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+        EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return QFileInfo::exists(startedMarker); }));
+        EXPECT_EQ(helpertest::readFile(startedMarker), QByteArray("0\n"));  // started without arguments
+        EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("log"))));
+        EXPECT_FALSE(hasMarker("dialog"));
+    }
+}
+
+TEST_F(Entry, ConfirmedSkipGoesStraightOnAndQuitsInOrder)
+{
+    seedUsers();
+    WatchdogStandIn watchdog;
+    ASSERT_TRUE(watchdog.ok);
+    const QByteArray token = watchdog.issue();
+    std::unique_ptr<QProcess> client = start(environment(watchdog.name + QStringLiteral("|1"), "reject", token));
+    ASSERT_TRUE(waitUntilPumping([&] { return hasMarker("main") || client->state() == QProcess::NotRunning; }, 60000))
+        << client->readAll().toStdString();
+    ASSERT_TRUE(hasMarker("main")) << client->readAll().toStdString();
+    EXPECT_EQ(marker("main"), QByteArray("newest"));
+    EXPECT_FALSE(hasMarker("dialog"));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("config/setup.ini"))));
+    EXPECT_TRUE(waitUntilPumping([&] { return watchdog.loggedIn == 1; }));
+    expectTokenGone(client->processId(), token);
+
+    client->terminate();
+    ASSERT_TRUE(finished(*client));
+    EXPECT_EQ(client->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client->exitCode(), 0) << client->readAll().toStdString();
+
+    const QStringList lines = logLines();
+    ASSERT_FALSE(lines.isEmpty());
+    const QRegularExpression form(QStringLiteral(
+        R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[\w+ *\]\[\w+ *\] \(\d+ *\) \(\w+\) )"));
+    for (const QString &line : lines) {
+        EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+    }
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("(main) ostrel exited ..."))) << lines.last().toStdString();
+
+    // The steps in their order: start, then stop in reverse.
+    const QStringList steps = {
+        QStringLiteral("start ota"),     QStringLiteral("start fw online upgrader"),
+        QStringLiteral("start cpu usage"), QStringLiteral("start NetSDKWorker"),
+        QStringLiteral("stop cpu usage"), QStringLiteral("stop ota"),
+        QStringLiteral("stop fw online upgrader"), QStringLiteral("stop NetSDKWorker"),
+        QStringLiteral("close db"),      QStringLiteral("ostrel exited ..."),
+    };
+    int at = 0;
+    for (const QString &step : steps) {
+        while (at < lines.size() && !lines.at(at).endsWith(step)) {
+            ++at;
+        }
+        EXPECT_LT(at, lines.size()) << "missing or out of order: " << step.toStdString();
+    }
+
+    // The same token a second time: spent, so the dialog shows.
+    QDir(markers.path()).removeRecursively();
+    QDir().mkpath(markers.path());
+    std::unique_ptr<QProcess> again = start(environment(watchdog.name + QStringLiteral("|1"), "reject", token));
+    ASSERT_TRUE(finished(*again));
+    EXPECT_EQ(again->exitCode(), 0);
+    EXPECT_TRUE(hasMarker("dialog"));
+    EXPECT_FALSE(hasMarker("main"));
+    EXPECT_EQ(watchdog.loggedIn, 1);
+}
+
+TEST_F(Entry, UnconfirmedSkipShowsTheLoginDialog)
+{
+    struct Case {
+        const char *what;
+        bool silent;
+        const char *skip;
+        bool issued;  // the token given is the one the server issued
+        bool tokenGiven;
+    };
+    const Case cases[] = {
+        {"no token", false, "1", true, false},
+        {"wrong token", false, "1", false, true},
+        {"silent server", true, "1", true, true},
+        {"skip abc", false, "abc", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(markers.path()).removeRecursively();
+        QDir().mkpath(markers.path());
+        WatchdogStandIn watchdog(c.silent);
+        ASSERT_TRUE(watchdog.ok);
+        const QByteArray issued = watchdog.issue();
+        QByteArray given = issued;
+        if (!c.issued) {
+            given = QByteArray(ClientContract::kSkipLoginTokenHexDigits, 'a');
+        }
+        std::unique_ptr<QProcess> client = start(environment(
+            watchdog.name + QLatin1Char('|') + QLatin1String(c.skip), "wait", c.tokenGiven ? given : QByteArray()));
+        ASSERT_TRUE(waitUntilPumping([&] { return hasMarker("dialog") || client->state() == QProcess::NotRunning; },
+                                     60000));
+        ASSERT_TRUE(hasMarker("dialog")) << client->readAll().toStdString();
+        if (c.tokenGiven) {
+            expectTokenGone(client->processId(), given);
+        }
+        // The watchdog's Quit ends the dialog: nobody logged in.
+        client->terminate();
+        ASSERT_TRUE(finished(*client));
+        EXPECT_EQ(client->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client->exitCode(), 0);
+        EXPECT_FALSE(hasMarker("main"));
+        EXPECT_EQ(watchdog.loggedIn, 0);
+        EXPECT_EQ(watchdog.token, issued) << "the issued token is still unspent";
+    }
+}
+
+TEST_F(Entry, RejectedLoginEndsWithoutStartingWorkers)
+{
+    WatchdogStandIn watchdog;
+    ASSERT_TRUE(watchdog.ok);
+    std::unique_ptr<QProcess> client = start(environment(watchdog.name + QStringLiteral("|0"), "reject"));
+    ASSERT_TRUE(finished(*client));
+    EXPECT_EQ(client->exitCode(), 0) << client->readAll().toStdString();
+    EXPECT_TRUE(hasMarker("dialog"));
+    EXPECT_FALSE(hasMarker("main"));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("config/setup.ini"))));
+    const QStringList lines = logLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("ostrel exited ...")));
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("start NetSDKWorker")));
+    EXPECT_EQ(watchdog.loggedIn, 0);
+    EXPECT_EQ(watchdog.skipRequests, 0);
+}
+
+}  // namespace
