@@ -97,9 +97,7 @@ QString AppInit::configDir()
 
 void AppInit::init()
 {
-    // The client's code is a static library: its resources need a nudge.
-    Q_INIT_RESOURCE(ostrel);
-    Q_INIT_RESOURCE(ostrel_language);
+    initResources();
     curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     qApp->installEventFilter(this);
     QUIHelper::setCode(true);
@@ -126,6 +124,12 @@ void AppInit::init()
     }
 
     NetSDKWorker::initQorvNetSDK();
+}
+
+void AppInit::initResources()
+{
+    Q_INIT_RESOURCE(ostrel);
+    Q_INIT_RESOURCE(ostrel_language);
 }
 
 void AppInit::deinit()
@@ -168,6 +172,9 @@ void AppInit::loadTranslators()
     ownTranslator.load(own);
     varnelTranslator.load(varnel);
     qtTranslator.load(qt);
+    QCoreApplication::removeTranslator(&ownTranslator);
+    QCoreApplication::removeTranslator(&varnelTranslator);
+    QCoreApplication::removeTranslator(&qtTranslator);
     QCoreApplication::installTranslator(&qtTranslator);
     QCoreApplication::installTranslator(&varnelTranslator);
     QCoreApplication::installTranslator(&ownTranslator);

@@ -58,6 +58,16 @@ public:
     // NUL as Latin-1; a file that does not open changes nothing.
     static void applyStyleSheet(const QString &path);
 
+    // The client's resource files (style sheet, translations); the client is
+    // a static library, so they are registered by hand. Part of init().
+    static void initResources();
+    // The three translators for AppData::Language, installed so that the
+    // client's texts are consulted first. Part of init().
+    void loadTranslators();
+    // A new daily-log timer from the clock's now: first shot at the next
+    // midnight plus 10 s, then every 24 h. Part of start().
+    void openDailyLogTimer();
+
 signals:
     void keyPressed(QString keys);
 
@@ -76,11 +86,9 @@ private:
     AppInit();
 
     void initLog();
-    void loadTranslators();
     void initLoginDb();
     void startWorkers();
     void stopWorkers();
-    void openDailyLogTimer();
     void onDailyLogTimeout();
     void closeDailyLogTimer();
 
