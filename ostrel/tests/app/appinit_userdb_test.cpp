@@ -1,4 +1,5 @@
-// A local user's first start after an older client version: the old file
+// The signed-in user's database at start. A local user's first start after
+// an older client version: the old file
 // "config/<user>.db" in its own schema moves into "config/user_<user>.db",
 // and is removed only when all of it arrived. Files are made with plain
 // SQLite, results read back through the current database.
@@ -13,6 +14,7 @@
 #include "app/appdata.h"
 #include "app/appinit.h"
 #include "app/userfiles.h"
+#include "core_cloud/qorv/qorvnetsdk.h"
 #include "db/userdb.h"
 #include "db/userdbv2.h"
 #include "support/qtprinters.h"
@@ -287,6 +289,76 @@ TEST(LayoutKey, DerivesFirstWindowAndCount)
         EXPECT_EQ(AppData::LayoutFirst, c.first) << c.key;
         EXPECT_EQ(AppData::LayoutCount, c.count) << c.key;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Migration, PlatformLoginReadsItsOwnFileWithoutPreviewScheduleOrPatrol)
+{
+    const QString path = config() + QStringLiteral("/user_qorv_cloud@example.com.db");
+    {
+        UserDBV2 *db = UserDBV2::Instance();
+        ASSERT_TRUE(db->open(path));
+        BackupRecovery backup;
+        backup.globalVideo.VideoType = QStringLiteral("9_16");
+        backup.globalOperation.InPreview = true;
+        ASSERT_TRUE(db->updateBackupRecovery(backup));
+        PatrolPara patrol;
+        patrol.State = 2;
+        patrol.Group = QStringLiteral("g");
+        ASSERT_TRUE(db->updatePatrolPara(patrol));
+        RecordSchedule schedule;
+        schedule.others.Started = true;
+        ASSERT_TRUE(db->updateRecordSchedule(schedule));
+        db->close();
+    }
+    AppData::setRecordSchedule(RecordSchedule());
+    PlatformUser user;
+    user.UserName = QStringLiteral("cloud@example.com");
+    AppData::setPlatformUser(user);
+
+    ASSERT_TRUE(AppInit::Instance()->openPlatformUserDb());
+    EXPECT_FALSE(AppData::backupRecovery().globalOperation.InPreview);
+    EXPECT_EQ(AppData::backupRecovery().globalVideo.VideoType, QStringLiteral("9_16"));
+    EXPECT_EQ(AppData::LayoutFirst, 9);
+    EXPECT_EQ(AppData::LayoutCount, 8);
+    EXPECT_EQ(AppData::patrolPara(), PatrolPara());
+    EXPECT_EQ(AppData::recordSchedule(), RecordSchedule());
+    QStringList groups;
+    for (const GroupPara &group : AppData::groups()) {
+        groups << group.name;
+    }
+    EXPECT_FALSE(groups.isEmpty());
+    EXPECT_FALSE(groups.contains(QStringLiteral("默认组")));
+}
+
+TEST(PlatformLogin, StoredLoginGoesToTheCloudLayer)
+{
+    PlatformUser user;
+    user.UserName = QStringLiteral("cloud");
+    user.LoginReq.md5Pwd = QStringLiteral("digest");
+    user.LoginReq.countryCode = QStringLiteral("86");
+    user.LoginReq.loggedIn = true;
+    user.LoginRsp.userId = QStringLiteral("u-1");
+    user.LoginRsp.accessToken = QStringLiteral("access");
+    user.LoginRsp.refreshToken = QStringLiteral("refresh");
+    user.LoginRsp.expiresAt = 1900000000;
+    user.Region.ApiGwUrl = QStringLiteral("api.example.com");
+    user.Region.IotGwUrl = QStringLiteral("https://iot.example.com");
+    user.Region.GlbsUrl = QStringLiteral("https://glbs.example.com");
+    AppData::setPlatformUser(user);
+
+    AppInit::Instance()->restorePlatformLogin();
+    QorvNetSDK *cloud = QorvNetSDK::Instance();
+    EXPECT_EQ(cloud->getLoginReq(), user.LoginReq);
+    EXPECT_EQ(cloud->getLoginRsp(), user.LoginRsp);
+    // The gateway shows in the routes made from it (the other two addresses
+    // have no reader outside the cloud layer's requests).
+    const QString route = cloud->getDPSetUrl();
+    EXPECT_TRUE(route.startsWith(QStringLiteral("https://api.example.com:"))) << route.toStdString();
+    EXPECT_TRUE(route.endsWith(QStringLiteral("/v3/iotdp/dpset"))) << route.toStdString();
 }
 
 }  // namespace
