@@ -390,3 +390,60 @@ TEST_F(Entry, RejectedLoginEndsWithoutStartingWorkers)
 }
 
 }  // namespace
+
+namespace {
+
+// Processes whose program is `path` (a detached watchdog is no child of ours).
+int processesRunning(const QString &path)
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == path) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The built watchdog and client together: the client alone starts the
+// watchdog, which starts the client for a login; with no login window that
+// client ends with 0, and so does the watchdog.
+TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
+{
+    helpertest::ensureApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    const QString client = folder + QStringLiteral("/Ostrel");
+    const QString watchdog = folder + QStringLiteral("/OstrelDaemon");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_CLIENT_PROGRAM), client));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_WATCHDOG_PROGRAM), watchdog));
+    const QString runtime = folder + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QLatin1String(ClientContract::kSkipLoginTokenVariable));
+    const helpertest::ChildResult first = helpertest::runProcess(client, {}, env, folder);
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+
+    const QString clientLog = folder + QStringLiteral("/log/ostrellog");
+    const QString watchdogLog = folder + QStringLiteral("/log/ostreltraylog");
+    EXPECT_TRUE(ostrel::testsupport::waitUntil(
+        [&] {
+            return QFileInfo::exists(clientLog) && QFileInfo::exists(watchdogLog) && processesRunning(watchdog) == 0 &&
+                   processesRunning(client) == 0;
+        },
+        60000));
+    const QString watchdogText = QString::fromUtf8(helpertest::readFile(watchdogLog));
+    EXPECT_TRUE(watchdogText.contains(QStringLiteral("start client, skip login 0"))) << watchdogText.toStdString();
+    const QString clientText = QString::fromUtf8(helpertest::readFile(clientLog));
+    EXPECT_TRUE(clientText.trimmed().endsWith(QStringLiteral("(main) ostrel exited ..."))) << clientText.toStdString();
+    EXPECT_FALSE(clientText.contains(QStringLiteral("skip login not confirmed")));
+}
+
+}  // namespace
