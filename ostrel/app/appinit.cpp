@@ -15,6 +15,7 @@
 #include "crashdump/crashdump.h"
 #include "db/ostreldb.h"
 #include "helper/quihelper.h"
+#include "helper/sharedinstance.h"
 #include "ipc/netsdkworker.h"
 #include "tarvlog/rollingfileappender.h"
 
@@ -40,20 +41,7 @@ QString &appDirOverride()
 
 AppInit *AppInit::Instance()
 {
-    // Never deleted: it is the application's event filter to the very end.
-    static std::atomic<AppInit *> instance{nullptr};
-    AppInit *current = instance.load(std::memory_order_acquire);
-    if (current) {
-        return current;
-    }
-    static std::mutex creation;
-    std::lock_guard<std::mutex> lock(creation);
-    current = instance.load(std::memory_order_relaxed);
-    if (!current) {
-        current = new AppInit;
-        instance.store(current, std::memory_order_release);
-    }
-    return current;
+    return varnel::SharedInstance<AppInit>::get();
 }
 
 AppInit::AppInit() = default;

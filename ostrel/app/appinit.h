@@ -18,6 +18,11 @@
 
 #include <functional>
 
+namespace varnel {
+template <typename T>
+class SharedInstance;
+}
+
 class AppInit : public QObject
 {
     Q_OBJECT
@@ -83,6 +88,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class varnel::SharedInstance<AppInit>;
     AppInit();
 
     void initLog();

@@ -92,13 +92,19 @@ bool UserDb::readRows(const QString &table, QList<QSqlRecord> &rows)
     return true;
 }
 
-bool UserDb::getViewSettings(bool &patrolling, QString &videoType, int &videoScaleMode, bool *readOk)
+QList<QSqlRecord> UserDb::rowsOf(const char *table, bool *readOk)
 {
     QList<QSqlRecord> rows;
-    const bool ran = readRows(QLatin1String(kSysConfigTable), rows);
+    const bool ran = readRows(QLatin1String(table), rows);
     if (readOk) {
         *readOk = ran;
     }
+    return rows;
+}
+
+bool UserDb::getViewSettings(bool &patrolling, QString &videoType, int &videoScaleMode, bool *readOk)
+{
+    const QList<QSqlRecord> rows = rowsOf(kSysConfigTable, readOk);
     if (rows.isEmpty()) {
         return false;
     }
@@ -111,23 +117,14 @@ bool UserDb::getViewSettings(bool &patrolling, QString &videoType, int &videoSca
 
 SystemConfig UserDb::getSysConfig(bool *readOk)
 {
-    QList<QSqlRecord> rows;
-    const bool ran = readRows(QLatin1String(kSysConfigTable), rows);
-    if (readOk) {
-        *readOk = ran;
-    }
+    const QList<QSqlRecord> rows = rowsOf(kSysConfigTable, readOk);
     return rows.isEmpty() ? SystemConfig() : sysConfigFrom(rows.first());
 }
 
 QList<DbDevice> UserDb::getDevices(bool *readOk)
 {
-    QList<QSqlRecord> rows;
-    const bool ran = readRows(QLatin1String(kDeviceTable), rows);
-    if (readOk) {
-        *readOk = ran;
-    }
     QList<DbDevice> devices;
-    for (const QSqlRecord &row : rows) {
+    for (const QSqlRecord &row : rowsOf(kDeviceTable, readOk)) {
         devices.append(deviceFrom(row));
     }
     return devices;

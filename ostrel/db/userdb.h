@@ -56,6 +56,8 @@ private:
 
     // Every row of `table`; false when the statement did not run.
     bool readRows(const QString &table, QList<QSqlRecord> &rows);
+    // The same, telling through readOk (when given) whether it ran.
+    QList<QSqlRecord> rowsOf(const char *table, bool *readOk);
     bool isTableEmpty(const QString &table);
 
     std::atomic<bool> isOpen{false};
