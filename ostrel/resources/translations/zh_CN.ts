@@ -5,183 +5,183 @@
     <name>FrmMismatch</name>
     <message>
         <source>It is detected that your tool has compatibility issues with some devices, please check for updates.</source>
-        <translation type="unfinished"></translation>
+        <translation>检测到您的工具与部分设备存在兼容性问题，请检查更新。</translation>
     </message>
     <message>
         <source>Check for Updates</source>
-        <translation type="unfinished"></translation>
+        <translation>检查更新</translation>
     </message>
 </context>
 <context>
     <name>FrmRecordConfig</name>
     <message>
         <source>Record Storage Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>录像存储配置</translation>
     </message>
     <message>
         <source>Storage Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>存储配置</translation>
     </message>
     <message>
         <source>When the storage space is full</source>
-        <translation type="unfinished"></translation>
+        <translation>存储空间已满时</translation>
     </message>
     <message>
         <source>Stop recording</source>
-        <translation type="unfinished"></translation>
+        <translation>停止录像</translation>
     </message>
     <message>
         <source>Override</source>
-        <translation type="unfinished"></translation>
+        <translation>覆盖</translation>
     </message>
     <message>
         <source>Record Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>录像配置</translation>
     </message>
     <message>
         <source>Single File Time</source>
-        <translation type="unfinished"></translation>
+        <translation>单个文件时长</translation>
     </message>
     <message>
         <source>Minute</source>
-        <translation type="unfinished"></translation>
+        <translation>分钟</translation>
     </message>
     <message>
         <source>Stream Type</source>
-        <translation type="unfinished"></translation>
+        <translation>码流类型</translation>
     </message>
     <message>
         <source>Main Stream</source>
-        <translation type="unfinished"></translation>
+        <translation>主码流</translation>
     </message>
     <message>
         <source>Extra Stream</source>
-        <translation type="unfinished"></translation>
+        <translation>子码流</translation>
     </message>
     <message>
         <source>Record Audio</source>
-        <translation type="unfinished"></translation>
+        <translation>录制音频</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
     <message>
         <source>Save Success</source>
-        <translation type="unfinished"></translation>
+        <translation>保存成功</translation>
     </message>
     <message>
         <source>Alert</source>
-        <translation type="unfinished"></translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>Save Failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>保存失败！</translation>
     </message>
 </context>
 <context>
     <name>FrmUpgrade</name>
     <message>
         <source>Download</source>
-        <translation type="unfinished"></translation>
+        <translation>下载</translation>
     </message>
     <message>
         <source>Ostrel</source>
-        <translation type="unfinished"></translation>
+        <translation>Ostrel</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
     <message>
         <source>Are you sure you want to abort the upgrade ?</source>
-        <translation type="unfinished"></translation>
+        <translation>确定要中止升级吗？</translation>
     </message>
     <message>
         <source>Alert</source>
-        <translation type="unfinished"></translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>Download failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>下载失败！</translation>
     </message>
 </context>
 <context>
     <name>IPCHelper</name>
     <message>
         <source>Default</source>
-        <translation type="unfinished"></translation>
+        <translation>默认组</translation>
     </message>
     <message>
         <source>ConnectSucceed</source>
-        <translation type="unfinished"></translation>
+        <translation>连接成功</translation>
     </message>
     <message>
         <source>NoChannelService</source>
-        <translation type="unfinished"></translation>
+        <translation>无通道服务</translation>
     </message>
     <message>
         <source>ExceedConnLimit</source>
-        <translation type="unfinished"></translation>
+        <translation>超出连接数限制</translation>
     </message>
     <message>
         <source>AuthFail</source>
-        <translation type="unfinished"></translation>
+        <translation>认证失败</translation>
     </message>
     <message>
         <source>ConnectTimeout</source>
-        <translation type="unfinished"></translation>
+        <translation>连接超时</translation>
     </message>
     <message>
         <source>MasterDisconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>主动断开</translation>
     </message>
     <message>
         <source>AbnormalDisconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>异常断开</translation>
     </message>
     <message>
         <source>NoMemory</source>
-        <translation type="unfinished"></translation>
+        <translation>内存不足</translation>
     </message>
     <message>
         <source>DeviceUpgrading</source>
-        <translation type="unfinished"></translation>
+        <translation>设备升级中</translation>
     </message>
     <message>
         <source>Connecting</source>
-        <translation type="unfinished"></translation>
+        <translation>连接中</translation>
     </message>
 </context>
 <context>
     <name>VersionNotice</name>
     <message>
         <source>Check for Updates</source>
-        <translation type="unfinished"></translation>
+        <translation>检查更新</translation>
     </message>
     <message>
         <source>Check for updates fail!</source>
-        <translation type="unfinished"></translation>
+        <translation>检查更新失败！</translation>
     </message>
     <message>
         <source>This is the lastest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>当前已是最新版本。</translation>
     </message>
     <message>
         <source>Ostrel</source>
-        <translation type="unfinished"></translation>
+        <translation>Ostrel</translation>
     </message>
     <message>
         <source>A new version has been detected. Do you want to upgrade ?</source>
-        <translation type="unfinished"></translation>
+        <translation>检测到新版本，是否升级？</translation>
     </message>
 </context>
 </TS>
