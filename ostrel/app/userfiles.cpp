@@ -14,7 +14,8 @@ bool needsEncoding(const QString &name)
         return true;
     }
     for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('%') || c.category() == QChar::Other_Control) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('%') ||
+            c.category() == QChar::Other_Control) {
             return true;
         }
     }
@@ -34,9 +35,10 @@ QString encodedName(const QString &userName)
 QString dbPath(const QString &configDir, const QString &prefix, const QString &userName)
 {
     const QString folder = QDir::cleanPath(QDir(configDir).absolutePath());
-    const QString path = folder + QLatin1Char('/') + prefix + encodedName(userName) + QStringLiteral(".db");
+    const QString fileName = prefix + encodedName(userName) + QStringLiteral(".db");
+    const QString path = folder + QLatin1Char('/') + fileName;
     const QFileInfo info(path);
-    if (QDir::cleanPath(info.absolutePath()) != folder || info.fileName() != prefix + encodedName(userName) + QStringLiteral(".db")) {
+    if (QDir::cleanPath(info.absolutePath()) != folder || info.fileName() != fileName) {
         return QString();
     }
     return path;

@@ -98,7 +98,8 @@ TEST_F(AppInitTest, StyleSheetUpToTheFirstNul)
         QString applied;
     };
     const Case cases[] = {
-        {QByteArray("QWidget { color: red; }\0QWidget { color: blue; }", 48), QStringLiteral("QWidget { color: red; }")},
+        {QByteArray("QWidget { color: red; }\0QWidget { color: blue; }", 48),
+         QStringLiteral("QWidget { color: red; }")},
         {QByteArray("\0everything after", 17), QString()},
         {QByteArray("QLabel { font: \xe9; }"), QStringLiteral("QLabel { font: \u00e9; }")},
     };

@@ -223,8 +223,9 @@ protected:
         return waitUntilPumping([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
-    bool hasMarker(const char *name) const { return QFileInfo::exists(markers.path() + QLatin1Char('/') + QLatin1String(name)); }
-    QByteArray marker(const char *name) const { return helpertest::readFile(markers.path() + QLatin1Char('/') + QLatin1String(name)); }
+    QString markerFile(const char *name) const { return markers.path() + QLatin1Char('/') + QLatin1String(name); }
+    bool hasMarker(const char *name) const { return QFileInfo::exists(markerFile(name)); }
+    QByteArray marker(const char *name) const { return helpertest::readFile(markerFile(name)); }
     QString file(const QString &relative) const { return appDir.path() + QLatin1Char('/') + relative; }
     QStringList logLines() const
     {
