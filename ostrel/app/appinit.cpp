@@ -17,12 +17,11 @@
 #include "helper/quihelper.h"
 #include "helper/sharedinstance.h"
 #include "ipc/netsdkworker.h"
-#include "tarvlog/rollingfileappender.h"
+#include "tarvlog/programlog.h"
 
 namespace {
 
 const char kSetupIni[] = "./config/setup.ini";
-const int kLogFilesLimit = 7;
 const int kCursorCheckMs = 1000;
 
 std::mutex &appDirMutex()
@@ -137,16 +136,8 @@ void AppInit::initLog()
     QDir().mkpath(folder);
     const QString file = QStringLiteral("%1/%2").arg(folder, QStringLiteral("ostrellog"));
 
-    auto *appender = new RollingFileAppender(RollingFileAppender::DailyRollover, file);
-    appender->setLogFilesLimit(kLogFilesLimit);
-    appender->setDetailsLevel(Logger::Info);
-    appender->setFormat(QStringLiteral("%{message}\n"));
-    appender->setCategoryFormat(
-        QStringLiteral("[%{time}{yyyy-MM-dd HH:mm:ss.zzz}] [%{type:-5}][%{category:-6}] (%{line:-4}) %{message}\n"));
-    for (const char *category : {"cordan", "meltr", "ota", "main"}) {
-        cuteLoggerInstance()->registerCategoryAppender(QLatin1String(category), appender);
-    }
-    cuteLoggerInstance()->registerAppender(appender);
+    openProgramLog(file, {QStringLiteral("cordan"), QStringLiteral("meltr"), QStringLiteral("ota"),
+                          QStringLiteral("main")});
 }
 
 void AppInit::loadTranslators()
