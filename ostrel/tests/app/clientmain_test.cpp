@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -35,7 +37,7 @@ namespace {
 const char kChild[] = "entry";
 const char kChildTest[] = "EntryChild.DISABLED_Run";
 const char kArgsVariable[] = "OSTREL_ENTRY_ARGS";        // client arguments, "|" between them
-const char kLoginVariable[] = "OSTREL_ENTRY_LOGIN";      // "reject" or "wait"
+const char kLoginVariable[] = "OSTREL_ENTRY_LOGIN";      // "reject", "wait" or "crash"
 const char kMarkersVariable[] = "OSTREL_ENTRY_MARKERS";  // folder of the child's markers
 
 QString markerPath(const QString &name)
@@ -46,6 +48,12 @@ QString markerPath(const QString &name)
 void writeMarker(const QString &name, const QByteArray &content)
 {
     helpertest::writeFile(markerPath(name), content);
+}
+
+__attribute__((no_sanitize("undefined"), noinline)) void writeThroughNull()
+{
+    volatile int *nowhere = nullptr;
+    *nowhere = 1;
 }
 
 // The LAN stacks stay untouched: the worker's calls are only noted.
@@ -95,8 +103,12 @@ TEST(EntryChild, DISABLED_Run)
         }
         return dialog;
     };
-    windows.main = [] {
+    const bool crash = qEnvironmentVariable(kLoginVariable) == QLatin1String("crash");
+    windows.main = [crash] {
         writeMarker(QStringLiteral("main"), AppData::localUser().UserName.toUtf8());
+        if (crash) {
+            writeThroughNull();
+        }
         return std::make_unique<QWidget>();
     };
     std::exit(ostrelMain(argc, argv.data(), windows));
@@ -335,12 +347,13 @@ TEST_F(Entry, UnconfirmedSkipShowsTheLoginDialog)
         const char *skip;
         bool issued;  // the token given is the one the server issued
         bool tokenGiven;
+        bool interrupt;  // SIGINT instead of SIGTERM
     };
     const Case cases[] = {
-        {"no token", false, "1", true, false},
-        {"wrong token", false, "1", false, true},
-        {"silent server", true, "1", true, true},
-        {"skip abc", false, "abc", true, true},
+        {"no token", false, "1", true, false, false},
+        {"wrong token", false, "1", false, true, false},
+        {"silent server", true, "1", true, true, false},
+        {"skip abc", false, "abc", true, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,8 +374,8 @@ TEST_F(Entry, UnconfirmedSkipShowsTheLoginDialog)
         if (c.tokenGiven) {
             expectTokenGone(client->processId(), given);
         }
-        // The watchdog's Quit ends the dialog: nobody logged in.
-        client->terminate();
+        // The watchdog's Quit (or an interrupt) ends the dialog: nobody logged in.
+        ::kill(pid_t(client->processId()), c.interrupt ? SIGINT : SIGTERM);
         ASSERT_TRUE(finished(*client));
         EXPECT_EQ(client->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(client->exitCode(), 0);
@@ -370,6 +383,27 @@ TEST_F(Entry, UnconfirmedSkipShowsTheLoginDialog)
         EXPECT_EQ(watchdog.loggedIn, 0);
         EXPECT_EQ(watchdog.token, issued) << "the issued token is still unspent";
     }
+}
+
+// A crash after start-up leaves a dump below the application folder and
+// ends the process by the signal, which the watchdog takes as a crash.
+TEST_F(Entry, CrashLeavesADumpAndDiesByTheSignal)
+{
+    WatchdogStandIn watchdog;
+    ASSERT_TRUE(watchdog.ok);
+    const QByteArray token = watchdog.issue();
+    std::unique_ptr<QProcess> client = start(environment(watchdog.name + QStringLiteral("|1"), "crash", token));
+    ASSERT_TRUE(finished(*client));
+    EXPECT_TRUE(hasMarker("main"));
+    EXPECT_EQ(client->exitStatus(), QProcess::CrashExit);
+    const QStringList dumps = QDir(file(QStringLiteral("crashdir"))).entryList({QStringLiteral("*.dmp")});
+    ASSERT_EQ(dumps.size(), 1) << client->readAll().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.dmp$)"))
+                    .match(dumps.first())
+                    .hasMatch())
+        << dumps.first().toStdString();
+    const QByteArray dump = helpertest::readFile(file(QStringLiteral("crashdir/")) + dumps.first());
+    EXPECT_TRUE(dump.startsWith("generate crash dmp\nsignal 11\n")) << dump.left(200).toStdString();
 }
 
 TEST_F(Entry, RejectedLoginEndsWithoutStartingWorkers)
