@@ -362,3 +362,47 @@ TEST(PlatformLogin, StoredLoginGoesToTheCloudLayer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Migration, LegacyReaderTellsEmptyTables)
+{
+    struct Case {
+        const char *what;
+        QStringList statements;
+        bool devicesEmpty;
+        bool settingsEmpty;
+        bool tablesExist;
+    };
+    const Case cases[] = {
+        {"rows in both", {QLatin1String(kSysConfigSchema), QLatin1String(kDeviceSchema),
+                          QStringLiteral("INSERT INTO SysConfigTable (AutoSearch) VALUES (1)"),
+                          QStringLiteral("INSERT INTO DeviceTable (SN) VALUES ('a')")},
+         false, false, true},
+        {"empty tables", {QLatin1String(kSysConfigSchema), QLatin1String(kDeviceSchema)}, true, true, true},
+        {"no tables", {QStringLiteral("CREATE TABLE Other (x)")}, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(legacy());
+        {
+            SqliteFile file(legacy());
+            for (const QString &statement : c.statements) {
+                ASSERT_TRUE(file.exec(statement)) << file.lastError().toStdString();
+            }
+        }
+        UserDb *reader = UserDb::Instance();
+        ASSERT_TRUE(reader->open(legacy()));
+        EXPECT_EQ(reader->isDeviceTableEmpty(), c.devicesEmpty);
+        EXPECT_EQ(reader->isSysConfigTableEmpty(), c.settingsEmpty);
+        bool readOk = false;
+        const QList<DbDevice> devices = reader->getDevices(&readOk);
+        EXPECT_EQ(devices.isEmpty(), c.devicesEmpty);
+        EXPECT_EQ(readOk, c.tablesExist);  // an empty table still reads
+        reader->close();
+        EXPECT_FALSE(reader->isOpened());
+    }
+    EXPECT_FALSE(UserDb::Instance()->open(QString()));
+}
+
+}  // namespace
