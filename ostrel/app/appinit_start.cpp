@@ -19,6 +19,21 @@ const int kCpuSampleMs = 1000;
 const qint64 kDailyShotAfterMidnightMs = 10000;
 const int kDayMs = 86400000;
 
+// Each worker quits its thread and is waited for without time limit.
+template <typename Worker>
+void startWorker(const char *name)
+{
+    APIIT_INFO() << QStringLiteral("start %1").arg(QLatin1String(name));
+    Worker::Instance()->start();
+}
+
+template <typename Worker>
+void stopWorker(const char *name)
+{
+    APIIT_INFO() << QStringLiteral("stop %1").arg(QLatin1String(name));
+    Worker::Instance()->stop();
+}
+
 }  // namespace
 
 void AppInit::start()
@@ -79,14 +94,12 @@ void AppInit::stop()
 // One line per worker, in their order.
 void AppInit::startWorkers()
 {
-    APIIT_INFO() << "start NetSDKWorker";
-    NetSDKWorker::Instance()->start();
+    startWorker<NetSDKWorker>("NetSDKWorker");
 }
 
 void AppInit::stopWorkers()
 {
-    APIIT_INFO() << "stop NetSDKWorker";
-    NetSDKWorker::Instance()->stop();
+    stopWorker<NetSDKWorker>("NetSDKWorker");
 }
 
 qint64 AppInit::msecsToFirstDailyShot(const QDateTime &now)
