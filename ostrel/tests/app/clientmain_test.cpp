@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ namespace {
 const char kChild[] = "entry";
 const char kChildTest[] = "EntryChild.DISABLED_Run";
 const char kArgsVariable[] = "OSTREL_ENTRY_ARGS";        // client arguments, "|" between them
-const char kLoginVariable[] = "OSTREL_ENTRY_LOGIN";      // "reject", "wait" or "crash"
+const char kLoginVariable[] = "OSTREL_ENTRY_LOGIN";      // the windows' behaviour, below
 const char kMarkersVariable[] = "OSTREL_ENTRY_MARKERS";  // folder of the child's markers
 
 QString markerPath(const QString &name)
@@ -68,22 +69,40 @@ void replaceLanStacks()
 
 }  // namespace
 
+// The client's arguments: from the test's variable, or, when a real
+// watchdog started this program, its own command line.
+QList<QByteArray> clientArguments()
+{
+    QList<QByteArray> args;
+    if (qEnvironmentVariableIsSet(kArgsVariable)) {
+        const QString text = qEnvironmentVariable(kArgsVariable);
+        if (!text.isEmpty()) {
+            for (const QString &arg : text.split(QLatin1Char('|'))) {
+                args.append(arg.toUtf8());
+            }
+        }
+        return args;
+    }
+    args = helpertest::readFile(QStringLiteral("/proc/self/cmdline")).split('\0');
+    args.removeFirst();  // the program
+    if (!args.isEmpty() && args.last().isEmpty()) {
+        args.removeLast();  // after the final terminator
+    }
+    return args;
+}
+
 // The child: the entry with test windows. The login dialog writes "dialog"
-// and rejects at once or waits until the application quits; the main window
-// writes "main" with the current local user.
+// and rejects at once, accepts at once as a local login, or waits until the
+// application quits. The main window writes "main" with the current local
+// user; with "crash" it then crashes, with "crash-once" only when no start
+// before it did (the next one ends the loop with 0).
 TEST(EntryChild, DISABLED_Run)
 {
     if (!helpertest::isChild(kChild)) {
         GTEST_SKIP() << "runs as a child only";
     }
     static QByteArray program = QFile::encodeName(helpertest::selfExe());
-    static QList<QByteArray> args;
-    const QString argsText = qEnvironmentVariable(kArgsVariable);
-    if (!argsText.isEmpty()) {
-        for (const QString &arg : argsText.split(QLatin1Char('|'))) {
-            args.append(arg.toUtf8());
-        }
-    }
+    static QList<QByteArray> args = clientArguments();
     static std::vector<char *> argv;
     argv.push_back(program.data());
     for (QByteArray &arg : args) {
@@ -94,20 +113,28 @@ TEST(EntryChild, DISABLED_Run)
 
     qAddPreRoutine(replaceLanStacks);
     ClientWindows windows;
-    const bool waitInDialog = qEnvironmentVariable(kLoginVariable) == QLatin1String("wait");
-    windows.login = [waitInDialog] {
+    const QString mode = qEnvironmentVariable(kLoginVariable);
+    windows.login = [mode] {
         auto dialog = std::make_unique<QDialog>();
-        writeMarker(QStringLiteral("dialog"), "shown");
-        if (!waitInDialog) {
+        const bool shownBefore = QFileInfo::exists(markerPath(QStringLiteral("dialog")));
+        writeMarker(shownBefore ? QStringLiteral("dialog-again") : QStringLiteral("dialog"), "shown");
+        if (mode == QLatin1String("crash-once")) {
+            AppData::LoginMethod = 0;
+            QTimer::singleShot(0, dialog.get(), &QDialog::accept);
+        } else if (mode != QLatin1String("wait")) {
             QTimer::singleShot(0, dialog.get(), &QDialog::reject);
         }
         return dialog;
     };
-    const bool crash = qEnvironmentVariable(kLoginVariable) == QLatin1String("crash");
-    windows.main = [crash] {
-        writeMarker(QStringLiteral("main"), AppData::localUser().UserName.toUtf8());
-        if (crash) {
+    windows.main = [mode] {
+        const bool crashedBefore = QFileInfo::exists(markerPath(QStringLiteral("main")));
+        writeMarker(crashedBefore ? QStringLiteral("main-again") : QStringLiteral("main"),
+                    AppData::localUser().UserName.toUtf8());
+        if (mode == QLatin1String("crash") || (mode == QLatin1String("crash-once") && !crashedBefore)) {
             writeThroughNull();
+        }
+        if (mode == QLatin1String("crash-once")) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return std::make_unique<QWidget>();
     };
@@ -479,6 +506,44 @@ TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
     const QString clientText = QString::fromUtf8(helpertest::readFile(clientLog));
     EXPECT_TRUE(clientText.trimmed().endsWith(QStringLiteral("(main) ostrel exited ..."))) << clientText.toStdString();
     EXPECT_FALSE(clientText.contains(QStringLiteral("skip login not confirmed")));
+}
+
+}  // namespace
+
+namespace {
+
+// The real watchdog and the client with test windows: a login, a crash, and
+// the restart that skips the dialog by the watchdog's one-time token.
+TEST_F(Entry, WatchdogRestartAfterACrashSkipsTheLoginByItsToken)
+{
+    const QString watchdog = appDir.path() + QStringLiteral("/OstrelDaemon");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_WATCHDOG_PROGRAM), watchdog));
+    const QString runtime = appDir.path() + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = environment(QString(), "crash-once");
+    env.remove(QLatin1String(kArgsVariable));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("GTEST_FILTER"), QLatin1String(kChildTest));
+    env.insert(QStringLiteral("GTEST_ALSO_RUN_DISABLED_TESTS"), QStringLiteral("1"));
+    QProcess daemon;
+    daemon.setProcessEnvironment(env);
+    daemon.setProcessChannelMode(QProcess::MergedChannels);
+    daemon.start(watchdog, QStringList());
+    ASSERT_TRUE(daemon.waitForStarted(10000));
+    ASSERT_TRUE(finished(daemon, 120000)) << daemon.readAll().toStdString();
+    EXPECT_EQ(daemon.exitCode(), 0) << daemon.readAll().toStdString();
+
+    EXPECT_TRUE(hasMarker("dialog"));      // the first start logged in by the dialog
+    EXPECT_TRUE(hasMarker("main"));        // and crashed
+    EXPECT_TRUE(hasMarker("main-again"));  // the restart went straight on
+    EXPECT_FALSE(hasMarker("dialog-again"));
+    EXPECT_EQ(QDir(file(QStringLiteral("crashdir"))).entryList({QStringLiteral("*.dmp")}).size(), 1);
+    const QString watchdogLog = QString::fromUtf8(helpertest::readFile(file(QStringLiteral("log/ostreltraylog"))));
+    EXPECT_TRUE(watchdogLog.contains(QStringLiteral("skip login 1"))) << watchdogLog.toStdString();
+    const QString clientLog = QString::fromUtf8(helpertest::readFile(file(QStringLiteral("log/ostrellog"))));
+    EXPECT_FALSE(clientLog.contains(QStringLiteral("skip login not confirmed"))) << clientLog.toStdString();
 }
 
 }  // namespace
