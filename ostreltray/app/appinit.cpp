@@ -9,7 +9,7 @@
 #include "buildstamp.h"
 #include "helper/quihelper.h"
 #include "tarvlog/logger.h"
-#include "tarvlog/rollingfileappender.h"
+#include "tarvlog/programlog.h"
 #include "traylog.h"
 
 namespace {
@@ -18,7 +18,6 @@ const char kFontName[] = "Microsoft Yahei";
 const int kFontSize = 13;
 const char kStyleSheet[] = ":/ostreltray.css";
 const char kSetupFile[] = "./config/setup.ini";
-const int kLogFilesLimit = 7;
 
 std::atomic<AppInit *> g_instance{nullptr};
 
@@ -70,14 +69,7 @@ void AppInit::initLog()
     QUIHelper::checkPath(folder);
     const QString file = QStringLiteral("%1/%2").arg(folder, QStringLiteral("ostreltraylog"));
 
-    auto *appender = new RollingFileAppender(RollingFileAppender::DailyRollover, file);
-    appender->setLogFilesLimit(kLogFilesLimit);
-    appender->setDetailsLevel(Logger::Info);
-    appender->setFormat(QStringLiteral("%{message}\n"));
-    appender->setCategoryFormat(
-        QStringLiteral("[%{time}{yyyy-MM-dd HH:mm:ss.zzz}] [%{type:-5}][%{category:-6}] (%{line:-4}) %{message}\n"));
-    cuteLoggerInstance()->registerCategoryAppender(QLatin1String(kTrayLogCategory), appender);
-    cuteLoggerInstance()->registerAppender(appender);
+    openProgramLog(file, {QLatin1String(kTrayLogCategory)});
 }
 
 void AppInit::readSettings()

@@ -1,0 +1,107 @@
+// Quitting while the firmware catalogue is still coming in from a slow
+// server: stop() ends the transfer before it waits for the workers, so the
+// blocked caller gets false and the shut-down completes.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <thread>
+
+#include "app/appdata.h"
+#include "app/appinit.h"
+#include "db/userdbv2.h"
+#include "fake_ftps_process.h"
+#include "ipc/fwonlineupgrader.h"
+#include "ipc/netsdkworker.h"
+#include "support/capturedlog.h"
+#include "support/settingsfile.h"
+#include "support/testapplication.h"
+
+namespace {
+
+const char kUser[] = "catalogue";
+const char kPassword[] = "Zq8rT2mW5xK9pL3v";
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+TEST(AppInitStop, QuitDuringACatalogueDownload)
+{
+    QTemporaryDir app;
+    QTemporaryDir work;
+    QTemporaryDir cache;
+    ASSERT_TRUE(app.isValid() && work.isValid() && cache.isValid());
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString root = work.filePath(QStringLiteral("root"));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/ipc/version.ini"),
+                          QByteArray("; padding\n") + QByteArray(200000, ';') + "\n"));
+
+    fake_ftps::Options options;
+    options.mode = "throttle";
+    options.rate = 2048;
+    options.user = kUser;
+    options.password = kPassword;
+    options.root = root.toStdString();
+    options.folder = work.filePath(QStringLiteral("server")).toStdString();
+    QDir().mkpath(QString::fromStdString(options.folder));
+    fake_ftps::FakeFtps slow(options);
+    std::string why;
+    ASSERT_TRUE(slow.start(&why)) << why;
+    SettingsFile settings(QByteArray("fw_catalogue_host = 127.0.0.1\nfw_catalogue_port = ") +
+                          QByteArray::number(slow.port()) + "\nfw_catalogue_user = " + kUser +
+                          "\nfw_catalogue_password = " + kPassword +
+                          "\nfw_ca_file = " + QByteArray::fromStdString(slow.caFile()) + "\n");
+
+    AppInit::setAppDir(app.path());
+    LocalUser user;
+    user.UserName = QStringLiteral("admin");
+    AppData::setLocalUser(user);
+    AppData::LoginMethod = 0;
+    NetSDKWorker::LanSeam seam;
+    seam.checkNpcap = [] { return true; };
+    seam.init = [](int, int, int, int, int, int, unsigned, unsigned, int) { return 0; };
+    seam.release = [] {};
+    NetSDKWorker::Instance()->setLanSeam(seam);
+
+    CaptureAppender *log = capturedLog();
+    log->clear();
+    AppInit *init = AppInit::Instance();
+    init->start();
+    EXPECT_TRUE(UserDBV2::Instance()->isOpened());
+
+    FwOnlineUpgrader *upgrader = FwOnlineUpgrader::Instance();
+    bool fetched = true;
+    bool called = false;
+    std::thread caller(
+        [&] { called = upgrader->invokeBlocking("getFirmwareInfoFromServer", Q_RETURN_ARG(bool, fetched)); });
+    const bool downloading = slow.waitForLog("CMD RETR");
+    init->stop();
+    caller.join();
+    ASSERT_TRUE(downloading);
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(fetched);
+    EXPECT_FALSE(UserDBV2::Instance()->isOpened());
+    EXPECT_FALSE(init->dailyLogTimer());
+
+    // The stop steps in their order.
+    const QStringList messages = log->messages();
+    const QStringList steps = {QStringLiteral("(apiit) stop cpu usage"), QStringLiteral("(apiit) stop ota"),
+                               QStringLiteral("(apiit) stop fw online upgrader"),
+                               QStringLiteral("(apiit) stop NetSDKWorker"), QStringLiteral("(apiit) close db")};
+    int at = -1;
+    for (const QString &step : steps) {
+        const int found = messages.indexOf(step);
+        EXPECT_GT(found, at) << step.toStdString();
+        at = found;
+    }
+    AppInit::setAppDir(QString());
+}
+
+}  // namespace
