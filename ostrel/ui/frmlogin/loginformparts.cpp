@@ -1,0 +1,68 @@
+#include "loginformparts.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class T>
+T *named(QWidget *parent, const char *name)
+{
+    auto *widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace
+
+LoginFormParts buildLoginForm(QWidget *form, QLayout *topRow)
+{
+    LoginFormParts parts;
+    auto *outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    parts.inner = named<QWidget>(form, "widget");
+    outer->addWidget(parts.inner);
+
+    auto *layout = new QVBoxLayout(parts.inner);
+    layout->setContentsMargins(30, 20, 30, 15);
+    layout->setSpacing(12);
+    if (topRow) {
+        layout->addLayout(topRow);
+    }
+    parts.userName = named<QLineEdit>(parts.inner, "lEditUserName");
+    parts.userName->setMinimumHeight(38);
+    parts.password = named<QLineEdit>(parts.inner, "lEditPassword");
+    parts.password->setMinimumHeight(38);
+    layout->addWidget(parts.userName);
+    layout->addWidget(parts.password);
+
+    auto *boxes = new QHBoxLayout;
+    parts.rememb = named<QCheckBox>(parts.inner, "cbRememb");
+    parts.autoLogin = named<QCheckBox>(parts.inner, "cbAutoLogin");
+    boxes->addWidget(parts.rememb);
+    boxes->addStretch(1);
+    boxes->addWidget(parts.autoLogin);
+    layout->addLayout(boxes);
+
+    parts.tips = named<QLabel>(parts.inner, "labTips");
+    layout->addWidget(parts.tips);
+    parts.login = named<QPushButton>(parts.inner, "btnLogin");
+    layout->addWidget(parts.login, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return parts;
+}
+
+void styleLoginForm(const LoginFormParts &parts)
+{
+    parts.inner->setProperty("form", QStringLiteral("context"));
+    parts.tips->setFixedHeight(30);
+    parts.tips->setAlignment(Qt::AlignCenter);
+    parts.tips->setProperty("class", QStringLiteral("danger"));
+    parts.login->setMinimumSize(150, 35);
+    parts.login->setFixedHeight(35);
+    parts.login->setProperty("class", QStringLiteral("important"));
+}
