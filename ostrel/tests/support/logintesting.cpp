@@ -41,6 +41,12 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
     return ostrel::testsupport::waitUntilPumping(pred, std::chrono::milliseconds(timeoutMs));
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 std::string randomHex(int bytes)
 {
     QByteArray raw(bytes, 0);

@@ -45,6 +45,9 @@ inline QString tips(QObject *form)
     return child<QLabel>(form, "labTips")->text();
 }
 
+// The whole file; empty when it cannot be read.
+QByteArray readAll(const QString &path);
+
 // Random lower-case hex of `bytes` bytes.
 std::string randomHex(int bytes);
 

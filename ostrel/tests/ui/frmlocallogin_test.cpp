@@ -236,7 +236,7 @@ TEST_F(LocalLogin, WindowPartsEnterAndClose)
     EXPECT_EQ(window.tabs()->count(), 2);
     EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("Local User Login"));
     EXPECT_EQ(window.tabs()->tabText(1), QStringLiteral("Platform User Login"));
-    EXPECT_EQ(window.tabs()->currentWidget(), window.localLogin());
+    EXPECT_EQ(window.tabs()->currentWidget(), static_cast<QWidget *>(window.localLogin()));
     auto *tip = child<QLabel>(window.localLogin(), "labTips");
     EXPECT_EQ(tip->property("class").toString(), QStringLiteral("danger"));
     EXPECT_EQ(tip->height(), 30);
