@@ -70,6 +70,7 @@ void initDialogShell(WyvFramelessDialog *dialog, const DialogShell &shell, const
     shell.main->setProperty("form", QStringLiteral("context"));
     shell.icon->setVisible(false);
     shell.caption->setText(caption);
+    dialog->setWindowTitle(caption);
 
     dialog->setTitleBar(shell.title);
     dialog->setResizeable(false);

@@ -24,8 +24,8 @@ struct DialogShell {
 // Builds the frame into the dialog (which must have no layout yet).
 DialogShell buildDialogShell(WyvFramelessDialog *dialog, bool withMinimise);
 
-// The properties the style sheet selects on, the icons, the caption, the
-// title bar as the drag area, and no edge resizing.
+// The properties the style sheet selects on, the icons, the caption (also
+// the window title), the title bar as the drag area, and no edge resizing.
 void initDialogShell(WyvFramelessDialog *dialog, const DialogShell &shell, const QString &caption);
 
 #endif  // DIALOGSHELL_H

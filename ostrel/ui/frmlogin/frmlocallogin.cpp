@@ -32,23 +32,16 @@ FrmLocalLogin::FrmLocalLogin(QWidget *parent, OstrelDb *db)
 
 void FrmLocalLogin::initForm()
 {
-    styleLoginForm(ui);
+    actEcho = initLoginForm(ui, {tr("Remember Password"), tr("Automatic Login"), tr("Login"), tr("Password")},
+                            kFieldLength, kFieldLength);
     ui.userName->setPlaceholderText(tr("UserName"));
-    secretfields::makeAsciiField(ui.userName, kFieldLength, QStringLiteral(":/primary/user.svg"));
-    ui.password->setPlaceholderText(tr("Password"));
-    actEcho = secretfields::makePasswordField(ui.password, kFieldLength, QStringLiteral(":/primary/password.svg"));
-    ui.rememb->setText(tr("Remember Password"));
-    ui.autoLogin->setText(tr("Automatic Login"));
-    ui.login->setText(tr("Login"));
 }
 
 void FrmLocalLogin::initSignalSlots()
 {
-    connect(ui.login, &QPushButton::clicked, this, &FrmLocalLogin::on_btnLogin_clicked);
-    connect(actEcho, &QAction::triggered, this, &FrmLocalLogin::onPasswordEchoMode);
-    connect(ui.userName, &QLineEdit::textChanged, this, &FrmLocalLogin::onInputLineEditTextChanged);
-    connect(ui.password, &QLineEdit::textChanged, this, &FrmLocalLogin::onInputLineEditTextChanged);
-    connect(autoTimer, &QTimer::timeout, this, &FrmLocalLogin::on_btnLogin_clicked);
+    connectLoginForm(
+        this, ui, actEcho, autoTimer, [this] { on_btnLogin_clicked(); }, [this] { onPasswordEchoMode(); },
+        [this] { onInputLineEditTextChanged(QString()); });
 }
 
 void FrmLocalLogin::showEvent(QShowEvent *event)

@@ -30,7 +30,6 @@ FrmLogin::FrmLogin(OstrelDb *db, const QString &appDir, QWidget *parent)
 void FrmLogin::initForm()
 {
     initDialogShell(this, shell, tr("Ostrel"));
-    setWindowTitle(tr("Ostrel"));
     connect(shell.minimise, &QPushButton::clicked, this, &FrmLogin::on_btnMenuMin_clicked);
     connect(shell.close, &QPushButton::clicked, this, &FrmLogin::on_btnMenuClose_clicked);
 }

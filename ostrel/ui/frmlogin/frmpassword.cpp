@@ -33,21 +33,17 @@ void FrmPassword::buildForm()
     lEditOldPassword = addPasswordRow(grid, "lEditOldPassword", tr("Old Password"));
     lEditNewPassword = addPasswordRow(grid, "lEditNewPassword", tr("New Password"));
     lEditVerifyPassword = addPasswordRow(grid, "lEditVerifyPassword", tr("Verify Password"));
-    const PasswordFormButtons buttons = addPasswordButtons(grid, tr("OK"), tr("CANCEL"));
-    labTips = buttons.tips;
-    btnOK = buttons.ok;
-    btnCancel = buttons.cancel;
+    buttons = addPasswordButtons(grid, tr("OK"), tr("CANCEL"));
 }
 
 void FrmPassword::initForm()
 {
     initDialogShell(this, shell, tr("Change User Password"));
-    setWindowTitle(tr("Change User Password"));
     lEditUserName->setMaxLength(kFieldLength);
     lEditUserName->setText(AppData::localUser().UserName);
-    connect(shell.close, &QPushButton::clicked, this, &FrmPassword::on_btnMenuClose_clicked);
-    connect(btnOK, &QPushButton::clicked, this, &FrmPassword::on_btnOK_clicked);
-    connect(btnCancel, &QPushButton::clicked, this, &FrmPassword::on_btnCancel_clicked);
+    connectPasswordButtons(
+        this, shell.close, buttons, [this] { on_btnMenuClose_clicked(); }, [this] { on_btnOK_clicked(); },
+        [this] { on_btnCancel_clicked(); });
 }
 
 void FrmPassword::initWidget()
@@ -68,17 +64,17 @@ void FrmPassword::initWidget()
 
 void FrmPassword::on_lEditOldPassword_textChanged(const QString &)
 {
-    labTips->clear();
+    buttons.tips->clear();
 }
 
 void FrmPassword::on_lEditNewPassword_textChanged(const QString &)
 {
-    labTips->clear();
+    buttons.tips->clear();
 }
 
 void FrmPassword::on_lEditVerifyPassword_textChanged(const QString &)
 {
-    labTips->clear();
+    buttons.tips->clear();
 }
 
 void FrmPassword::on_btnMenuClose_clicked()
@@ -93,13 +89,13 @@ void FrmPassword::on_btnOK_clicked()
     const QString verify = lEditVerifyPassword->text();
     LocalUser user = AppData::localUser();
     if (oldPassword.isEmpty() || newPassword.isEmpty() || verify.isEmpty()) {
-        labTips->setText(tr("Password Empty!"));
+        buttons.tips->setText(tr("Password Empty!"));
     } else if (!secretfields::sameSecret(oldPassword, user.Password)) {
-        labTips->setText(tr("Old Password Error!"));
+        buttons.tips->setText(tr("Old Password Error!"));
     } else if (!secretfields::sameSecret(newPassword, verify)) {
-        labTips->setText(tr("Verify Password Error!"));
+        buttons.tips->setText(tr("Verify Password Error!"));
     } else if (secretfields::sameSecret(newPassword, oldPassword)) {
-        labTips->setText(tr("The New And Old Password Are The Same!"));
+        buttons.tips->setText(tr("The New And Old Password Are The Same!"));
     } else {
         user.Password = newPassword;
         user.AutoLogin = false;

@@ -8,6 +8,7 @@
 #include "wyvframelessdialog.h"
 
 #include "dialogshell.h"
+#include "passwordform.h"
 
 class OstrelDb;
 class QAction;
@@ -46,9 +47,7 @@ private:
     QAction *actOld = nullptr;
     QAction *actNew = nullptr;
     QAction *actVerify = nullptr;
-    QLabel *labTips = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
+    PasswordFormButtons buttons;  // "labTips", "btnOK", "btnCancel"
 };
 
 #endif  // FRMPASSWORD_H

@@ -75,7 +75,8 @@ QString FrmPlatformLogin::regionCachePath() const
 
 void FrmPlatformLogin::initForm()
 {
-    styleLoginForm(ui);
+    actEcho = initLoginForm(ui, {tr("Remember Password"), tr("Automatic Login"), tr("Login"), tr("Password")},
+                            kAccountLength, kPasswordMaxLength);
     btnRefreshRegion->setProperty("form", QStringLiteral("toolBar"));
     btnRefreshRegion->setFixedSize(25, 25);
     QUIHelper::setSvgIcon(btnRefreshRegion, QStringLiteral(":/primary/refresh.svg"));
@@ -97,13 +98,6 @@ void FrmPlatformLogin::initForm()
     completer->setCompletionMode(QCompleter::PopupCompletion);
     comboCountrys->setCompleter(completer);
 
-    secretfields::makeAsciiField(ui.userName, kAccountLength, QStringLiteral(":/primary/user.svg"));
-    ui.password->setPlaceholderText(tr("Password"));
-    actEcho = secretfields::makePasswordField(ui.password, kPasswordMaxLength, QStringLiteral(":/primary/password.svg"));
-    connect(actEcho, &QAction::triggered, this, &FrmPlatformLogin::onPasswordEchoMode);
-    ui.rememb->setText(tr("Remember Password"));
-    ui.autoLogin->setText(tr("Automatic Login"));
-    ui.login->setText(tr("Login"));
 }
 
 void FrmPlatformLogin::initSignalSlots()
@@ -112,10 +106,9 @@ void FrmPlatformLogin::initSignalSlots()
     connect(comboCountrys, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &FrmPlatformLogin::on_comboCountrys_currentIndexChanged);
     connect(btnRefreshRegion, &QPushButton::clicked, this, &FrmPlatformLogin::on_btnRefreshRegion_clicked);
-    connect(ui.login, &QPushButton::clicked, this, &FrmPlatformLogin::on_btnLogin_clicked);
-    connect(ui.userName, &QLineEdit::textChanged, this, &FrmPlatformLogin::onInputLineEditTextChanged);
-    connect(ui.password, &QLineEdit::textChanged, this, &FrmPlatformLogin::onInputLineEditTextChanged);
-    connect(autoTimer, &QTimer::timeout, this, &FrmPlatformLogin::on_btnLogin_clicked);
+    connectLoginForm(
+        this, ui, actEcho, autoTimer, [this] { on_btnLogin_clicked(); }, [this] { onPasswordEchoMode(); },
+        [this] { onInputLineEditTextChanged(QString()); });
 }
 
 void FrmPlatformLogin::showEvent(QShowEvent *event)

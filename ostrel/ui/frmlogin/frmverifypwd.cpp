@@ -39,19 +39,15 @@ void FrmVerifyPwd::buildForm()
     resize(350, 223);
     QGridLayout *grid = passwordGrid(shell.main);
     lEditVerifyPassword = addPasswordRow(grid, "lEditVerifyPassword", tr("Password"));
-    const PasswordFormButtons buttons = addPasswordButtons(grid, tr("OK"), tr("CANCEL"));
-    labTips = buttons.tips;
-    btnOK = buttons.ok;
-    btnCancel = buttons.cancel;
+    buttons = addPasswordButtons(grid, tr("OK"), tr("CANCEL"));
 }
 
 void FrmVerifyPwd::initForm()
 {
     initDialogShell(this, shell, tr("Verify Password"));
-    setWindowTitle(tr("Verify Password"));
-    connect(shell.close, &QPushButton::clicked, this, &FrmVerifyPwd::on_btnMenuClose_clicked);
-    connect(btnOK, &QPushButton::clicked, this, &FrmVerifyPwd::on_btnOK_clicked);
-    connect(btnCancel, &QPushButton::clicked, this, &FrmVerifyPwd::on_btnCancel_clicked);
+    connectPasswordButtons(
+        this, shell.close, buttons, [this] { on_btnMenuClose_clicked(); }, [this] { on_btnOK_clicked(); },
+        [this] { on_btnCancel_clicked(); });
 }
 
 void FrmVerifyPwd::initWidget()
@@ -70,11 +66,11 @@ void FrmVerifyPwd::on_btnOK_clicked()
 {
     const QString typed = lEditVerifyPassword->text();
     if (typed.isEmpty()) {
-        labTips->setText(tr("Password Empty!"));
+        buttons.tips->setText(tr("Password Empty!"));
     } else if (isCurrentPassword(typed)) {
         accept();
     } else {
-        labTips->setText(tr("Verify Password Error!"));
+        buttons.tips->setText(tr("Verify Password Error!"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "wyvframelessdialog.h"
 
 #include "dialogshell.h"
+#include "passwordform.h"
 
 class QAction;
 class QLabel;
@@ -35,9 +36,7 @@ private:
     DialogShell shell;
     QLineEdit *lEditVerifyPassword = nullptr;
     QAction *actVerify = nullptr;
-    QLabel *labTips = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
+    PasswordFormButtons buttons;  // "labTips", "btnOK", "btnCancel"
 };
 
 #endif  // FRMVERIFYPWD_H

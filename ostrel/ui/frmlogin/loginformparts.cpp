@@ -1,11 +1,15 @@
 #include "loginformparts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include "secretfields.h"
 
 namespace {
 
@@ -56,7 +60,8 @@ LoginFormParts buildLoginForm(QWidget *form, QLayout *topRow)
     return parts;
 }
 
-void styleLoginForm(const LoginFormParts &parts)
+QAction *initLoginForm(const LoginFormParts &parts, const LoginFormTexts &texts, int accountLength,
+                       int passwordLength)
 {
     parts.inner->setProperty("form", QStringLiteral("context"));
     parts.tips->setFixedHeight(30);
@@ -65,4 +70,21 @@ void styleLoginForm(const LoginFormParts &parts)
     parts.login->setMinimumSize(150, 35);
     parts.login->setFixedHeight(35);
     parts.login->setProperty("class", QStringLiteral("important"));
+    parts.rememb->setText(texts.remember);
+    parts.autoLogin->setText(texts.automatic);
+    parts.login->setText(texts.login);
+    secretfields::makeAsciiField(parts.userName, accountLength, QStringLiteral(":/primary/user.svg"));
+    parts.password->setPlaceholderText(texts.password);
+    return secretfields::makePasswordField(parts.password, passwordLength, QStringLiteral(":/primary/password.svg"));
+}
+
+void connectLoginForm(QWidget *form, const LoginFormParts &parts, QAction *echo, QTimer *autoTimer,
+                      const std::function<void()> &login, const std::function<void()> &toggleEcho,
+                      const std::function<void()> &edited)
+{
+    QObject::connect(parts.login, &QPushButton::clicked, form, login);
+    QObject::connect(autoTimer, &QTimer::timeout, form, login);
+    QObject::connect(echo, &QAction::triggered, form, toggleEcho);
+    QObject::connect(parts.userName, &QLineEdit::textChanged, form, edited);
+    QObject::connect(parts.password, &QLineEdit::textChanged, form, edited);
 }

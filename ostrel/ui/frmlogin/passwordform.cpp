@@ -55,3 +55,12 @@ PasswordFormButtons addPasswordButtons(QGridLayout *grid, const QString &ok, con
     grid->setRowStretch(row + 2, 1);
     return parts;
 }
+
+void connectPasswordButtons(QWidget *dialog, QPushButton *close, const PasswordFormButtons &buttons,
+                            const std::function<void()> &onClose, const std::function<void()> &onOk,
+                            const std::function<void()> &onCancel)
+{
+    QObject::connect(close, &QPushButton::clicked, dialog, onClose);
+    QObject::connect(buttons.ok, &QPushButton::clicked, dialog, onOk);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, onCancel);
+}

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -24,5 +26,9 @@ QGridLayout *passwordGrid(QWidget *area);
 QLineEdit *addPasswordRow(QGridLayout *grid, const char *name, const QString &label);
 // The error line and buttons below the grid.
 PasswordFormButtons addPasswordButtons(QGridLayout *grid, const QString &ok, const QString &cancel);
+// The close button of the title bar and the two buttons to the dialog's slots.
+void connectPasswordButtons(QWidget *dialog, QPushButton *close, const PasswordFormButtons &buttons,
+                            const std::function<void()> &onClose, const std::function<void()> &onOk,
+                            const std::function<void()> &onCancel);
 
 #endif  // PASSWORDFORM_H
