@@ -44,12 +44,6 @@ void FrmLocalLogin::initSignalSlots()
         [this] { onInputLineEditTextChanged(QString()); });
 }
 
-void FrmLocalLogin::showEvent(QShowEvent *event)
-{
-    ui.login->setDefault(true);
-    QWidget::showEvent(event);
-}
-
 void FrmLocalLogin::setUser(const LocalUser &user)
 {
     ui.userName->setText(user.UserName);

@@ -26,9 +26,6 @@ public:
     // Presses login 200 ms from now, as a click would.
     void autoLogin();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void initForm();
     void initSignalSlots();

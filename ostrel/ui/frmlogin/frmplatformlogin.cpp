@@ -111,12 +111,6 @@ void FrmPlatformLogin::initSignalSlots()
         [this] { onInputLineEditTextChanged(QString()); });
 }
 
-void FrmPlatformLogin::showEvent(QShowEvent *event)
-{
-    ui.login->setDefault(true);
-    QWidget::showEvent(event);
-}
-
 bool FrmPlatformLogin::readRegionFromFile(QByteArray &json)
 {
     const QString path = regionCachePath();

@@ -40,9 +40,6 @@ public:
     void autoLogin();
     QString regionCachePath() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void initForm();
     void initSignalSlots();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,25 @@
 #include "secretfields.h"
 
 namespace {
+
+// Showing a form makes its login button the dialog's default, so Enter in
+// either field logs in on the tab in view.
+class DefaultOnShow : public QObject
+{
+public:
+    DefaultOnShow(QPushButton *button, QObject *parent) : QObject(parent), button(button) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            button->setDefault(true);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton *button;
+};
 
 template <class T>
 T *named(QWidget *parent, const char *name)
@@ -87,4 +107,5 @@ void connectLoginForm(QWidget *form, const LoginFormParts &parts, QAction *echo,
     QObject::connect(echo, &QAction::triggered, form, toggleEcho);
     QObject::connect(parts.userName, &QLineEdit::textChanged, form, edited);
     QObject::connect(parts.password, &QLineEdit::textChanged, form, edited);
+    form->installEventFilter(new DefaultOnShow(parts.login, form));
 }

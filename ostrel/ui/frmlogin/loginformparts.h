@@ -42,7 +42,8 @@ QAction *initLoginForm(const LoginFormParts &parts, const LoginFormTexts &texts,
                        int passwordLength);
 
 // A click on login and the automatic login timer run `login`, the show/hide
-// action `toggleEcho`, an edit of either field `edited`.
+// action `toggleEcho`, an edit of either field `edited`; showing the form
+// makes its login button the default.
 void connectLoginForm(QWidget *form, const LoginFormParts &parts, QAction *echo, QTimer *autoTimer,
                       const std::function<void()> &login, const std::function<void()> &toggleEcho,
                       const std::function<void()> &edited);
