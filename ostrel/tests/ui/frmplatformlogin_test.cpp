@@ -102,7 +102,13 @@ TEST_F(PlatformLogin, WithoutCacheTheBoxIsEmptyAndNothingIsAsked)
 
 TEST_F(PlatformLogin, RefreshWritesTheCacheAndTheNextFormOpensWithIt)
 {
+    // An older list that others could read: replaced whole, user-only.
+    writeCache(QByteArrayLiteral(R"({"body": {"total": 1, "ci": [{"country_num": 7, "country_code": "RU",
+        "lange": {"en_name": "Old Entry", "cn_name": "Old Entry"}}]}})"));
+    QFile::setPermissions(cachePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther);
     auto form = makeForm();
+    EXPECT_EQ(items(box(form.get())), QStringList{QStringLiteral("Old Entry")});
     refresh(form.get())->click();
     EXPECT_FALSE(refresh(form.get())->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return refresh(form.get())->isEnabled(); }));
