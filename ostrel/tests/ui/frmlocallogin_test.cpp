@@ -75,8 +75,9 @@ TEST_F(LocalLogin, ChecksInOrderWithTheirTexts)
         EXPECT_EQ(tips(window.localLogin()), QString::fromUtf8(row.tip));
         EXPECT_EQ(heard.count("sig_loginAccepted"), 0);
         EXPECT_NE(window.result(), QDialog::Accepted);
-        EXPECT_TRUE(rawRow("LoginTable", QStringLiteral("admin"))[QStringLiteral("LastLoginTime")].isEmpty() ||
-                    !row.dbOpen);
+        if (row.dbOpen) {
+            EXPECT_TRUE(rawRow("LoginTable", QStringLiteral("admin"))[QStringLiteral("LastLoginTime")].isEmpty());
+        }
     }
 }
 

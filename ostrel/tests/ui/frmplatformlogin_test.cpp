@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTest>
 
 #include "app/appevent.h"
 #include "support/logintesting.h"
@@ -285,6 +286,26 @@ TEST_F(PlatformLogin, LoginSendsTheAccountByRegionAndStoresTheRow)
         child<QPushButton>(&verify, "btnOK")->click();
         EXPECT_EQ(verify.result(), QDialog::Accepted);
     }
+}
+
+TEST_F(PlatformLogin, EnterOnThePlatformTabLogsInThere)
+{
+    writeCache(countryListText());
+    ostrel_test::SignalRecorder heard(AppEvent::Instance());
+    FrmLogin window(db.get(), appDir.path());
+    window.show();
+    window.tabs()->setCurrentIndex(1);
+    QWidget *form = window.platformLogin();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    EXPECT_TRUE(login(form)->isDefault());
+    choose(form, QStringLiteral("China"));
+    fill(form, QString::fromLatin1(kPhone), QString::fromLatin1(kPhonePassword));
+    auto *password = child<QLineEdit>(form, "lEditPassword");
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return window.result() == QDialog::Accepted; })) << tips(form).toStdString();
+    ASSERT_EQ(heard.count("sig_loginAccepted"), 1);
+    EXPECT_EQ(heard.of("sig_loginAccepted").front().args, QVariantList{1});
 }
 
 TEST_F(PlatformLogin, RememberedPasswordIsKeptAndFilledAgain)
