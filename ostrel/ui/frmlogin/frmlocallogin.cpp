@@ -15,17 +15,13 @@
 namespace {
 
 constexpr int kFieldLength = 16;
-constexpr int kAutoLoginDelayMs = 200;
 
 }  // namespace
 
 FrmLocalLogin::FrmLocalLogin(QWidget *parent, OstrelDb *db)
     : QWidget(parent), db(db ? db : OstrelDb::Instance()), ui(buildLoginForm(this))
 {
-    autoTimer = new QTimer(this);
-    autoTimer->setObjectName(QStringLiteral("autoLoginTimer"));
-    autoTimer->setSingleShot(true);
-    autoTimer->setInterval(kAutoLoginDelayMs);
+    autoTimer = makeAutoLoginTimer(this);
     initForm();
     initSignalSlots();
 }

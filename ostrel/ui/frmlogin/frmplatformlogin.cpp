@@ -26,7 +26,6 @@ namespace {
 constexpr int kAccountLength = 32;
 constexpr int kPasswordMaxLength = 12;
 constexpr int kPasswordMinLength = 6;
-constexpr int kAutoLoginDelayMs = 200;
 constexpr int kPhoneCountry = 86;
 
 WyvLanguage clientLanguage()
@@ -50,10 +49,7 @@ FrmPlatformLogin::FrmPlatformLogin(QWidget *parent, OstrelDb *db, const QString 
     regionRow->addWidget(btnRefreshRegion);
     ui = buildLoginForm(this, regionRow);
 
-    autoTimer = new QTimer(this);
-    autoTimer->setObjectName(QStringLiteral("autoLoginTimer"));
-    autoTimer->setSingleShot(true);
-    autoTimer->setInterval(kAutoLoginDelayMs);
+    autoTimer = makeAutoLoginTimer(this);
     initForm();
     initSignalSlots();
 

@@ -98,6 +98,15 @@ QAction *initLoginForm(const LoginFormParts &parts, const LoginFormTexts &texts,
     return secretfields::makePasswordField(parts.password, passwordLength, QStringLiteral(":/primary/password.svg"));
 }
 
+QTimer *makeAutoLoginTimer(QWidget *form)
+{
+    auto *timer = new QTimer(form);
+    timer->setObjectName(QStringLiteral("autoLoginTimer"));
+    timer->setSingleShot(true);
+    timer->setInterval(200);
+    return timer;
+}
+
 void connectLoginForm(QWidget *form, const LoginFormParts &parts, QAction *echo, QTimer *autoTimer,
                       const std::function<void()> &login, const std::function<void()> &toggleEcho,
                       const std::function<void()> &edited)

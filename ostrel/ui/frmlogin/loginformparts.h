@@ -32,6 +32,9 @@ struct LoginFormParts {
 // when given, comes first.
 LoginFormParts buildLoginForm(QWidget *form, QLayout *topRow = nullptr);
 
+// The single-shot timer "autoLoginTimer" of the automatic login, 200 ms.
+QTimer *makeAutoLoginTimer(QWidget *form);
+
 // The error line and the login button as both forms set them, the texts of
 // the boxes and the button, and the account and password fields with their
 // limits and icons. Returns the password's show/hide action.
