@@ -172,7 +172,9 @@ QSqlDatabase ThreadConnections::connection(const Lock &)
     if (openerTag_ == 0) {
         return QSqlDatabase();
     }
-    const QString cloneName = QStringLiteral("%1_t%2").arg(name_).arg(tag);
+    // The database's id in the name too: a thread may still hold the clone of
+    // an earlier database of the same name, which it drops only when it ends.
+    const QString cloneName = QStringLiteral("%1_t%2_d%3").arg(name_).arg(tag).arg(id_);
     Clone clone{id_, generation_, cloneName, QSqlDatabase()};
     {
         std::lock_guard<std::mutex> registry(registryMutex());

@@ -9,6 +9,7 @@
 
 #include "core_base/cordanlog.h"
 #include "core_cloud/qorv/qorvnetsdk.h"
+#include "core_cloud/qorv/qorvpasswordhash.h"
 #include "core_cloud/qorv/qorvreply.h"
 #include "core_cloud/web/clouddevice.h"
 
@@ -57,7 +58,7 @@ int QorvNetSDK::signRequest(QVariantMap& body, const QString& idKey, const QStri
 int QorvNetSDK::login(const QString& mobile, const QString& email, const QString& password, int country,
                       const QString& lang) {
     CORDAN_INFO(kTag) << "login ...";
-    const QString md5Pwd = QString::fromLatin1(md5Hex(md5Hex(password.toUtf8())));
+    const QString md5Pwd = qorvPasswordHash(password);
     {
         // Kept at once: a refused login still replaces it.
         std::lock_guard<std::mutex> lock(mutex_);

@@ -17,6 +17,7 @@
 
 #include "db/threadconnections.h"
 #include "support/testapplication.h"
+#include "support/threadwarnings.h"
 
 namespace {
 
@@ -181,4 +182,63 @@ TEST_F(ThreadConnectionsTest, ResetDropsClonesAtTheirNextUse)
     EXPECT_EQ(afterReset.rows, -1);
     EXPECT_TRUE(afterAdopt.ownThread);
     EXPECT_EQ(afterAdopt.rows, 1);
+}
+
+TEST_F(ThreadConnectionsTest, ALaterDatabaseOfTheSameNameGetsItsOwnCloneOnALivingThread)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitStep = [&](int wanted) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return step == wanted; });
+    };
+    auto setStep = [&](int value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        step = value;
+        changed.notify_all();
+    };
+    ThreadWarnings warnings;
+    auto later = std::make_unique<ThreadConnections>(QStringLiteral("test_connection"));
+    Seen first;
+    Seen second;
+    std::thread worker([&] {
+        first = look(connections);
+        setStep(1);
+        waitStep(2);
+        second = look(*later);
+    });
+
+    waitStep(1);
+    // The first database goes (its opener drops the name); a new one of the
+    // same name opens the same file, while the worker lives on.
+    db.close();
+    db = QSqlDatabase();
+    {
+        ThreadConnections::Lock lock = connections.lock();
+        connections.reset(lock);
+    }
+    QSqlDatabase laterDb;
+    {
+        ThreadConnections::Lock lock = later->lock();
+        auto registry = ThreadConnections::registryLock();
+        laterDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), later->name());
+        laterDb.setDatabaseName(dir.filePath(QStringLiteral("conn.db")));
+        registry.unlock();
+        ASSERT_TRUE(laterDb.open());
+        later->adopt(lock, laterDb);
+    }
+    setStep(2);
+    worker.join();
+
+    EXPECT_EQ(first.rows, 1);
+    EXPECT_EQ(second.rows, 1);
+    EXPECT_TRUE(second.open);
+    EXPECT_NE(second.name, first.name);
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join(QLatin1Char('\n')).toStdString();
+
+    laterDb.close();
+    laterDb = QSqlDatabase();
+    ThreadConnections::Lock lock = later->lock();
+    later->reset(lock);
 }

@@ -1,10 +1,13 @@
 #ifndef BOXANSWERER_H
 #define BOXANSWERER_H
 
-// Answers the toolkit's modal message boxes while a test runs, and records
-// what each said.
+// Answers the modal windows a test opens while it runs, and records what
+// each said: every box of the toolkit (message, tip and splash boxes: a
+// dialog with a "QUILabInfo" line) and Qt's own, non-native file dialog.
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,8 +16,6 @@
 #include <functional>
 #include <vector>
 
-#include "quimessagebox.h"
-
 namespace ostrel_test {
 
 struct Box {
@@ -22,42 +23,78 @@ struct Box {
     QString text;
 };
 
-// Answers every modal message box that opens while it lives: `answer` gets
-// the box and returns QMessageBox::Yes (OK) or QMessageBox::No (Cancel); it
-// may run more of the test first, with the box open.
 class BoxAnswerer : public QObject
 {
 public:
+    // Gets a box and returns QMessageBox::Yes (OK, or accept where the box
+    // has no such button) or QMessageBox::No (Cancel, or reject); it may run
+    // more of the test first, with the box open.
     using Answer = std::function<int(const Box &)>;
+    // Gets a file dialog and returns the path to choose; empty cancels it.
+    using FileAnswer = std::function<QString(QFileDialog *)>;
 
-    explicit BoxAnswerer(Answer answer) : answer(std::move(answer))
+    explicit BoxAnswerer(Answer answer, FileAnswer fileAnswer = {})
+        : answer(std::move(answer)), fileAnswer(std::move(fileAnswer))
     {
         connect(&timer, &QTimer::timeout, this, &BoxAnswerer::look);
         timer.start(10);
     }
 
     std::vector<Box> boxes;
+    std::vector<QString> fileDialogs;  // their window titles
 
 private:
     void look()
     {
-        auto *box = qobject_cast<QUIMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == answering || !box->isVisible()) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == answering || !modal->isVisible()) {
             return;
         }
-        answering = box;
-        const Box seen{box->findChild<QLabel *>(QStringLiteral("QUILabTitle"))->text(),
-                       box->findChild<QLabel *>(QStringLiteral("QUILabInfo"))->text()};
-        boxes.push_back(seen);
-        const int reply = answer(seen);
-        box->findChild<QPushButton *>(reply == QMessageBox::Yes ? QStringLiteral("btnOk") : QStringLiteral("btnCancel"))
-            ->click();
+        answering = modal;
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            answerFile(files);
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            answerBox(dialog);
+        }
         answering = nullptr;
     }
 
+    void answerBox(QDialog *dialog)
+    {
+        auto *info = dialog->findChild<QLabel *>(QStringLiteral("QUILabInfo"));
+        if (!info) {
+            return;  // not one of the toolkit's boxes
+        }
+        auto *title = dialog->findChild<QLabel *>(QStringLiteral("QUILabTitle"));
+        const Box seen{title ? title->text() : QString(), info->text()};
+        boxes.push_back(seen);
+        const bool yes = answer(seen) == QMessageBox::Yes;
+        auto *button = dialog->findChild<QPushButton *>(yes ? QStringLiteral("btnOk") : QStringLiteral("btnCancel"));
+        if (button) {
+            button->click();
+        } else if (yes) {
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    }
+
+    void answerFile(QFileDialog *files)
+    {
+        fileDialogs.push_back(files->windowTitle());
+        const QString path = fileAnswer ? fileAnswer(files) : QString();
+        if (path.isEmpty()) {
+            files->reject();
+            return;
+        }
+        files->selectFile(path);
+        static_cast<QDialog *>(files)->accept();  // its own accept, through the public base
+    }
+
     Answer answer;
+    FileAnswer fileAnswer;
     QTimer timer;
-    QUIMessageBox *answering = nullptr;
+    QWidget *answering = nullptr;
 };
 
 }  // namespace ostrel_test

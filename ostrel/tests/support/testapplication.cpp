@@ -1,23 +1,14 @@
 #include "testapplication.h"
 
+#include "datahome.h"
+
 #include "ostrel/dataprotect.h"
 
 namespace ostrel_test {
 
-namespace {
-QString currentDataHome;
-}
-
-void useDataHome(const QString &dataHome)
-{
-    currentDataHome = dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.toUtf8());
-    ostrel::dataprotect::resetCurrent();
-}
-
 QString TestApplication::dataHome()
 {
-    return currentDataHome;
+    return currentDataHome();
 }
 
 void TestApplication::SetUp()

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "datahome.h"
+
 namespace ostrel_test {
 
 class TestApplication : public ::testing::Environment
@@ -32,10 +34,6 @@ private:
 };
 
 inline ::testing::Environment *const testApplication = ::testing::AddGlobalTestEnvironment(new TestApplication);
-
-// Points the process-wide data protection at the key file below `dataHome`
-// (made on first use) and forgets any key read before.
-void useDataHome(const QString &dataHome);
 
 }  // namespace ostrel_test
 
