@@ -250,6 +250,7 @@ protected:
         ASSERT_EQ(sdk->login(QString::fromLatin1(kMobile), QString(), QString::fromLatin1(kPassword), 86,
                              QStringLiteral("en")),
                   0);
+        signedInAt = QDateTime::currentDateTime();
         sdk->setIotGwUrl(QStringLiteral("https://iotgw.example.invalid"));
         sdk->setGlbsUrl(QStringLiteral("https://glbs.example.invalid"));
         PlatformUser user = AppData::platformUser();
@@ -288,6 +289,7 @@ protected:
     size_t refreshes() { return cloud->requests("refreshtoken").size(); }
 
     std::unique_ptr<fake_cloud::FakeCloud> cloud;
+    QDateTime signedInAt;  // just after the last sign-in
     QTemporaryDir dbDir;
     OstrelDb db{dbDir.path()};
 };
@@ -417,6 +419,10 @@ TEST_F(PlatformLogin, TheFirstIntervalIsTheTokenLifetimeLessAMinuteWithinTheClam
         if (row.expiresAt != 0) {
             expireAt(row.expiresAt);
         }
+        // The timer reckons from the moment of the sign-in, however long the
+        // agent takes to start.
+        const QDateTime at = signedInAt;
+        worker.setClock([at] { return at; });
         const size_t before = timer.size();
         worker.start();
         ASSERT_TRUE(waitUntilPumping([&] { return timer.size() > before; }, std::chrono::seconds(30)))
