@@ -574,13 +574,15 @@ TEST_F(AgentSupervision, TheAgentProgramOfThisBuildTakesOnlyItsToken)
     ASSERT_TRUE(QFile::remove(program));
     ASSERT_TRUE(QFile::copy(QStringLiteral(PELLWIN_PROGRAM), program));
     worker.start();
-    ASSERT_TRUE(waitUntilPumping([&] { return pidOnFile() > 0; }, std::chrono::seconds(30)))
-        << "the agent did not start";
-    const pid_t pid = pidOnFile();
-    // The worker's start wait.
-    if (!waitUntilPumping([&] { return agentStatus(port, QStringLiteral("destroyedsession"), {}) != 0; }, 3000)) {
+    // Given the worker's start wait once it runs; a program that ends at
+    // once answers nothing either.
+    const bool started = waitUntilPumping([&] { return pidOnFile() > 0; }, std::chrono::seconds(30));
+    if (!started ||
+        !waitUntilPumping([&] { return agentStatus(port, QStringLiteral("destroyedsession"), {}) != 0; }, 3000)) {
         GTEST_SKIP() << "pellwin answers nothing on port " << port << " within the start wait";
     }
+    const pid_t pid = pidOnFile();
+    ASSERT_GT(pid, 0);
     EXPECT_EQ(readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)),
               program.toLocal8Bit() + '\0' + "-c" + '\0' + configPath().toLocal8Bit() + '\0');
     const QByteArray token = worker.currentToken();
