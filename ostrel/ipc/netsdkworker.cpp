@@ -74,7 +74,10 @@ NetSDKWorker *NetSDKWorker::Instance()
     return worker;
 }
 
-NetSDKWorker::NetSDKWorker() : appDir(QCoreApplication::applicationDirPath()) {}
+NetSDKWorker::NetSDKWorker()
+    : appDir(QCoreApplication::applicationDirPath()), clock([] { return QDateTime::currentDateTime(); })
+{
+}
 
 NetSDKWorker::~NetSDKWorker()
 {
@@ -113,6 +116,16 @@ qint64 NetSDKWorker::agentPid() const
     return agentProcess ? agentProcess->processId() : 0;
 }
 
+OstrelDb *NetSDKWorker::database() const
+{
+    return loginDb ? loginDb : OstrelDb::Instance();
+}
+
+qint64 NetSDKWorker::secondsLeft() const
+{
+    return qint64(QorvNetSDK::Instance()->getLoginExpiresIn()) - clock().toSecsSinceEpoch();
+}
+
 // ---- thread start and end ----
 
 void NetSDKWorker::onStarted()
@@ -132,23 +145,25 @@ void NetSDKWorker::onFinished()
     Meltra::release();
     if (AppData::LoginMethod.load() != 0) {
         stopQorvNetSDK(true);
-    } else if (lanSeam.release) {
-        lanSeam.release();
     } else {
         WyvLanNetSDK::Instance()->release();
+        if (lanSeam.release) {
+            lanSeam.release();
+        }
     }
 }
 
 void NetSDKWorker::startLocalNetSDK()
 {
-    const bool capture = lanSeam.checkNpcap ? lanSeam.checkNpcap() : WyvLanNetSDK::Instance()->checkNpcap();
-    if (!capture) {
+    if (!WyvLanNetSDK::Instance()->checkNpcap()) {
         noticeLater(this, 1000, &AppEvent::sig_npcapStartupException);
     }
     const int reconnect = AppData::reconnectInterval();
     const int mask = AppData::systemConfig().basic.EnableBCSearch ? 5 : 4;
-    const int rc = lanSeam.init ? lanSeam.init(0, 128, 1, reconnect, 10000, 0, 3, 3, mask)
-                                : int(WyvLanNetSDK::Instance()->init(nullptr, 128, 1, reconnect, 10000, 0, 3, 3, mask));
+    const int rc = int(WyvLanNetSDK::Instance()->init(nullptr, 128, 1, reconnect, 10000, 0, 3, 3, mask));
+    if (lanSeam.init) {
+        lanSeam.init({0, 128, 1, reconnect, 10000, 0, 3, 3, mask}, rc);
+    }
     if (rc != 0) {
         LOG_CERROR("main").noquote() << kTag << "net sdk init err " << rc;
     }
@@ -227,7 +242,7 @@ void NetSDKWorker::startQorvNetSDK()
         return;
     }
     refreshFailures = 0;
-    const qint64 left = qint64(cloud->getLoginExpiresIn()) - QDateTime::currentSecsSinceEpoch();
+    const qint64 left = secondsLeft();
     LOG_CINFO("main").noquote() << kTag << "login expires in : " << left;
     armLoginTimer(agentlaunch::timerIntervalMs(left));
 }
@@ -239,12 +254,25 @@ void NetSDKWorker::armLoginTimer(int intervalMs)
         connect(loginTimer, &QTimer::timeout, this, &NetSDKWorker::onQorvLoginTimeout, Qt::UniqueConnection);
     }
     loginTimer->start(intervalMs);
+    if (timerObserver) {
+        timerObserver(intervalMs);
+    }
+}
+
+void NetSDKWorker::stopLoginTimer()
+{
+    if (loginTimer) {
+        loginTimer->stop();
+        if (timerObserver) {
+            timerObserver(-1);
+        }
+    }
 }
 
 void NetSDKWorker::releaseLoginTimer()
 {
     if (loginTimer) {
-        loginTimer->stop();
+        stopLoginTimer();
         loginTimer->deleteLater();
         loginTimer = nullptr;
     }
@@ -255,16 +283,14 @@ void NetSDKWorker::saveLoginExpiry()
     PlatformUser user = AppData::platformUser();
     user.LoginRsp = QorvNetSDK::Instance()->getLoginRsp();
     AppData::setPlatformUser(user);
-    OstrelDb::Instance()->modifyPlatformUser(user);
+    database()->modifyPlatformUser(user);
 }
 
 void NetSDKWorker::onQorvLoginTimeout()
 {
-    if (agentlaunch::loginTooOld(AppData::platformUser().LastLoginTime, QDateTime::currentDateTime())) {
+    if (agentlaunch::loginTooOld(AppData::platformUser().LastLoginTime, clock())) {
         emit AppEvent::Instance()->sig_loginTimeout();
-        if (loginTimer) {
-            loginTimer->stop();
-        }
+        stopLoginTimer();
         return;
     }
     QorvNetSDK *cloud = QorvNetSDK::Instance();
@@ -272,17 +298,17 @@ void NetSDKWorker::onQorvLoginTimeout()
     if (!loginTimer) {
         return;
     }
-    const qint64 left = qint64(cloud->getLoginExpiresIn()) - QDateTime::currentSecsSinceEpoch();
+    const qint64 left = secondsLeft();
     if (rc != 0) {
         // Retried soon rather than after a whole lifetime, when the token
         // may have expired long since.
-        loginTimer->start(agentlaunch::refreshRetryMs(++refreshFailures, left));
+        armLoginTimer(agentlaunch::refreshRetryMs(++refreshFailures, left));
         return;
     }
     refreshFailures = 0;
     saveLoginExpiry();
     LOG_CINFO("main").noquote() << kTag << "refresh login expires in : " << left;
-    loginTimer->start(agentlaunch::timerIntervalMs(left));
+    armLoginTimer(agentlaunch::timerIntervalMs(left));
 }
 
 void NetSDKWorker::onWsDisconnected()
@@ -314,7 +340,7 @@ void NetSDKWorker::stopQorvNetSDK(bool logout)
         PlatformUser user = AppData::platformUser();
         user.LoginReq.loggedIn = false;
         AppData::setPlatformUser(user);
-        OstrelDb::Instance()->modifyPlatformUser(user);
+        database()->modifyPlatformUser(user);
         const int rc = cloud->logout();
         if (rc != 0) {
             LOG_CERROR("main").noquote() << kTag << "logout err " << rc;

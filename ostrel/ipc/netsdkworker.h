@@ -13,6 +13,7 @@
 // opened once the agent's own socket listens on the agent port.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -20,6 +21,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
+
+class OstrelDb;
 
 class NetSDKWorker : public QObject
 {
@@ -41,17 +45,26 @@ public:
     // application folder unless set before start).
     void setAppDir(const QString &dir) { appDir = dir; }
 
-    // Replaces the LAN stack calls, for tests of the local start that must
-    // not probe the machine's adapters: the capture check and init with the
-    // arguments the worker passes (name, connections, auto-reconnect,
-    // reconnect interval, connect time-out, time sync, heartbeat interval,
-    // heartbeat misses, search mask).
+    // Hears the LAN stack calls, for tests of the local start: init with
+    // the arguments the worker passes (name as 0, connections,
+    // auto-reconnect, reconnect interval, connect time-out, time sync,
+    // heartbeat interval, heartbeat misses, search mask) and its result,
+    // and the release. Called on the worker thread, after the stack's call.
     struct LanSeam {
-        std::function<bool()> checkNpcap;
-        std::function<int(int, int, int, int, int, int, unsigned, unsigned, int)> init;
+        std::function<void(const std::vector<int> &args, int result)> init;
         std::function<void()> release;
     };
     void setLanSeam(const LanSeam &seam) { lanSeam = seam; }
+
+    // What the token timer takes as now (the clock by default), so that a
+    // test can place the last login and the expiry without waiting.
+    void setClock(const std::function<QDateTime()> &now) { clock = now; }
+    // Hears each arming of the token timer with its interval in ms, and -1
+    // when it stops; called on the worker thread.
+    void setTimerObserver(const std::function<void(int)> &observer) { timerObserver = observer; }
+    // The login database the refreshed expiry and the logout are saved to
+    // (the process's one unless set before start).
+    void setLoginDb(OstrelDb *db) { loginDb = db; }
 
     // The token of the running agent (tests compare it with what the agent got).
     QByteArray currentToken() const { return token; }
@@ -72,6 +85,9 @@ private:
     void releaseLoginTimer();
     void armLoginTimer(int intervalMs);
     void saveLoginExpiry();
+    void stopLoginTimer();
+    OstrelDb *database() const;
+    qint64 secondsLeft() const;
 
 public:
     // In the order the worker's record keeps them.
@@ -83,6 +99,9 @@ public:
 private:
     QString appDir;
     LanSeam lanSeam;
+    std::function<QDateTime()> clock;
+    std::function<void(int)> timerObserver;
+    OstrelDb *loginDb = nullptr;
     QByteArray token;
     int refreshFailures = 0;
 };
