@@ -64,6 +64,11 @@ void ensureStarted()
     lan();
 }
 
+int tolvanPort()
+{
+    return lantest::TolvanSettings::get().cameraPort;
+}
+
 // ---- Drevik ----
 
 struct DrevikCamera::Parts {

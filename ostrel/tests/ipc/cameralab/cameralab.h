@@ -66,6 +66,8 @@ private:
 
 // The program's keys and started LAN libraries; call before any device.
 void ensureStarted();
+// The port every Tolvan camera of the program listens on.
+int tolvanPort();
 
 // A device of the program's runtime at `ip` (with `port`) whose search record
 // holds `serial` and `ip`, with the fakes' account.
