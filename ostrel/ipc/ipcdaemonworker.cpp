@@ -142,9 +142,9 @@ template <>
 int IPCDaemonWorker::handleCommandImpl<CMD_DISCONNECT>(const QVariant &var1, const QVariant &, const QVariant &)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     dev->disconnect();
     return 0;
@@ -155,9 +155,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_SYNC_SYSTEM_TIME>(const QVariant &var
                                                              const QVariant &)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     const int permitted = AppData::syncTimeConfig().ErrorPermitted;
     if (permitted > 0) {

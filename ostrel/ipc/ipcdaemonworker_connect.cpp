@@ -120,9 +120,9 @@ template <>
 int IPCDaemonWorker::handleCommandImpl<CMD_CONNECT>(const QVariant &var1, const QVariant &, const QVariant &)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     const ConnectStep step = refreshed(dev);
     if (!dev->isConnectParaUsable() || !dev->isConnectable()) {
@@ -145,9 +145,9 @@ template <>
 int IPCDaemonWorker::handleCommandImpl<CMD_RECONNECT>(const QVariant &var1, const QVariant &, const QVariant &)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     if (!dev->isConnectable()) {
         dev->disconnect();

@@ -31,9 +31,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_OPEN_STREAM>(const QVariant &var1, co
                                                         const QVariant &var3)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     idmwk::refreshAddress(dev);
     return openIfOpenable(dev, var2.toInt(), var3.toInt(), "open stream err ");
@@ -44,9 +44,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_CLOSE_STREAM>(const QVariant &var1, c
                                                          const QVariant &var3)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     dev->closeStream(var2.toInt(), var3.toInt());
     return 0;
@@ -57,9 +57,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_REOPEN_STREAM>(const QVariant &var1, 
                                                           const QVariant &var3)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     const int channel = var2.toInt();
     const int stream = var3.toInt();
@@ -76,9 +76,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_REQUEST_I_FRAME>(const QVariant &var1
                                                             const QVariant &var3)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     idmwk::info(QStringLiteral("%1:%2 --> req i frame").arg(dev->getDebugTitle()).arg(var3.toInt()));
     const int rc = dev->requestVideoIFrame(var2.toInt(), var3.toInt());
@@ -90,9 +90,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_SET_VIDEO_QOS>(const QVariant &var1, 
                                                           const QVariant &var3)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     const int rc = dev->setVideoQos(var2.toInt(), var3.toInt());
     return rc == 0 ? 0 : idmwk::failed("set video qos err ", rc);

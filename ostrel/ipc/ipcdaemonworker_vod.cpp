@@ -9,6 +9,7 @@
 #include "ipc/ipchelper.h"
 #include "ipc/vodfragmentmerge.h"
 #include "ipcdaemonworker_log.h"
+#include "ipcdevicesteps.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_VOD_QUERY_MONTH>(const QVariant &var1
                                                             const QVariant &var3)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     // A variant of another type gives a query of zeros.
     const VodQueryMonth query = var3.value<VodQueryMonth>();
@@ -43,9 +44,9 @@ int IPCDaemonWorker::handleCommandImpl<CMD_VOD_QUERY_DAY>(const QVariant &var1, 
                                                           const QVariant &var3)
 {
     const QString sn = var1.toString();
-    const DevicePtr dev = IPCHelper::getAddedDevice(sn);
+    const DevicePtr dev = idmwk::addedDevice(sn);
     if (!dev) {
-        return idmwk::notFound(sn);
+        return -1;
     }
     const VodQueryDay query = var3.value<VodQueryDay>();
     QList<VodFragment> fragments;

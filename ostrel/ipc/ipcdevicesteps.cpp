@@ -1,6 +1,7 @@
 #include "ipcdevicesteps.h"
 
 #include "core_facade/wyvnetdevice.h"
+#include "ipc/ipchelper.h"
 #include "ipcdaemonworker_log.h"
 
 namespace idmwk {
@@ -18,6 +19,15 @@ QString serialOf(const WyvDevSrchUserData &record)
 QString addressOf(const WyvDevSrchUserData &record)
 {
     return recordText(record.address, int(sizeof record.address));
+}
+
+QSharedPointer<WyvNetDevice> addedDevice(const QString &sn)
+{
+    QSharedPointer<WyvNetDevice> dev = IPCHelper::getAddedDevice(sn);
+    if (!dev) {
+        notFound(sn);
+    }
+    return dev;
 }
 
 int portOf(const QSharedPointer<WyvNetDevice> &dev)

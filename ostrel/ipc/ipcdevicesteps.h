@@ -30,6 +30,10 @@ bool addressUsable(const QString &address);
 // Closes every stream connection of a device on the Tolvan transport.
 void closeTolvanStreams(const QSharedPointer<WyvNetDevice> &dev);
 
+// The added device of `sn` (added from the search results, then by
+// address); null, with the "not find sn" line, when there is none.
+QSharedPointer<WyvNetDevice> addedDevice(const QString &sn);
+
 // The port of the device's next connect (0 without a device object).
 int portOf(const QSharedPointer<WyvNetDevice> &dev);
 
