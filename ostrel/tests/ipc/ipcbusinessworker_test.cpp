@@ -339,6 +339,29 @@ TEST_F(Upkeep, SyncTimer)
     EXPECT_FALSE(onWorker([&] { return worker->syncTimer->isActive(); }));
 }
 
+TEST_F(Upkeep, ACloudDeviceGetsATimerAndWaitsForItsSession)
+{
+    configure(1, false, 60);
+    IPCHelper::DevicePtr dev(new WyvNetDevice(ProtoQorv, 1, 2));
+    QorvDeviceParam param;
+    param.did = QStringLiteral("QV-CLOUD-1");
+    param.onoffLine = 2;
+    dev->setParam(param);
+    const QString sn = dev->serialNumber();
+    ASSERT_EQ(sn, param.did);
+    add(dev);
+    startWorker();
+    auto hasTimer = [&] { return onWorker([&] { return worker->qorvaneReconnectTimers.contains(sn); }); };
+    ASSERT_TRUE(waitUntilPumping(hasTimer, 30000));
+    ASSERT_TRUE(cyclesPass(2));
+    EXPECT_EQ(heard.count(CMD_CONNECT, sn), 0) << "without an agent session nothing is asked";
+    EXPECT_EQ(capturedLog()->count(QStringLiteral("hash db not contains ") + sn), 0) << "cloud devices keep no row here";
+    EXPECT_FALSE(drevikTimer(sn));
+
+    emit IPCEvent::Instance()->sig_removeDevice(sn);
+    EXPECT_TRUE(waitUntilPumping([&] { return !hasTimer(); }, 30000));
+}
+
 TEST_F(Upkeep, IntervalsOfZeroStillLeaveTheWorkerIdle)
 {
     configure(0, true, 0);
