@@ -155,7 +155,11 @@ struct VodStartPara {
     QDateTime seek;
 };
 
-// Registers the records above that travel in queued signals ("WyvNetPara").
-// Beside registerDeviceRecordMetaTypes() rather than inside it: these records
-// sit a layer above the device records. Safe to call from any thread, often.
+// Registers the records above that travel in queued signals ("WyvNetPara",
+// "VodQueryMonth", "VodQueryDay"). Beside registerDeviceRecordMetaTypes()
+// rather than inside it: these records sit a layer above the device records.
+// Safe to call from any thread, often.
 CORDAN_EXPORT void registerMessageParaMetaTypes();
+
+Q_DECLARE_METATYPE(VodQueryMonth)
+Q_DECLARE_METATYPE(VodQueryDay)

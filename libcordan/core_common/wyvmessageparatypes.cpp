@@ -4,5 +4,9 @@
 
 void registerMessageParaMetaTypes() {
     static std::once_flag once;
-    std::call_once(once, [] { qRegisterMetaType<WyvNetPara>("WyvNetPara"); });
+    std::call_once(once, [] {
+        qRegisterMetaType<WyvNetPara>("WyvNetPara");
+        qRegisterMetaType<VodQueryMonth>("VodQueryMonth");
+        qRegisterMetaType<VodQueryDay>("VodQueryDay");
+    });
 }
