@@ -804,14 +804,20 @@ TEST(VideoWidget, SetOsdOnAnExistingNameShowsAtTheNextTimerTick) {
     EXPECT_FALSE(p.w.timer()->isActive());
 }
 
+// A rectangle outlined in `colour`.
+GraphInfo rectangleGraph(const QColor& colour, const QRect& rect) {
+    GraphInfo g;
+    g.name = QStringLiteral("rect");
+    g.borderColor = colour;
+    g.rect = rect;
+    return g;
+}
+
 TEST(VideoWidget, GraphsAreBurntIntoThePaintedFrame) {
     Painted p(QSize(200, 100));
     p.w.setPicture(200, 100);
     p.w.layoutNow();
-    GraphInfo rect;
-    rect.name = QStringLiteral("rect");
-    rect.borderColor = kGreen;
-    rect.rect = QRect(10, 10, 50, 30);
+    const GraphInfo rect = rectangleGraph(kGreen, QRect(10, 10, 50, 30));
     GraphInfo path;
     path.name = QStringLiteral("path");
     path.borderColor = kBlue;
@@ -848,11 +854,7 @@ TEST(VideoWidget, GraphsAndTheZoomedAreaFollowPicturesOfAnotherSize) {
     Painted p(QSize(200, 100));
     p.w.setPicture(400, 200);
     p.w.layoutNow();
-    GraphInfo rect;
-    rect.name = QStringLiteral("rect");
-    rect.borderColor = kGreen;
-    rect.rect = QRect(40, 40, 200, 100);
-    p.w.appendGraph(rect);
+    p.w.appendGraph(rectangleGraph(kGreen, QRect(40, 40, 200, 100)));
     p.w.receiveImage(solidImage(200, 100, Qt::black), 0);
     p.w.grabOverlay();
     const QImage burnt = p.w.heldImage().convertToFormat(QImage::Format_RGB32);
