@@ -31,6 +31,8 @@ void ffmpegScalerFree(FfmpegScaler* s) {
 
 namespace {
 
+constexpr int kVectorPixels = 64;
+
 // Converts `height` rows of `width` of a picture in `source` into `p`, of
 // `format` and `w` x `h`.
 int convertInto(FfmpegPicture* p, const uint8_t* const* data, const int* linesize, int width, int height,
@@ -39,7 +41,10 @@ int convertInto(FfmpegPicture* p, const uint8_t* const* data, const int* linesiz
         av_freep(&p->data[0]);
         std::memset(p->data, 0, sizeof p->data);
         std::memset(p->linesize, 0, sizeof p->linesize);
-        const int r = av_image_alloc(p->data, p->linesize, w, h, format, 1);
+        // Room for the scaler's vector stores, which pass the end of a row
+        // and of the last row: rows for a width rounded up, two more rows.
+        const int r = av_image_alloc(p->data, p->linesize, (w + kVectorPixels - 1) / kVectorPixels * kVectorPixels,
+                                     h + 2, format, kVectorPixels);
         if (r < 0) {
             ffpgLog(Logger::Error, "av_image_alloc failed[%d] %d * %d", r, w, h);
             p->width = p->height = p->format = 0;

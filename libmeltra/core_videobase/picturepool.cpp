@@ -7,7 +7,14 @@ namespace {
 
 constexpr std::size_t kAlignment = 32;
 
-std::size_t rowBytes(int width) { return (static_cast<std::size_t>(width) * 3 + kAlignment - 1) / kAlignment * kAlignment; }
+// Rows keep this much room past their last pixel: a converter's vector
+// stores that pass a row's end must not reach into the next row, which
+// may have been written already.
+constexpr std::size_t kRowSlack = 64;
+
+std::size_t rowBytes(int width) {
+    return (static_cast<std::size_t>(width) * 3 + kRowSlack + kAlignment - 1) / kAlignment * kAlignment;
+}
 
 std::uint8_t* allocate(std::size_t size) { return static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, size)); }
 
