@@ -6,7 +6,8 @@
 #include "core_base/wyvavpacket.h"
 
 AVPacketQueue::AVPacketQueue(int capacity)
-    : capacity_(std::clamp(capacity, 0, kMaxCapacity)), semaphore_(0, kMaxCapacity) {}
+    : capacity_(std::clamp(capacity, 0, kMaxCapacity)), ring_(static_cast<size_t>(capacity_), nullptr),
+      semaphore_(0, kMaxCapacity) {}
 
 AVPacketQueue::~AVPacketQueue() {
     reset();
@@ -15,8 +16,10 @@ AVPacketQueue::~AVPacketQueue() {
 
 int AVPacketQueue::push(AVPacket* packet) {
     std::lock_guard<SpinLock> lock(mutex_);
-    if (static_cast<int>(list_.size()) >= capacity_) return -3;
-    list_.push_back(packet);
+    const int count = count_.load(std::memory_order_relaxed);
+    if (count >= capacity_) return -3;
+    ring_[static_cast<size_t>((head_ + count) % capacity_)] = packet;
+    count_.store(count + 1, std::memory_order_release);
     semaphore_.release();
     return 0;
 }
@@ -29,37 +32,34 @@ int AVPacketQueue::pop(AVPacket*& packet, int timeoutMs) {
         return -1;
     }
     std::lock_guard<SpinLock> lock(mutex_);
-    if (list_.empty()) {
+    const int count = count_.load(std::memory_order_relaxed);
+    if (count == 0) {
         packet = nullptr;
     } else {
-        packet = list_.front();
-        list_.pop_front();
+        packet = ring_[static_cast<size_t>(head_)];
+        ring_[static_cast<size_t>(head_)] = nullptr;
+        head_ = (head_ + 1) % capacity_;
+        count_.store(count - 1, std::memory_order_release);
     }
     return 0;
 }
 
 void AVPacketQueue::reset() {
     std::lock_guard<SpinLock> lock(mutex_);
-    while (!list_.empty()) {
-        AVPacket* packet = list_.front();
-        list_.pop_front();
+    for (int count = count_.load(std::memory_order_relaxed); count > 0; --count) {
+        AVPacket*& slot = ring_[static_cast<size_t>(head_)];
+        AVPacket* packet = slot;
+        slot = nullptr;
+        head_ = (head_ + 1) % capacity_;
         wyvav_packet_free(&packet);
     }
+    count_.store(0, std::memory_order_release);
     while (semaphore_.acquire(0) == CountingSemaphore::Acquired) {
     }
 }
 
-int AVPacketQueue::size() const {
-    std::lock_guard<SpinLock> lock(mutex_);
-    return static_cast<int>(list_.size());
-}
+int AVPacketQueue::size() const { return count_.load(std::memory_order_acquire); }
 
-bool AVPacketQueue::isEmpty() const {
-    std::lock_guard<SpinLock> lock(mutex_);
-    return list_.empty();
-}
+bool AVPacketQueue::isEmpty() const { return count_.load(std::memory_order_acquire) == 0; }
 
-bool AVPacketQueue::isFull() const {
-    std::lock_guard<SpinLock> lock(mutex_);
-    return static_cast<int>(list_.size()) >= capacity_;
-}
+bool AVPacketQueue::isFull() const { return count_.load(std::memory_order_acquire) >= capacity_; }

@@ -4,10 +4,13 @@
 // A push never waits (a full queue refuses it); a pop waits on a counting
 // semaphore outside the queue's lock. Queued null entries are wake-up
 // markers. The queue owns what it holds and frees it on reset and
-// destruction. The lock is a spin lock: its sections move a pointer, and the
-// writer and the reader of a stream meet on it for every frame.
-#include <deque>
+// destruction. The lock is a spin lock: its sections move a pointer in a
+// ring made with the queue, and the writer and the reader of a stream meet
+// on it for every frame. The fill level is also kept apart, so that asking
+// whether the queue is full or empty takes no lock.
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "core_base/cordan_global.h"
 #include "core_base/countingsemaphore.h"
@@ -44,6 +47,9 @@ public:
 private:
     mutable SpinLock mutex_;
     const int capacity_;
-    std::deque<AVPacket*> list_;
+    // capacity_ entries from head_ on, count_ of them in use (written under the lock).
+    std::vector<AVPacket*> ring_;
+    int head_ = 0;
+    std::atomic<int> count_{0};
     CountingSemaphore semaphore_;
 };

@@ -72,7 +72,9 @@ DeviceAbstract::DeviceAbstract(int channelCount, int streamCount, bool withPlayb
         return;
     }
     streamsPerChannel_ = streamCount / channelCount;
-    liveSlots_.resize(static_cast<size_t>(streamCount));
+    // Sized once here and cleared only by the destructor: the frame path
+    // indexes it without the device mutex.
+    liveSlots_ = std::vector<LiveStreamSlot>(static_cast<size_t>(streamCount));
     for (LiveStreamSlot& slot : liveSlots_) slot.queue = std::make_unique<AVPacketQueue>(kQueueCapacity);
     if (withPlayback) {
         vodSdps_.resize(static_cast<size_t>(channelCount));
@@ -218,6 +220,7 @@ void DeviceAbstract::setUserData(const WyvDevSrchUserData& record) {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     userData_ = record;
     recordStreamsPerChannel_.store(record.streamNumPerChannel, std::memory_order_relaxed);
+    publishConnectStatus();
 }
 
 int DeviceAbstract::getNetProtocolSet() { return copyUnder(deviceMutex_, userData_.netProtocolSet); }
@@ -227,26 +230,36 @@ bool DeviceAbstract::isProtocolSetChanged(int value) { return value != getNetPro
 void DeviceAbstract::setStatusFlag(bool upgrading) {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     userData_.statusFlag5 = upgrading ? 1 : 0;
+    publishConnectStatus();
 }
 
 // ---- statuses ----
 
-WyvChannelStatus DeviceAbstract::getConnectStatus() {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    if (connectStatus_ == ConnectSucceed && userData_.statusFlag5 != 0 && workStatus_ != DevUpgrading)
-        return DeviceUpgrading;
-    return connectStatus_;
+void DeviceAbstract::publishConnectStatus() {
+    const bool othersUpgrade =
+        connectStatus_ == ConnectSucceed && userData_.statusFlag5 != 0 && workStatus_ != DevUpgrading;
+    effectiveStatus_.store(othersUpgrade ? DeviceUpgrading : connectStatus_, std::memory_order_release);
 }
 
+WyvChannelStatus DeviceAbstract::getConnectStatus() { return effectiveStatus_.load(std::memory_order_acquire); }
+
 void DeviceAbstract::setConnectStatus(WyvChannelStatus status) {
-    storeUnder(deviceMutex_, connectStatus_, status);
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        connectStatus_ = status;
+        publishConnectStatus();
+    }
     statusWait_.changed();
 }
 
 WyvDevStatus DeviceAbstract::getDevStatus() { return copyUnder(deviceMutex_, workStatus_); }
 
 void DeviceAbstract::setDevStatus(WyvDevStatus status) {
-    storeUnder(deviceMutex_, workStatus_, status);
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex_);
+        workStatus_ = status;
+        publishConnectStatus();
+    }
     statusWait_.changed();  // getConnectStatus's upgrade answer depends on it
 }
 
@@ -258,6 +271,7 @@ void DeviceAbstract::storeConnection(void* handle, WyvChannelStatus status, bool
     std::lock_guard<std::mutex> lock(deviceMutex_);
     handle_ = handle;
     connectStatus_ = status;
+    publishConnectStatus();
     if (disableStreams)
         for (LiveStreamSlot& slot : liveSlots_) slot.enabled = false;
     statusWait_.changed();
@@ -308,9 +322,8 @@ int DeviceAbstract::getLiveQueueCount() {
 }
 
 AVPacketQueue* DeviceAbstract::getLiveAVQueue(int index) {
-    AVPacketQueue* queue = nullptr;
-    int size = 0;
-    if (withLiveSlot(index, size, [&](LiveStreamSlot& slot) { queue = slot.queue.get(); })) return queue;
+    const int size = static_cast<int>(liveSlots_.size());
+    if (index >= 0 && index < size) return liveSlots_[static_cast<size_t>(index)].queue.get();
     logSlotIndex("%1 --> index=%2, size=%3", index, size);
     return nullptr;
 }
@@ -493,17 +506,14 @@ void DeviceAbstract::onLiveVideoData(void* streamHandle, int channel, int stream
         return;
     }
 
-    int size = 0;
-    bool enabled = false;
-    AVPacketQueue* queue = nullptr;
-    if (!withLiveSlot(index, size, [&](LiveStreamSlot& slot) {
-            enabled = slot.enabled;
-            queue = slot.queue.get();
-        })) {
+    const int size = static_cast<int>(liveSlots_.size());
+    if (index < 0 || index >= size) {
         logSlotIndex("%1 --> index = %2, size = %3", index, size);
         return;
     }
-    if (!enabled) {
+    const LiveStreamSlot& slot = liveSlots_[static_cast<size_t>(index)];
+    AVPacketQueue* const queue = slot.queue.get();
+    if (!slot.enabled.load(std::memory_order_acquire)) {
         CORDAN_DEBUG(kTag) << QString("drop video data: video disabled(%1)[index%2] %3")
                                   .arg(pointerText(streamHandle))
                                   .arg(index)

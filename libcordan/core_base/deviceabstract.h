@@ -272,8 +272,10 @@ private:
     struct LiveStreamSlot {
         void* streamHandle = nullptr;
         WyvChannelStatus streamStatus = Connecting;
+        // Made with the slot and never replaced: the frame path reads it
+        // without the device mutex, as it reads `enabled`.
         std::unique_ptr<AVPacketQueue> queue;
-        bool enabled = false;
+        std::atomic<bool> enabled{false};
         WyvVideoEncPara video;
         WyvAudioEncPara audio;
     };
@@ -305,8 +307,14 @@ private:
     // queue-full line (debug title, frame length).
     int queueFrame(AVPacketQueue* queue, const WyvFrameHeader& header, const uint8_t* bytes, const char* fullText);
 
+    // getConnectStatus's answer, worked out again under the device mutex
+    // by every change of what it depends on, so that the readers of every
+    // frame take no lock.
+    void publishConnectStatus();
+
     void* handle_ = nullptr;
     WyvChannelStatus connectStatus_ = Connecting;
+    std::atomic<WyvChannelStatus> effectiveStatus_{Connecting};
     std::vector<LiveStreamSlot> liveSlots_;
     WyvDevSrchUserData userData_;
     std::atomic<int> recordStreamsPerChannel_{userData_.streamNumPerChannel};  // the record's, set with it

@@ -74,6 +74,13 @@ MELTRA_EXPORT vdec_handle_s* ffmpeg_create_video_decoder(const vdec_param_s* par
 /* 0 when the packet produced a picture; yuv and rgb may be null (no RGB conversion then). */
 MELTRA_EXPORT int ffmpeg_decoder_video_frame(vdec_handle_s* handle, const uint8_t* data, int length, int key_frame,
                                              uint64_t pts, yuv_frame_s* yuv, rgb_frame_s* rgb);
+/* Converts the picture of the last successful decode call into the caller's
+ * RGB24 buffer of width x height, scaled when that is not the picture's size,
+ * with rows of linesize bytes; 0, or -1 (no picture yet, a bad size). The
+ * converter's vector stores may pass a row's last pixel: the buffer needs
+ * FFMPEG_RGB_TAIL bytes after the last row's. */
+enum { FFMPEG_RGB_TAIL = 128 };
+MELTRA_EXPORT int ffmpeg_video_picture_rgb(vdec_handle_s* handle, uint8_t* data, int linesize, int width, int height);
 MELTRA_EXPORT int ffmpeg_destroy_video_decoder(vdec_handle_s* handle);
 
 MELTRA_EXPORT adec_handle_s* ffmpeg_create_audio_decoder(const adec_param_s* param);

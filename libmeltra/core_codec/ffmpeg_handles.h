@@ -20,6 +20,7 @@ struct vdec_handle_s {
     int hwPixFmt;              // the hardware format chosen at creation, or -1
     AVPacket* packet;          // the one packet every decode call sends
     FfmpegPicture rgb;         // RGB24 copy and its scaler
+    FfmpegSizedRgb rgbSized;   // RGB24 pictures of the callers' sizes
     FfmpegPicture surfaceCopy; // YUV420P copy for surfaces of other layouts
     hw_surface_s surface;      // what a hardware decode hands out
     UT_hash_handle hh;

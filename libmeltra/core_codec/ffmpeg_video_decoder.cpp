@@ -80,6 +80,7 @@ void freeHandle(vdec_handle_s* h) {
     av_frame_free(&h->hwFrame);
     av_packet_free(&h->packet);
     ffmpegPictureFree(&h->rgb);
+    ffmpegSizedRgbFree(&h->rgbSized);
     ffmpegPictureFree(&h->surfaceCopy);
     avcodec_free_context(&h->ctx);
     std::free(h);
@@ -207,6 +208,15 @@ int ffmpeg_decoder_video_frame(vdec_handle_s* h, const uint8_t* data, int length
     rgb->linesize = h->rgb.linesize[0];
     rgb->pts = pts;
     return 0;
+}
+
+int ffmpeg_video_picture_rgb(vdec_handle_s* h, uint8_t* data, int linesize, int width, int height) {
+    if (h == nullptr || h->frame == nullptr || h->frame->data[0] == nullptr) return -1;
+    if (linesize < width * 3) {
+        ffpgLog(Logger::Error, "rgb rows of %d bytes cannot hold %d pixels", linesize, width);
+        return -1;
+    }
+    return ffmpegPictureSizedRgb(&h->rgbSized, h->frame, AV_PIX_FMT_RGB24, width, height, data, linesize);
 }
 
 int ffmpeg_destroy_video_decoder(vdec_handle_s* h) {

@@ -39,6 +39,15 @@ bool MediaCodec::decodeVideoFrame(const uint8_t* data, int length, int keyFrame,
     return true;
 }
 
+bool MediaCodec::videoPictureRgb(uint8_t* data, int linesize, int width, int height) {
+    if (videoDecoder_ == nullptr) return false;
+    if (ffmpeg_video_picture_rgb(videoDecoder_, data, linesize, width, height) != 0) {
+        MELTRA_WARNING(tag) << QStringLiteral("rgb picture fail (%1*%2)").arg(width).arg(height);
+        return false;
+    }
+    return true;
+}
+
 void MediaCodec::destroyVideoDecoder() {
     if (videoDecoder_ == nullptr) return;
     if (ffmpeg_destroy_video_decoder(videoDecoder_) != 0) MELTRA_WARNING(tag) << "destroy video decoder fail";

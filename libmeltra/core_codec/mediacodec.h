@@ -13,6 +13,8 @@ public:
     bool createVideoDecoder(const vdec_param_s& param);
     bool decodeVideoFrame(const uint8_t* data, int length, int keyFrame, uint64_t pts, yuv_frame_s* yuv,
                           rgb_frame_s* rgb);
+    // The last decoded picture as RGB24 of width x height into the caller's buffer.
+    bool videoPictureRgb(uint8_t* data, int linesize, int width, int height);
     void destroyVideoDecoder();
     bool isVideoDecoderNull() const;
 

@@ -5,7 +5,9 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "core_codec/mediacodec.h"
+#include "core_videobase/picturepool.h"
 #include "core_videobase/sharedpacket.h"
+#include "core_videobase/viewersizes.h"
 #include "meltralog.h"
 
 namespace {
@@ -30,7 +32,8 @@ bool sameAudio(const WyvFrameHeader& a, const WyvFrameHeader& b) {
 }  // namespace
 
 PvProtoDecodeThread::PvProtoDecodeThread()
-    : QThread(nullptr), m_avQueue(new AVPacketQueue(kQueueCapacity)), m_pCodec(new MediaCodec), gate_(tag) {
+    : QThread(nullptr), m_avQueue(new AVPacketQueue(kQueueCapacity)), m_pCodec(new MediaCodec), gate_(tag),
+      pictures_(PicturePool::create(FFMPEG_RGB_TAIL)) {
     LOG_ASSERT(m_avQueue);
     LOG_ASSERT(m_pCodec);
 }
@@ -121,6 +124,8 @@ void PvProtoDecodeThread::setDecodeHardware(const QString& value) {
 }
 
 void PvProtoDecodeThread::setRgbOutput(bool on) { rgbOutput_ = on; }
+
+void PvProtoDecodeThread::setViewerSizes(const ViewerSizes* sizes) { viewerSizes_ = sizes; }
 
 void PvProtoDecodeThread::setPopTimeout(int ms) { popTimeout_ = ms; }
 
@@ -236,17 +241,40 @@ void PvProtoDecodeThread::decodeVideo(const WyvFrameHeader* h, const uint8_t* pa
     if (m_pCodec->isVideoDecoderNull()) return;
     // Taken before decoding: a request arriving meanwhile waits for the next picture.
     const bool snap = snapRequest_.exchange(false);
-    const bool wantRgb = snap || rgbOutput_;
     // Receivers tell a filled RGB record by its data pointer.
-    if (!wantRgb) rgb_ = rgb_frame_s{};
+    if (!snap) rgb_ = rgb_frame_s{};
     if (!m_pCodec->decodeVideoFrame(payload, static_cast<int>(h->length), key ? 1 : 0,
-                                    static_cast<uint64_t>(h->timestamp), &yuv_, wantRgb ? &rgb_ : nullptr)) {
+                                    static_cast<uint64_t>(h->timestamp), &yuv_, snap ? &rgb_ : nullptr)) {
         if (snap) snapRequest_ = true;
         MELTRA_ERROR(tag) << QStringLiteral("%1 --> decode video frame err").arg(title());
         return;
     }
     if (snap) emit sig_snap(&rgb_);
+    if (rgbOutput_ && !paintPicture())
+        MELTRA_ERROR(tag) << QStringLiteral("%1 --> rgb picture err").arg(title());
     emit sig_decodeVideoOK(&yuv_, &rgb_, codecChanged);
+    // Only the receivers keep the picture now, and its buffer returns once they let it go.
+    picture_ = QImage();
+}
+
+bool PvProtoDecodeThread::paintPicture() {
+    // Never above the picture's own size: scaling up costs the converter
+    // several times a plain conversion, and the painter does it for less.
+    const QSize full(yuv_.width, yuv_.height);
+    const QSize wanted = viewerSizes_ ? viewerSizes_->wanted() : QSize();
+    const QSize size = wanted.isEmpty() ? full : wanted.boundedTo(full);
+    picture_ = pictures_->take(size.width(), size.height());
+    if (picture_.isNull()) return false;
+    if (!m_pCodec->videoPictureRgb(picture_.bits(), picture_.bytesPerLine(), size.width(), size.height())) {
+        picture_ = QImage();
+        return false;
+    }
+    rgb_.data = picture_.bits();
+    rgb_.width = size.width();
+    rgb_.height = size.height();
+    rgb_.linesize = picture_.bytesPerLine();
+    rgb_.pts = yuv_.pts;
+    return true;
 }
 
 void PvProtoDecodeThread::decodeAudio(const WyvFrameHeader* h, const uint8_t* payload) {

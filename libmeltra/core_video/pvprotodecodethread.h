@@ -6,15 +6,21 @@
 // changes, sizes, pictures, snapshots and sound. It can be paused without
 // being stopped, optionally releasing its video decoder.
 //
+// With RGB output on, each picture is converted once, straight to the size
+// its viewers draw it at (full size without a viewer size), into a picture
+// of its own that the receivers may keep; snapshots are always full size.
+//
 // Threads: the source thread pushes packets, starts, pauses, resumes and
 // stops; the GUI thread may request snapshots and change the hardware name
 // at any time (taken at the next key frame). Every signal is emitted on this
 // thread; the records they point at are reused for the next frame.
+#include <QImage>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "core_base/wyvframeheader.h"
@@ -26,6 +32,8 @@
 struct AVPacket;
 class AVPacketQueue;
 class MediaCodec;
+class PicturePool;
+class ViewerSizes;
 
 class MELTRA_EXPORT PvProtoDecodeThread : public QThread {
     Q_OBJECT
@@ -53,6 +61,14 @@ public:
     void setDebugTitle(const QString& title);
     void setDecodeHardware(const QString& hardware);
     void setRgbOutput(bool on);
+    // Where the sizes of painted pictures come from; null (or no viewer
+    // size) paints at full size. Set before the thread starts; `sizes` must
+    // outlive the thread.
+    void setViewerSizes(const ViewerSizes* sizes);
+    // During sig_decodeVideoOK, on this thread: the picture the RGB record
+    // describes as an image owning its pixels, or a null image when the
+    // record is the full-size snapshot conversion.
+    const QImage& paintedPicture() const { return picture_; }
     void setPopTimeout(int ms);
     // The next decoded picture is also delivered as a snapshot.
     void requestSnap();
@@ -81,6 +97,8 @@ protected:
 
 private:
     void decodeVideo(const WyvFrameHeader* header, const uint8_t* payload);
+    // The RGB picture for painting, at the viewers' size, into picture_ and rgb_.
+    bool paintPicture();
     void decodeAudio(const WyvFrameHeader* header, const uint8_t* payload);
     void announceRender();
     QString title() const;
@@ -119,6 +137,9 @@ private:
     bool pcmPassThrough_ = false;
     yuv_frame_s yuv_{};
     rgb_frame_s rgb_{};
+    const ViewerSizes* viewerSizes_ = nullptr;
+    std::shared_ptr<PicturePool> pictures_;
+    QImage picture_;
     audio_frame_s audio_{};
     WyvFrameHeader lastVideoHeader_{};
     WyvFrameHeader lastAudioHeader_{};

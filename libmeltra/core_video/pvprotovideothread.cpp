@@ -33,6 +33,7 @@ bool sameAudio(const WyvAudioEncPara& a, const WyvAudioEncPara& b) {
 PvProtoVideoThread::PvProtoVideoThread(QObject* parent) : AbstractVideoThread(parent), gate_(tag) {
     m_decodeThr = new PvProtoDecodeThread;
     LOG_ASSERT(m_decodeThr);
+    m_decodeThr->setViewerSizes(&viewerSizes());
     initSignalSlots();
     for (PvProtoSaveMp4*& r : recorders_) r = new PvProtoSaveMp4;
 }
@@ -411,8 +412,14 @@ void PvProtoVideoThread::onReceiveSizeChanged(int w, int h) {
 
 void PvProtoVideoThread::decodeImage(rgb_frame_s* rgb) {
     if (rgb == nullptr || rgb->data == nullptr) return;
-    // The decoder reuses and at the end frees this buffer while receivers may
-    // still paint the picture they kept: they get one that owns its pixels.
+    // The painted picture owns its pixels already and is shared as it is.
+    const QImage& painted = m_decodeThr->paintedPicture();
+    if (!painted.isNull() && painted.constBits() == rgb->data) {
+        emit receiveImage(painted, 0);
+        return;
+    }
+    // The snapshot conversion lives in the decoder, which reuses and at the
+    // end frees it while receivers may still paint what they kept.
     const QImage image(rgb->data, rgb->width, rgb->height, rgb->linesize, QImage::Format_RGB888);
     emit receiveImage(image.copy(), 0);
 }

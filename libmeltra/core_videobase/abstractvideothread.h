@@ -26,6 +26,7 @@
 
 #include "core_videobase/loopwake.h"
 #include "core_videobase/videotypes.h"
+#include "core_videobase/viewersizes.h"
 #include "meltra_global.h"
 
 class MELTRA_EXPORT AbstractVideoThread : public QThread {
@@ -127,6 +128,8 @@ public:
     std::atomic<bool>& isOwned();
     // Preview references plus the number of types whose recording is on.
     int referenceCount() const;
+    // The sizes at which the widgets showing this thread draw its pictures.
+    ViewerSizes& viewerSizes() { return viewerSizes_; }
 
     void debug(const QString& head, const QString& msg);
     // Makes sure the folder of a file name exists; a folder beginning with
@@ -260,4 +263,7 @@ protected:
     std::atomic<bool> owned{false};
     std::atomic<bool> renderRestart{true};
     std::atomic<bool> opened{false};
+
+private:
+    ViewerSizes viewerSizes_;
 };

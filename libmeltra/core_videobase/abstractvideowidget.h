@@ -252,4 +252,6 @@ private:
     void burnGraphs();
     void applyBannerField(const std::function<bool(BannerPara&)>& change);
     void layoutChildren();
+    // Tells the shown thread the size its pictures are drawn at.
+    void tellDrawnSize();
 };

@@ -19,6 +19,7 @@ const char kUriList[] = "text/uri-list";
 void AbstractVideoWidget::setDigitalZoom(bool on) {
     digitalZoom = on;
     if (!on && nv12D3D9Widget) nv12D3D9Widget->setDigitalZoom(false);
+    tellDrawnSize();
 }
 
 bool AbstractVideoWidget::isDigitalZoom() const { return digitalZoom; }

@@ -74,6 +74,9 @@ void AbstractVideoWidget::drawBg(QPainter* painter) {
 void AbstractVideoWidget::burnGraphs() {
     for (const GraphInfo& graph : qAsConst(graphs)) {
         QPainter p(&image);
+        // Graphs are placed in the source's pixels; the picture may come smaller.
+        if (videoWidth > 0 && videoHeight > 0 && image.size() != QSize(videoWidth, videoHeight))
+            p.scale(qreal(image.width()) / videoWidth, qreal(image.height()) / videoHeight);
         p.setPen(QPen(QBrush(graph.borderColor), graph.borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         if (!graph.rect.isEmpty()) p.drawRect(graph.rect);
         if (!graph.path.isEmpty()) p.drawPath(graph.path);

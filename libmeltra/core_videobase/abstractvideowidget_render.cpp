@@ -157,8 +157,16 @@ void AbstractVideoWidget::receiveImage(const QImage& image, int) {
         return;
     }
     if (!streamConnected) return;
+    const QSizeF before = imageRect.size();
     this->image = widgetPara.copyImage ? image.copy() : image;
     imageRect = QRectF(this->image.rect());
+    // Pictures come at the drawn size, or at full size while zoomed: the
+    // zoomed area follows a change between the two.
+    if (digitalZoom && !zoomRect.isEmpty() && !before.isEmpty() && before != imageRect.size()) {
+        const qreal sx = imageRect.width() / before.width(), sy = imageRect.height() / before.height();
+        zoomRect = QRectF(zoomRect.x() * sx, zoomRect.y() * sy, zoomRect.width() * sx, zoomRect.height() * sy)
+                       .intersected(imageRect);
+    }
     update();
 }
 
@@ -224,4 +232,11 @@ void AbstractVideoWidget::layoutChildren() {
     default: break;
     }
     if (nv12D3D9Widget) nv12D3D9Widget->widget()->setGeometry(0, 0, hwndWidget->width(), hwndWidget->height());
+    tellDrawnSize();
+}
+
+void AbstractVideoWidget::tellDrawnSize() {
+    // Zoomed, a part of the picture fills the widget: that needs all its pixels.
+    const QSize drawn = digitalZoom ? QSize() : videoRect.size() * devicePixelRatioF();
+    frameHandOff.setDrawnSize(drawn.isEmpty() ? QSize() : drawn);
 }

@@ -74,6 +74,8 @@ void FrameHandOff::attach(AbstractVideoThread* thread, AbstractVideoWidget* widg
     if (!thread || !widget) return;
     auto box = std::make_shared<FrameMailbox>(widget);
     mailbox_ = box;
+    thread_ = thread;
+    thread->viewerSizes().set(this, drawnSize_);
     // The delivery runs on the widget's thread while the widget is alive
     // (the mailbox is closed before it goes), so it may name the widget; the
     // frame slots take it as coming from `thread`.
@@ -145,9 +147,17 @@ void FrameHandOff::attach(AbstractVideoThread* thread, AbstractVideoWidget* widg
         direct);
 }
 
+void FrameHandOff::setDrawnSize(const QSize& size) {
+    if (size == drawnSize_) return;
+    drawnSize_ = size;
+    if (thread_) thread_->viewerSizes().set(this, size);
+}
+
 void FrameHandOff::detach() {
     for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
     connections_.clear();
+    if (thread_) thread_->viewerSizes().remove(this);
+    thread_ = nullptr;
     if (!mailbox_) return;
     mailbox_->close();
     skippedBefore_ += mailbox_->skippedCount();

@@ -10,6 +10,8 @@
 // attach/detach and the counters belong to the widget's thread.
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,9 @@ public:
     // is dropped and none reaches the widget any more.
     void detach();
     bool isAttached() const { return mailbox_ != nullptr; }
+    // The size the widget draws pictures at, in device pixels, told to the
+    // attached thread and to every later one; empty for the full picture.
+    void setDrawnSize(const QSize& size);
 
     // Pictures replaced before they were painted, over every attachment.
     std::uint64_t skippedForDisplay() const;
@@ -45,6 +50,8 @@ private:
     // which a surface child may still paint) until the next one.
     std::shared_ptr<FrameMailbox> previous_;
     QList<QMetaObject::Connection> connections_;
+    QPointer<AbstractVideoThread> thread_;
+    QSize drawnSize_;
     std::uint64_t skippedBefore_ = 0;
     std::uint64_t deliveredBefore_ = 0;
 };

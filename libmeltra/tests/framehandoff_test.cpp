@@ -40,6 +40,7 @@ public:
     explicit RecordingWidget(QObject* shows) { videoThread = shows; }
     void attach(AbstractVideoThread* t) { frameHandOff.attach(t, this); }
     void detach() { frameHandOff.detach(); }
+    void setDrawnSize(const QSize& size) { frameHandOff.setDrawnSize(size); }
     std::vector<Shown> shown;
 
     void receiveImage(const QImage& image, int) override {
@@ -152,6 +153,32 @@ TEST(FrameHandOff, AThreadThatIsNotTheShownOneIsRefusedAndDetachStopsEverything)
     QMetaObject::invokeMethod(&w, [&] { marker = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(waitUntilPumping([&] { return marker; }, 10000));
     EXPECT_TRUE(w.shown.empty());
+}
+
+// Each widget tells the thread it shows the size it draws at: the thread
+// makes pictures at the largest of them, at full size while one of them has
+// no size, and forgets a widget once detached.
+TEST(FrameHandOff, TheThreadLearnsTheLargestSizeItsWidgetsDrawAt) {
+    meltra_test::TestVideoThread t;
+    RecordingWidget a(&t), b(&t);
+    EXPECT_TRUE(t.viewerSizes().wanted().isEmpty()) << "nobody shows it: the full picture";
+    a.setDrawnSize(QSize(160, 90));
+    a.attach(&t);
+    EXPECT_EQ(t.viewerSizes().wanted(), QSize(160, 90)) << "a size told before the attach";
+    b.attach(&t);
+    EXPECT_TRUE(t.viewerSizes().wanted().isEmpty()) << "a widget without a size yet";
+    b.setDrawnSize(QSize(100, 120));
+    EXPECT_EQ(t.viewerSizes().wanted(), QSize(160, 120)) << "the larger of each side";
+    b.detach();
+    EXPECT_EQ(t.viewerSizes().wanted(), QSize(160, 90));
+    a.setDrawnSize(QSize());
+    EXPECT_TRUE(t.viewerSizes().wanted().isEmpty()) << "zoomed: the full picture";
+    a.setDrawnSize(QSize(80, 45));
+    a.detach();
+    EXPECT_TRUE(t.viewerSizes().wanted().isEmpty());
+    meltra_test::TestVideoThread next;
+    a.attach(&next);
+    EXPECT_EQ(next.viewerSizes().wanted(), QSize(80, 45)) << "the size goes on to the next thread";
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ std::pair<Bytes, Bytes> splitParameterSets(VideoCodec codec, const Bytes& unit) 
 
 class MediaCodecVideo : public ::testing::TestWithParam<VideoCodec> {};
 
+constexpr size_t kRgbTail = FFMPEG_RGB_TAIL;
+
 TEST_P(MediaCodecVideo, EveryPictureKeepsItsPacketsTimeStamp) {
     const VideoCodec c = GetParam();
     const std::vector<Bytes> frames = fake_media::makeVideoFrames({c, 160, 120, 10, std::nullopt}, 30);
@@ -259,6 +261,45 @@ TEST(MediaCodecVideoHardware, AHardwareDecoderWithoutADeviceHandsOutSurfacesOfTh
         }
         if (i % 2 == 0) expectRgb(rgb, colour);
     }
+}
+
+// The last picture converted into the caller's RGB buffer at the size asked,
+// smaller, larger or its own, and again after the size changes: each colour
+// of the four-quarter picture stays in its quarter.
+TEST_P(MediaCodecVideo, TheLastPictureComesInRgbAtAnySizeAskedWithItsQuartersInPlace) {
+    const VideoCodec c = GetParam();
+    const std::vector<Bytes> frames = fake_media::makeQuadrantFrames({c, 64, 48, 5, {}}, 2);
+    ASSERT_EQ(frames.size(), 2u);
+    const auto colours = fake_media::quadrantColours();
+    VideoDecoder d(param(codecNumber(c), "none"));
+    ASSERT_TRUE(d.created);
+    yuv_frame_s yuv;
+    ASSERT_TRUE(d.decode(frames[0], true, 0, &yuv, nullptr));
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{64, 48}, Size{40, 30}, Size{21, 15}, Size{128, 96}, Size{40, 30}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        // Rows longer than the pixels need, as a painter's pictures have, and
+        // the room after the last row that the converter's vector stores take.
+        const int linesize = size.width * 3 + 13;
+        std::vector<uint8_t> picture(static_cast<size_t>(linesize * size.height + kRgbTail), 0);
+        ASSERT_TRUE(d.codec.videoPictureRgb(picture.data(), linesize, size.width, size.height));
+        for (int q = 0; q < 4; ++q) {
+            const int x = size.width * (1 + 2 * (q % 2)) / 4, y = size.height * (1 + 2 * (q / 2)) / 4;
+            const uint8_t* p = picture.data() + y * linesize + x * 3;
+            expectNear(p[0], colours[q].r, 12, "red");
+            expectNear(p[1], colours[q].g, 12, "green");
+            expectNear(p[2], colours[q].b, 12, "blue");
+        }
+    }
+    ScopedLogCapture log({"meltr"});
+    std::vector<uint8_t> picture(64 * 48 * 3 + kRgbTail);
+    EXPECT_FALSE(d.codec.videoPictureRgb(picture.data(), 63 * 3, 64, 48)) << "rows too short";
+    EXPECT_FALSE(d.codec.videoPictureRgb(picture.data(), 0, 0, 0)) << "no size";
+    EXPECT_EQ(log->count("(mdcdc) rgb picture fail", Logger::Warning), 2);
+    VideoDecoder fresh(param(codecNumber(c), "none"));
+    EXPECT_FALSE(fresh.codec.videoPictureRgb(picture.data(), 64 * 3, 64, 48)) << "no picture decoded yet";
 }
 
 TEST(MediaCodecVideoRefusals, UnknownCodecsAndMisuseAreRefusedWithTheirLines) {

@@ -1,7 +1,8 @@
 // The decode thread with real streams from tools/fake_media in device
 // packets: the key-frame gate, decoder re-creation and its signal order,
 // hardware-name changes, the two kinds of pause, stopping, the full queue,
-// snapshots, PCM and G.711 sound, and broken headers.
+// snapshots, RGB pictures at their viewers' size, PCM and G.711 sound, and
+// broken headers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@ extern "C" {
 }
 
 #include "core_video/pvprotodecodethread.h"
+#include "core_videobase/viewersizes.h"
 #include "fake_media/media_check.h"
 #include "support/decodesignals.h"
 #include "support/framepackets.h"
@@ -374,6 +376,85 @@ TEST(PvProtoDecodeThread, BrokenHeadersAreDroppedWithOneLineAndTheNextPacketDeco
     }
     EXPECT_EQ(d.events.count(E::AudioOK), 0);
     EXPECT_EQ(d.events.count(E::AudioFormat), 0);
+}
+
+// With RGB output on, pictures are converted at the size their viewers draw
+// them at (never above the stream's own), into images that own their pixels
+// past the decoder's end; a snapshot still comes at full size.
+TEST(PvProtoDecodeThread, RgbPicturesComeAtTheViewersSizeAndOwnTheirPixels) {
+    const Rgb colour{200, 60, 30};
+    const std::vector<Bytes> frames = fake_media::makeVideoFrames({VideoCodec::H264, 64, 48, 4, colour}, 4);
+    const std::vector<PacketPtr> packets = meltra_test::videoPackets(VideoCodec::H264, frames, 64, 48);
+    ASSERT_EQ(packets.size(), 4u);
+    const int a = 0, b = 0;  // two viewers, told apart by address
+    struct Case {
+        const char* name;
+        QSize first, second;  // null: the viewer is gone
+        QSize wanted;
+    };
+    const Case cases[] = {
+        {"no viewer: full size", QSize(), QSize(), QSize(64, 48)},
+        {"one viewer", QSize(32, 24), QSize(), QSize(32, 24)},
+        {"the larger of each side", QSize(32, 24), QSize(20, 30), QSize(32, 30)},
+        {"one viewer wants it whole", QSize(32, 24), QSize(0, 0), QSize(64, 48)},
+        {"never above the stream's size", QSize(32, 24), QSize(200, 20), QSize(64, 24)},
+    };
+    std::vector<QImage> kept;
+    {
+        ViewerSizes sizes;
+        Decoder d;
+        std::mutex mutex;
+        std::vector<QSize> delivered;
+        bool owned = true;
+        QObject::connect(
+            &d.thread, &PvProtoDecodeThread::sig_decodeVideoOK, &d.thread,
+            [&](yuv_frame_s*, rgb_frame_s* rgb, bool) {
+                std::lock_guard<std::mutex> lock(mutex);
+                const QImage& painted = d.thread.paintedPicture();
+                owned = owned && !painted.isNull() && painted.constBits() == rgb->data;
+                delivered.emplace_back(rgb->width, rgb->height);
+                kept.push_back(painted);
+            },
+            Qt::DirectConnection);
+        d.thread.setViewerSizes(&sizes);
+        d.thread.setRgbOutput(true);
+        d.thread.startDecode();
+        int pictures = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.first.isValid()) sizes.set(&a, c.first);
+            else sizes.remove(&a);
+            if (c.second.isValid()) sizes.set(&b, c.second);
+            else sizes.remove(&b);
+            d.push(packets, 0, 2);
+            pictures += 2;
+            ASSERT_TRUE(d.events.waitForCount(E::VideoOK, pictures));
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(delivered.back(), c.wanted);
+            EXPECT_EQ(kept.back().size(), c.wanted);
+        }
+        d.events.clear();
+        sizes.set(&a, QSize(32, 24));
+        sizes.remove(&b);
+        d.thread.requestSnap();
+        d.push(packets, 0, 1);
+        ASSERT_TRUE(d.events.waitForCount(E::VideoOK, 1));
+        const std::vector<DecodeEvent> snaps = ofType(d.events.events(), E::Snap);
+        ASSERT_EQ(snaps.size(), 1u);
+        EXPECT_EQ(snaps[0].width, 64);
+        EXPECT_EQ(snaps[0].height, 48);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(delivered.back(), QSize(32, 24));
+        EXPECT_TRUE(owned) << "the RGB record describes the painted picture";
+    }
+    // The decoder is gone; the pictures it handed out keep their colour.
+    ASSERT_FALSE(kept.empty());
+    for (const QImage& picture : kept) {
+        const QColor got = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        EXPECT_NEAR(got.red(), colour.r, 6);
+        EXPECT_NEAR(got.green(), colour.g, 6);
+        EXPECT_NEAR(got.blue(), colour.b, 6);
+    }
 }
 
 }  // namespace

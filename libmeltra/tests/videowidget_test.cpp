@@ -804,14 +804,20 @@ TEST(VideoWidget, SetOsdOnAnExistingNameShowsAtTheNextTimerTick) {
     EXPECT_FALSE(p.w.timer()->isActive());
 }
 
+// A rectangle outlined in `colour`.
+GraphInfo rectangleGraph(const QColor& colour, const QRect& rect) {
+    GraphInfo g;
+    g.name = QStringLiteral("rect");
+    g.borderColor = colour;
+    g.rect = rect;
+    return g;
+}
+
 TEST(VideoWidget, GraphsAreBurntIntoThePaintedFrame) {
     Painted p(QSize(200, 100));
     p.w.setPicture(200, 100);
     p.w.layoutNow();
-    GraphInfo rect;
-    rect.name = QStringLiteral("rect");
-    rect.borderColor = kGreen;
-    rect.rect = QRect(10, 10, 50, 30);
+    const GraphInfo rect = rectangleGraph(kGreen, QRect(10, 10, 50, 30));
     GraphInfo path;
     path.name = QStringLiteral("path");
     path.borderColor = kBlue;
@@ -839,6 +845,31 @@ TEST(VideoWidget, GraphsAreBurntIntoThePaintedFrame) {
     // The frame is shown with them in the video rectangle.
     const QImage g = p.w.grabOverlay();
     EXPECT_GT(countPixels(g, g.rect(), kGreen), 100);
+}
+
+// Pictures may come smaller than the source (at the size they are drawn):
+// graphs, placed in the source's pixels, are scaled onto them, and a zoomed
+// area follows a change of the pictures' size.
+TEST(VideoWidget, GraphsAndTheZoomedAreaFollowPicturesOfAnotherSize) {
+    Painted p(QSize(200, 100));
+    p.w.setPicture(400, 200);
+    p.w.layoutNow();
+    p.w.appendGraph(rectangleGraph(kGreen, QRect(40, 40, 200, 100)));
+    p.w.receiveImage(solidImage(200, 100, Qt::black), 0);
+    p.w.grabOverlay();
+    const QImage burnt = p.w.heldImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(countPixels(burnt, QRect(19, 30, 3, 30), kGreen), 10) << "the left edge at half the source's x";
+    EXPECT_EQ(countPixels(burnt, QRect(38, 30, 5, 30), kGreen), 0) << "not where the source's pixels would put it";
+    EXPECT_GT(countPixels(burnt, QRect(60, 68, 30, 5), kGreen), 10) << "the bottom edge at half the source's y";
+    p.w.clearGraph();
+
+    p.w.setDigitalZoom(true);
+    p.w.receiveImage(solidImage(160, 90, kBlue), 0);
+    p.w.setZoomRectangle(QRectF(40, 20, 80, 45));
+    p.w.receiveImage(solidImage(320, 180, kBlue), 0);
+    EXPECT_EQ(p.w.zoomRectangle(), QRectF(80, 40, 160, 90)) << "the same part of a picture twice the size";
+    p.w.receiveImage(solidImage(320, 180, kBlue), 0);
+    EXPECT_EQ(p.w.zoomRectangle(), QRectF(80, 40, 160, 90)) << "unchanged while the size is";
 }
 
 TEST(VideoWidget, BackgroundShowsTheTextOrTheImageUntilAPictureIsKnown) {

@@ -2,7 +2,8 @@
 // child of this program under Xvfb) shows the four-quarter picture that the
 // fake Drevik camera streams over UDP and KCP to a real Drevik device, and
 // the same from the fake Tolvan camera over TCP; four widgets sharing the
-// Drevik stream fill a 2 x 2 grid of the video box. The screen grabs go as
+// Drevik stream fill a 2 x 2 grid of the video box, and sixteen keep the
+// picture in every layout's cell size and after the window is resized. The screen grabs go as
 // PNG into screenshots/ beside this program. The camera libraries are
 // process-wide, so each run is a child of its own. And a playback widget
 // shows a recording from the fake camera's storage card.
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,6 +97,8 @@ class ShownLive : public LiveVideoWidget {
 public:
     using LiveVideoWidget::LiveVideoWidget;
     std::vector<QSharedPointer<AbstractVideoThread>> threads() const { return channelThreads; }
+    QSize heldPicture() const { return image.size(); }
+    QSize drawnSize() const { return videoRect.size(); }
 };
 
 // Stops the widget; the threads' last calls to it are served while they end.
@@ -146,6 +150,57 @@ std::vector<fake_media::Bytes> quarterFrames(int count) {
     return fake_media::makeQuadrantFrames({fake_media::VideoCodec::H264, 320, 240, 25, {}}, count);
 }
 
+// The library with a fake Drevik camera streaming the four-quarter
+// picture; the rig outlives the library, as in the runs above.
+struct QuarterCamera {
+    QuarterCamera() {
+        meltra_test::DrevikCameraStream stream;
+        stream.video = quarterFrames(50);
+        if (library.ok) rig.emplace(stream);
+    }
+    std::optional<meltra_test::DrevikCameraRig> rig;
+    LibraryScope library;
+};
+
+// A 640 x 480 window of `count` live cells laid out by the video box's `layout`.
+struct GridPanel {
+    GridPanel(int count, void (VideoBox::*layout)(int)) {
+        panel.setWindowFlag(Qt::FramelessWindowHint);
+        panel.resize(640, 480);
+        panel.move(0, 0);
+        auto* grid = new QGridLayout(&panel);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+        QWidgetList cells;
+        for (int i = 0; i < count; ++i) {
+            auto* w = new ShownLive(TransDrevik, &panel);
+            prepare(*w);
+            widgets.push_back(w);
+            cells << w;
+        }
+        box.setLayout(grid);
+        box.setWidgets(cells);
+        (box.*layout)(0);
+    }
+    // Shows the window and starts every cell on channel 0's main stream of the camera.
+    void showAndStart(const QuarterCamera& camera) {
+        ASSERT_TRUE(camera.library.ok);
+        ASSERT_TRUE(camera.rig && camera.rig->facade());
+        const QSharedPointer<WyvNetDevice> device = camera.rig->facade();
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        for (ShownLive* w : widgets) {
+            ASSERT_TRUE(w->init(device, 0, 1));
+            ASSERT_TRUE(w->start());
+            w->playStart(0);
+        }
+    }
+    QWidget panel;
+    VideoBox box;
+    std::vector<ShownLive*> widgets;
+};
+
+
 TEST(DrevikCameraWindowChild, DISABLED_Drevik) {
     ASSERT_TRUE(helpertest::isChild(kChild));
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -186,52 +241,85 @@ TEST(DrevikCameraWindowChild, DISABLED_Tolvan) {
 
 TEST(DrevikCameraWindowChild, DISABLED_Grid) {
     ASSERT_TRUE(helpertest::isChild(kChild));
-    std::optional<meltra_test::DrevikCameraRig> rigHolder;  // outlives the library, as above
-    LibraryScope library;
-    ASSERT_TRUE(library.ok);
-    meltra_test::DrevikCameraStream stream;
-    stream.video = quarterFrames(50);
-    meltra_test::DrevikCameraRig& rig = rigHolder.emplace(stream);
-    ASSERT_TRUE(rig.facade());
-
-    QWidget panel;
-    panel.setWindowFlag(Qt::FramelessWindowHint);
-    panel.resize(640, 480);
-    panel.move(0, 0);
-    auto* grid = new QGridLayout(&panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    QWidgetList cells;
-    std::vector<ShownLive*> widgets;
-    for (int i = 0; i < 4; ++i) {
-        auto* w = new ShownLive(TransDrevik, &panel);
-        prepare(*w);
-        widgets.push_back(w);
-        cells << w;
-    }
-    VideoBox box;
-    box.setLayout(grid);
-    box.setWidgets(cells);
-    box.change_video_4(0);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QuarterCamera camera;
+    GridPanel grid(4, &VideoBox::change_video_4);
     // All four share the camera's one stream.
-    for (ShownLive* w : widgets) {
-        ASSERT_TRUE(w->init(rig.facade(), 0, 1));
-        ASSERT_TRUE(w->start());
-        w->playStart(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(grid.showAndStart(camera));
     QImage grabbed;
     const bool shown = serveUntil([&] {
-        grabbed = screen(&panel);
-        for (ShownLive* w : widgets)
+        grabbed = screen(&grid.panel);
+        for (ShownLive* w : grid.widgets)
             if (!showsQuarters(grabbed, w->geometry())) return false;
         return true;
     });
     if (!grabbed.isNull()) EXPECT_TRUE(grabbed.save(helpertest::screenshotPath(QStringLiteral("drevikcamera_grid_4.png"))));
     EXPECT_TRUE(shown) << "each cell shows the picture";
-    EXPECT_EQ(rig.liveStarts(), 1u) << "one stream for the four cells";
-    for (ShownLive* w : widgets) stopAndServe(*w);
+    EXPECT_EQ(camera.rig->liveStarts(), 1u) << "one stream for the four cells";
+    for (ShownLive* w : grid.widgets) stopAndServe(*w);
+}
+
+// The size a cell's pictures are converted at: the largest drawn size of
+// the cells showing the same thread, never above the stream's own.
+QSize convertedSize(const ShownLive* cell, const std::vector<ShownLive*>& cells) {
+    QSize wanted;
+    for (const ShownLive* other : cells)
+        if (!other->threads().empty() && other->threads() == cell->threads()) wanted = wanted.expandedTo(other->drawnSize());
+    return wanted.boundedTo(QSize(320, 240));
+}
+
+// Sixteen cells sharing the camera's stream through layouts of every cell
+// size and a resize of the window: each shown cell holds a picture made at
+// its drawn size and shows the four quarters in their places on the screen.
+TEST(DrevikCameraWindowChild, DISABLED_GridSizes) {
+    ASSERT_TRUE(helpertest::isChild(kChild));
+    QuarterCamera camera;
+    GridPanel grid(16, &VideoBox::change_video_16);
+    ASSERT_NO_FATAL_FAILURE(grid.showAndStart(camera));
+
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"16 cells", [&] { grid.box.change_video_16(0); }},
+        {"1 large and 5 small cells", [&] { grid.box.change_video_6(0); }},
+        {"4 cells", [&] { grid.box.change_video_4(0); }},
+        {"16 cells in a smaller window", [&] {
+             grid.box.change_video_16(0);
+             grid.panel.resize(400, 300);
+         }},
+        {"1 cell in the smaller window", [&] { grid.box.change_video_1(0); }},
+    };
+    QImage grabbed;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        QString last;
+        const bool shown = serveUntil([&] {
+            grabbed = screen(&grid.panel);
+            for (ShownLive* w : grid.widgets) {
+                if (!w->isVisible()) continue;
+                const QSize want = convertedSize(w, grid.widgets);
+                if (w->heldPicture() != want) {
+                    last = QStringLiteral("a cell holds %1x%2 for %3x%4")
+                               .arg(w->heldPicture().width())
+                               .arg(w->heldPicture().height())
+                               .arg(want.width())
+                               .arg(want.height());
+                    return false;
+                }
+                if (!showsQuarters(grabbed, w->geometry())) {
+                    last = QStringLiteral("a cell of %1x%2 lacks its quarters").arg(w->width()).arg(w->height());
+                    return false;
+                }
+            }
+            return true;
+        });
+        EXPECT_TRUE(shown) << last.toStdString();
+    }
+    ASSERT_EQ(grabbed.size(), QSize(400, 300));
+    EXPECT_TRUE(grabbed.save(helpertest::screenshotPath(QStringLiteral("drevikcamera_grid_sizes.png"))));
+    for (ShownLive* w : grid.widgets) stopAndServe(*w);
 }
 
 struct ChildRun {
@@ -264,7 +352,8 @@ TEST_P(DrevikCameraWindow, TheCamerasPictureReachesTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Runs, DrevikCameraWindow,
                          ::testing::Values(ChildRun{"Drevik", "drevikcamera_live_window.png", QSize(320, 240)},
                                            ChildRun{"Tolvan", "tolvancamera_live_window.png", QSize(320, 240)},
-                                           ChildRun{"Grid", "drevikcamera_grid_4.png", QSize(640, 480)}),
+                                           ChildRun{"Grid", "drevikcamera_grid_4.png", QSize(640, 480)},
+                                           ChildRun{"GridSizes", "drevikcamera_grid_sizes.png", QSize(400, 300)}),
                          [](const ::testing::TestParamInfo<ChildRun>& info) { return std::string(info.param.test); });
 
 // A playback cell set up from the day query's fragments, as the client's
