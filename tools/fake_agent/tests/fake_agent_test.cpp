@@ -44,6 +44,8 @@ struct Reply {
 };
 
 const std::vector<std::string> kEnvelopeKeys = {"body", "errorMsg", "reqid", "result"};
+const std::string kTokenRefusal = R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})";
+const std::string kOriginRefusal = R"({"body":"","errorMsg":"origin not allowed","reqid":"","result":102})";
 
 struct PostOptions {
     std::string token;
@@ -96,8 +98,6 @@ std::string createSession(int port, const PostOptions& o = {}) {
 TEST(FakeAgentChecks, TokenOriginAndContentTypeComeBeforeAnyRoute) {
     FakeAgent agent({"127.0.0.1", 0, "tok-123"});
     ASSERT_TRUE(agent.start());
-    const std::string tokenRefusal = R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})";
-    const std::string originRefusal = R"({"body":"","errorMsg":"origin not allowed","reqid":"","result":102})";
     const std::string typeRefusal = R"({"body":"","errorMsg":"body must be application/json","reqid":"","result":32})";
     struct Row {
         const char* name;
@@ -107,13 +107,13 @@ TEST(FakeAgentChecks, TokenOriginAndContentTypeComeBeforeAnyRoute) {
         std::string reply;
     };
     const Row rows[] = {
-        {"no token", api("createsession"), {"", "", "application/json"}, 401, tokenRefusal},
-        {"wrong token", api("createsession"), {"tok-124", "", "application/json"}, 401, tokenRefusal},
-        {"token prefix", api("createsession"), {"tok-12", "", "application/json"}, 401, tokenRefusal},
-        {"token in another case", api("createsession"), {"TOK-123", "", "application/json"}, 401, tokenRefusal},
-        {"no token, unknown path", api("nosuchroute"), {"", "", "application/json"}, 401, tokenRefusal},
+        {"no token", api("createsession"), {"", "", "application/json"}, 401, kTokenRefusal},
+        {"wrong token", api("createsession"), {"tok-124", "", "application/json"}, 401, kTokenRefusal},
+        {"token prefix", api("createsession"), {"tok-12", "", "application/json"}, 401, kTokenRefusal},
+        {"token in another case", api("createsession"), {"TOK-123", "", "application/json"}, 401, kTokenRefusal},
+        {"no token, unknown path", api("nosuchroute"), {"", "", "application/json"}, 401, kTokenRefusal},
         {"foreign origin", api("createsession"), {"tok-123", "http://evil.example", "application/json"}, 403,
-         originRefusal},
+         kOriginRefusal},
         {"form post", api("createsession"), {"tok-123", "", "application/x-www-form-urlencoded"}, 415, typeRefusal},
         {"no content type", api("createsession"), {"tok-123", "", ""}, 415, typeRefusal},
     };
@@ -241,7 +241,8 @@ TEST(FakeAgentScripts, OneShotBeforeStandingAndEveryMode) {
     body.body = R"({"localip":"10.0.0.9","note":"<&>"})";
     agent.scriptOnce("opendevice", body);
     Reply r = post(agent.port(), api("opendevice"), open);
-    EXPECT_EQ(r.body, R"({"body":{"localip":"10.0.0.9","note":"\u003c\u0026\u003e"},"errorMsg":"","reqid":"","result":0})");
+    EXPECT_EQ(r.body,
+              R"({"body":{"localip":"10.0.0.9","note":"\u003c\u0026\u003e"},"errorMsg":"","reqid":"","result":0})");
     EXPECT_EQ(fake_http::stringMember((*r.json)["body"], "note"), "<&>");
 }
 
@@ -286,17 +287,15 @@ struct WsClient {
 TEST(FakeAgentWebSocket, UpgradeChecks) {
     FakeAgent agent({"127.0.0.1", 0, "tok"});
     ASSERT_TRUE(agent.start());
-    const std::string tokenRefusal = R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})";
-    const std::string originRefusal = R"({"body":"","errorMsg":"origin not allowed","reqid":"","result":102})";
     struct Row {
         const char* token;
         const char* origin;
         int status;
         std::string reply;  // the refusal's body
     };
-    const Row rows[] = {{"", "", 401, tokenRefusal},
-                        {"bad", "", 401, tokenRefusal},
-                        {"tok", "http://evil", 403, originRefusal},
+    const Row rows[] = {{"", "", 401, kTokenRefusal},
+                        {"bad", "", 401, kTokenRefusal},
+                        {"tok", "http://evil", 403, kOriginRefusal},
                         {"tok", "", 101, ""},
                         {"tok", "http://origin", 101, ""}};
     for (const Row& row : rows) {
