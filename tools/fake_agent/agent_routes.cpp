@@ -74,7 +74,6 @@ std::string randomId() {
     return id;
 }
 
-using fake_http::envelope;
 using fake_http::headersOf;
 using fake_http::intMember;
 using fake_http::lower;
@@ -84,6 +83,10 @@ using fake_http::stringMember;
 
 bool tokenMatches(const std::string& expected, const Headers& headers) {
     return fake_http::headerEquals(headers, kTokenHeader, expected);
+}
+
+std::string envelope(int result, const std::string& errorMsg, const std::string& body) {
+    return fake_http::envelope(result, errorMsg, body, ResultForm::Number, fake_http::EnvelopeForm::BodyFirst);
 }
 
 Answer envelopeAnswer(int status, int result, const std::string& errorMsg, const std::string& body = {}) {
@@ -183,7 +186,7 @@ Answer FakeAgent::Core::answerHttp(int connection, const Request& req, const fak
     if (mediaType != "application/json") return finish(envelopeAnswer(415, 32, "body must be application/json"));
 
     const RouteScript script = scripts.take(rec.route);
-    if (auto transport = fake_http::scriptedTransportAnswer(script, rec)) return finish(*transport);
+    if (auto transport = fake_http::scriptedTransportAnswer(script, rec, fake_http::EnvelopeForm::BodyFirst)) return finish(*transport);
     Answer answer;
     answer.delayMs = script.delayMs;
     const int scriptedResult = script.result.value_or(0);

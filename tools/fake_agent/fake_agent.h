@@ -1,9 +1,10 @@
 #pragma once
 // A scriptable local agent on 127.0.0.1 as the client sees it: every route
-// of its HTTP API under /v3/useragent/ with the reply envelope {"result",
-// "reqid", "errorMsg", "body"} and its pre-checks (32 bad JSON, 104 empty
-// ids, 120 unknown session), and the session WebSocket /ws/pellora (bind,
-// "Ping", pushes of A/V frames, IoT commands and close notices).
+// of its HTTP API under /v3/useragent/ with the agent's compact reply
+// envelope {"body", "errorMsg", "reqid", "result"} (a failure's body "")
+// and its pre-checks (32 bad JSON, 104 empty ids, 120 unknown session), and
+// the session WebSocket /ws/pellora (bind, "Ping", pushes of A/V frames,
+// IoT commands and close notices).
 //
 // With a token, every call and upgrade without the equal "X-Pellwin-Token"
 // header gets HTTP 401 and result 201 before any route logic. An "Origin"

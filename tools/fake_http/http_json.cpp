@@ -48,10 +48,9 @@ std::optional<uint64_t> uintMember(const rapidjson::Value& object, const char* k
     return it->value.GetUint64();
 }
 
-std::string envelope(int result, const std::string& errorMsg, const std::string& bodyJson, ResultForm form) {
-    rapidjson::StringBuffer out;
-    rapidjson::Writer<rapidjson::StringBuffer> w(out);
-    w.StartObject();
+namespace {
+
+void writeResult(rapidjson::Writer<rapidjson::StringBuffer>& w, int result, ResultForm form) {
     if (form == ResultForm::Number) {
         w.Key("result");
         w.Int(result);
@@ -59,15 +58,61 @@ std::string envelope(int result, const std::string& errorMsg, const std::string&
         w.Key("result");
         w.String(std::to_string(result));
     }
-    w.Key("reqid");
-    w.String("");
-    w.Key("errorMsg");
-    w.String(errorMsg);
+}
+
+void writeBody(rapidjson::Writer<rapidjson::StringBuffer>& w, const std::string& bodyJson) {
     w.Key("body");
     if (bodyJson.empty()) w.Null();
     else w.RawValue(bodyJson.data(), bodyJson.size(), rapidjson::kObjectType);
+}
+
+// Outside strings JSON has none of these characters, so every one in the
+// text is a string's and its escape means the same.
+std::string escapeMarkup(const char* text, size_t size) {
+    std::string out;
+    out.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        switch (text[i]) {
+        case '<': out += "\\u003c"; break;
+        case '>': out += "\\u003e"; break;
+        case '&': out += "\\u0026"; break;
+        default: out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string envelope(int result, const std::string& errorMsg, const std::string& bodyJson, ResultForm form,
+                     EnvelopeForm keys) {
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> w(out);
+    w.StartObject();
+    if (keys == EnvelopeForm::ResultFirst) {
+        writeResult(w, result, form);
+        w.Key("reqid");
+        w.String("");
+        w.Key("errorMsg");
+        w.String(errorMsg);
+        writeBody(w, bodyJson);
+        w.EndObject();
+        return std::string(out.GetString(), out.GetSize());
+    }
+    const bool failed = form != ResultForm::Missing && result != 0;
+    if (failed) {
+        w.Key("body");
+        w.String("");
+    } else {
+        writeBody(w, bodyJson);
+    }
+    w.Key("errorMsg");
+    w.String(errorMsg);
+    w.Key("reqid");
+    w.String("");
+    writeResult(w, result, form);
     w.EndObject();
-    return std::string(out.GetString(), out.GetSize());
+    return escapeMarkup(out.GetString(), out.GetSize());
 }
 
 std::string jsonString(const JsonDoc& doc, const char* key) { return doc ? stringMember(*doc, key) : std::string(); }

@@ -22,9 +22,17 @@ std::optional<int64_t> intMember(const rapidjson::Value& object, const char* key
 std::optional<uint64_t> uintMember(const rapidjson::Value& object, const char* key);
 
 enum class ResultForm { Number, Missing, String };
-// {"result", "reqid", "errorMsg", "body"}; an empty body text writes null.
+// Each fake answers in the form of the service it stands for.
+enum class EnvelopeForm {
+    // {"result", "reqid", "errorMsg", "body"}; an empty body text writes null.
+    ResultFirst,
+    // {"body", "errorMsg", "reqid", "result"}: a failure (a result other
+    // than 0) has the body "", a success without body text null; "<", ">"
+    // and "&" written as \u escapes.
+    BodyFirst,
+};
 std::string envelope(int result, const std::string& errorMsg, const std::string& bodyJson,
-                     ResultForm form = ResultForm::Number);
+                     ResultForm form = ResultForm::Number, EnvelopeForm keys = EnvelopeForm::ResultFirst);
 
 // For tests: string member of a parsed object ("" when absent or not a
 // string), whether every member of an object is a string, member names.

@@ -45,7 +45,7 @@ bool headerEquals(const Headers& headers, const char* name, const std::string& e
     return CRYPTO_memcmp(it->second.data(), expected.data(), expected.size()) == 0;
 }
 
-std::optional<Answer> scriptedTransportAnswer(const RouteScript& script, HttpRecord& rec) {
+std::optional<Answer> scriptedTransportAnswer(const RouteScript& script, HttpRecord& rec, EnvelopeForm keys) {
     Answer a;
     a.delayMs = script.delayMs;
     const int result = script.result.value_or(0);
@@ -59,14 +59,14 @@ std::optional<Answer> scriptedTransportAnswer(const RouteScript& script, HttpRec
         a.body = script.raw;
         return a;
     case ReplyMode::NoResult:
-        a.body = envelope(0, script.errorMsg, script.body.value_or("{}"), ResultForm::Missing);
+        a.body = envelope(0, script.errorMsg, script.body.value_or("{}"), ResultForm::Missing, keys);
         return a;
     case ReplyMode::ResultAsString:
-        a.body = envelope(result, script.errorMsg, script.body.value_or("{}"), ResultForm::String);
+        a.body = envelope(result, script.errorMsg, script.body.value_or("{}"), ResultForm::String, keys);
         return a;
     case ReplyMode::HttpStatus:
         a.status = script.httpStatus;
-        a.body = envelope(result, script.errorMsg, script.body.value_or(""));
+        a.body = envelope(result, script.errorMsg, script.body.value_or(""), ResultForm::Number, keys);
         rec.result = result;
         return a;
     }

@@ -14,6 +14,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/http.hpp>
 
+#include "http_json.h"
 #include "http_records.h"
 
 namespace fake_http {
@@ -54,8 +55,10 @@ std::string lower(std::string s);
 bool headerEquals(const Headers& headers, const char* name, const std::string& expected);
 
 // The transport-level modes of a script (everything but Envelope), fully
-// answered and recorded in `rec`; nullopt for Envelope.
-std::optional<Answer> scriptedTransportAnswer(const RouteScript& script, HttpRecord& rec);
+// answered in the service's envelope form and recorded in `rec`; nullopt
+// for Envelope.
+std::optional<Answer> scriptedTransportAnswer(const RouteScript& script, HttpRecord& rec,
+                                              EnvelopeForm keys = EnvelopeForm::ResultFirst);
 
 // How one request of a plain (not TLS) connection reached the server: the
 // bytes held for it when its connection first became readable, and the

@@ -1,7 +1,7 @@
 // The fake agent's own rules, seen by a bare Beast client: the checks that
 // come before any route (token, Origin, content type), the pre-checks of
-// the routes, sessions and device connections, and the WebSocket's bind
-// and "Ping".
+// the routes, sessions and device connections, every reply in the agent's
+// envelope, and the WebSocket's bind and "Ping".
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
@@ -10,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <string>
+#include <vector>
 
 #include "fake_http/http_json.h"
 #include "fake_agent.h"
@@ -31,13 +32,27 @@ struct Reply {
         auto r = json ? fake_http::intMember(*json, "result") : std::nullopt;
         return r ? static_cast<int>(*r) : -1;
     }
+    // The member names in the order written.
+    std::vector<std::string> keys() const { return fake_http::memberNames(json); }
+    // A failure's "body" is the empty string, a success's an object.
+    bool bodyIsEmptyText() const {
+        if (!json || !json->HasMember("body")) return false;
+        const auto& b = (*json)["body"];
+        return b.IsString() && b.GetStringLength() == 0;
+    }
+    bool bodyIsObject() const { return json && json->HasMember("body") && (*json)["body"].IsObject(); }
 };
+
+const std::vector<std::string> kEnvelopeKeys = {"body", "errorMsg", "reqid", "result"};
+const std::string kTokenRefusal = R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})";
+const std::string kOriginRefusal = R"({"body":"","errorMsg":"origin not allowed","reqid":"","result":102})";
 
 struct PostOptions {
     std::string token;
     std::string origin;
     std::string contentType = "application/json";
     http::verb method = http::verb::post;
+    bool upgrade = false;  // a WebSocket upgrade request
 };
 
 Reply post(int port, const std::string& target, const std::string& body, const PostOptions& o = {}) {
@@ -49,6 +64,12 @@ Reply post(int port, const std::string& target, const std::string& body, const P
     if (!o.contentType.empty()) req.set(http::field::content_type, o.contentType);
     if (!o.token.empty()) req.set("X-Pellwin-Token", o.token);
     if (!o.origin.empty()) req.set(http::field::origin, o.origin);
+    if (o.upgrade) {
+        req.set(http::field::connection, "Upgrade");
+        req.set(http::field::upgrade, "websocket");
+        req.set(http::field::sec_websocket_version, "13");
+        req.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+    }
     req.body() = body;
     req.prepare_payload();
     http::write(s, req);
@@ -77,25 +98,30 @@ std::string createSession(int port, const PostOptions& o = {}) {
 TEST(FakeAgentChecks, TokenOriginAndContentTypeComeBeforeAnyRoute) {
     FakeAgent agent({"127.0.0.1", 0, "tok-123"});
     ASSERT_TRUE(agent.start());
+    const std::string typeRefusal = R"({"body":"","errorMsg":"body must be application/json","reqid":"","result":32})";
     struct Row {
         const char* name;
+        std::string target;
         PostOptions options;
         int status;
-        int result;
+        std::string reply;
     };
     const Row rows[] = {
-        {"no token", {"", "", "application/json"}, 401, 201},
-        {"wrong token", {"tok-124", "", "application/json"}, 401, 201},
-        {"token prefix", {"tok-12", "", "application/json"}, 401, 201},
-        {"foreign origin", {"tok-123", "http://evil.example", "application/json"}, 403, 102},
-        {"form post", {"tok-123", "", "application/x-www-form-urlencoded"}, 415, 32},
-        {"no content type", {"tok-123", "", ""}, 415, 32},
+        {"no token", api("createsession"), {"", "", "application/json"}, 401, kTokenRefusal},
+        {"wrong token", api("createsession"), {"tok-124", "", "application/json"}, 401, kTokenRefusal},
+        {"token prefix", api("createsession"), {"tok-12", "", "application/json"}, 401, kTokenRefusal},
+        {"token in another case", api("createsession"), {"TOK-123", "", "application/json"}, 401, kTokenRefusal},
+        {"no token, unknown path", api("nosuchroute"), {"", "", "application/json"}, 401, kTokenRefusal},
+        {"foreign origin", api("createsession"), {"tok-123", "http://evil.example", "application/json"}, 403,
+         kOriginRefusal},
+        {"form post", api("createsession"), {"tok-123", "", "application/x-www-form-urlencoded"}, 415, typeRefusal},
+        {"no content type", api("createsession"), {"tok-123", "", ""}, 415, typeRefusal},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Reply r = post(agent.port(), api("createsession"), kSessionBody, row.options);
+        Reply r = post(agent.port(), row.target, kSessionBody, row.options);
         EXPECT_EQ(r.status, row.status);
-        EXPECT_EQ(r.result(), row.result);
+        EXPECT_EQ(r.body, row.reply);
     }
     EXPECT_TRUE(agent.sessions().empty());
     for (const auto& rec : agent.requests()) EXPECT_FALSE(rec.routeRan);
@@ -103,6 +129,10 @@ TEST(FakeAgentChecks, TokenOriginAndContentTypeComeBeforeAnyRoute) {
     Reply ok = post(agent.port(), api("createsession"), kSessionBody, {"tok-123", "http://origin"});
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.result(), 0);
+    EXPECT_EQ(ok.keys(), kEnvelopeKeys);
+    EXPECT_TRUE(ok.bodyIsObject());
+    EXPECT_EQ(fake_http::jsonString(ok.json, "errorMsg"), "");
+    EXPECT_EQ(fake_http::jsonString(ok.json, "reqid"), "");
     EXPECT_EQ(agent.sessions().size(), 1u);
 }
 
@@ -143,9 +173,20 @@ TEST(FakeAgentChecks, RoutePreChecks) {
         Reply r = post(agent.port(), api(row.route), row.body);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.result(), row.result);
+        EXPECT_EQ(r.keys(), kEnvelopeKeys);
+        EXPECT_EQ(fake_http::jsonString(r.json, "reqid"), "");
+        if (row.result == 0) {
+            EXPECT_TRUE(r.bodyIsObject());
+            EXPECT_EQ(fake_http::jsonString(r.json, "errorMsg"), "");
+        } else {
+            EXPECT_TRUE(r.bodyIsEmptyText());
+            EXPECT_NE(fake_http::jsonString(r.json, "errorMsg"), "");
+        }
     }
     EXPECT_EQ(post(agent.port(), api("nosuchroute"), "{}").status, 404);
-    EXPECT_EQ(post(agent.port(), api("opendevice"), "{}", {"", "", "application/json", http::verb::get}).status, 405);
+    Reply get = post(agent.port(), api("opendevice"), "{}", {"", "", "application/json", http::verb::get});
+    EXPECT_EQ(get.status, 405);
+    EXPECT_EQ(get.body, R"({"body":"","errorMsg":"POST only","reqid":"","result":102})");
 }
 
 TEST(FakeAgentScripts, OneShotBeforeStandingAndEveryMode) {
@@ -159,8 +200,13 @@ TEST(FakeAgentScripts, OneShotBeforeStandingAndEveryMode) {
     agent.script("opendevice", refused);
     fake_agent::RouteScript once;
     once.result = 49;
+    // A failure carries no body, whatever the script gives; markup in texts
+    // goes out escaped.
+    once.errorMsg = "<a&b>";
+    once.body = R"({"localip":"10.0.0.9"})";
     agent.scriptOnce("opendevice", once);
-    EXPECT_EQ(post(agent.port(), api("opendevice"), open).result(), 49);
+    EXPECT_EQ(post(agent.port(), api("opendevice"), open).body,
+              R"({"body":"","errorMsg":"\u003ca\u0026b\u003e","reqid":"","result":49})");
     EXPECT_EQ(post(agent.port(), api("opendevice"), open).result(), 99);
 
     fake_agent::RouteScript s;
@@ -172,22 +218,32 @@ TEST(FakeAgentScripts, OneShotBeforeStandingAndEveryMode) {
     agent.scriptOnce("opendevice", s);
     Reply noResult = post(agent.port(), api("opendevice"), open);
     ASSERT_TRUE(noResult.json);
-    EXPECT_FALSE(noResult.json->HasMember("result"));
+    EXPECT_EQ(noResult.keys(), (std::vector<std::string>{"body", "errorMsg", "reqid"}));
     s.mode = fake_agent::ReplyMode::ResultAsString;
+    s.result = 7;
     agent.scriptOnce("opendevice", s);
-    EXPECT_TRUE((*post(agent.port(), api("opendevice"), open).json)["result"].IsString());
+    Reply asString = post(agent.port(), api("opendevice"), open);
+    ASSERT_TRUE(asString.json);
+    EXPECT_EQ(asString.keys(), kEnvelopeKeys);
+    EXPECT_TRUE((*asString.json)["result"].IsString());
+    EXPECT_TRUE(asString.bodyIsEmptyText());
     s.mode = fake_agent::ReplyMode::HttpStatus;
     s.httpStatus = 500;
+    s.result = 50;
+    s.errorMsg = "agent fault";
     agent.scriptOnce("opendevice", s);
-    EXPECT_EQ(post(agent.port(), api("opendevice"), open).status, 500);
+    Reply status = post(agent.port(), api("opendevice"), open);
+    EXPECT_EQ(status.status, 500);
+    EXPECT_EQ(status.body, R"({"body":"","errorMsg":"agent fault","reqid":"","result":50})");
 
     agent.clearScripts();
     fake_agent::RouteScript body;
-    body.body = R"({"localip":"10.0.0.9"})";
+    body.body = R"({"localip":"10.0.0.9","note":"<&>"})";
     agent.scriptOnce("opendevice", body);
     Reply r = post(agent.port(), api("opendevice"), open);
-    EXPECT_EQ(r.result(), 0);
-    EXPECT_EQ(fake_http::stringMember((*r.json)["body"], "localip"), "10.0.0.9");
+    EXPECT_EQ(r.body,
+              R"({"body":{"localip":"10.0.0.9","note":"\u003c\u0026\u003e"},"errorMsg":"","reqid":"","result":0})");
+    EXPECT_EQ(fake_http::stringMember((*r.json)["body"], "note"), "<&>");
 }
 
 TEST(FakeAgentSessions, SameUserReplacesTheSession) {
@@ -235,11 +291,21 @@ TEST(FakeAgentWebSocket, UpgradeChecks) {
         const char* token;
         const char* origin;
         int status;
+        std::string reply;  // the refusal's body
     };
-    const Row rows[] = {{"", "", 401}, {"bad", "", 401}, {"tok", "http://evil", 403}, {"tok", "", 101},
-                        {"tok", "http://origin", 101}};
+    const Row rows[] = {{"", "", 401, kTokenRefusal},
+                        {"bad", "", 401, kTokenRefusal},
+                        {"tok", "http://evil", 403, kOriginRefusal},
+                        {"tok", "", 101, ""},
+                        {"tok", "http://origin", 101, ""}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.token) + " " + row.origin);
+        if (row.status != 101) {
+            // The WebSocket client keeps a refusal's body to itself.
+            Reply refused = post(agent.port(), "/ws/pellora", "", {row.token, row.origin, "", http::verb::get, true});
+            EXPECT_EQ(refused.status, row.status);
+            EXPECT_EQ(refused.body, row.reply);
+        }
         WsClient c;
         EXPECT_EQ(c.open(agent.port(), row.token, row.origin), row.status == 101);
         ASSERT_FALSE(agent.upgrades().empty());
