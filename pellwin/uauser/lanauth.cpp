@@ -73,6 +73,12 @@ bool LanWaiters::Deliver(const std::string& user, LanHandover h) {
     return true;
 }
 
+size_t LanWaiters::Waiting(const std::string& user) {
+    std::lock_guard<std::mutex> l(mu_);
+    auto it = waiting_.find(user);
+    return it == waiting_.end() ? 0 : it->second.size();
+}
+
 LanCredentials& LanCredentialTable() {
     static LanCredentials t;
     return t;

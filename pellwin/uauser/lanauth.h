@@ -41,6 +41,8 @@ public:
     // Gives the hand-over to the oldest attempt waiting for `user`; false
     // when none waits.
     bool Deliver(const std::string& user, LanHandover h);
+    // How many attempts wait for `user`.
+    size_t Waiting(const std::string& user);
 
 private:
     struct Slot {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "uauser/lanauth.h"
+#include "testsupport/wait.h"
 #include "util/util.h"
 
 namespace pellwin::uauser {
@@ -46,12 +47,16 @@ TEST(LanWaiters, AHandOverReachesTheOldestAttemptOfItsUserOnly) {
         ASSERT_TRUE(r.ok());
         first = r.value().key;
     });
-    // Delivered keys wait for no one: keep offering until the attempt took it.
-    while (!w.Deliver("u1", LanHandover{nullptr, "k1"})) std::this_thread::yield();
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return w.Waiting("u1") == 1; }));
+    EXPECT_FALSE(w.Deliver("u9", LanHandover{nullptr, "k9"}));
+    EXPECT_TRUE(w.Deliver("u1", LanHandover{nullptr, "k1"}));
     a.join();
     EXPECT_EQ(first, "k1");
+    EXPECT_EQ(w.Waiting("u1"), 0u);
+    // An attempt whose time ran out leaves nothing behind to deliver to.
     auto late = w.Await("u2", std::chrono::steady_clock::now() + 10ms);
     ASSERT_FALSE(late.ok());
+    EXPECT_EQ(w.Waiting("u2"), 0u);
     EXPECT_FALSE(w.Deliver("u2", LanHandover{nullptr, "k2"}));
 }
 
