@@ -191,5 +191,30 @@ TEST(ProgressControllers, ValuesReachTheCallbackUnchangedThenAnEmptyAnswer) {
     }
 }
 
+// Bytes no request message reads: no controller runs, nothing is answered
+// and the link carries the next request.
+TEST(ActingControllers, AnUndecodableRequestRunsNoControllerAndKeepsTheLink) {
+    auto info = attrs("bad-did");
+    std::atomic<int> calls{0};
+    info->CustomCmdCB = [&](const std::string&, const CustomCmd::Req&, const qerpc::RPCConnPtr&) {
+        calls.fetch_add(1);
+        return std::optional<CustomCmd::Resp>(CustomCmd::Resp());
+    };
+    info->ROMRATECB = [&](const std::string&, int32_t, int32_t, const qerpc::RPCConnPtr&) { calls.fetch_add(1); };
+    CameraLink link(info);
+    const Bytes junk = {0x0a, 0xff, 0xff, 0xff, 0xff, 0x0f};  // a length past the end
+    for (uint64_t id : {kCustomCmd, kFirmwareRate, kExecIOTCMD}) {
+        SCOPED_TRACE(id);
+        auto seq = link.cam->RequestRaw(id, junk);
+        ASSERT_TRUE(seq.ok());
+        EXPECT_TRUE(link.Unanswered(seq.value()));
+    }
+    EXPECT_EQ(calls.load(), 0);
+    auto a = link.Answer(link.Request(kCustomCmd, R"({"arg_int32":[1]})"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->frame.code, 0u);
+    EXPECT_EQ(calls.load(), 1);
+}
+
 }  // namespace
 }  // namespace pellwin::ipcuser

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "camera_link.h"
+#include "qerpc/rpctcpserver.h"
 #include "ravlink/ipc/user/acting.h"
 #include "support/log_capture.h"
 #include "testsupport/wait.h"
@@ -103,6 +104,42 @@ TEST(LanAuther, TheKeyAndConnectionGoToTheAttemptThatWaitsForTheUser) {
     EXPECT_NE(got->conn, nullptr);
     EXPECT_EQ(got->key, answered);
     uauser::LanCredentialTable().Remove("lan-waited");
+}
+
+}  // namespace
+}  // namespace pellwin::ipcuser
+
+namespace pellwin::ipcuser {
+namespace {
+
+// A camera that connects to one of the agent's own listeners authenticates
+// there, on the same registry.
+TEST(LanAuther, ACameraDiallingTheAgentsListenerIsAnswered) {
+    uauser::LanCredentialTable().Set("lan-listener", "$Llistener-salt");
+    auto s = qerpc::NewRPCTCPServer("tcp://127.0.0.1:0", {});
+    ASSERT_TRUE(s.ok()) << s.error().text();
+    auto server = std::move(s.value());
+    server->Service = uauser::CameraService();
+    std::thread serving([&] { (void)server->Serve(); });
+    const std::string addr = server->Addr();
+    const auto port = static_cast<uint16_t>(std::stoi(addr.substr(addr.rfind(':') + 1)));
+
+    qerpc_peer::CameraMode::Config cfg;
+    cfg.key = testsupport::RunKey();
+    qerpc_peer::CameraMode cam(cfg);
+    std::string error;
+    ASSERT_TRUE(cam.DialAgent("tcp", port, error)) << error;
+    auto wrong = cam.AgentRequest(testing::kLanAuth, R"({"user":"lan-listener","pwd":"$Lother"})", 30s, error);
+    ASSERT_TRUE(wrong.has_value()) << error;
+    EXPECT_EQ(wrong->frame.code, 51u);
+    auto right = cam.AgentRequest(testing::kLanAuth, R"({"user":"lan-listener","pwd":"$Llistener-salt"})", 30s, error);
+    ASSERT_TRUE(right.has_value()) << error;
+    EXPECT_EQ(right->frame.code, 0u);
+    EXPECT_TRUE(lowerHex32(sessionKeyOf(right->json))) << right->json;
+
+    server->Stop();
+    serving.join();
+    uauser::LanCredentialTable().Remove("lan-listener");
 }
 
 }  // namespace
