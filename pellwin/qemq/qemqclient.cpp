@@ -182,20 +182,25 @@ void ping(QEMQClient::Core& core, const qerpc::RPCCliConnPtr& conn) {
     core.outside = outside;
 }
 
-// Keeps one open link alive until it drops or the client ends.
-void keepAlive(QEMQClient::Core& core, const qerpc::RPCCliConnPtr& conn, uint32_t hbSec) {
+// Keeps one open link alive until it drops or the client ends. The link's
+// close is heard through its context, so no connection call runs under the
+// client's lock.
+void keepAlive(const std::shared_ptr<QEMQClient::Core>& core, const qerpc::RPCCliConnPtr& conn, uint32_t hbSec) {
+    auto gone = std::make_shared<std::atomic<bool>>(false);
     auto closed = conn->HandleClose();
-    const uint64_t watch = closed->OnDone([&core] { core.notify(); });
-    auto linkGone = [&] { return conn->IsClose() || closed->Done(); };
+    const uint64_t watch = closed->OnDone([core, gone] {
+        gone->store(true);
+        core->notify();
+    });
     for (;;) {
         {
-            std::unique_lock<std::mutex> l(core.mu);
-            auto done = [&] { return core.stopping || core.ended || linkGone(); };
-            if (hbSec == 0) core.cv.wait(l, done);
-            else core.cv.wait_for(l, std::chrono::seconds(hbSec), done);
-            if (core.stopping || core.ended || linkGone()) break;
+            std::unique_lock<std::mutex> l(core->mu);
+            auto done = [&] { return core->stopping || core->ended || gone->load(); };
+            if (hbSec == 0) core->cv.wait(l, done);
+            else core->cv.wait_for(l, std::chrono::seconds(hbSec), done);
+            if (done()) break;
         }
-        ping(core, conn);
+        ping(*core, conn);
     }
     if (watch) closed->RemoveOnDone(watch);
 }
@@ -237,7 +242,7 @@ void run(const std::shared_ptr<QEMQClient::Core>& core, const qerpc::ServicePtr&
             logs::DefaultLog()->Infof("%s, QEMQClient, session open, hb_interval: %d.", connText(conn),
                                       opened.hbInterval);
             subscribe(*core, conn);
-            keepAlive(*core, conn, opened.hbInterval);
+            keepAlive(core, conn, opened.hbInterval);
             if (core->over()) return;
             logs::DefaultLog()->Warnf("%s, QEMQClient, link lost, reconnecting.", connText(conn));
             conn->Close();
