@@ -27,8 +27,10 @@ Status WriteRefusal(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, uint
     return write(conn, pkt, nullptr);
 }
 
-void LogNoAttributes(const qerpc::RPCConnPtr& conn, const packets::CmdPacket& pkt) {
-    logs::DefaultLog()->Debugf("%s, %s, 没有发现可用的连接属性,退出响应.", ConnText(conn), pkt.CmdName);
+uauser::ConnInfoPtr AttributesOf(const qerpc::RPCConnPtr& conn, const packets::CmdPacket& pkt) {
+    auto info = uauser::ConnInfoOf(conn);
+    if (!info) logs::DefaultLog()->Debugf("%s, %s, 没有发现可用的连接属性,退出响应.", ConnText(conn), pkt.CmdName);
+    return info;
 }
 
 }  // namespace pellwin::ipcuser

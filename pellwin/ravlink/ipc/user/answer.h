@@ -4,6 +4,7 @@
 #include <google/protobuf/message.h>
 
 #include "qerpc/callbacks.h"
+#include "uauser/conninfo.h"
 
 namespace pellwin::ipcuser {
 
@@ -15,7 +16,8 @@ Status WriteAnswer(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, const
 // Code `code` with an empty payload.
 Status WriteRefusal(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, uint64_t code);
 
-// The debug line of a request on a connection without attributes.
-void LogNoAttributes(const qerpc::RPCConnPtr& conn, const packets::CmdPacket& pkt);
+// The connection's attributes; none (after the debug line that says so)
+// when it carries none, and the request then goes unanswered.
+uauser::ConnInfoPtr AttributesOf(const qerpc::RPCConnPtr& conn, const packets::CmdPacket& pkt);
 
 }  // namespace pellwin::ipcuser

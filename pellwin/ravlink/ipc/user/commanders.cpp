@@ -3,7 +3,6 @@
 #include "ravlink/ipc/user/acting.h"
 #include "ravlink/ipc/user/answer.h"
 #include "ravlink/ipc/user/quiet.h"
-#include "uauser/conninfo.h"
 
 namespace pellwin::ipcuser {
 namespace {
@@ -12,11 +11,8 @@ class CustomCmder : public QuietController<CustomCmd::Req, CustomCmd::Resp> {
 public:
     CustomCmder() : QuietController("CustomCmd") {}
     Status ReqHandle(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, CustomCmd::Req& req) override {
-        auto info = uauser::ConnInfoOf(conn);
-        if (!info) {
-            LogNoAttributes(conn, pkt);
-            return Ok();
-        }
+        auto info = AttributesOf(conn, pkt);
+        if (!info) return Ok();
         if (!info->CustomCmdCB) return Ok();
         auto resp = info->CustomCmdCB(info->RemoteDid, req, conn);
         return WriteAnswer(conn, pkt, resp ? &*resp : nullptr);
@@ -33,11 +29,8 @@ class ExecIOTCMDer : public QuietController<ExecIOTCMD::Req, ExecIOTCMD::Resp> {
 public:
     ExecIOTCMDer() : QuietController("ExecIOTCMD", DestructLine::None) {}
     Status ReqHandle(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, ExecIOTCMD::Req& req) override {
-        auto info = uauser::ConnInfoOf(conn);
-        if (!info) {
-            LogNoAttributes(conn, pkt);
-            return Ok();
-        }
+        auto info = AttributesOf(conn, pkt);
+        if (!info) return Ok();
         const auto& cmd = req.iot_cmds();
         if (cmd.cmds_size() > 0 && cmd.cmds(0).cid() == 70)
             info->SetLastCmd70(std::make_shared<const ::common::QeiotCmd>(cmd));

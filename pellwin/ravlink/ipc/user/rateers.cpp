@@ -3,7 +3,6 @@
 #include "ravlink/ipc/user/acting.h"
 #include "ravlink/ipc/user/answer.h"
 #include "ravlink/ipc/user/quiet.h"
-#include "uauser/conninfo.h"
 
 namespace pellwin::ipcuser {
 namespace {
@@ -12,11 +11,8 @@ class FileRecvRateer : public QuietController<FileRecvRate::Req, FileRecvRate::R
 public:
     FileRecvRateer() : QuietController("FileRecvRate") {}
     Status ReqHandle(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, FileRecvRate::Req& req) override {
-        auto info = uauser::ConnInfoOf(conn);
-        if (!info) {
-            LogNoAttributes(conn, pkt);
-            return Ok();
-        }
+        auto info = AttributesOf(conn, pkt);
+        if (!info) return Ok();
         if (!info->FileRecv) return Ok();
         info->FileRecv(info->RemoteDid, req.file_id(), req.recv_size());
         FileRecvRate::Resp resp;
@@ -31,11 +27,8 @@ public:
     using Pick = uauser::ROMRateCB uauser::ConnInfo::*;
     RateReporter(const char* name, Pick pick) : QuietController<Req, Resp>(name), pick_(pick) {}
     Status ReqHandle(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, Req& req) override {
-        auto info = uauser::ConnInfoOf(conn);
-        if (!info) {
-            LogNoAttributes(conn, pkt);
-            return Ok();
-        }
+        auto info = AttributesOf(conn, pkt);
+        if (!info) return Ok();
         const auto& cb = (*info).*pick_;
         if (!cb) return Ok();
         cb(info->RemoteDid, req.channel(), req.rate(), conn);
