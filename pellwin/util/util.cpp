@@ -89,6 +89,10 @@ std::string GenLslatSignkey(const std::string& did, const std::string& lslat) {
         auto& gen = generator(lock);
         n = static_cast<int>(std::uniform_int_distribution<int>(0, 9)(gen));
     }
+    return GenLslatSignkey(did, lslat, n);
+}
+
+std::string GenLslatSignkey(const std::string& did, const std::string& lslat, int n) {
     std::string digest = crypto::MD5(Sprintf("%s-%s-%d", did, lslat, n));
     return Sprintf("$L%d$%s", n, digest);
 }

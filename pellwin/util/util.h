@@ -25,6 +25,8 @@ std::string Md5Encode(const Bytes& data);
 std::string GetUUID();
 // "$L<n>$<hex MD5 of did-lslat-n>" for a random digit n.
 std::string GenLslatSignkey(const std::string& did, const std::string& lslat);
+// The same for a given digit n (0 to 9), so a receiver can recompute it.
+std::string GenLslatSignkey(const std::string& did, const std::string& lslat, int n);
 
 // Per-day folders under SavePath, named with Format (yyyyMMdd).
 struct TimeFileMgr {

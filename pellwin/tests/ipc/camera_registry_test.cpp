@@ -10,174 +10,13 @@
 #include <string_view>
 #include <type_traits>
 
-#include "AlarmGet.qerpc.h"
-#include "AlarmSet.qerpc.h"
-#include "AudioPause.qerpc.h"
-#include "AudioPlay.qerpc.h"
-#include "ChanState.qerpc.h"
-#include "ConfigGet.qerpc.h"
-#include "CustomCmd.qerpc.h"
-#include "DirCreate.qerpc.h"
-#include "DirDel.qerpc.h"
-#include "DirEdit.qerpc.h"
-#include "DirList.qerpc.h"
-#include "Discovery.qerpc.h"
-#include "EventRecordGet.qerpc.h"
-#include "EventRecordSet.qerpc.h"
-#include "ExecIOTCMD.qerpc.h"
-#include "ExecTimetaskCMD.qerpc.h"
-#include "FileAdd.qerpc.h"
-#include "FileAttrSet.qerpc.h"
-#include "FileDel.qerpc.h"
-#include "FileEdit.qerpc.h"
-#include "FileRecvRate.qerpc.h"
-#include "FileStart.qerpc.h"
-#include "FileStop.qerpc.h"
-#include "FileThumList.qerpc.h"
-#include "FirmwareNotify.qerpc.h"
-#include "FirmwareRate.qerpc.h"
-#include "FlipGet.qerpc.h"
-#include "FlipSet.qerpc.h"
-#include "GetNetworkInfo.qerpc.h"
-#include "HistoryDayList.qerpc.h"
-#include "HistoryDays.qerpc.h"
-#include "HistoryDel.qerpc.h"
-#include "HistoryPause.qerpc.h"
-#include "HistoryPlanGet.qerpc.h"
-#include "HistoryPlanSet.qerpc.h"
-#include "HistoryPlay.qerpc.h"
-#include "HistoryThumGet.qerpc.h"
-#include "IRCutGet.qerpc.h"
-#include "IRCutSet.qerpc.h"
-#include "LanAuth.qerpc.h"
-#include "LedGet.qerpc.h"
-#include "LedSet.qerpc.h"
-#include "LogSet.qerpc.h"
-#include "MotionzoneGet.qerpc.h"
-#include "MotionzoneSet.qerpc.h"
-#include "NotifyGet.qerpc.h"
-#include "NotifySet.qerpc.h"
-#include "OsdGet.qerpc.h"
-#include "OsdSet.qerpc.h"
-#include "PirGet.qerpc.h"
-#include "PirSet.qerpc.h"
-#include "PowerFreqGet.qerpc.h"
-#include "PowerFreqSet.qerpc.h"
-#include "PspAdd.qerpc.h"
-#include "PspCall.qerpc.h"
-#include "PspDel.qerpc.h"
-#include "PspList.qerpc.h"
-#include "PtzCtrl.qerpc.h"
-#include "Reboot.qerpc.h"
-#include "Reset.qerpc.h"
-#include "Screenshot.qerpc.h"
-#include "SecretGet.qerpc.h"
-#include "SecretSet.qerpc.h"
-#include "StorageFormat.qerpc.h"
-#include "StorageFormatRate.qerpc.h"
-#include "StorageInfo.qerpc.h"
-#include "TalkbackPause.qerpc.h"
-#include "TalkbackPlay.qerpc.h"
-#include "TimeGet.qerpc.h"
-#include "TimeSet.qerpc.h"
-#include "TimedcruiseGet.qerpc.h"
-#include "TimedcruiseSet.qerpc.h"
-#include "VideoChanChange.qerpc.h"
-#include "VideoPause.qerpc.h"
-#include "VideoPlay.qerpc.h"
-#include "VideoQosSet.qerpc.h"
-#include "VolumeGet.qerpc.h"
-#include "VolumeSet.qerpc.h"
-#include "WifiAPGet.qerpc.h"
-#include "WifiGet.qerpc.h"
-#include "WifiSet.qerpc.h"
 #include "base/ipc/camera_command_table.h"
+#include "base/ipc/camera_unit_headers.h"
 #include "camera_support.h"
 #include "qerpc/service.h"
 
-// Every record package, in the table's order.
-#define CAMERA_RECORDS(X) \
-    X(Discovery) \
-    X(WifiAPGet) \
-    X(WifiSet) \
-    X(WifiGet) \
-    X(VideoPlay) \
-    X(VideoPause) \
-    X(VideoQosSet) \
-    X(FlipSet) \
-    X(AudioPlay) \
-    X(AudioPause) \
-    X(TalkbackPlay) \
-    X(TalkbackPause) \
-    X(HistoryPlanSet) \
-    X(HistoryPlanGet) \
-    X(HistoryDays) \
-    X(HistoryDayList) \
-    X(HistoryPlay) \
-    X(HistoryPause) \
-    X(HistoryThumGet) \
-    X(HistoryDel) \
-    X(ConfigGet) \
-    X(TimeSet) \
-    X(TimeGet) \
-    X(LedSet) \
-    X(LedGet) \
-    X(IRCutSet) \
-    X(IRCutGet) \
-    X(SecretSet) \
-    X(SecretGet) \
-    X(NotifySet) \
-    X(NotifyGet) \
-    X(MotionzoneSet) \
-    X(MotionzoneGet) \
-    X(PspAdd) \
-    X(PspDel) \
-    X(PspList) \
-    X(PspCall) \
-    X(Reboot) \
-    X(Reset) \
-    X(FlipGet) \
-    X(LanAuth) \
-    X(TimedcruiseSet) \
-    X(TimedcruiseGet) \
-    X(StorageInfo) \
-    X(StorageFormat) \
-    X(StorageFormatRate) \
-    X(LogSet) \
-    X(VolumeSet) \
-    X(PowerFreqSet) \
-    X(PowerFreqGet) \
-    X(VolumeGet) \
-    X(AlarmSet) \
-    X(AlarmGet) \
-    X(Screenshot) \
-    X(PtzCtrl) \
-    X(PirSet) \
-    X(PirGet) \
-    X(ChanState) \
-    X(VideoChanChange) \
-    X(FirmwareNotify) \
-    X(FirmwareRate) \
-    X(EventRecordGet) \
-    X(EventRecordSet) \
-    X(GetNetworkInfo) \
-    X(OsdGet) \
-    X(OsdSet) \
-    X(FileStart) \
-    X(FileStop) \
-    X(CustomCmd) \
-    X(DirCreate) \
-    X(DirDel) \
-    X(DirEdit) \
-    X(DirList) \
-    X(FileAdd) \
-    X(FileDel) \
-    X(FileEdit) \
-    X(FileRecvRate) \
-    X(FileThumList) \
-    X(FileAttrSet) \
-    X(ExecIOTCMD) \
-    X(ExecTimetaskCMD)
+// Every record package, in the table's order, as the build lists them.
+#define CAMERA_RECORDS(X) PELLWIN_CAMERA_UNITS(X)
 
 // A package without a client finds only this stand-in; one with a client
 // prefers its own constructor over the template.
@@ -224,8 +63,8 @@ const std::vector<Record>& records() {
 }
 
 // Registers every record of the table with a stub, as the camera registry
-// does at start-up (ExecTimetaskCMD included: here every record is
-// registered, the camera registry leaves that one out).
+// does at start-up with its controllers (ExecTimetaskCMD included, so that
+// the camera's answers to it decode).
 void registerAll(qerpc::Service& svc) {
     for (const auto& r : records()) svc.RegisterService(r.desc(), r.stub());
 }

@@ -101,6 +101,64 @@ pellwin::Result<uint64_t> CameraMode::Request(uint64_t cmdId, const std::string&
     return p.seq;
 }
 
+pellwin::Result<uint64_t> CameraMode::RequestRaw(uint64_t cmdId, const Bytes& payload) {
+    Push p;
+    p.payload = payload;
+    p.cmdId = cmdId;
+    p.seq = seq_.fetch_add(1) + 1;
+    p.rpcType = pellwin::packets::kRPCRequest;
+    if (peer_.Send(p) == 0) return pellwin::Error("no link to the agent");
+    return p.seq;
+}
+
+bool CameraMode::DialAgent(const std::string& proto, uint16_t port, std::string& error) {
+    auto c = std::make_unique<PeerClient>();
+    if (!c->Connect(proto, port, TlsFiles{}, error)) return false;
+    dialled_ = std::move(c);
+    return true;
+}
+
+std::optional<CameraFrame> CameraMode::AgentRequest(uint64_t cmdId, const std::string& reqJson,
+                                                    std::chrono::milliseconds timeout, std::string& error) {
+    if (!dialled_) {
+        error = "not dialled";
+        return std::nullopt;
+    }
+    Push p;
+    if (!CommandWire(cmdId, false, reqJson, p.payload, error)) return std::nullopt;
+    p.cmdId = cmdId;
+    p.seq = seq_.fetch_add(1) + 1;
+    p.rpcType = pellwin::packets::kRPCRequest;
+    if (!dialled_->SendCmd(p, cfg_.key)) {
+        error = "send failed";
+        return std::nullopt;
+    }
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            error = "no answer in time";
+            return std::nullopt;
+        }
+        auto r = dialled_->ReadPacket(left, cfg_.key);
+        if (!r.ok()) {
+            error = r.error().text();
+            return std::nullopt;
+        }
+        const auto* cmd = pellwin::packets::PacketAs<pellwin::packets::CmdPacket>(r.value());
+        if (!cmd || cmd->RPCType != pellwin::packets::kRPCAnswer || cmd->CmdSeq != p.seq) continue;  // heartbeats, other traffic
+        CameraFrame c;
+        c.frame.kind = pellwin::packets::PacketKind::Cmd;
+        c.frame.cmdId = cmd->CmdID;
+        c.frame.seq = cmd->CmdSeq;
+        c.frame.rpcType = cmd->RPCType;
+        c.frame.code = cmd->Code;
+        c.frame.payload = cmd->Payload;
+        (void)CommandJson(cmd->CmdID, true, c.frame.payload, c.json, c.jsonError);
+        return c;
+    }
+}
+
 std::optional<CameraFrame> CameraMode::WaitAnswer(uint64_t seq, std::chrono::milliseconds timeout) const {
     auto isAnswer = [seq](const Frame& f) {
         return f.kind == pellwin::packets::PacketKind::Cmd && f.rpcType == pellwin::packets::kRPCAnswer && f.seq == seq;

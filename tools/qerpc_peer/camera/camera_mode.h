@@ -4,7 +4,9 @@
 // as the command's typed response in the plain JSON form (or raw bytes),
 // with a code, a delay, silence, or the wrong command id or sequence
 // number; typed requests go to the agent and their answers are recorded;
-// every frame is recorded with its message as JSON.
+// every frame is recorded with its message as JSON. It can also dial one of
+// the agent's own listeners, as a camera that connects to the agent (its
+// links to the agent drop with Peer().DropConnections()).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "peer_client.h"
 #include "qerpc_peer.h"
 
 namespace qerpc_peer {
@@ -48,15 +51,26 @@ public:
     // A request of the camera to the agent: the command's Req read from
     // plain JSON, sent on every link. The sequence number it went under.
     pellwin::Result<uint64_t> Request(uint64_t cmdId, const std::string& reqJson);
+    // The same with the payload as given (bytes no command message reads).
+    pellwin::Result<uint64_t> RequestRaw(uint64_t cmdId, const Bytes& payload);
     // The agent's answer to the request sent under `seq`.
     std::optional<CameraFrame> WaitAnswer(uint64_t seq, std::chrono::milliseconds timeout) const;
 
     std::vector<CameraFrame> Frames() const;
 
+    // The camera's own link to an agent listener on 127.0.0.1 (tcp or tls);
+    // one thread uses it.
+    bool DialAgent(const std::string& proto, uint16_t port, std::string& error);
+    // A request on that link and the agent's answer to it; none with the
+    // reason when nothing came in time.
+    std::optional<CameraFrame> AgentRequest(uint64_t cmdId, const std::string& reqJson,
+                                            std::chrono::milliseconds timeout, std::string& error);
+
 private:
     Config cfg_;
     QerpcPeer peer_;
     std::atomic<uint64_t> seq_{0x0A000000};  // apart from the agent's own numbers
+    std::unique_ptr<PeerClient> dialled_;
 };
 
 // The command's Req (request) or Resp (answer) from its wire bytes, as
