@@ -33,10 +33,20 @@ bool QerpcPeer::Udp::Start(std::string& error) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(o_.cfg_.port);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        error = "cannot bind udp 127.0.0.1:" + std::to_string(o_.cfg_.port);
+    const std::string& dev = o_.cfg_.device;
+    bool addrOk = true;
+    if (!dev.empty()) {
+        // An adapter's broadcasts reach only a socket on any address that is
+        // tied to the adapter.
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (fd_ >= 0) addrOk = ::setsockopt(fd_, SOL_SOCKET, SO_BINDTODEVICE, dev.c_str(), dev.size()) == 0;
+    } else {
+        addrOk = ::inet_pton(AF_INET, o_.cfg_.bindAddr.c_str(), &a.sin_addr) == 1;
+    }
+    if (fd_ < 0 || !addrOk || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        error = "cannot bind udp " + (dev.empty() ? o_.cfg_.bindAddr : "device " + dev) + ":" +
+                std::to_string(o_.cfg_.port);
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         return false;
@@ -186,10 +196,14 @@ void QerpcPeer::Udp::handle(const uint8_t* data, size_t n, const sockaddr_in& fr
     }
     for (auto& [f, r] : got) {
         if (r.bytes.empty()) continue;
-        if (r.delayMs > 0) {
-            held_.emplace(Clock::now() + std::chrono::milliseconds(r.delayMs), Held{&s, r.bytes, viaKcp});
-        } else {
-            deliver(s, r.bytes, viaKcp);
+        std::vector<Bytes> each{r.bytes};
+        each.insert(each.end(), r.more.begin(), r.more.end());
+        for (auto& b : each) {
+            if (r.delayMs > 0) {
+                held_.emplace(Clock::now() + std::chrono::milliseconds(r.delayMs), Held{&s, std::move(b), viaKcp});
+            } else {
+                deliver(s, b, viaKcp);
+            }
         }
     }
     l.unlock();

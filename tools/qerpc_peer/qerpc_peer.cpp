@@ -245,6 +245,15 @@ QerpcPeer::Reaction QerpcPeer::react(Frame& f, const pellwin::Result<pellwin::pa
             if (!r.silent) {
                 out.bytes = answerFrame(*cmd, r, protoType);
                 out.delayMs = r.delayMs;
+                for (const auto& more : r.morePayloads) {
+                    Reply next = r;
+                    next.payload = more;
+                    Bytes frame = answerFrame(*cmd, next, protoType);
+                    if (protoType == pellwin::packets::kProtoDatagram)
+                        out.more.push_back(std::move(frame));
+                    else
+                        out.bytes.insert(out.bytes.end(), frame.begin(), frame.end());
+                }
             }
         }
     } else if (auto* av = pellwin::packets::PacketAs<pellwin::packets::AVPacket>(p)) {

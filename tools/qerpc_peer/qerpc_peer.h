@@ -37,6 +37,9 @@ struct Reply {
     std::optional<uint64_t> cmdId = std::nullopt;  // answer under another command id
     std::optional<uint64_t> seq = std::nullopt;    // answer under another sequence number
     bool payloadWithCode = false;   // send the payload with a non-zero code too
+    // Further answers to the same request, one frame each (udp: one
+    // datagram each), sent right after the first.
+    std::vector<Bytes> morePayloads;
 };
 
 // The fields of an audio/video frame as the peer decoded it.
@@ -87,6 +90,8 @@ public:
     struct Config {
         std::string proto = "tcp";  // tcp, tls or udp
         uint16_t port = 0;          // 0: any free port
+        std::string bindAddr = "127.0.0.1";  // udp: the address to listen on
+        std::string device;         // udp: listen on this adapter only (any address, broadcasts too)
         Bytes key;                  // the key of every packet, read and written
         TlsFiles tls;               // tls: certificate and key
         bool echoHeartbeats = true;
@@ -147,6 +152,7 @@ private:
     // nothing) and how long to hold them back.
     struct Reaction {
         Bytes bytes;
+        std::vector<Bytes> more;  // datagrams: each further answer on its own
         int delayMs = 0;
     };
     Reaction react(Frame& f, const pellwin::Result<pellwin::packets::PacketPtr>& parsed, uint8_t protoType);

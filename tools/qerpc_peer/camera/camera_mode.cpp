@@ -71,13 +71,16 @@ CameraMode::CameraMode(Config cfg)
     : cfg_(std::move(cfg)), peer_([this] {
           QerpcPeer::Config c;
           c.proto = cfg_.proto;
+          c.port = cfg_.port;
+          c.bindAddr = cfg_.bindAddr;
+          c.device = cfg_.device;
           c.key = cfg_.key;
           c.lifetime = cfg_.lifetime;
           return c;
       }()) {
     // A camera answers what it was not scripted for with an empty response.
     Reply none;
-    none.payload = Bytes();
+    none.payload.emplace();
     peer_.DefaultReply(none);
 }
 
@@ -186,6 +189,46 @@ std::vector<CameraFrame> CameraMode::Frames() const {
         out.push_back(std::move(c));
     }
     return out;
+}
+
+bool CameraMode::ScriptDiscovery(const DiscoveryReply& r, std::string& error, int delayMs,
+                                 const std::vector<DiscoveryReply>& more) {
+    Reply reply;
+    reply.payload = DiscoveryRespPayload(r);
+    reply.delayMs = delayMs;
+    for (const auto& m : more) reply.morePayloads.push_back(DiscoveryRespPayload(m));
+    if (reply.payload->empty() && !r.did.empty()) {
+        error = "the answer does not encode";
+        return false;
+    }
+    peer_.Script(kDiscoveryCmd, std::move(reply));
+    return true;
+}
+
+int CameraMode::AnswerDiscovery(const DiscoveryReply& r, uint64_t cmdId) {
+    Push p;
+    p.cmdId = cmdId;
+    p.seq = 1;
+    p.rpcType = pellwin::packets::kRPCAnswer;
+    p.payload = DiscoveryRespPayload(r);
+    return peer_.Send(p);
+}
+
+namespace {
+size_t probesIn(const std::vector<Frame>& frames) {
+    size_t n = 0;
+    for (const auto& f : frames)
+        if (f.kind == pellwin::packets::PacketKind::Cmd && f.cmdId == kDiscoveryCmd &&
+            f.rpcType == pellwin::packets::kRPCRequest)
+            ++n;
+    return n;
+}
+}  // namespace
+
+size_t CameraMode::Probes() const { return probesIn(peer_.Frames()); }
+
+bool CameraMode::WaitProbes(size_t n, std::chrono::milliseconds timeout) const {
+    return peer_.WaitFrames([n](const std::vector<Frame>& frames) { return probesIn(frames) >= n; }, timeout);
 }
 
 }  // namespace qerpc_peer

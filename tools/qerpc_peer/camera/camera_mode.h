@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_discovery.h"
 #include "peer_client.h"
 #include "qerpc_peer.h"
 
@@ -31,6 +32,9 @@ class CameraMode {
 public:
     struct Config {
         std::string proto = "tcp";  // tcp or udp
+        uint16_t port = 0;          // 0: any free port
+        std::string bindAddr = "127.0.0.1";  // udp only
+        std::string device;                  // udp: one adapter, any address (see QerpcPeer::Config)
         Bytes key;
         std::chrono::seconds lifetime{120};
     };
@@ -57,6 +61,15 @@ public:
     std::optional<CameraFrame> WaitAnswer(uint64_t seq, std::chrono::milliseconds timeout) const;
 
     std::vector<CameraFrame> Frames() const;
+
+    // The LAN search's side (udp): the discovery answer to every probe, or
+    // one sent now to every address heard from (a second answer, an answer
+    // nobody asked for); the probes received so far.
+    bool ScriptDiscovery(const DiscoveryReply& r, std::string& error, int delayMs = 0,
+                         const std::vector<DiscoveryReply>& more = {});
+    int AnswerDiscovery(const DiscoveryReply& r, uint64_t cmdId = kDiscoveryCmd);
+    size_t Probes() const;
+    bool WaitProbes(size_t n, std::chrono::milliseconds timeout) const;
 
     // The camera's own link to an agent listener on 127.0.0.1 (tcp or tls);
     // one thread uses it.
