@@ -146,7 +146,9 @@ void NetSDKWorker::onFinished()
     if (AppData::LoginMethod.load() != 0) {
         stopQorvNetSDK(true);
     } else {
-        WyvLanNetSDK::Instance()->release();
+        if (!lanSeam.replaceStacks) {
+            WyvLanNetSDK::Instance()->release();
+        }
         if (lanSeam.release) {
             lanSeam.release();
         }
@@ -155,11 +157,18 @@ void NetSDKWorker::onFinished()
 
 void NetSDKWorker::startLocalNetSDK()
 {
+    const int reconnect = AppData::reconnectInterval();
+    const int mask = AppData::systemConfig().basic.EnableBCSearch ? 5 : 4;
+    if (lanSeam.replaceStacks) {
+        const int rc = lanSeam.replaceStacks({0, 128, 1, reconnect, 10000, 0, 3, 3, mask});
+        if (lanSeam.init) {
+            lanSeam.init({0, 128, 1, reconnect, 10000, 0, 3, 3, mask}, rc);
+        }
+        return;
+    }
     if (!WyvLanNetSDK::Instance()->checkNpcap()) {
         noticeLater(this, 1000, &AppEvent::sig_npcapStartupException);
     }
-    const int reconnect = AppData::reconnectInterval();
-    const int mask = AppData::systemConfig().basic.EnableBCSearch ? 5 : 4;
     const int rc = int(WyvLanNetSDK::Instance()->init(nullptr, 128, 1, reconnect, 10000, 0, 3, 3, mask));
     if (lanSeam.init) {
         lanSeam.init({0, 128, 1, reconnect, 10000, 0, 3, 3, mask}, rc);

@@ -51,8 +51,12 @@ public:
     // heartbeat interval, heartbeat misses, search mask) and its result,
     // and the release. Called on the worker thread, after the stack's call.
     struct LanSeam {
+        // Watchers of the LAN stacks' own calls.
         std::function<void(const std::vector<int> &args, int result)> init;
         std::function<void()> release;
+        // Set: the LAN stacks are left alone and this answers in their place
+        // (tests of the whole start-up that must not start them).
+        std::function<int(const std::vector<int> &args)> replaceStacks;
     };
     void setLanSeam(const LanSeam &seam) { lanSeam = seam; }
 

@@ -65,9 +65,7 @@ TEST(AppInitStop, QuitDuringACatalogueDownload)
     AppData::setLocalUser(user);
     AppData::LoginMethod = 0;
     NetSDKWorker::LanSeam seam;
-    seam.checkNpcap = [] { return true; };
-    seam.init = [](int, int, int, int, int, int, unsigned, unsigned, int) { return 0; };
-    seam.release = [] {};
+    seam.replaceStacks = [](const std::vector<int> &) { return 0; };
     NetSDKWorker::Instance()->setLanSeam(seam);
 
     CaptureAppender *log = capturedLog();

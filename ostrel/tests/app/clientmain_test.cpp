@@ -61,9 +61,7 @@ __attribute__((no_sanitize("undefined"), noinline)) void writeThroughNull()
 void replaceLanStacks()
 {
     NetSDKWorker::LanSeam seam;
-    seam.checkNpcap = [] { return true; };
-    seam.init = [](int, int, int, int, int, int, unsigned, unsigned, int) { return 0; };
-    seam.release = [] {};
+    seam.replaceStacks = [](const std::vector<int> &) { return 0; };
     NetSDKWorker::Instance()->setLanSeam(seam);
 }
 
