@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "baselib/common/text.h"
 #include "httpserver/envelope.h"
 
 namespace pellwin::httpserver {
@@ -21,15 +22,6 @@ const char* const kExposed = "Content-Length,Access-Control-Allow-Origin,Access-
 
 bool listed(const std::vector<std::string>& list, const std::string& v) {
     return std::find(list.begin(), list.end(), v) != list.end();
-}
-
-bool equalFold(const std::string& a, const char* b) {
-    const std::string_view bv(b);
-    if (a.size() != bv.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(bv[i])))
-            return false;
-    return true;
 }
 
 std::string trim(const std::string& s) {
@@ -86,7 +78,7 @@ Filter Cors(std::vector<std::string> allowed) {
                 const std::string h =
                     trim(wantHeaders.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
                 for (const char* a : kAllowedHeaders)
-                    if (!h.empty() && equalFold(h, a)) {
+                    if (!h.empty() && EqualFold(h, a)) {
                         headers += (headers.empty() ? "" : ",") + h;
                         break;
                     }

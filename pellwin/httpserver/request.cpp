@@ -1,33 +1,18 @@
 #include "httpserver/request.h"
 
-#include <cctype>
+#include "baselib/common/text.h"
 
 namespace pellwin::httpserver {
 
 namespace {
-
-bool equalFold(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string unescape(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+        } else if (s[i] == '%' && i + 2 < s.size() && HexDigitValue(s[i + 1]) >= 0 && HexDigitValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(s[i + 1]) * 16 + HexDigitValue(s[i + 2]));
             i += 2;
         } else {
             out += s[i];
@@ -40,7 +25,7 @@ std::string unescape(std::string_view s) {
 
 std::string HeaderValue(const HeaderList& headers, std::string_view name) {
     for (const auto& [k, v] : headers)
-        if (equalFold(k, name)) return v;
+        if (EqualFold(k, name)) return v;
     return {};
 }
 
@@ -60,7 +45,7 @@ std::string Request::Query(std::string_view name) const {
 void Response::SetHeader(const std::string& name, const std::string& value) {
     HeaderList kept;
     for (auto& h : Headers)
-        if (!equalFold(h.first, name)) kept.push_back(std::move(h));
+        if (!EqualFold(h.first, name)) kept.push_back(std::move(h));
     kept.emplace_back(name, value);
     Headers = std::move(kept);
 }

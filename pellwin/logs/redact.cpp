@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "baselib/common/text.h"
 #include "logs/utf8.h"
 
 namespace pellwin::logs {
@@ -24,20 +25,6 @@ const char* const kSecretNames[] = {
     // The agent's own settings that hold keys.
     "default_client_secret", "api_token", "qerpc_default_key", "local_conn_key", "flv_sign_key",
 };
-
-bool equalFold(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // A validating single-pass rewriter: copies the document without the
 // whitespace between tokens and with the value of every secret member
@@ -175,7 +162,7 @@ private:
                     if (i_ + 5 >= s_.size()) return false;
                     int v = 0;
                     for (size_t k = 2; k < 6; ++k) {
-                        int h = hexValue(s_[i_ + k]);
+                        int h = HexDigitValue(s_[i_ + k]);
                         if (h < 0) return false;
                         v = v * 16 + h;
                     }
@@ -253,7 +240,7 @@ private:
 
 bool IsSecretKey(std::string_view name) {
     for (const char* s : kSecretNames)
-        if (equalFold(name, s)) return true;
+        if (EqualFold(name, s)) return true;
     return false;
 }
 
