@@ -401,11 +401,13 @@ TEST(PvProtoDecodeThread, RgbPicturesComeAtTheViewersSizeAndOwnTheirPixels) {
     };
     std::vector<QImage> kept;
     {
-        ViewerSizes sizes;
-        Decoder d;
+        // Declared before the decoder: its thread may still deliver while
+        // the block ends, until the decoder is gone.
         std::mutex mutex;
         std::vector<QSize> delivered;
         bool owned = true;
+        ViewerSizes sizes;
+        Decoder d;
         QObject::connect(
             &d.thread, &PvProtoDecodeThread::sig_decodeVideoOK, &d.thread,
             [&](yuv_frame_s*, rgb_frame_s* rgb, bool) {
