@@ -21,6 +21,18 @@ FakeP2P::FakeP2P(Config cfg)
 
 bool FakeP2P::Start(std::string& error) { return peer_.Start(error); }
 
+// The peer notes a request once it has answered it, so a client may hold
+// the answer a moment before the request shows here.
+bool FakeP2P::waitSeen(uint64_t cmdId) const {
+    return peer_.WaitFrames(
+        [cmdId](const std::vector<qerpc_peer::Frame>& frames) {
+            for (const auto& f : frames)
+                if (f.cmdId == cmdId && f.rpcType == 0) return true;
+            return false;
+        },
+        std::chrono::seconds(5));
+}
+
 std::string FakeP2P::SeenFrom(uint64_t cmdId) const {
     auto frames = peer_.Frames();
     for (auto it = frames.rbegin(); it != frames.rend(); ++it)
@@ -29,7 +41,7 @@ std::string FakeP2P::SeenFrom(uint64_t cmdId) const {
 }
 
 bool FakeP2P::SendStepThree(const std::string& did, const std::string& peerIp, int peerPort, uint64_t seq) {
-    if (SeenFrom(kStepOne).empty()) return false;
+    if (!waitSeen(kStepOne)) return false;
     fakep2p::StepThreeReq req;
     req.set_did(did);
     req.set_session_key(cfg_.sessionKey);
@@ -39,7 +51,7 @@ bool FakeP2P::SendStepThree(const std::string& did, const std::string& peerIp, i
 }
 
 bool FakeP2P::SendHole(const std::string& holeString, uint64_t seq) {
-    if (SeenFrom(kStepOne).empty()) return false;
+    if (!waitSeen(kStepOne)) return false;
     fakep2p::Hole req;
     req.set_hole_string(holeString);
     return qerpc_peer::PushRequest(peer_, kHole, seq, req) > 0;

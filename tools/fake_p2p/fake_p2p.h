@@ -41,6 +41,7 @@ public:
     qerpc_peer::QerpcPeer& Peer() { return peer_; }
 
 private:
+    bool waitSeen(uint64_t cmdId) const;
     Config cfg_;
     qerpc_peer::QerpcPeer peer_;
 };
