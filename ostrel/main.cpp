@@ -1,10 +1,9 @@
 #include "app/clientmain.h"
-#include "ui/frmlogin/frmlogin.h"
 
 int main(int argc, char *argv[])
 {
-    // The main window is filled in as it arrives.
+    // The login dialog and the main window join together: a login that
+    // leads to no window would leave the program running with nothing shown.
     ClientWindows windows;
-    windows.login = [] { return std::make_unique<FrmLogin>(); };
     return ostrelMain(argc, argv, windows);
 }
