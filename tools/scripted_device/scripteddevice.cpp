@@ -382,3 +382,30 @@ WyvRetError ScriptedDevice::vodWakeReadDLFrameWait(int channel) {
     if (queue && queue->isEmpty()) queue->push(nullptr);
     return Success;
 }
+
+WyvRetError ScriptedDevice::registerAlarmCallback(unsigned channel, const WyvAlarmCallback& callback) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (callback) {
+        alarmCallbacks_[channel] = callback;
+    } else {
+        alarmCallbacks_.erase(channel);
+    }
+    return Success;
+}
+
+bool ScriptedDevice::raiseAlarm(unsigned channel, const WyvIPCAlarm& alarm) {
+    WyvAlarmCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = alarmCallbacks_.find(channel);
+        if (found == alarmCallbacks_.end()) return false;
+        callback = found->second;
+    }
+    callback(alarm);
+    return true;
+}
+
+bool ScriptedDevice::hasAlarmCallback(unsigned channel) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return alarmCallbacks_.count(channel) != 0;
+}
