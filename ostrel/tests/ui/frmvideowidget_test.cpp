@@ -3,6 +3,9 @@
 // geometry and the inset swap, stream switching and preview visibility,
 // stop, tip icons and alarms, the status text's pixels and drops.
 #include <QApplication>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
@@ -25,6 +28,7 @@
 #include "support/devicehandles.h"
 #include "testgui/helpertest.h"
 #include "testgui/pixel_checks.h"
+#include "testgui/xvfbchild.h"
 #include "testsupport/wait_qt.h"
 
 namespace {
@@ -768,6 +772,77 @@ TEST_F(LiveCell, DropsOfFilesAndForeignData)
         EXPECT_EQ(emitted, c.emitted.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.emitted});
         QObject::disconnect(connection);
     }
+}
+
+// A drop's source is known only while a drag of this program runs: the
+// child starts a real drag from the tree on an X server and, inside it,
+// delivers the drop to the cell.
+const char kDragChild[] = "frmvideowidget_drag";
+
+TEST(LiveCellDragChild, DISABLED_TreeItemsDropTheirSerial)
+{
+    ASSERT_TRUE(helpertest::isChild(kDragChild));
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *tree = new QTreeWidget;
+    auto *cell = new OpenCell;
+    layout->addWidget(tree);
+    layout->addWidget(cell);
+    window.resize(600, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto *group = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Default")});
+    group->setData(0, Qt::UserRole, QStringLiteral("GROUP-ROLE"));
+    auto *device = new QTreeWidgetItem(group, QStringList{QStringLiteral("Cam")});
+    device->setData(0, Qt::UserRole, QStringLiteral("SN-TREE-1"));
+    auto *unnamed = new QTreeWidgetItem(group, QStringList{QStringLiteral("No serial")});
+    struct Row {
+        const char *name;
+        QTreeWidgetItem *item;
+        QString emitted;
+    } rows[] = {
+        {"device", device, QStringLiteral("SN-TREE-1")},
+        {"group", group, QString()},
+        {"empty serial", unnamed, QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        tree->setCurrentItem(row.item);
+        QMimeData *data = tree->model()->mimeData({tree->currentIndex()});
+        ASSERT_NE(data, nullptr);
+        std::vector<QString> emitted;
+        const auto connection =
+            QObject::connect(cell, &FrmVideoWidget::sig_fileDrag, [&](QString url) { emitted.push_back(url); });
+        QObject *seenSource = nullptr;
+        auto *drag = new QDrag(tree);
+        drag->setMimeData(data);
+        QTimer::singleShot(0, cell, [&] {
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(cell, &enter);
+            QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            seenSource = drop.source();
+            QApplication::sendEvent(cell, &drop);
+            QTest::keyClick(tree, Qt::Key_Escape);  // ends the drag
+        });
+        drag->exec(Qt::CopyAction);
+        ASSERT_EQ(seenSource, tree) << "the drop came outside the drag";
+        EXPECT_EQ(emitted, row.emitted.isEmpty() ? std::vector<QString>{} : std::vector<QString>{row.emitted});
+        QObject::disconnect(connection);
+    }
+}
+
+TEST(LiveCellDrag, TreeItemsDropTheirSerial)
+{
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty()) {
+        GTEST_SKIP() << "xvfb-run or Xvfb is not installed";
+    }
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 800x600x24"),
+        helpertest::selfChildCommand(QStringLiteral("LiveCellDragChild.DISABLED_TreeItemsDropTheirSerial")),
+        helpertest::xvfbChildEnvironment(kDragChild), 120000);
+    EXPECT_TRUE(helpertest::passedOneTest(child)) << child.output.toStdString();
 }
 
 }  // namespace
