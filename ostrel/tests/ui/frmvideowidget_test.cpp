@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "app/appdata.h"
@@ -79,6 +80,14 @@ Device makeConnected(const QString &sn, int channels = 1, int protocol = ProtoDr
     d.scripted->setDefault(ScriptedDevice::Slot::RequestVideoIFrame, Success);
     d.sn = sn;
     return d;
+}
+
+std::unique_ptr<OpenCell> boundCell(const Device &d, const QSize &size)
+{
+    auto cell = std::make_unique<OpenCell>();
+    cell->resize(size);
+    EXPECT_TRUE(cell->bind(d.handle));
+    return cell;
 }
 
 bool waitRunning(const OpenCell &cell)
@@ -285,9 +294,8 @@ TEST_F(LiveCell, ViewsFillTheCellAndInsetsTakeAThird)
 TEST_F(LiveCell, SwitchingTheStreamReplaysAndAsksForAKeyFrame)
 {
     Device d = makeConnected(QStringLiteral("SN-SWITCH"));
-    OpenCell cell;
-    cell.resize(320, 240);
-    ASSERT_TRUE(cell.bind(d.handle));
+    const std::unique_ptr<OpenCell> owned = boundCell(d, QSize(320, 240));
+    OpenCell &cell = *owned;
     HubRecorder hub;
     ASSERT_TRUE(cell.start());
     EXPECT_EQ(hub.previewChanges, std::vector<QString>{d.sn});
@@ -631,9 +639,8 @@ TEST_F(LiveCell, TheStatusTextIsPaintedRedInTheCentre)
 TEST_F(LiveCell, TextAndImagePositions)
 {
     Device d = makeConnected(QStringLiteral("SN-POS"));
-    OpenCell cell;
-    cell.resize(300, 200);
-    ASSERT_TRUE(cell.bind(d.handle));
+    const std::unique_ptr<OpenCell> owned = boundCell(d, QSize(300, 200));
+    OpenCell &cell = *owned;
     // Area: (5, 5) to (295, 195).
     struct Row {
         int position;
@@ -677,9 +684,8 @@ TEST_F(LiveCell, TextAndImagePositions)
 TEST_F(LiveCell, DateAndTimeFormatsPaintTheClock)
 {
     Device d = makeConnected(QStringLiteral("SN-CLOCK"));
-    OpenCell cell;
-    cell.resize(600, 200);
-    ASSERT_TRUE(cell.bind(d.handle));
+    const std::unique_ptr<OpenCell> owned = boundCell(d, QSize(600, 200));
+    OpenCell &cell = *owned;
     const char *patterns[] = {"yyyy-MM-dd", "HH:mm:ss", "yyyy-MM-dd HH:mm:ss"};
     for (int format = 1; format <= 3; ++format) {
         SCOPED_TRACE(format);
@@ -703,9 +709,8 @@ TEST_F(LiveCell, DateAndTimeFormatsPaintTheClock)
 TEST_F(LiveCell, NoStatusTextIsPaintedWhileViewsExist)
 {
     Device d = makeConnected(QStringLiteral("SN-HIDDEN"));
-    OpenCell cell;
-    cell.resize(300, 200);
-    ASSERT_TRUE(cell.bind(d.handle));
+    const std::unique_ptr<OpenCell> owned = boundCell(d, QSize(300, 200));
+    OpenCell &cell = *owned;
     ASSERT_TRUE(cell.start());
     cell.appendOsd(item(QStringLiteral("t"), 0, 4));
     EXPECT_EQ(helpertest::countPixels(ownPaintOf(cell), cell.rect(), kRed), 0);

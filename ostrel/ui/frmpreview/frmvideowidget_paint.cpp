@@ -15,9 +15,6 @@
 
 namespace {
 
-const char kItemModelData[] = "application/x-qabstractitemmodeldatalist";
-const char kUriList[] = "text/uri-list";
-
 QString textOf(const OsdInfo &item)
 {
     switch (item.format) {
@@ -251,28 +248,20 @@ void FrmVideoWidget::swapInset()
     }
 }
 
-void FrmVideoWidget::dragEnterEvent(QDragEnterEvent *event)
-{
-    const QMimeData *data = event->mimeData();
-    if (data->hasFormat(QLatin1String(kItemModelData))) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else if (data->hasFormat(QLatin1String(kUriList))) {
-        event->setDropAction(Qt::LinkAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
 namespace {
 
-// The video widgets' own drop rule, open to the cell.
+// The video widgets' own drag and drop rules, open to the cell.
 struct DropRule : AbstractVideoWidget {
+    using AbstractVideoWidget::acceptDrag;
     using AbstractVideoWidget::dropText;
 };
 
 }  // namespace
+
+void FrmVideoWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    DropRule::acceptDrag(event);
+}
 
 void FrmVideoWidget::dropEvent(QDropEvent *event)
 {
