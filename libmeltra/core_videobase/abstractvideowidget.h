@@ -199,6 +199,9 @@ protected:
     // What a drop of `data` from `source` yields: the first URL as a local
     // path, or the user-role text of a tree widget's current child item.
     static QString dropText(const QMimeData* data, QObject* source);
+    // Accepts a drag of item-model data as a copy and one of URLs as a link;
+    // refuses any other.
+    static void acceptDrag(QDragEnterEvent* event);
 
     // True when a frame slot's caller may show its frame.
     bool fromVideoThread() const;

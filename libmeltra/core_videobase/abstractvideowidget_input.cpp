@@ -101,7 +101,9 @@ void AbstractVideoWidget::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void AbstractVideoWidget::dragEnterEvent(QDragEnterEvent* event) {
+void AbstractVideoWidget::dragEnterEvent(QDragEnterEvent* event) { acceptDrag(event); }
+
+void AbstractVideoWidget::acceptDrag(QDragEnterEvent* event) {
     const QMimeData* data = event->mimeData();
     if (data->hasFormat(QLatin1String(kItemModelData))) {
         event->setDropAction(Qt::CopyAction);

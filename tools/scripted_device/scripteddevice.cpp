@@ -490,3 +490,30 @@ WyvRetError ScriptedDevice::upgradeFirmware(const QByteArray& image, const WyvUp
     setDevStatus(DevIdle);
     return result;
 }
+
+WyvRetError ScriptedDevice::registerAlarmCallback(unsigned channel, const WyvAlarmCallback& callback) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (callback) {
+        alarmCallbacks_[channel] = callback;
+    } else {
+        alarmCallbacks_.erase(channel);
+    }
+    return Success;
+}
+
+bool ScriptedDevice::raiseAlarm(unsigned channel, const WyvIPCAlarm& alarm) {
+    WyvAlarmCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = alarmCallbacks_.find(channel);
+        if (found == alarmCallbacks_.end()) return false;
+        callback = found->second;
+    }
+    callback(alarm);
+    return true;
+}
+
+bool ScriptedDevice::hasAlarmCallback(unsigned channel) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return alarmCallbacks_.count(channel) != 0;
+}

@@ -4,8 +4,9 @@
 // The operations a live stream uses (media start and stop, key-frame
 // requests, the stream transport, the counts) follow a per-call script and
 // record each call; so do the set-up operations (PTZ, clock, reboot, resets,
-// network settings, firmware upgrade) with their arguments. Every other
-// operation answers 5 ("not supported").
+// network settings, firmware upgrade) with their arguments; alarm callbacks
+// are kept and raised by the test. Every other operation answers 5 ("not
+// supported").
 // Frames of tools/fake_media enter through the base's frame entry points,
 // raw packets (broken headers, lengths past the packet) straight into a
 // slot's queue. Hand it to a real WyvNetDevice.
@@ -183,6 +184,12 @@ public:
     // Wake-ups asked for by vodWakeReadDLFrameWait.
     int downloadWakes() const;
 
+    // ---- alarms ----
+    // Calls the channel's alarm callback on the caller's thread, as the
+    // device library's thread would; false when none is registered.
+    bool raiseAlarm(unsigned channel, const WyvIPCAlarm& alarm);
+    bool hasAlarmCallback(unsigned channel) const;
+
     // ---- virtual slots ----
     WyvTransportProtocol getStreamProtocol() override;
     int getStreamCount() override;
@@ -247,7 +254,8 @@ public:
 
     // ---- WyvRecordingDownloadOps ----
     WyvRetError getSystemInfo(int, WyvDevSrchUserData&) override { return NotSupported; }
-    WyvRetError registerAlarmCallback(unsigned, const WyvAlarmCallback&) override { return NotSupported; }
+    // Kept per channel (an empty function removes it); answers 0.
+    WyvRetError registerAlarmCallback(unsigned channel, const WyvAlarmCallback& callback) override;
     WyvRetError vodDownloadStart(unsigned channel, const VodDownloadPara& para, unsigned& downloadId) override;
     WyvRetError vodDownloadStop(unsigned channel, unsigned downloadId) override;
     WyvRetError vodGetDownloadSdp(unsigned channel, VodSdp& sdp) override;
@@ -284,6 +292,7 @@ private:
     std::map<Slot, std::vector<WyvRetError>> scripts_;
     std::map<Slot, WyvRetError> defaults_;
     std::function<void(const Call&, WyvRetError)> onCall_;
+    std::map<unsigned, WyvAlarmCallback> alarmCallbacks_;
     WyvTransportProtocol transport_ = TransDrevik;
     bool transportSet_ = false;
     int channels_ = -1, streamsPerChannel_ = -1, streams_ = -1;

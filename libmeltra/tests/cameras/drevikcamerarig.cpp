@@ -23,6 +23,7 @@ constexpr uint32_t kTalkStop = 0x100A1001;
 constexpr uint32_t kTalkData = 0x100A1002;
 constexpr uint32_t kPlaybackStart = 0x11021001;
 constexpr uint32_t kDownloadStart = 0x11021007;
+constexpr uint16_t kAlarmOperation = 0x1000;
 
 size_t sentOf(const fake_drevik::Camera& camera, bool audio) {
     size_t n = 0;
@@ -43,7 +44,33 @@ struct DrevikCameraRig::Parts {
     QSharedPointer<DrevikDeviceImpl> device;
 };
 
-DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream) : parts_(std::make_unique<Parts>()) {
+namespace {
+
+void scriptLive(fake_drevik::StreamScript& live, const DrevikCameraStream& stream) {
+    live.video = std::make_shared<const std::vector<fake_media::Bytes>>(stream.video);
+    live.audio_frames = std::make_shared<const std::vector<fake_media::Bytes>>(stream.audio);
+    live.frame_limit = static_cast<int>(stream.video.size());
+    live.fps = stream.fps;
+    live.video_codec = 0;  // H.264
+    live.width = static_cast<uint16_t>(stream.width);
+    live.height = static_cast<uint16_t>(stream.height);
+    live.audio_codec = 4;  // G.711 µ-law
+    live.sample_rate = 8000;
+    // Described before the first frame, as a camera does, so the first
+    // key frame already knows the sound to record (the camera's
+    // sample width code 1 reaches the frames as 16 bits).
+    live.description = "{\"VideoEnable\":1,\"Video\":{\"Encoder\":\"H.264\",\"Width\":" +
+                       std::to_string(stream.width) + ",\"Height\":" + std::to_string(stream.height) +
+                       "},\"AudioEnable\":1,\"Audio\":{\"Encoder\":\"G711U\",\"SampleRate\":8000,"
+                       "\"BitWidth\":16,\"ChannelCount\":1}}";
+}
+
+}  // namespace
+
+DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream) : DrevikCameraRig(stream, {}) {}
+
+DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream, const std::map<int, DrevikCameraStream>& streams)
+    : parts_(std::make_unique<Parts>()) {
     lantest::ensureCoreApplication();
     // A lost camera shows after a few seconds; a busy machine's delays do not.
     WyvLanTestOptions options{false, 2, 3};
@@ -52,26 +79,9 @@ DrevikCameraRig::DrevikCameraRig(const DrevikCameraStream& stream) : parts_(std:
     parts_->started = started == Success;
     if (!parts_->started) return;
 
-    auto video = std::make_shared<const std::vector<fake_media::Bytes>>(stream.video);
-    auto audio = std::make_shared<const std::vector<fake_media::Bytes>>(stream.audio);
     parts_->camera.script([&](fake_drevik::CameraScript& s) {
-        fake_drevik::StreamScript& live = s.live_default;
-        live.video = video;
-        live.audio_frames = audio;
-        live.frame_limit = static_cast<int>(stream.video.size());
-        live.fps = stream.fps;
-        live.video_codec = 0;  // H.264
-        live.width = static_cast<uint16_t>(stream.width);
-        live.height = static_cast<uint16_t>(stream.height);
-        live.audio_codec = 4;  // G.711 µ-law
-        live.sample_rate = 8000;
-        // Described before the first frame, as a camera does, so the first
-        // key frame already knows the sound to record (the camera's
-        // sample width code 1 reaches the frames as 16 bits).
-        live.description = "{\"VideoEnable\":1,\"Video\":{\"Encoder\":\"H.264\",\"Width\":" +
-                           std::to_string(stream.width) + ",\"Height\":" + std::to_string(stream.height) +
-                           "},\"AudioEnable\":1,\"Audio\":{\"Encoder\":\"G711U\",\"SampleRate\":8000,"
-                           "\"BitWidth\":16,\"ChannelCount\":1}}";
+        scriptLive(s.live_default, stream);
+        for (const auto& [number, other] : streams) scriptLive(s.live[static_cast<uint8_t>(number)], other);
     });
 
     parts_->device.reset(new DrevikDeviceImpl(1, 2, parts_->lan->lan()));
@@ -123,6 +133,11 @@ void DrevikCameraRig::addRecording(int channel, int64_t beginSeconds, int64_t en
 
 size_t DrevikCameraRig::playbackStarts() const { return lantest::requestsOf(parts_->camera, kPlaybackStart).size(); }
 size_t DrevikCameraRig::downloadStarts() const { return lantest::requestsOf(parts_->camera, kDownloadStart).size(); }
+
+bool DrevikCameraRig::sendAlarm(int channel, const std::string& type, int status) {
+    const std::string text = "{\"Type\":\"" + type + "\",\"Status\":" + std::to_string(status) + "}";
+    return parts_->camera.sendAlarm(static_cast<uint8_t>(channel), kAlarmOperation, text);
+}
 
 void DrevikCameraRig::scriptTalkStart(int result) {
     parts_->camera.script([result](fake_drevik::CameraScript& s) { s.replies[kTalkStart].result = result; });

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +34,9 @@ struct DrevikCameraStream {
 class DrevikCameraRig {
 public:
     explicit DrevikCameraRig(const DrevikCameraStream& stream);
+    // Streams other than the default one, by the stream number of the live
+    // requests (0 main, 1 sub-stream).
+    DrevikCameraRig(const DrevikCameraStream& stream, const std::map<int, DrevikCameraStream>& streams);
     ~DrevikCameraRig();
     DrevikCameraRig(const DrevikCameraRig&) = delete;
     DrevikCameraRig& operator=(const DrevikCameraRig&) = delete;
@@ -54,6 +59,11 @@ public:
     // Playback and download starts the camera received.
     size_t playbackStarts() const;
     size_t downloadStarts() const;
+
+    // An alarm notice of `type` ("MotionDetect", "AlarmIn", "HumanDetect",
+    // "VoiceDetect" or any other text) with `status` on the channel; false
+    // when it could not be sent.
+    bool sendAlarm(int channel, const std::string& type, int status);
 
     // Talk: the camera answers the talk start with `result` (100 accepts);
     // the payloads of the talk data it received, in order, and the talk

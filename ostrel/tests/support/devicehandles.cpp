@@ -20,6 +20,7 @@ QSharedPointer<WyvNetDevice> wrap(const QSharedPointer<DeviceAbstract> &device, 
     record.channelNum = fields.channels;
     record.streamNumPerChannel = fields.streams;
     record.streamCount = fields.channels * fields.streams;
+    record.cmdProtocol = fields.cmdProtocol;
     device->setUserData(record);
     auto handle = QSharedPointer<WyvNetDevice>::create(device);
     handle->setAlias(fields.alias.isEmpty() ? QStringLiteral("Cam ") + fields.sn : fields.alias);

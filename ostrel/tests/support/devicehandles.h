@@ -36,6 +36,7 @@ struct DeviceFields {
     QString password = QStringLiteral("pass-1");
     int channels = 1;
     int streams = 2;
+    int cmdProtocol = 0;  // WyvLanP2PCmdProto of the search record
 };
 
 QSharedPointer<WyvNetDevice> makeDevice(const DeviceFields &fields);

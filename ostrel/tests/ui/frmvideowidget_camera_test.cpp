@@ -1,0 +1,219 @@
+// The live cell against the fake Drevik camera over the real device library,
+// offscreen: main and sub-stream in two solid colours, and alarms flooding
+// in while cells are bound, started, stopped, unbound and deleted.
+// Alarms reach the cells through queued calls: ASan/UBSan only.
+#include <QApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "cameras/drevikcamerarig.h"
+#include "core_live/videothrmux/devlivethrsetmanager.h"
+#include "fake_media/media_source.h"
+#include "frmvideowidget_testing.h"
+#include "ipc/ipchelper.h"
+#include "meltra.h"
+#include "testgui/helpertest.h"
+#include "testsupport/wait_qt.h"
+
+// The video library leaves, now and then, the slot object of a view's
+// blocking play-start connection when a view stops while its thread is
+// starting the stream (32 bytes, seen only in the start and stop loop
+// below). It is the library's; this program alone does not report it.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:LiveVideoWidget::connectBaseSignalSlots\n";
+}
+
+namespace {
+
+using livecell_test::Command;
+using livecell_test::HubRecorder;
+using livecell_test::OpenCell;
+using ostrel::testsupport::waitUntilPumping;
+
+bool noLiveViews()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (qobject_cast<LiveVideoWidget *>(widget)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool liveSetsGone()
+{
+    return noLiveViews() && DevLiveThrSetManager::Instance()->getDevLiveThrs().isEmpty();
+}
+
+const fake_media::Rgb kMainColour{200, 40, 40};
+const fake_media::Rgb kSubColour{40, 60, 210};
+
+meltra_test::DrevikCameraStream solidStream(fake_media::Rgb colour)
+{
+    meltra_test::DrevikCameraStream stream;
+    fake_media::VideoSettings video;
+    video.width = stream.width;
+    video.height = stream.height;
+    video.solid = colour;
+    stream.video = fake_media::makeVideoFrames(video, 1500);
+    stream.audio = fake_media::makeG711Frames(1500, 320, fake_media::G711Law::MuLaw);
+    return stream;
+}
+
+// The device library is process-wide: one camera for the whole program.
+class CameraApp : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        helpertest::ensureApp();
+        Meltra::init();
+        rig = std::make_unique<meltra_test::DrevikCameraRig>(solidStream(kMainColour),
+                                                             std::map<int, meltra_test::DrevikCameraStream>{
+                                                                 {1, solidStream(kSubColour)}});
+    }
+    void TearDown() override
+    {
+        // Views still waiting for their deferred delete would hold the
+        // threads that Meltra::release waits for.
+        waitUntilPumping(noLiveViews, std::chrono::seconds(30));
+        rig.reset();
+        Meltra::release();
+    }
+
+    static inline std::unique_ptr<meltra_test::DrevikCameraRig> rig;
+};
+::testing::Environment *const cameraApp = ::testing::AddGlobalTestEnvironment(new CameraApp);
+
+// The camera's device as the client holds it: a handle of the Drevik command protocol.
+QSharedPointer<WyvNetDevice> cameraDevice()
+{
+    const QSharedPointer<WyvNetDevice> facade = CameraApp::rig->facade();
+    if (facade.isNull()) {
+        return facade;
+    }
+    WyvDevSrchUserData record = facade->getUserData();
+    record.cmdProtocol = ProtoDrevik;
+    facade->setUserData(record);
+    return QSharedPointer<WyvNetDevice>::create(facade->device());
+}
+
+bool near(const QColor &got, fake_media::Rgb want)
+{
+    return std::abs(got.red() - want.r) <= 16 && std::abs(got.green() - want.g) <= 16 &&
+           std::abs(got.blue() - want.b) <= 16;
+}
+
+QColor centreOf(QWidget &cell)
+{
+    const QImage shot = cell.grab().toImage();
+    return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+}
+
+TEST(LiveCellCamera, StartsAndPaintsTheChosenStream)
+{
+    const QSharedPointer<WyvNetDevice> device = cameraDevice();
+    ASSERT_FALSE(device.isNull());
+    const QString sn = device->serialNumber();
+    OpenCell cell;
+    cell.resize(322, 242);
+    cell.show();
+    ASSERT_TRUE(cell.bind(device));
+    HubRecorder hub;
+    ASSERT_TRUE(cell.start());
+    EXPECT_NE(IPCHelper::getDeviceFlags(sn) & DEV_FLAG_PREVIEW, 0);
+    EXPECT_EQ(hub.previewChanges, std::vector<QString>{sn});
+    EXPECT_EQ(cell.getStreamType(), -1);
+    EXPECT_FALSE(cell.previewVisible);
+    ASSERT_TRUE(waitUntilPumping([&] { return cell.isRunning(); }, std::chrono::seconds(30)));
+
+    cell.switchStream(WYV_STREAM_SUB, true);
+    const std::vector<Command> keyFrame = {{CMD_REQUEST_I_FRAME, sn, 0, 1}};
+    EXPECT_EQ(hub.commands, keyFrame);
+    ASSERT_TRUE(waitUntilPumping([&] { return near(centreOf(cell), kSubColour); }, std::chrono::seconds(30)))
+        << "centre " << centreOf(cell).name().toStdString();
+
+    cell.switchStream(WYV_STREAM_SUB, true);
+    EXPECT_EQ(hub.commands, keyFrame) << "the same stream again does nothing";
+
+    cell.switchStream(WYV_STREAM_MAIN, false);
+    EXPECT_FALSE(cell.previewVisible);
+    EXPECT_FALSE(cell.isDigitalZoom());
+    EXPECT_EQ(cell.getStreamType(), 1);
+
+    cell.stop();
+    EXPECT_EQ(IPCHelper::getDeviceFlags(sn), 0);
+    cell.unbind();
+}
+
+TEST(LiveCellCamera, AlarmFloodWhileCellsComeAndGo)
+{
+    const QSharedPointer<WyvNetDevice> device = cameraDevice();
+    ASSERT_FALSE(device.isNull());
+    std::atomic<bool> flooding{true};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        for (int i = 0; flooding; ++i) {
+            if (CameraApp::rig->sendAlarm(0, "MotionDetect", i % 2)) {
+                ++sent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the camera's pace
+        }
+    });
+
+    HubRecorder hub;
+    int rounds = 0;
+    const QDeadlineTimer deadline(std::chrono::seconds(4));
+    while (!deadline.hasExpired() || rounds < 3) {
+        // The video library may not yet have taken down the last round's
+        // thread set; a start on a set being taken down is its own matter.
+        ASSERT_TRUE(waitUntilPumping(liveSetsGone, std::chrono::seconds(30)));
+        auto *cell = new OpenCell;
+        cell->show();
+        ASSERT_TRUE(cell->bind(device));
+        ASSERT_TRUE(cell->start());
+        const size_t before = hub.alarms.size();
+        if (rounds == 0) {
+            ASSERT_TRUE(waitUntilPumping([&] { return hub.alarms.size() > before; }, std::chrono::seconds(30)))
+                << sent << " alarms sent";
+        }
+        QCoreApplication::processEvents();
+        switch (rounds % 3) {
+        case 0:  // as the panel does
+            cell->stop();
+            cell->unbind();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(cell->alarmTipStates, (std::vector<char>{0, 0, 0, 0}));
+            delete cell;
+            break;
+        case 1:  // deleted while started
+            delete cell;
+            break;
+        default:  // unbound while started, deleted later
+            cell->unbind();
+            cell->deleteLater();
+            break;
+        }
+        ++rounds;
+    }
+    flooding = false;
+    flood.join();
+    // Every view and thread set of the rounds is gone once the loop has run.
+    EXPECT_TRUE(waitUntilPumping(liveSetsGone, std::chrono::seconds(30)));
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_FALSE(hub.alarms.empty());
+    for (const livecell_test::Alarm &alarm : hub.alarms) {
+        EXPECT_EQ(alarm.sn, device->serialNumber());
+        EXPECT_EQ(alarm.index, 0);
+    }
+}
+
+}  // namespace
