@@ -1,0 +1,142 @@
+#include "frmadddevice.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/appdata.h"
+#include "devaddinfo.h"
+#include "helper/quihelper.h"
+#include "ipaddress.h"
+#include "ipc/ipchelper.h"
+#include "ui/frmlogin/secretfields.h"
+
+namespace {
+
+constexpr int kMaxWorkWidth = 550;
+constexpr int kGridSpacing = 25;
+// The search record's name field holds 31 bytes.
+constexpr int kNameLength = 31;
+
+}  // namespace
+
+FrmAddDevice::FrmAddDevice(QWidget *parent) : QWidget(parent)
+{
+    buildForm();
+    initForm();
+}
+
+void FrmAddDevice::buildForm()
+{
+    resize(947, 802);
+    form = buildOverlayForm(this, tr("Add Device"), QStringLiteral("widgetDevice"), kMaxWorkWidth, tr("OK"),
+                            tr("CANCEL"));
+    form.grid->setSpacing(kGridSpacing);
+    lEditDevName = new QLineEdit;
+    addOverlayRow(form, tr("Device Name"), lEditDevName, QStringLiteral("lEditDevName"));
+    widgetIP = new IPAddress;
+    addOverlayRow(form, tr("IP Address"), widgetIP, QStringLiteral("widgetIP"));
+    comboType = new QComboBox;
+    addOverlayRow(form, tr("Device Type"), comboType, QStringLiteral("comboType"));
+    comboGroup = new QComboBox;
+    addOverlayRow(form, tr("Group"), comboGroup, QStringLiteral("comboGroup"));
+    lEditUserName = new QLineEdit;
+    addOverlayRow(form, tr("User Name"), lEditUserName, QStringLiteral("lEditUserName"));
+    lEditPassword = new QLineEdit;
+    addOverlayRow(form, tr("Password"), lEditPassword, QStringLiteral("lEditPassword"));
+
+    connect(form.ok, &QPushButton::clicked, this, &FrmAddDevice::on_btnOK_clicked);
+    connect(form.cancel, &QPushButton::clicked, this, &FrmAddDevice::on_btnCancel_clicked);
+    connect(lEditDevName, &QLineEdit::textChanged, this, &FrmAddDevice::on_lEditDevName_textChanged);
+    connect(lEditPassword, &QLineEdit::textChanged, this, &FrmAddDevice::on_lEditPassword_textChanged);
+}
+
+void FrmAddDevice::initForm()
+{
+    lEditDevName->setMaxLength(kNameLength);
+    comboType->clear();
+    comboType->addItem(QStringLiteral("IPC"));
+    lEditUserName->setText(AppData::DefaultUserName);
+    lEditUserName->setReadOnly(true);
+    if (!actPassword) {
+        actPassword = makeOverlayPasswordField(lEditPassword);
+        connect(actPassword, &QAction::triggered, this, &FrmAddDevice::slot_passwordEchoMode);
+    }
+    // The default password stays in the settings; an untouched field means it.
+    lEditPassword->setPlaceholderText(tr("Default password"));
+    fillGroups();
+    hide();
+}
+
+void FrmAddDevice::fillGroups()
+{
+    comboGroup->clear();
+    comboGroup->addItems(IPCHelper::getGroupNames());
+    comboGroup->setCurrentIndex(0);
+}
+
+void FrmAddDevice::resetFields()
+{
+    lEditDevName->clear();
+    widgetIP->clear();
+    lEditDevName->setFocus();
+    fillGroups();
+}
+
+void FrmAddDevice::on_btnOK_clicked()
+{
+    const QString name = lEditDevName->text();
+    const QString ip = widgetIP->getIP();
+    const QString password = lEditPassword->text();
+    if (name.isEmpty()) {
+        form.tips->setText(tr("Please input device name!"));
+        return;
+    }
+    // An editor with empty fields composes dots only: no address.
+    if (!QUIHelper::isIP(ip) || ip == QLatin1String("0.0.0.0")) {
+        form.tips->setText(tr("Please input available ip address!"));
+        return;
+    }
+    if (passwordEdited && password.isEmpty()) {
+        form.tips->setText(tr("Please input password!"));
+        return;
+    }
+    if (IPCHelper::getAddedDeviceByIp(ip)) {
+        form.tips->setText(tr("Device Already Exists!"));
+        return;
+    }
+    DevAddInfo info;
+    info.group = comboGroup->currentText();
+    info.name = name;
+    info.ip = ip;
+    info.type = comboType->currentText();
+    info.userName = lEditUserName->text();
+    info.defaultAccount = !passwordEdited;
+    info.password = passwordEdited ? password : QString();
+    emit sig_addDeviceOK(QVariant::fromValue(info));
+    hide();
+}
+
+void FrmAddDevice::on_btnCancel_clicked()
+{
+    hide();
+}
+
+void FrmAddDevice::on_lEditDevName_textChanged(const QString &)
+{
+    form.tips->clear();
+}
+
+void FrmAddDevice::on_lEditPassword_textChanged(const QString &)
+{
+    passwordEdited = true;
+    form.tips->clear();
+}
+
+void FrmAddDevice::slot_passwordEchoMode()
+{
+    secretfields::toggleEcho(lEditPassword, actPassword);
+}
