@@ -41,7 +41,8 @@ protected:
         helpertest::ensureApp();
         settings = std::make_unique<SettingsFile>("default_device_password = " + kDefaultPassword.toUtf8() +
                                                   "\nfactory_test_user = " + kFactoryUser.toUtf8() +
-                                                  "\nfactory_test_password = " + kFactoryPassword.toUtf8() + "\n");
+                                                  "\nfactory_test_password = " + kFactoryPassword.toUtf8() + "\n" +
+                                                  moreSettings());
         AppData::loadAccounts();
         ostrel_test::clearDeviceTables();
         AppData::setGroups({GroupPara{QStringLiteral("Default"), {}}, GroupPara{QStringLiteral("Hall"), {}}});
@@ -53,6 +54,9 @@ protected:
         settings.reset();
         AppData::loadAccounts();
     }
+
+    // Lines the settings file holds besides the accounts.
+    virtual QByteArray moreSettings() const { return {}; }
 
     QSharedPointer<WyvNetDevice> add(DevListIndex list, const ostrel_test::DeviceFields &fields)
     {

@@ -24,18 +24,18 @@ DevUpTableView::DevUpTableView(QWidget *parent) : QTableView(parent)
 {
     shownProxy = new DevUpProxyModel(this);
     orderProxy = new DevUpProxyModel(this);
-    model = new DevUpTableModel(this);
+    sourceRows = new DevUpTableModel(this);
     header = new CheckBoxHeaderView(Qt::Horizontal, this);
-    shownProxy->setSourceModel(model);
+    shownProxy->setSourceModel(sourceRows);
     setModel(shownProxy);
     setMouseTracking(true);
-    orderProxy->setSourceModel(model);
+    orderProxy->setSourceModel(sourceRows);
     initTable();
     connect(header, &CheckBoxHeaderView::sig_checkBoxChanged, this,
             &DevUpTableView::onHeaderViewCheckBoxStateChanged, Qt::UniqueConnection);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &DevUpTableView::onSortIndicatorChanged);
     connect(this, &QTableView::clicked, this, &DevUpTableView::onClicked, Qt::UniqueConnection);
-    connect(model, &DevUpTableModel::sig_rowCountChanged, this, &DevUpTableView::sig_rowCountChanged,
+    connect(sourceRows, &DevUpTableModel::sig_rowCountChanged, this, &DevUpTableView::sig_rowCountChanged,
             Qt::UniqueConnection);
 }
 
@@ -70,28 +70,28 @@ void DevUpTableView::onSortIndicatorChanged(int column, Qt::SortOrder order)
 
 void DevUpTableView::appendRow(QSharedPointer<WyvNetDevice> device)
 {
-    model->appendRow(device);
+    sourceRows->appendRow(device);
     updateHeaderCheckState();
     updateCheckedRowCount();
 }
 
 void DevUpTableView::removeRow(QString sn)
 {
-    model->removeRow(sn);
+    sourceRows->removeRow(sn);
     updateHeaderCheckState();
     updateCheckedRowCount();
 }
 
 int DevUpTableView::updateRows()
 {
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QString sn = model->item(row, DevUpTableModel::ColSerial)->text();
+    for (int row = 0; row < sourceRows->rowCount(); ++row) {
+        const QString sn = sourceRows->item(row, DevUpTableModel::ColSerial)->text();
         const IPCHelper::DevicePtr dev = IPCHelper::getAddedDevice(sn);
         if (dev) {
-            model->updateRow(dev);
+            sourceRows->updateRow(dev);
         }
     }
-    return model->rowCount();
+    return sourceRows->rowCount();
 }
 
 QStringList DevUpTableView::getCheckedSerialNumbers() const
@@ -107,11 +107,11 @@ QStringList DevUpTableView::getCheckedSerialNumbers() const
 
 bool DevUpTableView::hasCheckedUpgradable() const
 {
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (!ticked(model, row)) {
+    for (int row = 0; row < sourceRows->rowCount(); ++row) {
+        if (!ticked(sourceRows, row)) {
             continue;
         }
-        const IPCHelper::DevicePtr dev = IPCHelper::getAddedDevice(model->item(row, DevUpTableModel::ColSerial)->text());
+        const IPCHelper::DevicePtr dev = IPCHelper::getAddedDevice(sourceRows->item(row, DevUpTableModel::ColSerial)->text());
         if (dev && DevUpTableModel::hasNewFirmware(dev)) {
             return true;
         }
@@ -122,8 +122,8 @@ bool DevUpTableView::hasCheckedUpgradable() const
 void DevUpTableView::updateCheckedRowCount()
 {
     uint count = 0;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        count += ticked(model, row) ? 1 : 0;
+    for (int row = 0; row < sourceRows->rowCount(); ++row) {
+        count += ticked(sourceRows, row) ? 1 : 0;
     }
     emit sig_checkedRowCountChanged(count);
 }

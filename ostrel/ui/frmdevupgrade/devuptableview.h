@@ -29,7 +29,7 @@ public:
     // Some ticked row's device has a newer catalogue firmware, asked afresh.
     bool hasCheckedUpgradable() const;
 
-    DevUpTableModel *tableModel() const { return model; }
+    DevUpTableModel *tableModel() const { return sourceRows; }
 
 signals:
     void sig_checkedRowCountChanged(uint rows);
@@ -45,7 +45,7 @@ private:
     void updateHeaderCheckState();
     void updateCheckedRowCount();
 
-    DevUpTableModel *model = nullptr;
+    DevUpTableModel *sourceRows = nullptr;
     DevUpProxyModel *shownProxy = nullptr;
     DevUpProxyModel *orderProxy = nullptr;
     CheckBoxHeaderView *header = nullptr;
