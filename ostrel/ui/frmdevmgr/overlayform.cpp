@@ -35,14 +35,18 @@ OverlayForm buildOverlayForm(QWidget *overlay, const QString &title, const QStri
     OverlayForm form;
     overlay->setAttribute(Qt::WA_TranslucentBackground);
     overlay->setProperty("class", "shadow");
-    auto *outer = new QHBoxLayout(overlay);
+    // The panel in the middle, the rest of the layer around it.
+    auto *outer = new QGridLayout(overlay);
     form.work = new QWidget(overlay);
     form.work->setObjectName(QStringLiteral("widgetWork"));
     form.work->setProperty("class", "shadowWork");
     form.work->setMaximumWidth(maxWorkWidth);
-    outer->addStretch();
-    outer->addWidget(form.work);
-    outer->addStretch();
+    form.work->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    outer->addWidget(form.work, 1, 1);
+    for (int edge : {0, 2}) {
+        outer->setRowStretch(edge, 1);
+        outer->setColumnStretch(edge, 1);
+    }
 
     auto *column = new QVBoxLayout(form.work);
     form.title = new QLabel(title, form.work);
@@ -81,6 +85,8 @@ void addOverlayRow(const OverlayForm &form, const QString &label, QWidget *field
     field->setParent(form.fields);
     field->setObjectName(name);
     field->setMinimumHeight(kFieldHeight);
+    // One line high, whatever the editor's own policy.
+    field->setSizePolicy(field->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     form.grid->addWidget(text, row, 0);
     form.grid->addWidget(field, row, 1);
 }
