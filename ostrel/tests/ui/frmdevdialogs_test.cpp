@@ -16,6 +16,7 @@
 #include "ipaddress.h"
 #include "ipc/ipcevent.h"
 #include "support/capturedlog.h"
+#include "support/echotoggle.h"
 #include "support/signalrecorder.h"
 #include "ui/frmdevmgr/devaddinfo.h"
 #include "ui/frmdevmgr/frmadddevice.h"
@@ -47,6 +48,15 @@ void expectNoBuiltInSecret(QWidget *overlay)
         EXPECT_NE(edit->text(), devdialogs::kDefaultPassword) << edit->objectName().toStdString();
         EXPECT_NE(edit->text(), devdialogs::kFactoryPassword) << edit->objectName().toStdString();
     }
+}
+
+// The add overlay as the page opens it, with a name and an address typed.
+void openWith(FrmAddDevice &overlay, const QString &name, const QString &ip)
+{
+    overlay.resetFields();
+    overlay.show();
+    child<QLineEdit>(&overlay, "lEditDevName")->setText(name);
+    child<IPAddress>(&overlay, "widgetIP")->setIP(ip);
 }
 
 class DeviceOverlays : public devdialogs::DeviceTablesFixture
@@ -85,10 +95,7 @@ TEST_F(DeviceOverlays, AddChecksInOrder)
         SCOPED_TRACE(row.name);
         FrmAddDevice overlay;
         SignalRecorder heard(&overlay);
-        overlay.resetFields();
-        overlay.show();
-        child<QLineEdit>(&overlay, "lEditDevName")->setText(row.devName);
-        child<IPAddress>(&overlay, "widgetIP")->setIP(row.ip);
+        openWith(overlay, row.devName, row.ip);
         if (row.editPassword) {
             auto *password = child<QLineEdit>(&overlay, "lEditPassword");
             QTest::keyClicks(password, QStringLiteral("x"));
@@ -113,10 +120,7 @@ TEST_F(DeviceOverlays, AddSendsTheDefaultMarkOrTheTypedPassword)
         SCOPED_TRACE(row.name);
         FrmAddDevice overlay;
         SignalRecorder heard(&overlay);
-        overlay.resetFields();
-        overlay.show();
-        child<QLineEdit>(&overlay, "lEditDevName")->setText(QStringLiteral("Gate"));
-        child<IPAddress>(&overlay, "widgetIP")->setIP(QStringLiteral("10.0.0.9"));
+        openWith(overlay, QStringLiteral("Gate"), QStringLiteral("10.0.0.9"));
         child<QComboBox>(&overlay, "comboGroup")->setCurrentText(QStringLiteral("Hall"));
         if (!row.typed.isEmpty()) {
             QTest::keyClicks(child<QLineEdit>(&overlay, "lEditPassword"), row.typed);
@@ -202,14 +206,7 @@ TEST_F(DeviceOverlays, PasswordFieldsTakeAsciiOnlyAndToggleEcho)
         EXPECT_EQ(password->text(), QStringLiteral("abc d"));
 
         ASSERT_EQ(password->actions().size(), 1);
-        QAction *eye = password->actions().at(0);
-        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-        eye->trigger();
-        EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-        EXPECT_EQ(eye->property("iconFile").toString(), QStringLiteral(":/primary/show_password.svg"));
-        eye->trigger();
-        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(eye->property("iconFile").toString(), QStringLiteral(":/primary/hide_password.svg"));
+        ostrel_test::expectEchoToggles(password, password->actions().at(0));
     }
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kMaxWorkWidth = 550;
 constexpr int kGridSpacing = 25;
-// The search record's name field holds 31 bytes.
-constexpr int kNameLength = 31;
 
 }  // namespace
 
@@ -35,18 +33,12 @@ void FrmAddDevice::buildForm()
     form = buildOverlayForm(this, tr("Add Device"), QStringLiteral("widgetDevice"), kMaxWorkWidth, tr("OK"),
                             tr("CANCEL"));
     form.grid->setSpacing(kGridSpacing);
-    lEditDevName = new QLineEdit;
-    addOverlayRow(form, tr("Device Name"), lEditDevName, QStringLiteral("lEditDevName"));
-    widgetIP = new IPAddress;
-    addOverlayRow(form, tr("IP Address"), widgetIP, QStringLiteral("widgetIP"));
-    comboType = new QComboBox;
-    addOverlayRow(form, tr("Device Type"), comboType, QStringLiteral("comboType"));
-    comboGroup = new QComboBox;
-    addOverlayRow(form, tr("Group"), comboGroup, QStringLiteral("comboGroup"));
-    lEditUserName = new QLineEdit;
-    addOverlayRow(form, tr("User Name"), lEditUserName, QStringLiteral("lEditUserName"));
-    lEditPassword = new QLineEdit;
-    addOverlayRow(form, tr("Password"), lEditPassword, QStringLiteral("lEditPassword"));
+    lEditDevName = addOverlayField<QLineEdit>(form, tr("Device Name"), QStringLiteral("lEditDevName"));
+    widgetIP = addOverlayField<IPAddress>(form, tr("IP Address"), QStringLiteral("widgetIP"));
+    comboType = addOverlayField<QComboBox>(form, tr("Device Type"), QStringLiteral("comboType"));
+    comboGroup = addOverlayField<QComboBox>(form, tr("Group"), QStringLiteral("comboGroup"));
+    lEditUserName = addOverlayField<QLineEdit>(form, tr("User Name"), QStringLiteral("lEditUserName"));
+    lEditPassword = addOverlayField<QLineEdit>(form, tr("Password"), QStringLiteral("lEditPassword"));
 
     connect(form.ok, &QPushButton::clicked, this, &FrmAddDevice::on_btnOK_clicked);
     connect(form.cancel, &QPushButton::clicked, this, &FrmAddDevice::on_btnCancel_clicked);
@@ -56,7 +48,7 @@ void FrmAddDevice::buildForm()
 
 void FrmAddDevice::initForm()
 {
-    lEditDevName->setMaxLength(kNameLength);
+    lEditDevName->setMaxLength(kOverlayNameLength);
     comboType->clear();
     comboType->addItem(QStringLiteral("IPC"));
     lEditUserName->setText(AppData::DefaultUserName);
@@ -67,15 +59,8 @@ void FrmAddDevice::initForm()
     }
     // The default password stays in the settings; an untouched field means it.
     lEditPassword->setPlaceholderText(tr("Default password"));
-    fillGroups();
+    fillGroupNames(comboGroup);
     hide();
-}
-
-void FrmAddDevice::fillGroups()
-{
-    comboGroup->clear();
-    comboGroup->addItems(IPCHelper::getGroupNames());
-    comboGroup->setCurrentIndex(0);
 }
 
 void FrmAddDevice::resetFields()
@@ -83,7 +68,7 @@ void FrmAddDevice::resetFields()
     lEditDevName->clear();
     widgetIP->clear();
     lEditDevName->setFocus();
-    fillGroups();
+    fillGroupNames(comboGroup);
 }
 
 void FrmAddDevice::on_btnOK_clicked()

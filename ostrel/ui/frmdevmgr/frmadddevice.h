@@ -39,7 +39,6 @@ private slots:
 
 private:
     void buildForm();
-    void fillGroups();
 
     OverlayForm form;
     QLineEdit *lEditDevName = nullptr;

@@ -20,7 +20,6 @@ namespace {
 const char kTag[] = "(frmdvedt)";
 constexpr int kMaxWorkWidth = 500;
 constexpr int kMaxFieldsHeight = 260;
-constexpr int kNameLength = 31;
 
 }  // namespace
 
@@ -36,14 +35,10 @@ void FrmDevEdit::buildForm()
     form = buildOverlayForm(this, tr("Device Edit"), QStringLiteral("widgetEdit"), kMaxWorkWidth, tr("OK"),
                             tr("CANCEL"));
     form.fields->setMaximumHeight(kMaxFieldsHeight);
-    lEditDevName = new QLineEdit;
-    addOverlayRow(form, tr("Device Name"), lEditDevName, QStringLiteral("lEditDevName"));
-    comboGroup = new QComboBox;
-    addOverlayRow(form, tr("Group"), comboGroup, QStringLiteral("comboGroup"));
-    lEditUserName = new QLineEdit;
-    addOverlayRow(form, tr("User Name"), lEditUserName, QStringLiteral("lEditUserName"));
-    lEditPassword = new QLineEdit;
-    addOverlayRow(form, tr("Password"), lEditPassword, QStringLiteral("lEditPassword"));
+    lEditDevName = addOverlayField<QLineEdit>(form, tr("Device Name"), QStringLiteral("lEditDevName"));
+    comboGroup = addOverlayField<QComboBox>(form, tr("Group"), QStringLiteral("comboGroup"));
+    lEditUserName = addOverlayField<QLineEdit>(form, tr("User Name"), QStringLiteral("lEditUserName"));
+    lEditPassword = addOverlayField<QLineEdit>(form, tr("Password"), QStringLiteral("lEditPassword"));
 
     connect(form.ok, &QPushButton::clicked, this, &FrmDevEdit::on_btnOK_clicked);
     connect(form.cancel, &QPushButton::clicked, this, &FrmDevEdit::on_btnCancel_clicked);
@@ -54,21 +49,14 @@ void FrmDevEdit::buildForm()
 
 void FrmDevEdit::initForm()
 {
-    lEditDevName->setMaxLength(kNameLength);
+    lEditDevName->setMaxLength(kOverlayNameLength);
     lEditUserName->setReadOnly(true);
     if (!actPassword) {
         actPassword = makeOverlayPasswordField(lEditPassword);
         connect(actPassword, &QAction::triggered, this, &FrmDevEdit::slot_passwordEchoMode);
     }
-    fillGroups();
+    fillGroupNames(comboGroup);
     hide();
-}
-
-void FrmDevEdit::fillGroups()
-{
-    comboGroup->clear();
-    comboGroup->addItems(IPCHelper::getGroupNames());
-    comboGroup->setCurrentIndex(0);
 }
 
 void FrmDevEdit::forget()
@@ -108,7 +96,7 @@ void FrmDevEdit::setParam(const QString &sn)
         lEditPassword->setText(password);
     }
 
-    fillGroups();
+    fillGroupNames(comboGroup);
     comboGroup->setCurrentText(dev->getGroupName());
     if (lEditPassword->echoMode() == QLineEdit::Normal) {
         secretfields::toggleEcho(lEditPassword, actPassword);

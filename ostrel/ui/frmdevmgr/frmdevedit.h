@@ -34,7 +34,6 @@ private slots:
 
 private:
     void buildForm();
-    void fillGroups();
     void forget();
 
     OverlayForm form;

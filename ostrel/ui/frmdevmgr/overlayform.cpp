@@ -1,6 +1,7 @@
 #include "overlayform.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "ipc/ipchelper.h"
 #include "ui/frmlogin/secretfields.h"
 
 namespace {
@@ -94,4 +96,11 @@ void addOverlayRow(const OverlayForm &form, const QString &label, QWidget *field
 QAction *makeOverlayPasswordField(QLineEdit *edit)
 {
     return secretfields::makePasswordField(edit, kPasswordLength);
+}
+
+void fillGroupNames(QComboBox *combo)
+{
+    combo->clear();
+    combo->addItems(IPCHelper::getGroupNames());
+    combo->setCurrentIndex(0);
 }

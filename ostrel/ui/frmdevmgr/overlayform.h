@@ -8,6 +8,7 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,20 @@ OverlayForm buildOverlayForm(QWidget *overlay, const QString &title, const QStri
 
 // A label in column 0 and `field` (named `name`) in column 1 of the next row.
 void addOverlayRow(const OverlayForm &form, const QString &label, QWidget *field, const QString &name);
+
+template <typename T>
+T *addOverlayField(const OverlayForm &form, const QString &label, const QString &name)
+{
+    T *field = new T;
+    addOverlayRow(form, label, field, name);
+    return field;
+}
+
+// The group names again, the first chosen.
+void fillGroupNames(QComboBox *combo);
+
+// A device name as long as the search record's name field holds.
+constexpr int kOverlayNameLength = 31;
 
 // The password field of both overlays: masked, ASCII only, no input method,
 // the trailing show/hide action (returned).
