@@ -136,6 +136,7 @@ TEST_F(DeviceOverlays, AddSendsTheDefaultMarkOrTheTypedPassword)
         EXPECT_EQ(info.defaultAccount, row.defaultAccount);
         EXPECT_EQ(info.password, row.typed);
         EXPECT_EQ(info.resolvedPassword(), row.defaultAccount ? devdialogs::kDefaultPassword : row.typed);
+        EXPECT_EQ(QMetaType::type("DevAddInfo"), qMetaTypeId<DevAddInfo>());
         EXPECT_FALSE(overlay.isVisible());
         EXPECT_TRUE(tipsOf(&overlay).isEmpty());
     }

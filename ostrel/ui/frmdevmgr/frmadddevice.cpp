@@ -23,6 +23,7 @@ constexpr int kGridSpacing = 25;
 
 FrmAddDevice::FrmAddDevice(QWidget *parent) : QWidget(parent)
 {
+    qRegisterMetaType<DevAddInfo>("DevAddInfo");
     buildForm();
     initForm();
 }
