@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/appevent.h"
+#include "support/echotoggle.h"
 #include "support/logintesting.h"
 #include "support/qtprinters.h"
 #include "support/signalrecorder.h"
@@ -107,15 +108,7 @@ TEST_F(LocalLogin, FieldsTakeSixteenAsciiCharactersAndEditsClearTheTip)
         EXPECT_EQ(tips(window.localLogin()), QString());
     }
     auto *password = child<QLineEdit>(window.localLogin(), "lEditPassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    QAction *eye = password->actions().value(1);
-    ASSERT_NE(eye, nullptr);
-    eye->trigger();
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(eye->property("iconFile").toString(), QStringLiteral(":/primary/show_password.svg"));
-    eye->trigger();
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(eye->property("iconFile").toString(), QStringLiteral(":/primary/hide_password.svg"));
+    ostrel_test::expectEchoToggles(password, password->actions().value(1));
 }
 
 TEST_F(LocalLogin, UnchangedBoxesKeepTheRowAndStampTheLoginTime)

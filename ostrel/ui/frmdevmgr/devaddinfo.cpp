@@ -1,0 +1,8 @@
+#include "devaddinfo.h"
+
+#include "app/appdata.h"
+
+QString DevAddInfo::resolvedPassword() const
+{
+    return defaultAccount ? AppData::defaultPassword() : password;
+}

@@ -1,0 +1,169 @@
+#include "devuptablemodel.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include "app/appdata.h"
+#include "core_facade/wyvnetdevice.h"
+#include "helper/quihelper.h"
+#include "ipc/fwonlineupgrader.h"
+#include "ipc/ipchelper.h"
+#include "ipc/ipcsearchworker_record.h"
+#include "tarvlog/logger.h"
+
+namespace {
+
+const char kTag[] = "(dutmdl)";
+
+QString newVersionText()
+{
+    return DevUpTableModel::tr("New version detected");
+}
+
+}  // namespace
+
+DevUpTableModel::DevUpTableModel(QObject *parent) : QStandardItemModel(parent)
+{
+    initHeader();
+}
+
+void DevUpTableModel::initHeader()
+{
+    setColumnCount(ColumnCount);
+    setHorizontalHeaderLabels({QString(), tr("IP Address"), tr("Device Type"), tr("Device Model"), tr("SN"),
+                               tr("Software Version"), tr("Firmware Upgrade"), tr("Network Status")});
+}
+
+bool DevUpTableModel::hasNewFirmware(const QSharedPointer<WyvNetDevice> &device)
+{
+    const WyvDevSrchUserData record = device->getUserData();
+    if (record.odm != 0) {
+        return false;
+    }
+    QString newVersion;
+    return FwOnlineUpgrader::Instance()->isUpgradeAvailable(searchrecord::textOf(record.deviceModel2),
+                                                            searchrecord::textOf(record.softwareVersion), newVersion);
+}
+
+QString DevUpTableModel::columnText(const QSharedPointer<WyvNetDevice> &device, int column)
+{
+    if (!device) {
+        return QString();
+    }
+    const WyvDevSrchUserData record = device->getUserData();
+    switch (column) {
+    case ColAddress:
+        return searchrecord::textOf(record.address);
+    case ColType:
+        if (record.deviceType == WyvDeviceTypeIpc) {
+            return QStringLiteral("IPC");
+        }
+        return record.deviceType == WyvDeviceTypeNvr ? QStringLiteral("NVR") : QString();
+    case ColModel:
+        if (AppData::ShowFullModel != 0) {
+            return QStringLiteral("%1-%2").arg(searchrecord::textOf(record.deviceModel2),
+                                               searchrecord::textOf(record.deviceModel));
+        }
+        return searchrecord::textOf(record.deviceModel);
+    case ColSerial:
+        return searchrecord::textOf(record.serialNo);
+    case ColVersion:
+        return searchrecord::textOf(record.softwareVersion);
+    case ColFirmware:
+        return hasNewFirmware(device) ? newVersionText() : tr("No upgrade version");
+    case ColStatus:
+        return IPCHelper::getChannelStatusText(device->getConnectStatus());
+    default:
+        return QString();
+    }
+}
+
+void DevUpTableModel::colour(QStandardItem *item, int column)
+{
+    QString colour;
+    if (column == ColFirmware) {
+        colour = item->text() == newVersionText() ? AppData::StatusConnectedColor : AppData::FirmwareCurrentColor;
+    } else if (column == ColStatus) {
+        colour = item->text() == IPCHelper::getChannelStatusText(ConnectSucceed) ? AppData::StatusConnectedColor
+                                                                                  : AppData::StatusOtherColor;
+    } else {
+        return;
+    }
+    item->setForeground(QBrush(QColor(colour)));
+}
+
+void DevUpTableModel::appendRow(const QSharedPointer<WyvNetDevice> &device)
+{
+    if (!device) {
+        LOG_CERROR("main").noquote() << kTag << "dev is null";
+        return;
+    }
+    QList<QStandardItem *> items;
+    auto *check = new QStandardItem;
+    check->setCheckable(true);
+    check->setCheckState(Qt::Unchecked);
+    check->setEditable(false);
+    check->setTextAlignment(Qt::AlignCenter);
+    items << check;
+    for (int column = ColAddress; column < ColumnCount; ++column) {
+        auto *item = new QStandardItem(columnText(device, column));
+        item->setEditable(false);
+        item->setTextAlignment(Qt::AlignCenter);
+        colour(item, column);
+        items << item;
+    }
+    QStandardItemModel::appendRow(items);
+    emit sig_rowCountChanged(uint(rowCount()));
+}
+
+void DevUpTableModel::updateRow(const QSharedPointer<WyvNetDevice> &device)
+{
+    if (!device) {
+        LOG_CERROR("main").noquote() << kTag << "dev is null";
+        return;
+    }
+    const QString sn = device->serialNumber();
+    for (int row = 0; row < rowCount(); ++row) {
+        if (item(row, ColSerial)->text() != sn) {
+            continue;
+        }
+        for (int column = ColAddress; column < ColumnCount; ++column) {
+            const QString text = columnText(device, column);
+            if (text.isEmpty()) {
+                continue;
+            }
+            QStandardItem *cell = item(row, column);
+            cell->setText(text);
+            colour(cell, column);
+        }
+        return;
+    }
+}
+
+void DevUpTableModel::removeRow(const QString &sn)
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (item(row, ColSerial)->text() == sn) {
+            QStandardItemModel::removeRow(row);
+            break;
+        }
+    }
+    emit sig_rowCountChanged(uint(rowCount()));
+}
+
+DevUpProxyModel::DevUpProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(false);
+}
+
+bool DevUpProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    if (left.column() == DevUpTableModel::ColAddress && right.column() == DevUpTableModel::ColAddress) {
+        const QString a = left.data().toString();
+        const QString b = right.data().toString();
+        if (QUIHelper::isIP(a) && QUIHelper::isIP(b)) {
+            return QUIHelper::ipv4StringToInt(a) < QUIHelper::ipv4StringToInt(b);
+        }
+    }
+    return QSortFilterProxyModel::lessThan(left, right);
+}
