@@ -2,9 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/appdata.h"
@@ -58,14 +56,7 @@ void FrmAlarmConfig::buildForm()
     }
     column->addWidget(group);
 
-    auto *saveRow = new QHBoxLayout;
-    saveRow->addStretch();
-    auto *btnSave = new QPushButton(tr("Save"), widgetAlarm);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setFixedSize(100, 30);
-    saveRow->addWidget(btnSave);
-    column->addLayout(saveRow);
-    column->addStretch();
+    settingssave::addSaveButton(widgetAlarm, column);
     QMetaObject::connectSlotsByName(this);
 }
 

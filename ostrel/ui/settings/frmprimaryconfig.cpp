@@ -3,9 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,14 +113,7 @@ void FrmPrimaryConfig::buildForm()
     }
     column->addWidget(widgetPrimary);
 
-    auto *saveRow = new QHBoxLayout;
-    saveRow->addStretch();
-    auto *btnSave = new QPushButton(tr("Save"), widget);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setFixedSize(100, 30);
-    saveRow->addWidget(btnSave);
-    column->addLayout(saveRow);
-    column->addStretch();
+    settingssave::addSaveButton(widget, column);
     QMetaObject::connectSlotsByName(this);
 }
 

@@ -2,9 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -92,14 +90,7 @@ void FrmTimeConfig::buildForm()
                   300, "label_12", tr("(2 - 300) Second"), "label_13", tr("( Effective immediately )")}});
     column->addWidget(groupBoxSyncTime);
 
-    auto *saveRow = new QHBoxLayout;
-    saveRow->addStretch();
-    auto *btnSave = new QPushButton(tr("Save"), widgetTime);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setFixedSize(100, 30);
-    saveRow->addWidget(btnSave);
-    column->addLayout(saveRow);
-    column->addStretch();
+    settingssave::addSaveButton(widgetTime, column);
     QMetaObject::connectSlotsByName(this);
 }
 

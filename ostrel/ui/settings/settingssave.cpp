@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "app/appdata.h"
@@ -25,6 +28,18 @@ QWidget *buildPageFrame(QWidget *page, const QString &contentName)
     content->setProperty("form", QStringLiteral("context"));
     grid->addWidget(content, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     return content;
+}
+
+void addSaveButton(QWidget *parent, QVBoxLayout *column)
+{
+    auto *saveRow = new QHBoxLayout;
+    saveRow->addStretch();
+    auto *btnSave = new QPushButton(QCoreApplication::translate("FrmConfig", "Save"), parent);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setFixedSize(100, 30);
+    saveRow->addWidget(btnSave);
+    column->addLayout(saveRow);
+    column->addStretch();
 }
 
 bool saveSystemConfig(const SystemConfig &config, bool confirm)

@@ -8,6 +8,7 @@
 
 #include "db/configrecords.h"
 
+class QVBoxLayout;
 class QWidget;
 
 namespace settingssave {
@@ -16,6 +17,10 @@ namespace settingssave {
 // (left and top margins 50) and in it the content widget `contentName`,
 // both with "form" = "context"; returns the content widget.
 QWidget *buildPageFrame(QWidget *page, const QString &contentName);
+
+// Ends `column` with the page's "Save" button (`btnSave`, 100 x 30) at the
+// right, and room below.
+void addSaveButton(QWidget *parent, QVBoxLayout *column);
 
 // Puts `config` in memory, then writes it to the user's database. A failed
 // write always brings the "Save Failed!" warning; a good one the "Save
