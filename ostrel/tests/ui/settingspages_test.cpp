@@ -22,6 +22,7 @@
 #include "support/boxanswerer.h"
 #include "support/signalrecorder.h"
 #include "support/urlcatcher.h"
+#include "tarvlog/captureappender.h"
 #include "testgui/xvfbchild.h"
 #include "testvolumes/testvolumes.h"
 #include "ui/settings/frmalarmconfig.h"
@@ -533,7 +534,11 @@ TEST_F(SettingsPages, DISABLED_ReadOnlyFolders)
     FrmPrimaryConfig primary;
     primary.show();
     child<QCheckBox>(&primary, "cbRunOnStartup")->setChecked(true);
-    EXPECT_TRUE(isSuccess(clickAnswering(child<QPushButton>(&primary, "btnSave"))));
+    {
+        ScopedLogCapture log{{QStringLiteral("main")}};
+        EXPECT_TRUE(isSuccess(clickAnswering(child<QPushButton>(&primary, "btnSave"))));
+        EXPECT_EQ(log->count(QStringLiteral("start at logon not set")), 1);
+    }
     EXPECT_FALSE(QFile::exists(cfg + QStringLiteral("/autostart/Ostrel_StartupTask.desktop")));
     primary.hide();
     primary.show();

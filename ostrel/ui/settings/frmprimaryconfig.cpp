@@ -145,14 +145,15 @@ void FrmPrimaryConfig::showEvent(QShowEvent *event)
 
 void FrmPrimaryConfig::loadConfig()
 {
-    const SystemBasicConfig basic = AppData::systemConfig().basic;
+    const SystemConfig config = AppData::systemConfig();
+    const SystemBasicConfig &basic = config.basic;
     cbAutoSearch->setChecked(basic.EnableAutoSearch);
     cbEnableBC->setChecked(basic.EnableBCSearch);
     cbHardAcc->setChecked(basic.EnableHardwareAcc);
     cbCheckUpgrade->setChecked(basic.AutoCheckUpgrade);
     cbCheckIPCUpgrade->setChecked(basic.AutoCheckIPCUpgrade);
     cbNetworkAdaption->setChecked(basic.EnableNetworkAdaption);
-    const int position = AppData::systemConfig().stateHint.HintPosition;
+    const int position = config.stateHint.HintPosition;
     comboTipsPos->setCurrentIndex(position >= 0 && position <= 3 ? position : 1);
     cbRunOnStartup->setChecked(startupTask().exists());
 }
