@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -57,12 +58,20 @@ public:
     }
 };
 
-std::shared_ptr<WebSocket> g_socket;
+// Handed from the connection's thread to the test's.
+std::mutex g_socketMutex;
+std::shared_ptr<WebSocket> g_socketValue;
+std::shared_ptr<WebSocket> takenSocket() {
+    std::lock_guard<std::mutex> lock(g_socketMutex);
+    return g_socketValue;
+}
 class WsController : public Controller {
 public:
     void Get() override {
         auto ws = Ctx->UpgradeWebSocket();
-        if (ws) g_socket = ws.value();
+        if (!ws) return;
+        std::lock_guard<std::mutex> lock(g_socketMutex);
+        g_socketValue = ws.value();
     }
 };
 
@@ -78,7 +87,8 @@ struct Fixture : ::testing::Test {
     }
     void TearDown() override {
         if (server) server->Stop();
-        g_socket.reset();
+        std::lock_guard<std::mutex> lock(g_socketMutex);
+        g_socketValue.reset();
         fs::remove_all(views);
     }
     Server& make(Settings s = {}) {
@@ -192,7 +202,8 @@ TEST_F(Fixture, StreamsAndWebSockets) {
     beast::get_lowest_layer(ws).connect(
         net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server->HTTPPort()));
     ws.handshake("127.0.0.1", "/ws");
-    ASSERT_TRUE(ostrel::testsupport::waitUntil([] { return g_socket != nullptr; }));
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([] { return takenSocket() != nullptr; }));
+    const std::shared_ptr<WebSocket> g_socket = takenSocket();
     ws.write(net::buffer(std::string("ping")));
     auto m = g_socket->Read(std::chrono::seconds(10));
     ASSERT_TRUE(m.ok()) << m.error().text();
