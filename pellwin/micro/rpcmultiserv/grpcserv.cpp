@@ -27,6 +27,8 @@ Result<std::unique_ptr<grpc::Server>> build(const std::string& addr,
                                             const GrpcRegistrar& reg) {
     grpc::ServerBuilder builder;
     int bound = 0;
+    // An address another program holds is a failure here, not a shared port.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(addr, creds, &bound);
     qerpc::SetMessageLimits(builder);
     if (reg) reg(builder);
