@@ -30,13 +30,14 @@ TEST(RunnerUri, BadEntriesFailStartWithTheirText) {
                          "parse \"127.0.0.1:80\": invalid URI for request"},
         {"tcp://[::1:80", "runServer(tcp://[::1:80), error: url.ParseRequestURI({tcp://[::1:80 0   0 false false []}), "
                           "parse \"tcp://[::1:80\": missing ']' in host"},
-        {tls, "runServer(" + tls + "), error: qerpc.NewRPCTCPServer(), error: "},
+        {tls, "runServer(" + tls + "), error: qerpc.NewRPCTCPServer(), error: tls: neither Certificates, "
+              "GetCertificate, nor GetConfigForClient set in Config"},
     };
     for (const auto& row : rows) {
         Runner r({Lis(row.uri)});
         auto st = r.ms->Start();
         ASSERT_FALSE(st.ok()) << row.uri;
-        EXPECT_EQ(st.error().text().substr(0, row.error.size()), row.error) << row.uri;
+        EXPECT_EQ(st.error().text(), row.error) << row.uri;
     }
 }
 
