@@ -33,6 +33,7 @@
 #include "micro/rpcmultiserv/multiserv.h"
 #include "peer_client.h"
 #include "support/echo_module.h"
+#include "support/free_port.h"
 
 using namespace pellwin;
 using namespace std::chrono_literals;
@@ -179,25 +180,13 @@ void BM_BaselineBareBeast(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineBareBeast)->Arg(1)->Arg(16)->ArgName("clients")->Iterations(3)->UseRealTime();
 
-uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // The test command through the runner: connections each send a request and
 // wait for its answer.
 void BM_RunnerQerpc(benchmark::State& state) {
     const int conns = static_cast<int>(state.range(0));
     const bool profiled = state.range(1) != 0;
     const Bytes& key = ostrel::bench::QerpcRunKey();
-    const uint16_t port = freePort();
+    const uint16_t port = testsupport::FreePort();
     svc::LisConf lis;
     lis.Uri = "tcp://127.0.0.1:" + std::to_string(port);
     auto ms = rpcmultiserv::NewMultiServ({lis}, {}, {});

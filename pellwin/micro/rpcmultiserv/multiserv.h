@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "httpserver/server.h"
+#include "micro/rpcmultiserv/grpcserv.h"
 #include "micro/svc/config.h"
 #include "qerpc/rpcloopserver.h"
 #include "qerpc/rpcprof.h"
@@ -20,17 +21,12 @@
 #include "qerpc/rpcudpserver.h"
 #include "timingwheel/timingwheel.h"
 
-namespace grpc {
-class Server;
-class ServerBuilder;
-}  // namespace grpc
-
 namespace pellwin::rpcmultiserv {
 
 // Adds the API routes to the front end's server before it serves.
 using HttpRouterRegister = std::function<void(httpserver::Server&)>;
 // Adds services to a gRPC server before it is built.
-using GrpcServiceRegister = std::function<void(grpc::ServerBuilder&)>;
+using GrpcServiceRegister = GrpcRegistrar;
 // Files the command handlers in the registry.
 using QErpcServiceRegister = std::function<void(qerpc::Service&)>;
 using PreHookCB = qerpc::prehookCallBack;

@@ -4,9 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -18,6 +15,7 @@
 #include "qeudp/raw_udp.h"
 #include "qerpc/packets/readers.h"
 #include "support/echo_module.h"
+#include "support/free_port.h"
 #include "support/run_key.h"
 
 namespace pellwin::rpcmultiserv::testing {
@@ -27,18 +25,7 @@ using namespace std::chrono_literals;
 constexpr uint64_t kTestCmd = 4242;
 constexpr uint64_t kUnregistered = 4243;
 
-// A port the system just handed out and took back; the URI needs a number.
-inline uint16_t FreePort(int type = SOCK_STREAM) {
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+using testsupport::FreePort;
 
 inline svc::LisConf Lis(const std::string& uri) {
     svc::LisConf l;
