@@ -94,6 +94,31 @@ TEST_F(AllListeners, EveryListenerAnswersOnItsHost) {
     EXPECT_EQ(r->ms->HTTPServer()->Conf().HTTPSAddr, "127.0.0.1");
 }
 
+// Junk on every listener ends only that connection.
+TEST_F(AllListeners, JunkOnOneConnectionLeavesTheListenerServing) {
+    const Bytes junk = {'Q', 'p', 0xff, 0xff, 0xff, 0x7f, 0x00, 0x13, 'G', 'E', 'T', ' ', '/', 0x00, 0x01};
+    for (const std::string& uri : {tcp.Uri, tls.Uri, http.Uri, https.Uri}) {
+        qerpc_peer::PeerClient raw;
+        std::string error;
+        ASSERT_TRUE(raw.Connect("tcp", portOf(uri), {}, error)) << error;
+        ASSERT_TRUE(raw.SendRaw(junk));
+        EXPECT_TRUE(raw.WaitEnd(std::chrono::seconds(60))) << uri;
+    }
+    DatagramClient d;
+    ASSERT_TRUE(d.sock.SendTo(portOf(udp.Uri), std::string(junk.begin(), junk.end())));
+
+    StreamClient c;
+    ASSERT_TRUE(c.Connect("tls", portOf(tls.Uri))) << c.error;
+    auto a = c.Call(kTestCmd, 1, "after junk");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(RespText(*a), "after junk");
+    auto u = d.Call(portOf(udp.Uri), kTestCmd, 2, "after junk");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(RespText(*u), "after junk");
+    HttpClient h(portOf(http.Uri));
+    EXPECT_EQ(h.Call("POST", "/v3/useragent/Echo", {}, "x").status, 200);
+}
+
 // Clients on every qerpc and HTTP listener at once.
 TEST_F(AllListeners, ClientsOnEveryListenerAtOnce) {
     constexpr int kCalls = 20;
