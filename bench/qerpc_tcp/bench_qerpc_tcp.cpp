@@ -18,6 +18,7 @@
 #include "logs/qelog.h"
 #include "bench_key.h"
 #include "caller_latency.h"
+#include "tcp_pingpong.h"
 #include "peak_memory.h"
 #include "peer_client.h"
 #include "qerpc/packets/defaultkey.h"
@@ -81,45 +82,7 @@ BENCHMARK(BM_Invoke)->ArgsProduct({{1, 16, 64}, {0, 3}})->ArgNames({"callers", "
 // The same request and answer sizes over plain sockets: one socket and one
 // echo thread per caller.
 void BM_BaselineTcpPingPong(benchmark::State& state) {
-    const int callers = static_cast<int>(state.range(0));
-    int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(lfd, 128);
-    socklen_t len = sizeof a;
-    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
-    constexpr size_t kFrame = 140;
-    std::vector<int> clients;
-    std::vector<std::thread> echo;
-    for (int c = 0; c < callers; ++c) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        clients.push_back(fd);
-        int sfd = ::accept(lfd, nullptr, nullptr);
-        echo.emplace_back([sfd] {
-            uint8_t buf[kFrame];
-            while (::recv(sfd, buf, kFrame, MSG_WAITALL) == static_cast<long>(kFrame)) ::send(sfd, buf, kFrame, MSG_NOSIGNAL);
-            ::close(sfd);
-        });
-    }
-    std::vector<double> us;
-    double secs = 0;
-    for (auto _ : state) {
-        secs += ostrel::bench::RunCallers(callers, 2000 / callers + 50, us, [&](int c, int) {
-            uint8_t buf[kFrame] = {};
-            ::send(clients[static_cast<size_t>(c)], buf, kFrame, MSG_NOSIGNAL);
-            ::recv(clients[static_cast<size_t>(c)], buf, kFrame, MSG_WAITALL);
-        });
-    }
-    for (int fd : clients) ::close(fd);
-    for (auto& t : echo) t.join();
-    ::close(lfd);
-    state.SetItemsProcessed(static_cast<int64_t>(us.size()));
-    ostrel::bench::ReportLatencies(state, us, secs);
+    ostrel::bench::RunTcpPingPong(state, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_BaselineTcpPingPong)->Arg(1)->Arg(16)->Arg(64)->ArgName("callers")->Iterations(3)->UseRealTime();
 

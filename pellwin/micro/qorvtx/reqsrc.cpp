@@ -1,6 +1,6 @@
 #include "micro/qorvtx/reqsrc.h"
 
-#include <algorithm>
+#include "micro/qorvtx/peeraddr.h"
 
 namespace pellwin::qorvtx {
 
@@ -16,15 +16,8 @@ std::string ReqSrcName(ReqSrc s) {
 }
 
 std::string PeerHost(const std::string& addr) {
-    std::string s = addr;
-    for (const char* prefix : {"ipv4:", "ipv6:"})
-        if (s.rfind(prefix, 0) == 0) s.erase(0, 5);
-    if (!s.empty() && s[0] == '[') {
-        const size_t close = s.find(']');
-        return close == std::string::npos ? s.substr(1) : s.substr(1, close - 1);
-    }
-    if (std::count(s.begin(), s.end(), ':') == 1) return s.substr(0, s.find(':'));
-    return s;
+    auto split = SplitPeerAddr(addr);
+    return split.hasValue() ? split.value().host : addr;
 }
 
 }  // namespace pellwin::qorvtx

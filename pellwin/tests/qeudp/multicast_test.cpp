@@ -10,42 +10,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "testnet.h"
+#include "support/multicast_namespace.h"
 
 namespace pellwin::qeudp {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string g_why;
+testsupport::MulticastNamespace& g_net = testsupport::MulticastNamespace::Get();
 
-class Namespace : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!testnet::isolate(&g_why)) return;
-        if (testnet::sh("ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo") != 0)
-            g_why = "cannot route multicast over the loopback device";
-    }
-};
+bool ready() { return g_net.Ready(); }
 
-[[maybe_unused]] const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Namespace);
-
-bool ready() { return testnet::isolated() && g_why.empty(); }
-
-// One datagram to the group, leaving through the loopback device.
-bool sendToGroup(const std::string& group, uint16_t port, const std::string& data) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr lo{};
-    lo.s_addr = htonl(INADDR_LOOPBACK);
-    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, group.c_str(), &to.sin_addr);
-    long n = ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    ::close(fd);
-    return n == static_cast<long>(data.size());
-}
+using testsupport::SendToGroup;
 
 uint16_t freeUdpPort() {
     auto probe = UDPSocket::Listen(udp::endpoint(boost::asio::ip::address_v4::any(), 0), false).value();
@@ -53,12 +29,12 @@ uint16_t freeUdpPort() {
 }
 
 TEST(Multicast, EmptyGroupJoinsTheDefaultGroupAndReceives) {
-    if (!ready()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_why;
+    if (!ready()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_net.Why();
     uint16_t port = freeUdpPort();
     auto srv = NewMulticastServer("", port, -1);
     ASSERT_TRUE(srv.ok()) << srv.error().text();
     EXPECT_EQ(srv.value()->Port(), 0);
-    ASSERT_TRUE(sendToGroup(kDefaultMulticastGroup, port, "to the group"));
+    ASSERT_TRUE(SendToGroup(kDefaultMulticastGroup, port, "to the group"));
     auto c = srv.value()->Accept();
     ASSERT_TRUE(c.ok());
     uint8_t buf[64];
@@ -68,18 +44,18 @@ TEST(Multicast, EmptyGroupJoinsTheDefaultGroupAndReceives) {
 }
 
 TEST(Multicast, TheInterfaceSettingChoosesWhereToJoin) {
-    if (!ready()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_why;
+    if (!ready()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_net.Why();
     SetMulticastInterface("127.0.0.1");
     uint16_t port = freeUdpPort();
     auto srv = NewMulticastServer("228.18.6.23", port, -1);
     SetMulticastInterface("");
     ASSERT_TRUE(srv.ok()) << srv.error().text();
-    ASSERT_TRUE(sendToGroup("228.18.6.23", port, "on lo"));
+    ASSERT_TRUE(SendToGroup("228.18.6.23", port, "on lo"));
     ASSERT_TRUE(srv.value()->Accept().ok());
 }
 
 TEST(Multicast, TheRpcServerAnswersWhatWasSentToTheGroup) {
-    if (!ready()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_why;
+    if (!ready()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_net.Why();
     uint16_t port = freeUdpPort();
     auto srv = qerpc::NewRPCMulticastServer("", port, -1);
     ASSERT_TRUE(srv.ok()) << srv.error().text();
@@ -89,7 +65,7 @@ TEST(Multicast, TheRpcServerAnswersWhatWasSentToTheGroup) {
         return Ok();
     };
     std::thread serving([&] { srv.value()->Serve(); });
-    ASSERT_TRUE(sendToGroup(kDefaultMulticastGroup, port, std::string("Qp\x38\x00", 4)));
+    ASSERT_TRUE(SendToGroup(kDefaultMulticastGroup, port, std::string("Qp\x38\x00", 4)));
     auto until = std::chrono::steady_clock::now() + 5s;
     while (beats.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(beats.load(), 1);

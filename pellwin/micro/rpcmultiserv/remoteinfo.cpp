@@ -1,0 +1,21 @@
+#include "micro/rpcmultiserv/remoteinfo.h"
+
+#include <grpcpp/server_context.h>
+
+namespace pellwin::rpcmultiserv {
+
+Result<PeerAddr> QerpcRemoteInfo(const std::string& remote) { return qorvtx::SplitPeerAddr(remote); }
+
+Result<PeerAddr> HTTPRemoteInfo(const std::string& remote) { return qorvtx::SplitPeerAddr(remote); }
+
+Result<PeerAddr> GrpcPeerInfo(const std::string& peer) {
+    if (peer.empty()) return Error("[getRemoteInfo] peer.Addr is nil");
+    return qorvtx::SplitPeerAddr(peer);
+}
+
+Result<PeerAddr> GrpcRemoteInfo(const grpc::ServerContext* call) {
+    if (!call) return Error("[getRemoteInfo] invoke FromContext() failed");
+    return GrpcPeerInfo(call->peer());
+}
+
+}  // namespace pellwin::rpcmultiserv
