@@ -203,18 +203,18 @@ TEST_F(Fixture, StreamsAndWebSockets) {
         net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server->HTTPPort()));
     ws.handshake("127.0.0.1", "/ws");
     ASSERT_TRUE(ostrel::testsupport::waitUntil([] { return takenSocket() != nullptr; }));
-    const std::shared_ptr<WebSocket> g_socket = takenSocket();
+    const std::shared_ptr<WebSocket> taken = takenSocket();
     ws.write(net::buffer(std::string("ping")));
-    auto m = g_socket->Read(std::chrono::seconds(10));
+    auto m = taken->Read(std::chrono::seconds(10));
     ASSERT_TRUE(m.ok()) << m.error().text();
     EXPECT_EQ(m.value().data, "ping");
-    ASSERT_TRUE(g_socket->Write("pong", false, std::chrono::seconds(10)).ok());
+    ASSERT_TRUE(taken->Write("pong", false, std::chrono::seconds(10)).ok());
     beast::flat_buffer buf;
     ws.read(buf);
     EXPECT_EQ(beast::buffers_to_string(buf.data()), "pong");
     ws.close(beast::websocket::close_code::normal);
-    ASSERT_TRUE(ostrel::testsupport::waitUntil([] { return g_socket->Closed(); }));
-    EXPECT_FALSE(g_socket->Read(std::chrono::milliseconds(10)).ok());
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return taken->Closed(); }));
+    EXPECT_FALSE(taken->Read(std::chrono::milliseconds(10)).ok());
 }
 
 TEST_F(Fixture, HttpAndHttpsAtOnceOnLoopback) {
