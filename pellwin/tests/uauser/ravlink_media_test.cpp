@@ -97,7 +97,8 @@ TEST(RavlinkMedia, CameraFramesReachTheSessionInOrder) {
 
 TEST(RavlinkMedia, TalkbackThroughTheQueueKeepsOrder) {
     Connected c("cam-talk");
-    const auto audio = fake_media::makeAacFrames(30);
+    // Fewer than the audio queue holds, so none is dropped while pacing.
+    const auto audio = fake_media::makeAacFrames(20);
     if (audio.empty()) GTEST_SKIP() << "no AAC encoder in this FFmpeg";
     for (size_t i = 0; i < audio.size(); ++i) {
         CallAVPacket p;
@@ -120,6 +121,7 @@ TEST(RavlinkMedia, TalkbackThroughTheQueueKeepsOrder) {
         EXPECT_EQ(got[i].av->timestamp, i * 20) << i;
         EXPECT_EQ(got[i].av->format, 101);
     }
+    EXPECT_EQ(c.link->QueueDrops(), 0u);
 }
 
 }  // namespace

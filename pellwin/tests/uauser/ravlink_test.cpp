@@ -329,7 +329,9 @@ TEST(RavlinkWrites, FileDataEncryptsItsLead) {
 }
 
 TEST(RavlinkWrites, AVDataNumberingWraps) {
-    Dialled d("cam-seq");
+    // No heartbeats: the camera is busy reading for a while, which is not
+    // what this test is about.
+    Dialled d("cam-seq", kNewKit, std::nullopt, 1);
     ASSERT_TRUE(d.link->LanDailByDid(d.local).ok());
     CallAVPacket av;
     av.AVFormat = 1;

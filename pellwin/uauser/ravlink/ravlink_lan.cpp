@@ -104,7 +104,9 @@ Result<qerpc::TCPCliConnPtr> Ravlink::openLan(const DeviceInfo& dev, uint64_t& f
             logs::DefaultLog()->Warnf("%s, did: %s, LanAuth gave no session key, the default key stays.",
                                       conn->String(), did_);
         } else {
+            // Both ways: what we send and what the reader expects.
             conn->SetFixAESKey(bytesOf(key));
+            conn->SetAutoCrypt(true, bytesOf(key));
         }
     }
     SetLanSign(salt);
