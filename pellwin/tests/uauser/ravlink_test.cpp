@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "CustomCmd.qerpc.h"
+#include "ravlink/ravlinkp2p/ConnHB.qerpc.h"
+#include "ravlink/ravlinkp2p/SyncConn.qerpc.h"
 #include "ravlink_support.h"
 #include "uauser/conninfo.h"
 #include "uauser/lanauth.h"
@@ -241,6 +243,38 @@ TEST(RavlinkWatchdog, DroppedSocketClosesWithAndWithoutBeats) {
         d.camera.cam->Peer().DropConnections();
         ASSERT_TRUE(waitUntil([&] { return d.closes->Count() == 1; }, 10000));
         EXPECT_EQ(d.link->State(), Ravlink::kStateIdle);
+    }
+}
+
+TEST(RavlinkKeepAlive, CameraRequestsAreAnswered) {
+    Dialled d("cam-keepalive");
+    ASSERT_TRUE(d.link->LanDailByDid(d.local).ok());
+    ConnHB::Req hb;
+    hb.set_time_ms(123456789);
+    hb.set_ans_seq(7);
+    const std::string hbWire = hb.SerializeAsString();
+    auto seq = d.camera.cam->RequestRaw(ConnHB::kCmdID, Bytes(hbWire.begin(), hbWire.end()));
+    ASSERT_TRUE(seq.ok());
+    auto answer = d.camera.cam->WaitAnswer(seq.value(), 10s);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->frame.code, 0u);
+    ConnHB::Resp resp;
+    ASSERT_TRUE(resp.ParseFromArray(answer->frame.payload.data(), static_cast<int>(answer->frame.payload.size())));
+    EXPECT_EQ(resp.time_ms(), 123456789);
+    EXPECT_EQ(resp.wifi_dbm(), -30);
+    EXPECT_GT(resp.time_resp_ts(), 0);
+
+    for (int flag : {1, -1}) {
+        SyncConn::Req sync;
+        sync.set_sync_flag(flag);
+        const std::string w = sync.SerializeAsString();
+        auto s = d.camera.cam->RequestRaw(SyncConn::kCmdID, Bytes(w.begin(), w.end()));
+        ASSERT_TRUE(s.ok());
+        auto a = d.camera.cam->WaitAnswer(s.value(), 10s);
+        ASSERT_TRUE(a.has_value());
+        SyncConn::Resp sr;
+        ASSERT_TRUE(sr.ParseFromArray(a->frame.payload.data(), static_cast<int>(a->frame.payload.size())));
+        EXPECT_EQ(sr.sync_flag(), flag);
     }
 }
 
