@@ -1,6 +1,6 @@
 // A LAN camera of the qerpc peer's camera mode listed in the local device
-// list, the session callbacks and close callback that record what reaches
-// them, and the settings the connection is made with.
+// list, the close callback that records its calls, and the settings the
+// connection is made with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "camera_mode.h"
+#include "recording_sdkcb.h"
 #include "testsupport/wait.h"
 #include "support/run_key.h"
 #include "uauser/localdevs.h"
@@ -26,50 +27,6 @@ using namespace std::chrono_literals;
 inline constexpr const char* kNewKit = "2.00.04.16_20240101";
 inline constexpr const char* kOldKit = "2.00.04.15_20230101";
 inline constexpr const char* kSalt = "lan-salt-7f3a";
-
-class RecordingSdkCB : public QorvSdkCB {
-public:
-    Status AudioVideoCB(const std::string& userid, const std::string& did, const CallAVPacket& pkt) override {
-        std::lock_guard<std::mutex> l(mu_);
-        users.push_back(userid + "/" + did);
-        frames.push_back(pkt);
-        return Ok();
-    }
-    std::string ConnQeiotCmdCB(const std::string&, const std::string&, const std::string&) override { return ""; }
-    void CustomerCB(const std::string&, const std::string&, const Bytes& payload) override {
-        std::lock_guard<std::mutex> l(mu_);
-        customer.push_back(payload);
-    }
-    std::string CustomerCmdCB(const std::string&, const std::string&, const std::string&) override { return "{}"; }
-    void FileCB(const std::string&, const std::string&, const CallFilePacket& pkt) override {
-        std::lock_guard<std::mutex> l(mu_);
-        files.push_back(pkt);
-    }
-    void FileRecvRateCB(const std::string&, const std::string&, uint64_t, int64_t) override {}
-    void FirewareRateCB(const std::string&, const std::string&, int32_t, int32_t) override {}
-    void QeiotCmdCB(const std::string&, const std::string&) override {}
-    void StorageFormatRateCB(const std::string&, const std::string&, int32_t, int32_t) override {}
-
-    size_t FrameCount() const {
-        std::lock_guard<std::mutex> l(mu_);
-        return frames.size();
-    }
-    std::vector<CallAVPacket> Frames() const {
-        std::lock_guard<std::mutex> l(mu_);
-        return frames;
-    }
-    std::vector<std::string> Users() const {
-        std::lock_guard<std::mutex> l(mu_);
-        return users;
-    }
-
-private:
-    mutable std::mutex mu_;
-    std::vector<CallAVPacket> frames;
-    std::vector<std::string> users;
-    std::vector<Bytes> customer;
-    std::vector<CallFilePacket> files;
-};
 
 struct CloseCall {
     std::string userid, did, text;
