@@ -63,6 +63,17 @@ RavlinkPtr NewRavlink(const ConfigPtr& conf, const ConnCachePtr& cache, const st
 
 Status Ravlink::Close() {
     std::lock_guard<std::mutex> closing(closeMu_);
+    return closeLocked();
+}
+
+void Ravlink::closeFromTask() {
+    // A Close already under way waits for this task to end: leave it to that.
+    std::unique_lock<std::mutex> closing(closeMu_, std::try_to_lock);
+    if (!closing.owns_lock()) return;
+    (void)closeLocked();
+}
+
+Status Ravlink::closeLocked() {
     if (closed_.load()) return Error("conn is close");
     closed_.store(true);
     conf_->PoolDelete(did_, shared_from_this());

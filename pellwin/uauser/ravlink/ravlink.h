@@ -109,6 +109,10 @@ public:
 
 private:
     Status writable() const;
+    // Close's steps, under the close lock.
+    Status closeLocked();
+    // Close from the connection's own watchdog task.
+    void closeFromTask();
     // Dials and authenticates; the camera's refusal code or 1 in `failCode`.
     Result<qerpc::TCPCliConnPtr> openLan(const DeviceInfo& dev, uint64_t& failCode);
     // The camera registry's attributes, callbacks, watchdog and queues.

@@ -144,7 +144,7 @@ void Ravlink::setUp(const qerpc::TCPCliConnPtr& conn) {
     hs.beats = conf_->failhb > 1;
     std::weak_ptr<Ravlink> weak = weak_from_this();
     auto hb = std::make_shared<Heartbeat>(conn, hs, conn->String(), [weak](const std::string&) {
-        if (auto self = weak.lock()) (void)self->Close();
+        if (auto self = weak.lock()) self->closeFromTask();
     });
     std::weak_ptr<Heartbeat> weakHb = hb;
     (void)conn->SetCloseCB([weakHb](const qerpc::RPCConnPtr&) {
