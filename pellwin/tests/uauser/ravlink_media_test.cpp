@@ -25,7 +25,8 @@ struct Connected {
     LocalDevs local;
     RavlinkPtr link;
 
-    explicit Connected(const std::string& did) : conf(TestConfig(sdk)), camera(did, kNewKit) {
+    explicit Connected(const std::string& did, const std::string& kit = kNewKit)
+        : conf(TestConfig(sdk)), camera(did, kit) {
         local.SetDevs({camera.dev});
         link = NewRavlink(conf, std::make_shared<ConnCache>(conf), did, nullptr);
         auto r = link->LanDailByDid(local);
@@ -93,6 +94,28 @@ TEST(RavlinkMedia, CameraFramesReachTheSessionInOrder) {
     }
     EXPECT_EQ(c.sdk->Users().front(), "user-1/cam-media");
     EXPECT_EQ(c.link->State(), Ravlink::kStateConnected) << "bad descriptions leave the connection up";
+}
+
+TEST(RavlinkMedia, UndecryptableFrameIsDroppedConnectionStays) {
+    // Under the default key media arrive undecrypted and are decrypted by
+    // the handler, which sees the impossible length.
+    Connected c("cam-bad", kOldKit);
+    Bytes body{0x01, 0x03, 0x00, 0x05, 0x00, 0x20};  // format 1, cipher 3, channel 0, seq 5, ts 0, 32 encrypted
+    body.insert(body.end(), 16, 0xab);                // but 16 bytes of payload
+    Bytes frame{0x68, static_cast<uint8_t>(body.size())};
+    frame.insert(frame.end(), body.begin(), body.end());
+    ASSERT_EQ(c.camera.cam->Peer().SendFrame(frame), 1);
+    qerpc_peer::AvOut good;
+    good.format = 1;
+    good.seq = 6;
+    good.payload = Bytes(32, 7);
+    ASSERT_EQ(c.camera.cam->SendAV(good), 1);
+    ASSERT_TRUE(waitUntil([&] { return c.sdk->FrameCount() >= 1; }));
+    const auto got = c.sdk->Frames();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].AVSeq, 6);
+    EXPECT_EQ(got[0].Payload, good.payload);
+    EXPECT_EQ(c.link->State(), Ravlink::kStateConnected);
 }
 
 TEST(RavlinkMedia, TalkbackThroughTheQueueKeepsOrder) {
