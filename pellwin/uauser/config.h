@@ -38,6 +38,8 @@ public:
     int64_t p2pStepThreeMs = 5500;
     int64_t relayStepThreeMs = 7800;
     bool useLanSign = true;
+    // The camera's LAN command port; 0: the port it reported when discovered.
+    int lanPort = 0;
 
     const QorvSdkCBPtr& Callbacks() const { return cb_; }
 

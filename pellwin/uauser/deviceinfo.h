@@ -29,7 +29,7 @@ struct DeviceInfo {
     bool IotDevice = false;
     // Only for the packed capability form: the merged record, its wire form
     // and its plain JSON form (the same text as Skill).
-    std::shared_ptr<const common::SkillConf> SkillConfRec;
+    std::shared_ptr<const ::common::SkillConf> SkillConfRec;
     std::string SkillConfWire;
     std::string SkillConfJson;
 

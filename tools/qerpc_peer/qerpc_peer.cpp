@@ -1,5 +1,8 @@
 #include "qerpc_peer.h"
 
+#include "qerpc/packets/customerpacket.h"
+#include "qerpc/packets/filepacket.h"
+
 #include "peer_udp.h"
 
 #include <arpa/inet.h>
@@ -262,6 +265,12 @@ QerpcPeer::Reaction QerpcPeer::react(Frame& f, const pellwin::Result<pellwin::pa
         f.payload = av->Payload;
         f.av = AvFields{av->AVIFrame,  av->AVFormat, av->AVChannel, av->Timestamp, av->EncLength,
                         av->Source,    av->FileID,   av->OffSet,    av->ExtData};
+    } else if (auto* fp = pellwin::packets::PacketAs<pellwin::packets::FilePacket>(p)) {
+        f.payload = fp->Payload;
+        f.encType = fp->EncryptType;
+        f.file = FileFields{fp->FileID, fp->Offset, fp->EncryptLength};
+    } else if (auto* cp = pellwin::packets::PacketAs<pellwin::packets::CustomerPacket>(p)) {
+        f.payload = cp->Payload;
     } else if (p && p->Kind() == PacketKind::Heartbeat && echo_.load()) {
         out.bytes = f.raw;
     }
@@ -272,9 +281,18 @@ void QerpcPeer::handleFrame(Conn& c, const Bytes& frame) {
     Frame f;
     f.conn = c.id;
     f.raw = frame;
-    auto r = react(f, ParseFrame(frame, cfg_.key), pellwin::packets::kProtoStream);
+    auto r = react(f, ParseFrame(frame, CurrentKey()), pellwin::packets::kProtoStream);
     record(std::move(f));
     if (r.bytes.empty()) return;
+    if (r.delayMs <= 0) {
+        c.link->Send(r.bytes);
+        std::lock_guard<std::mutex> k(keyMu_);
+        if (pendingKey_) {
+            key_ = std::move(*pendingKey_);
+            pendingKey_.reset();
+        }
+        return;
+    }
     if (r.delayMs > 0) {
         std::lock_guard<std::mutex> l(mu_);
         c.delayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(r.delayMs), std::move(r.bytes));
@@ -291,7 +309,7 @@ Bytes QerpcPeer::answerFrame(const CmdPacket& req, const Reply& r, uint8_t proto
     p.code = r.code;
     p.encType = req.EncType;
     p.payload = r.code != 0 && !r.payloadWithCode ? Bytes() : r.payload ? *r.payload : req.Payload;
-    return CmdFrame(p, cfg_.key, protoType);
+    return CmdFrame(p, CurrentKey(), protoType);
 }
 
 void QerpcPeer::record(Frame f) {
@@ -310,6 +328,16 @@ void QerpcPeer::SetResponder(Responder r) {
     responder_ = std::move(r);
 }
 
+void QerpcPeer::KeyAfterNextAnswer(Bytes key) {
+    std::lock_guard<std::mutex> k(keyMu_);
+    pendingKey_ = std::move(key);
+}
+
+Bytes QerpcPeer::CurrentKey() const {
+    std::lock_guard<std::mutex> k(keyMu_);
+    return key_.empty() ? cfg_.key : key_;
+}
+
 void QerpcPeer::DefaultReply(Reply reply) {
     std::lock_guard<std::mutex> l(mu_);
     default_ = std::move(reply);
@@ -317,7 +345,7 @@ void QerpcPeer::DefaultReply(Reply reply) {
 
 int QerpcPeer::Send(const Push& p) {
     if (udp_) return udp_->Send(p);
-    return SendFrame(CmdFrame(p, cfg_.key));
+    return SendFrame(CmdFrame(p, CurrentKey()));
 }
 
 int QerpcPeer::SendFrame(const Bytes& frame) {

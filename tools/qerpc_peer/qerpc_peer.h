@@ -55,6 +55,13 @@ struct AvFields {
     Bytes extData;  // decrypted
 };
 
+// The fields of a file chunk as the peer decoded it (payload above).
+struct FileFields {
+    uint64_t fileId = 0;
+    uint64_t offset = 0;
+    uint64_t encLength = 0;
+};
+
 // One frame the peer received.
 struct Frame {
     int conn = 0;
@@ -73,6 +80,7 @@ struct Frame {
     std::string from;       // udp: the sender, "127.0.0.1:port"
     std::optional<cmdext::QERpcExt> ext;  // flag 9: the extension decoded
     std::optional<AvFields> av;           // an audio/video frame (seq, encType, payload above)
+    std::optional<FileFields> file;       // a file chunk (encType, payload above)
 };
 
 // A request (or answer) the peer sends on its own.
@@ -117,6 +125,10 @@ public:
     void SetResponder(Responder r);
     void DefaultReply(Reply reply);
     void SetEchoHeartbeats(bool on) { echo_.store(on); }
+    // tcp: once the next answer has gone out, every packet is read and
+    // written under `key` instead (a camera that handed out a session key).
+    void KeyAfterNextAnswer(Bytes key);
+    Bytes CurrentKey() const;
 
     // Sends to every live link (udp: every address heard from, through KCP
     // in KCP mode); the number of links it went to.
@@ -170,6 +182,9 @@ private:
     std::atomic<int> accepted_{0};
     std::chrono::steady_clock::time_point deadline_;
 
+    mutable std::mutex keyMu_;
+    Bytes key_;
+    std::optional<Bytes> pendingKey_;
     mutable std::mutex mu_;
     mutable std::condition_variable changed_;
     std::map<uint64_t, Reply> script_;

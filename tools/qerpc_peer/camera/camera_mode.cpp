@@ -9,6 +9,11 @@
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
 #include "pbjson/wire.h"
+#include "LanAuth.pb.h"
+#include "qerpc/packets/avpacket.h"
+#include "qerpc/packets/cipher.h"
+#include "ravlink/ravlinkp2p/ConnHB.pb.h"
+#include "util/util.h"
 
 namespace qerpc_peer {
 namespace {
@@ -78,10 +83,114 @@ CameraMode::CameraMode(Config cfg)
           c.lifetime = cfg_.lifetime;
           return c;
       }()) {
+    peer_.SetResponder([this](const Frame& request) { return respond(request); });
     // A camera answers what it was not scripted for with an empty response.
     Reply none;
     none.payload.emplace();
     peer_.DefaultReply(none);
+}
+
+namespace {
+
+constexpr uint64_t kLanAuthCmd = 2650;
+constexpr uint64_t kConnHBCmd = 107;
+
+template <typename M>
+Bytes wireOf(const M& m) {
+    std::string s = m.SerializeAsString();
+    return Bytes(s.begin(), s.end());
+}
+
+// "$L<n>$<32 hex>": the digit n picks the derivation, so the camera
+// recomputes it from the proof.
+bool proofMatches(const std::string& user, const std::string& salt, const std::string& pwd) {
+    if (salt.rfind("$L", 0) == 0) return pwd == salt;
+    if (pwd.size() != 36 || pwd.compare(0, 2, "$L") != 0 || pwd[3] != '$' || pwd[2] < '0' || pwd[2] > '9')
+        return false;
+    return pwd == pellwin::util::GenLslatSignkey(user, salt, pwd[2] - '0');
+}
+
+}  // namespace
+
+int64_t CameraNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void CameraMode::ScriptLanAuth(LanAuthScript s) {
+    std::lock_guard<std::mutex> l(lanMu_);
+    lan_ = std::move(s);
+}
+
+std::vector<LanAuthSeen> CameraMode::LanAuths() const {
+    std::lock_guard<std::mutex> l(lanMu_);
+    return lanSeen_;
+}
+
+std::optional<Reply> CameraMode::respond(const Frame& request) {
+    if (request.rpcType != pellwin::packets::kRPCRequest) return std::nullopt;
+    if (request.cmdId == kConnHBCmd) {
+        Reply r;
+        if (!hbAnswers_.load()) {
+            r.silent = true;
+            return r;
+        }
+        ConnHB::Req req;
+        if (!req.ParseFromArray(request.payload.data(), static_cast<int>(request.payload.size()))) r.code = 1;
+        ConnHB::Resp resp;
+        resp.set_time_ms(req.time_ms());
+        resp.set_wifi_dbm(-50);
+        resp.set_time_resp_ts(CameraNowMs());
+        r.payload = wireOf(resp);
+        return r;
+    }
+    if (request.cmdId != kLanAuthCmd) return std::nullopt;
+    std::lock_guard<std::mutex> l(lanMu_);
+    if (!lan_) return std::nullopt;
+    LanAuth::Req req;
+    Reply r;
+    if (!req.ParseFromArray(request.payload.data(), static_cast<int>(request.payload.size()))) {
+        r.code = 1;
+        return r;
+    }
+    LanAuthSeen seen{req.user(), req.pwd(), req.channel(), proofMatches(req.user(), lan_->salt, req.pwd()),
+                     peer_.Frames().size()};
+    lanSeen_.push_back(seen);
+    if (lan_->silent) {
+        r.silent = true;
+    } else if (lan_->refuse != 0) {
+        r.code = lan_->refuse;
+    } else if (!seen.proofValid) {
+        r.code = 104;
+    } else {
+        LanAuth::Resp resp;
+        resp.set_session_key(lan_->sessionKey);
+        r.payload = wireOf(resp);
+        if (lan_->switchKey) peer_.KeyAfterNextAnswer(Bytes(lan_->sessionKey.begin(), lan_->sessionKey.end()));
+    }
+    return r;
+}
+
+int CameraMode::SendAV(const AvOut& f) {
+    pellwin::packets::AVPacket p;
+    p.protoType = pellwin::packets::kProtoStream;
+    p.MessageType = pellwin::packets::kTypeAV;
+    p.Flag = f.ext ? pellwin::packets::kFlagExt : pellwin::packets::kFlagPlain;
+    p.AutoCrypt = true;
+    p.AVIFrame = f.keyFrame ? 1 : 0;
+    p.AVFormat = f.format;
+    p.EncType = pellwin::packets::kEncAES256CBC;
+    p.AVChannel = f.channel;
+    p.AVSeq = f.seq;
+    p.Timestamp = f.timestamp;
+    p.Source = f.source;
+    if (f.ext) p.ExtData = *f.ext;
+    p.Payload = f.payload;
+    p.EncLength = f.payload.size() / 16 * 16;
+    p.Key = peer_.CurrentKey();
+    Bytes frame;
+    if (!p.PackInto(frame)) return 0;
+    return peer_.SendFrame(frame);
 }
 
 bool CameraMode::ScriptJson(uint64_t cmdId, const std::string& respJson, std::string& error, uint64_t code) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,42 @@ struct CameraFrame {
     std::string json;
     std::string jsonError;  // why the payload gave no JSON, if it did not
 };
+
+// How the camera answers LAN authentication: it checks the proof for its
+// salt by the agent's rule ("$L..." salts sent as they are, others
+// derived), and then refuses with `refuse` (non-zero), stays silent, or
+// hands out `sessionKey`; with `switchKey` it then speaks under that key.
+struct LanAuthScript {
+    std::string salt;
+    uint64_t refuse = 0;
+    bool silent = false;
+    std::string sessionKey = "0123456789abcdef0123456789abcdef";
+    bool switchKey = false;
+};
+
+// One LAN authentication the camera received.
+struct LanAuthSeen {
+    std::string user;
+    std::string pwd;
+    int32_t channel = 0;
+    bool proofValid = false;
+    size_t frameIndex = 0;  // among Frames()
+};
+
+// An A/V frame the camera sends.
+struct AvOut {
+    uint8_t format = 0;  // video up to 20, audio above (101 AAC)
+    bool keyFrame = false;
+    uint64_t channel = 0;
+    uint64_t seq = 0;
+    uint64_t timestamp = 0;
+    uint8_t source = 1;
+    Bytes payload;
+    std::optional<Bytes> ext;  // set: the extended kind with this block
+};
+
+// The time stamp a camera puts into its answers.
+int64_t CameraNowMs();
 
 class CameraMode {
 public:
@@ -62,6 +99,15 @@ public:
 
     std::vector<CameraFrame> Frames() const;
 
+    // LAN authentication (2650) and heartbeats (107) as a camera does them:
+    // the script above, and heartbeats echoed with the camera's clock unless
+    // answering is off.
+    void ScriptLanAuth(LanAuthScript s);
+    std::vector<LanAuthSeen> LanAuths() const;
+    void SetHeartbeatAnswers(bool on) { hbAnswers_.store(on); }
+    // A/V frames to every link under the key in force; the links reached.
+    int SendAV(const AvOut& f);
+
     // The LAN search's side (udp): the discovery answer to every probe, or
     // one sent now to every address heard from (a second answer, an answer
     // nobody asked for); the probes received so far.
@@ -84,6 +130,11 @@ private:
     QerpcPeer peer_;
     std::atomic<uint64_t> seq_{0x0A000000};  // apart from the agent's own numbers
     std::unique_ptr<PeerClient> dialled_;
+    std::optional<Reply> respond(const Frame& request);
+    mutable std::mutex lanMu_;
+    std::optional<LanAuthScript> lan_;
+    std::vector<LanAuthSeen> lanSeen_;
+    std::atomic<bool> hbAnswers_{true};
 };
 
 // The command's Req (request) or Resp (answer) from its wire bytes, as
