@@ -211,8 +211,8 @@ TEST(RavlinkWatchdog, SilentCameraIsClosedOnce) {
     Dialled d("cam-hb-silent", kNewKit, std::nullopt, 4, 100);
     ASSERT_TRUE(d.link->LanDailByDid(d.local).ok());
     d.camera.cam->SetHeartbeatAnswers(false);
-    ASSERT_TRUE(waitUntil([&] { return d.closes->Count() == 1; }, 10000));
-    EXPECT_EQ(d.link->State(), Ravlink::kStateIdle);
+    // The close callback comes before the close has finished.
+    ASSERT_TRUE(waitUntil([&] { return d.closes->Count() == 1 && d.link->State() == Ravlink::kStateIdle; }, 10000));
     EXPECT_EQ(d.link->Close().error().text(), "conn is close");
     EXPECT_EQ(d.closes->Count(), 1u);
 }
@@ -241,8 +241,9 @@ TEST(RavlinkWatchdog, DroppedSocketClosesWithAndWithoutBeats) {
         Dialled d("cam-hb-drop-" + std::to_string(failhb), kNewKit, std::nullopt, failhb, 100);
         ASSERT_TRUE(d.link->LanDailByDid(d.local).ok());
         d.camera.cam->Peer().DropConnections();
-        ASSERT_TRUE(waitUntil([&] { return d.closes->Count() == 1; }, 10000));
-        EXPECT_EQ(d.link->State(), Ravlink::kStateIdle);
+        ASSERT_TRUE(
+            waitUntil([&] { return d.closes->Count() == 1 && d.link->State() == Ravlink::kStateIdle; }, 10000));
+        EXPECT_EQ(d.closes->Count(), 1u);
     }
 }
 
