@@ -27,14 +27,6 @@ bool newVersionOf(const QSharedPointer<WyvNetDevice> &device, QString &newVersio
                                                             searchrecord::textOf(record.softwareVersion), newVersion);
 }
 
-QStandardItem *cellItem(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
-
 }  // namespace
 
 AddedTableModel::AddedTableModel(QObject *parent) : QStandardItemModel(parent)
@@ -52,23 +44,22 @@ QString AddedTableModel::upgradeStateText(bool newVersion)
 
 QString AddedTableModel::columnText(const QSharedPointer<WyvNetDevice> &device, int column) const
 {
+    // Columns whose text is the search table's.
+    static const QHash<int, int> searchColumns{{ColAddress, SrchTableModel::ColAddress},
+                                               {ColType, SrchTableModel::ColType},
+                                               {ColModel, SrchTableModel::ColModel},
+                                               {ColSerial, SrchTableModel::ColSerial},
+                                               {ColCloudId, SrchTableModel::ColCloudId},
+                                               {ColVersion, SrchTableModel::ColVersion}};
+    const auto shared = searchColumns.constFind(column);
+    if (shared != searchColumns.constEnd()) {
+        return SrchTableModel::columnText(device, shared.value());
+    }
     switch (column) {
     case ColName:
         return device->getAlias();
-    case ColAddress:
-        return SrchTableModel::columnText(device, SrchTableModel::ColAddress);
     case ColGroup:
         return device->getGroupName();
-    case ColType:
-        return SrchTableModel::columnText(device, SrchTableModel::ColType);
-    case ColModel:
-        return SrchTableModel::columnText(device, SrchTableModel::ColModel);
-    case ColSerial:
-        return SrchTableModel::columnText(device, SrchTableModel::ColSerial);
-    case ColCloudId:
-        return SrchTableModel::columnText(device, SrchTableModel::ColCloudId);
-    case ColVersion:
-        return SrchTableModel::columnText(device, SrchTableModel::ColVersion);
     case ColFirmware: {
         QString newVersion;
         const bool fresh = newVersionOf(device, newVersion);
@@ -81,18 +72,24 @@ QString AddedTableModel::columnText(const QSharedPointer<WyvNetDevice> &device, 
     }
 }
 
+QString AddedTableModel::firmwareColour(const QString &text)
+{
+    return text == upgradeStateText(true) ? AppData::StatusConnectedColor : AppData::FirmwareCurrentColor;
+}
+
+QString AddedTableModel::statusColour(const QString &text)
+{
+    return text == IPCHelper::getChannelStatusText(ConnectSucceed) ? AppData::StatusConnectedColor
+                                                                    : AppData::StatusOtherColor;
+}
+
 void AddedTableModel::updateItemColor(QStandardItem *item, int column) const
 {
-    QString colour;
     if (column == ColFirmware) {
-        colour = item->text() == upgradeStateText(true) ? AppData::StatusConnectedColor : AppData::FirmwareCurrentColor;
+        item->setForeground(QBrush(QColor(firmwareColour(item->text()))));
     } else if (column == ColStatus) {
-        colour = item->text() == IPCHelper::getChannelStatusText(ConnectSucceed) ? AppData::StatusConnectedColor
-                                                                                  : AppData::StatusOtherColor;
-    } else {
-        return;
+        item->setForeground(QBrush(QColor(statusColour(item->text()))));
     }
-    item->setForeground(QBrush(QColor(colour)));
 }
 
 void AddedTableModel::updateUpgradeToolTip(QStandardItem *item, const QSharedPointer<WyvNetDevice> &device) const
@@ -112,13 +109,9 @@ void AddedTableModel::appendRow(const QSharedPointer<WyvNetDevice> &device)
         LOG_CERROR("main").noquote() << kTag << "dev is null";
         return;
     }
-    QList<QStandardItem *> items;
-    QStandardItem *check = cellItem(QString());
-    check->setCheckable(true);
-    check->setCheckState(Qt::Unchecked);
-    items << check;
+    QList<QStandardItem *> items{checkItem()};
     for (int column = ColName; column < ColumnCount; ++column) {
-        QStandardItem *item = cellItem(columnText(device, column));
+        QStandardItem *item = centredItem(columnText(device, column));
         updateItemColor(item, column);
         if (column == ColFirmware) {
             updateUpgradeToolTip(item, device);

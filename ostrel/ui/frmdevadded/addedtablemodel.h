@@ -49,6 +49,9 @@ public:
 
     QString columnText(const QSharedPointer<WyvNetDevice> &device, int column) const;
     static QString upgradeStateText(bool newVersion);
+    // Foreground colours of a firmware and a network status text.
+    static QString firmwareColour(const QString &text);
+    static QString statusColour(const QString &text);
 
 signals:
     void sig_rowCountChanged(uint rows);

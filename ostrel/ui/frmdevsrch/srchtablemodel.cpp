@@ -10,14 +10,6 @@ namespace {
 
 const char kTag[] = "(sctbmd)";
 
-QStandardItem *cellItem(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
-
 }  // namespace
 
 SrchTableModel::SrchTableModel(QObject *parent) : QStandardItemModel(parent)
@@ -61,13 +53,9 @@ void SrchTableModel::appendRow(const QSharedPointer<WyvNetDevice> &device)
         LOG_CERROR("main").noquote() << kTag << "dev is null";
         return;
     }
-    QList<QStandardItem *> items;
-    QStandardItem *check = cellItem(QString());
-    check->setCheckable(true);
-    check->setCheckState(Qt::Unchecked);
-    items << check;
+    QList<QStandardItem *> items{checkItem()};
     for (int column = ColAddress; column < ColumnCount; ++column) {
-        items << cellItem(columnText(device, column));
+        items << centredItem(columnText(device, column));
     }
     QStandardItemModel::appendRow(items);
     emit sig_rowCountChanged(uint(rowCount()));
@@ -108,6 +96,22 @@ void SrchTableModel::removeRow(const QString &sn)
         }
     }
     emit sig_rowCountChanged(uint(rowCount()));
+}
+
+QStandardItem *centredItem(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QStandardItem *checkItem()
+{
+    QStandardItem *check = centredItem(QString());
+    check->setCheckable(true);
+    check->setCheckState(Qt::Unchecked);
+    return check;
 }
 
 QHash<QString, int> serialRows(const QStandardItemModel *model, int column)

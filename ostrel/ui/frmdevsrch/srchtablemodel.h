@@ -47,6 +47,11 @@ signals:
     void sig_rowCountChanged(uint rows);
 };
 
+// A read-only cell centred both ways.
+QStandardItem *centredItem(const QString &text);
+// The tick cell of a row, unticked.
+QStandardItem *checkItem();
+
 // First row of every serial-number text in a column, for one refresh.
 QHash<QString, int> serialRows(const QStandardItemModel *model, int column);
 

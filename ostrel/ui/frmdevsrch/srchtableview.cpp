@@ -1,11 +1,8 @@
 #include "srchtableview.h"
 
-#include <QHeaderView>
 #include <QPointer>
 
 #include "app/appdata.h"
-#include "checkboxheaderview.h"
-#include "checkedrows.h"
 #include "core_facade/wyvnetdevice.h"
 #include "helper/quihelper.h"
 #include "ipc/ipcevent.h"
@@ -31,20 +28,19 @@ void configureButtons(TableViewBtnDelegate *delegate)
 
 }  // namespace
 
-SrchTableView::SrchTableView(QWidget *parent) : QTableView(parent)
+SrchTableView::SrchTableView(QWidget *parent)
+    : CheckTableView(new SrchTableModel(nullptr), new SrchProxyModel(nullptr), new SrchProxyModel(nullptr),
+                     SrchTableModel::ColSerial, parent)
 {
-    shownProxy = new SrchProxyModel(this);
-    orderProxy = new SrchProxyModel(this);
-    sourceRows = new SrchTableModel(this);
-    header = new CheckBoxHeaderView(Qt::Horizontal, this);
+    sourceRows = static_cast<SrchTableModel *>(rows);
     plain = new TableViewBtnDelegate(nullptr);
     hover = new TableViewBtnDelegate(nullptr);
-    initTable();
-    connect(header, &CheckBoxHeaderView::sig_checkBoxChanged, this,
-            &SrchTableView::onHeaderViewCheckBoxStateChanged);
-    connect(header, &QHeaderView::sortIndicatorChanged, this, &SrchTableView::onSortIndicatorChanged);
+    initTable({30, 200, 100, 200, 250, 250, 200, 100}, {30, 220, 220, 220, 300, 300, 300, 200});
+    configureButtons(plain);
+    configureButtons(hover);
+    hover->setBgColor(AppData::TableButtonBackgroundColor);
+    setItemDelegate(plain);
     connect(this, &QTableView::entered, this, &SrchTableView::onEntered);
-    connect(this, &QTableView::clicked, this, &SrchTableView::onClicked);
     connect(this, &QTableView::doubleClicked, this, &SrchTableView::onDoubleClicked);
     connect(sourceRows, &SrchTableModel::sig_rowCountChanged, this, &SrchTableView::sig_rowCountChanged);
     for (TableViewBtnDelegate *delegate : {plain, hover}) {
@@ -57,46 +53,6 @@ SrchTableView::~SrchTableView()
     setItemDelegate(nullptr);
     delete plain;
     delete hover;
-}
-
-void SrchTableView::initTable()
-{
-    setMouseTracking(true);
-    shownProxy->setSourceModel(sourceRows);
-    orderProxy->setSourceModel(sourceRows);
-    setModel(shownProxy);
-    setHorizontalHeader(header);
-    int width = 0;
-    int height = 0;
-    QUIHelper::getScreenResolution(width, height);
-    const bool smallScreen = QUIHelper::getWindowsScalingFactor() == 1.25 && width == 1920 && height == 1080;
-    static const int kSmall[] = {30, 200, 100, 200, 250, 250, 200, 100};
-    static const int kLarge[] = {30, 220, 220, 220, 300, 300, 300, 200};
-    for (int column = 0; column < SrchTableModel::ColumnCount; ++column) {
-        setColumnWidth(column, smallScreen ? kSmall[column] : kLarge[column]);
-    }
-    setShowGrid(false);
-    QUIHelper::initTableView(this, AppData::TableRowHeight, true, false, true, true);
-    header->setFixedHeight(AppData::TableHeaderHeight);
-    header->moveCheckBox(SrchTableModel::ColCheck, 6, 10);
-    header->setSectionResizeMode(SrchTableModel::ColCheck, QHeaderView::Fixed);
-    verticalHeader()->setVisible(false);
-    header->setVisible(true);
-    setInputMethodHints(Qt::ImhHiddenText);
-    setSortingEnabled(false);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(SrchTableModel::ColCheck, Qt::DescendingOrder);
-    configureButtons(plain);
-    configureButtons(hover);
-    hover->setBgColor(AppData::TableButtonBackgroundColor);
-    setItemDelegate(plain);
-}
-
-void SrchTableView::onSortIndicatorChanged(int column, Qt::SortOrder order)
-{
-    shownProxy->addSortColumn(column, order);
-    orderProxy->sort(column, order);
-    sortByColumn(column, order);
 }
 
 void SrchTableView::appendRow(QString sn)
@@ -126,61 +82,9 @@ void SrchTableView::updateRows()
     }
 }
 
-QStringList SrchTableView::getCheckedSerialNumbers() const
-{
-    QStringList serials;
-    for (int row = 0; row < orderProxy->rowCount(); ++row) {
-        if (checkedrows::isChecked(orderProxy, row, SrchTableModel::ColCheck)) {
-            serials << orderProxy->index(row, SrchTableModel::ColSerial).data().toString();
-        }
-    }
-    return serials;
-}
-
-void SrchTableView::uncheckAll()
-{
-    emit header->sig_checkBoxChanged(Qt::Unchecked);
-}
-
-void SrchTableView::resetSortIndicator()
-{
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-}
-
-void SrchTableView::setFilterText(QString text)
-{
-    shownProxy->setFilterText(text);
-    updateHeaderCheckState();
-}
-
-void SrchTableView::updateHeaderCheckState()
-{
-    header->updateCheckBoxState(checkedrows::headerState(shownProxy, SrchTableModel::ColCheck));
-}
-
-void SrchTableView::updateCheckedRowCount()
-{
-    emit sig_checkedRowCountChanged(checkedrows::checkedCount(sourceRows, SrchTableModel::ColCheck));
-}
-
-void SrchTableView::onClicked(const QModelIndex &index)
-{
-    if (index.isValid() && index.column() == SrchTableModel::ColCheck) {
-        updateHeaderCheckState();
-        updateCheckedRowCount();
-    }
-}
-
-void SrchTableView::onHeaderViewCheckBoxStateChanged(int state)
-{
-    checkedrows::setAll(shownProxy, SrchTableModel::ColCheck, state != Qt::Unchecked);
-    updateHeaderCheckState();
-    updateCheckedRowCount();
-}
-
 void SrchTableView::onTableOperationBtnClick(const QModelIndex &index, int btnIndex)
 {
-    const QString sn = shownProxy->index(index.row(), SrchTableModel::ColSerial).data().toString();
+    const QString sn = serialAt(index);
     if (sn.isEmpty()) {
         LOG_CERROR("main").noquote() << kTag << "sn is empty";
         return;
@@ -228,7 +132,7 @@ void SrchTableView::onDoubleClicked(const QModelIndex &index)
                                       true);
         return;
     }
-    const QString sn = shownProxy->index(index.row(), SrchTableModel::ColSerial).data().toString();
+    const QString sn = serialAt(index);
     const IPCHelper::DevicePtr dev = IPCHelper::getDevice(DEV_LIST_SEARCHED, sn);
     if (!dev) {
         LOG_CERROR("main").noquote() << kTag << QStringLiteral("%1 not find").arg(sn);
