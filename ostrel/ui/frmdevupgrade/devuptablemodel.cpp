@@ -5,7 +5,6 @@
 
 #include "app/appdata.h"
 #include "core_facade/wyvnetdevice.h"
-#include "helper/quihelper.h"
 #include "ipc/fwonlineupgrader.h"
 #include "ipc/ipchelper.h"
 #include "ipc/ipcsearchworker_record.h"
@@ -130,21 +129,4 @@ void DevUpTableModel::removeRow(const QString &sn)
         }
     }
     emit sig_rowCountChanged(uint(rowCount()));
-}
-
-DevUpProxyModel::DevUpProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    setDynamicSortFilter(false);
-}
-
-bool DevUpProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
-{
-    if (left.column() == DevUpTableModel::ColAddress && right.column() == DevUpTableModel::ColAddress) {
-        const QString a = left.data().toString();
-        const QString b = right.data().toString();
-        if (QUIHelper::isIP(a) && QUIHelper::isIP(b)) {
-            return QUIHelper::ipv4StringToInt(a) < QUIHelper::ipv4StringToInt(b);
-        }
-    }
-    return QSortFilterProxyModel::lessThan(left, right);
 }
