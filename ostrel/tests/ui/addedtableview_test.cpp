@@ -17,7 +17,7 @@
 #include "testgui/xvfbchild.h"
 #include "ui/frmdevadded/addedtablemodel.h"
 #include "ui/frmdevadded/addedtableview.h"
-#include "ui/frmdevadded/tableviewbtndelegate.h"
+#include "ui/frmdevsrch/tableviewbtndelegate.h"
 #include "ui/frmdevsrch/srchtablemodel.h"
 #include "ui/frmdevsrch/srchtableview.h"
 

@@ -16,7 +16,7 @@
 #include "support/boxanswerer.h"
 #include "support/capturedlog.h"
 #include "support/signalrecorder.h"
-#include "ui/frmdevadded/tableviewbtndelegate.h"
+#include "ui/frmdevsrch/tableviewbtndelegate.h"
 #include "ui/frmdevmgr/frmselectgroup.h"
 #include "ui/frmdevsrch/srchtablemodel.h"
 #include "ui/frmdevsrch/srchtableview.h"

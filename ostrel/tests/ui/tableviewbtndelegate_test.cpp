@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "testgui/helpertest.h"
-#include "ui/frmdevadded/tableviewbtndelegate.h"
+#include "ui/frmdevsrch/tableviewbtndelegate.h"
 
 namespace {
 

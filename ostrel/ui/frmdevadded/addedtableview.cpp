@@ -4,7 +4,7 @@
 #include "app/appdata.h"
 #include "core_facade/wyvnetdevice.h"
 #include "ipc/ipchelper.h"
-#include "tableviewbtndelegate.h"
+#include "ui/frmdevsrch/tableviewbtndelegate.h"
 
 namespace {
 

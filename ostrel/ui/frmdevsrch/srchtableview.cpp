@@ -8,8 +8,8 @@
 #include "ipc/ipcevent.h"
 #include "ipc/ipchelper.h"
 #include "srchtablemodel.h"
+#include "tableviewbtndelegate.h"
 #include "tarvlog/logger.h"
-#include "ui/frmdevadded/tableviewbtndelegate.h"
 #include "ui/frmdevmgr/frmclass.h"
 #include "ui/frmdevmgr/frmselectgroup.h"
 
