@@ -15,6 +15,7 @@
 
 #include "checkboxheaderview.h"
 #include "db/userdbv2.h"
+#include "catalogue_testing.h"
 #include "devdialogs_testing.h"
 #include "fake_ftps_process.h"
 #include "ipc/fwonlineupgrader.h"
@@ -38,8 +39,6 @@ using ostrel_test::DeviceFields;
 using ostrel_test::SignalRecorder;
 
 const char kXvfbChild[] = "frmdevupgrade_xvfb";
-const char kUser[] = "catalogue";
-const char kPassword[] = "Yw4nQ8tR2pL6zK1m";
 
 struct Camera {
     QString sn;
@@ -53,44 +52,12 @@ struct Camera {
 
 // One catalogue server and the keeper reading it, for the whole program:
 // the keeper is the process-wide one the table asks.
-class Catalogue
-{
-public:
-    Catalogue()
-    {
-        qputenv("XDG_CACHE_HOME", QDir(work.path()).filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("XDG_DATA_HOME", QDir(work.path()).filePath(QStringLiteral("data")).toUtf8());
-        const QString root = work.filePath(QStringLiteral("root"));
-        QDir().mkpath(root + QStringLiteral("/ipc"));
-        helpertest::writeFile(root + QStringLiteral("/ipc/version.ini"),
-                              "[IPC-NEW]\nversion=V2.0.0\nurl=ftp://127.0.0.1/img/new.rom\n"
-                              "[IPC-SAME]\nversion=V1.0.0\nurl=ftp://127.0.0.1/img/same.rom\n");
-        QDir().mkpath(work.filePath(QStringLiteral("server")));
-        fake_ftps::Options options;
-        options.user = kUser;
-        options.password = kPassword;
-        options.root = root.toStdString();
-        options.folder = work.filePath(QStringLiteral("server")).toStdString();
-        ftps = std::make_unique<fake_ftps::FakeFtps>(options);
-        started = ftps->start(&why);
-    }
-
-    QByteArray settings() const
-    {
-        return "fw_catalogue_host = 127.0.0.1\nfw_catalogue_port = " + QByteArray::number(ftps->port()) +
-               "\nfw_catalogue_user = " + kUser + "\nfw_catalogue_password = " + kPassword +
-               "\nfw_ca_file = " + QByteArray::fromStdString(ftps->caFile()) + "\n";
-    }
-
-    QTemporaryDir work;
-    std::unique_ptr<fake_ftps::FakeFtps> ftps;
-    bool started = false;
-    std::string why;
-};
+using catalogue_testing::Catalogue;
 
 Catalogue *catalogue()
 {
-    static Catalogue *one = new Catalogue;
+    static Catalogue *one = new Catalogue("[IPC-NEW]\nversion=V2.0.0\nurl=ftp://127.0.0.1/img/new.rom\n"
+                                          "[IPC-SAME]\nversion=V1.0.0\nurl=ftp://127.0.0.1/img/same.rom\n");
     return one;
 }
 

@@ -5,20 +5,16 @@
 
 #include "app/appdata.h"
 #include "core_facade/wyvnetdevice.h"
-#include "helper/quihelper.h"
 #include "ipc/fwonlineupgrader.h"
 #include "ipc/ipchelper.h"
 #include "ipc/ipcsearchworker_record.h"
 #include "tarvlog/logger.h"
+#include "ui/frmdevadded/addedtablemodel.h"
+#include "ui/frmdevsrch/srchtablemodel.h"
 
 namespace {
 
 const char kTag[] = "(dutmdl)";
-
-QString newVersionText()
-{
-    return DevUpTableModel::tr("New version detected");
-}
 
 }  // namespace
 
@@ -50,27 +46,16 @@ QString DevUpTableModel::columnText(const QSharedPointer<WyvNetDevice> &device, 
     if (!device) {
         return QString();
     }
-    const WyvDevSrchUserData record = device->getUserData();
+    // Columns 1 to 5 have the search table's texts.
+    if (column >= ColAddress && column <= ColVersion) {
+        static const int searchColumns[] = {0, SrchTableModel::ColAddress, SrchTableModel::ColType,
+                                            SrchTableModel::ColModel, SrchTableModel::ColSerial,
+                                            SrchTableModel::ColVersion};
+        return SrchTableModel::columnText(device, searchColumns[column]);
+    }
     switch (column) {
-    case ColAddress:
-        return searchrecord::textOf(record.address);
-    case ColType:
-        if (record.deviceType == WyvDeviceTypeIpc) {
-            return QStringLiteral("IPC");
-        }
-        return record.deviceType == WyvDeviceTypeNvr ? QStringLiteral("NVR") : QString();
-    case ColModel:
-        if (AppData::ShowFullModel != 0) {
-            return QStringLiteral("%1-%2").arg(searchrecord::textOf(record.deviceModel2),
-                                               searchrecord::textOf(record.deviceModel));
-        }
-        return searchrecord::textOf(record.deviceModel);
-    case ColSerial:
-        return searchrecord::textOf(record.serialNo);
-    case ColVersion:
-        return searchrecord::textOf(record.softwareVersion);
     case ColFirmware:
-        return hasNewFirmware(device) ? newVersionText() : tr("No upgrade version");
+        return AddedTableModel::upgradeStateText(hasNewFirmware(device));
     case ColStatus:
         return IPCHelper::getChannelStatusText(device->getConnectStatus());
     default:
@@ -80,16 +65,11 @@ QString DevUpTableModel::columnText(const QSharedPointer<WyvNetDevice> &device, 
 
 void DevUpTableModel::colour(QStandardItem *item, int column)
 {
-    QString colour;
     if (column == ColFirmware) {
-        colour = item->text() == newVersionText() ? AppData::StatusConnectedColor : AppData::FirmwareCurrentColor;
+        item->setForeground(QBrush(QColor(AddedTableModel::firmwareColour(item->text()))));
     } else if (column == ColStatus) {
-        colour = item->text() == IPCHelper::getChannelStatusText(ConnectSucceed) ? AppData::StatusConnectedColor
-                                                                                  : AppData::StatusOtherColor;
-    } else {
-        return;
+        item->setForeground(QBrush(QColor(AddedTableModel::statusColour(item->text()))));
     }
-    item->setForeground(QBrush(QColor(colour)));
 }
 
 void DevUpTableModel::appendRow(const QSharedPointer<WyvNetDevice> &device)
@@ -149,21 +129,4 @@ void DevUpTableModel::removeRow(const QString &sn)
         }
     }
     emit sig_rowCountChanged(uint(rowCount()));
-}
-
-DevUpProxyModel::DevUpProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    setDynamicSortFilter(false);
-}
-
-bool DevUpProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
-{
-    if (left.column() == DevUpTableModel::ColAddress && right.column() == DevUpTableModel::ColAddress) {
-        const QString a = left.data().toString();
-        const QString b = right.data().toString();
-        if (QUIHelper::isIP(a) && QUIHelper::isIP(b)) {
-            return QUIHelper::ipv4StringToInt(a) < QUIHelper::ipv4StringToInt(b);
-        }
-    }
-    return QSortFilterProxyModel::lessThan(left, right);
 }

@@ -5,8 +5,9 @@
 // serial number, and the proxy that orders addresses as numbers.
 
 #include <QSharedPointer>
-#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+
+#include "ui/frmdevsrch/srchtablemodel.h"
 
 class WyvNetDevice;
 
@@ -45,15 +46,13 @@ private:
     static void colour(QStandardItem *item, int column);
 };
 
-class DevUpProxyModel : public QSortFilterProxyModel
+// The upgrade table's order: addresses as numbers in column 1.
+class DevUpProxyModel : public SrchProxyModel
 {
     Q_OBJECT
 
 public:
-    explicit DevUpProxyModel(QObject *parent = nullptr);
-
-protected:
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    using SrchProxyModel::SrchProxyModel;
 };
 
 #endif  // DEVUPTABLEMODEL_H

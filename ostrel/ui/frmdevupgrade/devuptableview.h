@@ -6,15 +6,13 @@
 // the ticked serial numbers are read in the shown order.
 
 #include <QSharedPointer>
-#include <QStringList>
-#include <QTableView>
 
-class CheckBoxHeaderView;
-class DevUpProxyModel;
+#include "ui/frmdevsrch/checktableview.h"
+
 class DevUpTableModel;
 class WyvNetDevice;
 
-class DevUpTableView : public QTableView
+class DevUpTableView : public CheckTableView
 {
     Q_OBJECT
 
@@ -25,30 +23,13 @@ public:
     void removeRow(QString sn);
     // Recomputes every row from its device; returns the row count.
     int updateRows();
-    QStringList getCheckedSerialNumbers() const;
     // Some ticked row's device has a newer catalogue firmware, asked afresh.
     bool hasCheckedUpgradable() const;
 
     DevUpTableModel *tableModel() const { return sourceRows; }
 
-signals:
-    void sig_checkedRowCountChanged(uint rows);
-    void sig_rowCountChanged(uint rows);
-
-public slots:
-    void onClicked(const QModelIndex &index);
-    void onHeaderViewCheckBoxStateChanged(int state);
-
 private:
-    void initTable();
-    void onSortIndicatorChanged(int column, Qt::SortOrder order);
-    void updateHeaderCheckState();
-    void updateCheckedRowCount();
-
     DevUpTableModel *sourceRows = nullptr;
-    DevUpProxyModel *shownProxy = nullptr;
-    DevUpProxyModel *orderProxy = nullptr;
-    CheckBoxHeaderView *header = nullptr;
 };
 
 #endif  // DEVUPTABLEVIEW_H
