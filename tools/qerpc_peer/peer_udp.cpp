@@ -194,6 +194,9 @@ void QerpcPeer::Udp::handle(const uint8_t* data, size_t n, const sockaddr_in& fr
         f.error = "not a qerpc datagram";
         got.emplace_back(std::move(f), Reaction{});
     }
+    // On record before the answer leaves: whoever holds the answer finds
+    // its request among the frames.
+    for (auto& entry : got) o_.record(entry.first);
     for (auto& [f, r] : got) {
         if (r.bytes.empty()) continue;
         std::vector<Bytes> each{r.bytes};
@@ -206,8 +209,6 @@ void QerpcPeer::Udp::handle(const uint8_t* data, size_t n, const sockaddr_in& fr
             }
         }
     }
-    l.unlock();
-    for (auto& [f, r] : got) o_.record(std::move(f));
 }
 
 void QerpcPeer::Udp::clock() {
