@@ -161,6 +161,7 @@ protected:
 
     void setOpTip(int index, bool on);
     void allTipsOff();
+    bool ownsAudioOf(const QString &sn) const;
     void audioOff(const QString &sn);
     void configureView(LiveVideoWidget *view);
     void addInsetHelper(LiveVideoWidget *inset, LiveVideoWidget *bounds);
