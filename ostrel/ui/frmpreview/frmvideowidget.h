@@ -176,6 +176,7 @@ protected:
     void prepareMenu();
     void onMenuRequested();
     bool refusedUnlessRunning();
+    int showStream(WyvStreamType stream);
     int toggleRecord();
     int takeSnapshot();
     int toggleAudio(MenuAction action);

@@ -136,32 +136,29 @@ bool FrmVideoWidget::refusedUnlessRunning()
     return true;
 }
 
-template <>
-int FrmVideoWidget::handleMenuActionImpl<FrmVideoWidget::ACT_MAIN_STREAM>()
+int FrmVideoWidget::showStream(WyvStreamType stream)
 {
     if (!isRunning()) {
         frmvdwgt::error(QStringLiteral("not running"));
         return -1;
     }
-    if (streamType != WYV_STREAM_MAIN) {
-        switchStream(WYV_STREAM_MAIN, true);
-        streamType = WYV_STREAM_MAIN;
+    if (streamType != stream) {
+        switchStream(stream, true);
+        streamType = stream;
     }
     return 0;
 }
 
 template <>
+int FrmVideoWidget::handleMenuActionImpl<FrmVideoWidget::ACT_MAIN_STREAM>()
+{
+    return showStream(WYV_STREAM_MAIN);
+}
+
+template <>
 int FrmVideoWidget::handleMenuActionImpl<FrmVideoWidget::ACT_SUB_STREAM>()
 {
-    if (!isRunning()) {
-        frmvdwgt::error(QStringLiteral("not running"));
-        return -1;
-    }
-    if (streamType != WYV_STREAM_SUB) {
-        switchStream(WYV_STREAM_SUB, true);
-        streamType = WYV_STREAM_SUB;
-    }
-    return 0;
+    return showStream(WYV_STREAM_SUB);
 }
 
 template <>
