@@ -92,6 +92,8 @@ void IPCSearchWorker::onQorvaneDeviceSrched(QorvDeviceParam param)
         if (param.onoffLine == 0) {
             param.onoffLine = device->getParam().onoffLine;
         }
+        // The state is in place before anyone hears of the device.
+        IPCHelper::setCloudDeviceOffline(id, param.onoffLine == 1);
         device->setParam(param);
         const QString alias = device->getAlias();
         if (param.name != alias) {
@@ -104,6 +106,7 @@ void IPCSearchWorker::onQorvaneDeviceSrched(QorvDeviceParam param)
         if (param.onoffLine == 0) {
             param.onoffLine = 1;
         }
+        IPCHelper::setCloudDeviceOffline(id, param.onoffLine == 1);
         device->setParam(param);
         IPCHelper::insertDeviceToHash(DEV_LIST_SEARCHED, device);
         IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, device);
@@ -117,5 +120,4 @@ void IPCSearchWorker::onQorvaneDeviceSrched(QorvDeviceParam param)
         ischwk::debug(device->serialNumber());
         emit IPCEvent::Instance()->sig_addDevice(group, device->serialNumber());
     }
-    IPCHelper::setCloudDeviceOffline(id, param.onoffLine == 1);
 }

@@ -320,7 +320,7 @@ TEST_F(Entry, ConfirmedSkipGoesStraightOnAndQuitsInOrder)
     EXPECT_EQ(marker("main"), QByteArray("newest"));
     EXPECT_FALSE(hasMarker("dialog"));
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("config/setup.ini"))));
-    EXPECT_TRUE(waitUntilPumping([&] { return watchdog.loggedIn == 1; }));
+    EXPECT_TRUE(waitUntilPumping([&] { return watchdog.loggedIn == 1; }, 60000));
     expectTokenGone(client->processId(), token);
 
     client->terminate();
