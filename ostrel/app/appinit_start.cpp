@@ -9,10 +9,6 @@
 #include "db/userdb.h"
 #include "db/userdbv2.h"
 #include "ipc/fwonlineupgrader.h"
-#include "ipc/ipcbusinessworker.h"
-#include "ipc/ipcdaemonworker.h"
-#include "ipc/ipcsearchworker.h"
-#include "ipc/ipcsetupworker.h"
 #include "ipc/netsdkworker.h"
 #include "other/cpuusage.h"
 #include "presk/toolota.h"
@@ -99,18 +95,10 @@ void AppInit::stop()
 void AppInit::startWorkers()
 {
     startWorker<NetSDKWorker>("NetSDKWorker");
-    startWorker<IPCBusinessWorker>("IPCBusinessWorker");
-    startWorker<IPCSearchWorker>("IPCSearchWorker");
-    startWorker<IPCDaemonWorker>("IPCDaemonWorker");
-    startWorker<IPCSetupWorker>("IPCSetupWorker");
 }
 
 void AppInit::stopWorkers()
 {
-    stopWorker<IPCBusinessWorker>("IPCBusinessWorker");
-    stopWorker<IPCDaemonWorker>("IPCDaemonWorker");
-    stopWorker<IPCSetupWorker>("IPCSetupWorker");
-    stopWorker<IPCSearchWorker>("IPCSearchWorker");
     stopWorker<NetSDKWorker>("NetSDKWorker");
 }
 

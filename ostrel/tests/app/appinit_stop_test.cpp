@@ -92,10 +92,6 @@ TEST(AppInitStop, QuitDuringACatalogueDownload)
     const QStringList messages = log->messages();
     const QStringList steps = {QStringLiteral("(apiit) stop cpu usage"), QStringLiteral("(apiit) stop ota"),
                                QStringLiteral("(apiit) stop fw online upgrader"),
-                               QStringLiteral("(apiit) stop IPCBusinessWorker"),
-                               QStringLiteral("(apiit) stop IPCDaemonWorker"),
-                               QStringLiteral("(apiit) stop IPCSetupWorker"),
-                               QStringLiteral("(apiit) stop IPCSearchWorker"),
                                QStringLiteral("(apiit) stop NetSDKWorker"), QStringLiteral("(apiit) close db")};
     int at = -1;
     for (const QString &step : steps) {

@@ -341,12 +341,8 @@ TEST_F(Entry, ConfirmedSkipGoesStraightOnAndQuitsInOrder)
     const QStringList steps = {
         QStringLiteral("start ota"),     QStringLiteral("start fw online upgrader"),
         QStringLiteral("start cpu usage"), QStringLiteral("start NetSDKWorker"),
-        QStringLiteral("start IPCBusinessWorker"), QStringLiteral("start IPCSearchWorker"),
-        QStringLiteral("start IPCDaemonWorker"), QStringLiteral("start IPCSetupWorker"),
         QStringLiteral("stop cpu usage"), QStringLiteral("stop ota"),
-        QStringLiteral("stop fw online upgrader"), QStringLiteral("stop IPCBusinessWorker"),
-        QStringLiteral("stop IPCDaemonWorker"), QStringLiteral("stop IPCSetupWorker"),
-        QStringLiteral("stop IPCSearchWorker"), QStringLiteral("stop NetSDKWorker"),
+        QStringLiteral("stop fw online upgrader"), QStringLiteral("stop NetSDKWorker"),
         QStringLiteral("close db"),      QStringLiteral("ostrel exited ..."),
     };
     int at = 0;
