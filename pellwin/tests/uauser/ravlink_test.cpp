@@ -373,12 +373,13 @@ TEST(RavlinkWrites, AVDataNumberingWraps) {
     av.Payload = Bytes(4, 9);
     constexpr int kCount = 65536;
     for (int i = 0; i < kCount; ++i) ASSERT_TRUE(d.link->WriteAVData(av).ok());
+    // The frames only grow: each look reads the new ones alone.
     std::vector<uint64_t> seqs;
+    size_t seen = 0;
     ASSERT_TRUE(d.camera.cam->Peer().WaitFrames(
         [&](const std::vector<qerpc_peer::Frame>& fs) {
-            seqs.clear();
-            for (const auto& f : fs)
-                if (f.av) seqs.push_back(f.seq);
+            for (; seen < fs.size(); ++seen)
+                if (fs[seen].av) seqs.push_back(fs[seen].seq);
             return seqs.size() >= static_cast<size_t>(kCount);
         },
         120s));
