@@ -26,7 +26,7 @@
 
 namespace {
 
-using ostrel_test::DeviceSpec;
+using ostrel_test::DeviceTraits;
 using ostrel_test::HubAnswer;
 using Slot = ScriptedDevice::Slot;
 using Step = WyvUpgradeFirmwareStep;
@@ -165,11 +165,11 @@ protected:
     ostrel_test::ScriptedHandle device(const QString &sn, const QString &model, const QString &version = "V1.0.0",
                                        int odm = 0)
     {
-        DeviceSpec spec{sn};
-        spec.model = model;
-        spec.version = version;
-        spec.odm = odm;
-        auto made = harness.add(DEV_LIST_ADDED, spec);
+        DeviceTraits traits{sn};
+        traits.model = model;
+        traits.version = version;
+        traits.odm = odm;
+        auto made = harness.add(DEV_LIST_ADDED, traits);
         made.device->scriptUpgrade(kGoodUpgrade);
         made.device->setDefault(Slot::Reboot, Success);
         made.device->setDefault(Slot::Reset, Success);

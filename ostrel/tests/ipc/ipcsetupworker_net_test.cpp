@@ -27,7 +27,7 @@
 
 namespace {
 
-using ostrel_test::DeviceSpec;
+using ostrel_test::DeviceTraits;
 using Slot = ScriptedDevice::Slot;
 
 // Set in the child run that has no right to any echo socket.
@@ -77,9 +77,9 @@ protected:
 
     ostrel_test::ScriptedHandle device(DevListIndex index, const char *sn, const char *ip)
     {
-        DeviceSpec spec{QString::fromLatin1(sn)};
-        spec.ip = QString::fromLatin1(ip);
-        auto made = harness.add(index, spec);
+        DeviceTraits traits{QString::fromLatin1(sn)};
+        traits.ip = QString::fromLatin1(ip);
+        auto made = harness.add(index, traits);
         made.device->setDefault(Slot::LanSetNetwork, Success);
         return made;
     }
@@ -183,9 +183,9 @@ TEST(NoEchoChild, AdaptionFails)
     if (!std::getenv(kNoEchoChild)) GTEST_SKIP() << "runs as a child of WithoutAnyEchoSocketTheAdaptionFails";
     ScopedLogCapture log{{QStringLiteral("main")}};
     ostrel_test::SetupWorkerHarness harness;
-    DeviceSpec spec{QStringLiteral("SN-NOECHO")};
-    spec.ip = QStringLiteral("10.9.20.2");
-    auto cam = harness.add(DEV_LIST_SEARCHED, spec);
+    DeviceTraits traits{QStringLiteral("SN-NOECHO")};
+    traits.ip = QStringLiteral("10.9.20.2");
+    auto cam = harness.add(DEV_LIST_SEARCHED, traits);
     cam.device->setDefault(Slot::LanSetNetwork, Success);
     harness.send(CMD_NETWORK_ADAPTION, QStringLiteral("SN-NOECHO"));
     ASSERT_TRUE(harness.drain());

@@ -17,7 +17,7 @@
 
 namespace {
 
-using ostrel_test::DeviceSpec;
+using ostrel_test::DeviceTraits;
 using ostrel_test::HubAnswer;
 using ostrel_test::SetupWorkerHarness;
 using Slot = ScriptedDevice::Slot;
@@ -188,11 +188,11 @@ TEST_F(SetupWorkerTest, NewCredentialsReconnectADrevikDeviceOnlyWhenItCanConnect
 
 TEST_F(SetupWorkerTest, NewCredentialsResetEveryStreamOfATolvanDeviceAndGoOnPastARefusal)
 {
-    DeviceSpec spec{QStringLiteral("SN-TLV")};
-    spec.transport = TransTolvan;
-    spec.channels = 2;
-    spec.streams = 2;
-    auto cam = harness.add(DEV_LIST_ADDED, spec);
+    DeviceTraits traits{QStringLiteral("SN-TLV")};
+    traits.transport = TransTolvan;
+    traits.channels = 2;
+    traits.streams = 2;
+    auto cam = harness.add(DEV_LIST_ADDED, traits);
     cam.device->setDefault(Slot::ResetConnectParam, Success);
     cam.device->setDefault(Slot::ResetStreamParam, Success);
     cam.device->script(Slot::ResetStreamParam, {Success, NotConnected});  // the second stream refuses
@@ -214,10 +214,10 @@ TEST_F(SetupWorkerTest, NewCredentialsResetEveryStreamOfATolvanDeviceAndGoOnPast
 
 TEST_F(SetupWorkerTest, ARefusedConnectionResetSkipsTheStreams)
 {
-    DeviceSpec tolvan{QStringLiteral("SN-TLV-NO")};
+    DeviceTraits tolvan{QStringLiteral("SN-TLV-NO")};
     tolvan.transport = TransTolvan;
     auto cam = harness.add(DEV_LIST_ADDED, tolvan);
-    DeviceSpec rtsp{QStringLiteral("SN-RTSP")};
+    DeviceTraits rtsp{QStringLiteral("SN-RTSP")};
     rtsp.transport = TransRtsp;
     auto other = harness.add(DEV_LIST_ADDED, rtsp);
     other.device->setDefault(Slot::ResetConnectParam, Success);

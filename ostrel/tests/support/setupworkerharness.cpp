@@ -74,24 +74,24 @@ void SetupWorkerHarness::stop()
     setup->stop();
 }
 
-ScriptedHandle SetupWorkerHarness::add(DevListIndex index, const DeviceSpec &spec)
+ScriptedHandle SetupWorkerHarness::add(DevListIndex index, const DeviceTraits &traits)
 {
-    auto *device = new ScriptedStreamDevice(spec.channels, spec.streams);
+    auto *device = new ScriptedStreamDevice(traits.channels, traits.streams);
     WyvDevSrchUserData record = device->getUserData();
-    putText(record.serialNo, spec.sn);
-    putText(record.address, spec.ip);
-    putText(record.deviceModel, spec.model);
-    putText(record.deviceModel2, spec.model);
-    putText(record.softwareVersion, spec.version);
-    record.odm = spec.odm;
-    record.channelNum = spec.channels;
-    record.streamNumPerChannel = spec.streams;
-    record.streamCount = spec.channels * spec.streams;
+    putText(record.serialNo, traits.sn);
+    putText(record.address, traits.ip);
+    putText(record.deviceModel, traits.model);
+    putText(record.deviceModel2, traits.model);
+    putText(record.softwareVersion, traits.version);
+    record.odm = traits.odm;
+    record.channelNum = traits.channels;
+    record.streamNumPerChannel = traits.streams;
+    record.streamCount = traits.channels * traits.streams;
     device->setUserData(record);
-    device->setTransport(spec.transport);
+    device->setTransport(traits.transport);
     ScriptedHandle made{QSharedPointer<WyvNetDevice>::create(QSharedPointer<DeviceAbstract>(device)), device};
     if (IPCHelper::insertDeviceToHash(index, made.handle)) {
-        added.emplace_back(index, spec.sn);
+        added.emplace_back(index, traits.sn);
     }
     return made;
 }

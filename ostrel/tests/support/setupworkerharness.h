@@ -56,7 +56,7 @@ struct ScriptedHandle {
     ScriptedStreamDevice *device = nullptr;  // owned by the handle
 };
 
-struct DeviceSpec {
+struct DeviceTraits {
     QString sn;
     QString model = QStringLiteral("IPC-M1");  // the second model text
     QString version = QStringLiteral("V1.0.0");
@@ -78,7 +78,7 @@ public:
     const HubRecorder &hubConst() const { return recorder; }
 
     // A scripted device in table `index`, removed when the harness ends.
-    ScriptedHandle add(DevListIndex index, const DeviceSpec &spec);
+    ScriptedHandle add(DevListIndex index, const DeviceTraits &traits);
 
     void send(SetupCommand cmd, const QVariant &var1 = QVariant(), const QVariant &var2 = QVariant(),
               const QVariant &var3 = QVariant());
