@@ -172,7 +172,11 @@ private:
     void onConnection()
     {
         while (QLocalSocket *socket = server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // A later socket may reuse a freed one's address: its bytes go with it.
+            connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+                buffers.remove(socket);
+                socket->deleteLater();
+            });
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onData(socket); });
         }
     }
