@@ -24,6 +24,7 @@ extern "C" {
 #include "support/framepackets.h"
 #include "support/hwdevice.h"
 #include "support/returnsintime.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -418,6 +419,12 @@ TEST(PvProtoDecodeThread, RgbPicturesComeAtTheViewersSizeAndOwnTheirPixels) {
                 kept.push_back(painted);
             },
             Qt::DirectConnection);
+        const auto deliveredCount = [&](std::size_t count) {
+            return ostrel::testsupport::waitUntil([&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return delivered.size() >= count;
+            });
+        };
         d.thread.setViewerSizes(&sizes);
         d.thread.setRgbOutput(true);
         d.thread.startDecode();
@@ -430,7 +437,8 @@ TEST(PvProtoDecodeThread, RgbPicturesComeAtTheViewersSizeAndOwnTheirPixels) {
             else sizes.remove(&b);
             d.push(packets, 0, 2);
             pictures += 2;
-            ASSERT_TRUE(d.events.waitForCount(E::VideoOK, pictures));
+            // The recorder hears each picture before this test's own slot does.
+            ASSERT_TRUE(deliveredCount(std::size_t(pictures)));
             std::lock_guard<std::mutex> lock(mutex);
             EXPECT_EQ(delivered.back(), c.wanted);
             EXPECT_EQ(kept.back().size(), c.wanted);
@@ -441,6 +449,7 @@ TEST(PvProtoDecodeThread, RgbPicturesComeAtTheViewersSizeAndOwnTheirPixels) {
         d.thread.requestSnap();
         d.push(packets, 0, 1);
         ASSERT_TRUE(d.events.waitForCount(E::VideoOK, 1));
+        ASSERT_TRUE(deliveredCount(std::size_t(pictures) + 1));
         const std::vector<DecodeEvent> snaps = ofType(d.events.events(), E::Snap);
         ASSERT_EQ(snaps.size(), 1u);
         EXPECT_EQ(snaps[0].width, 64);
