@@ -2,7 +2,7 @@
 // real per-user database: navigation by login method, what each page shows
 // and saves, the notices a save sends, the start-at-logon entry, the folder
 // choice through Qt's file dialog, the links handed to the desktop, writes
-// that fail, and screenshots on Xvfb.
+// that fail, the Chinese texts, and screenshots on Xvfb.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "app/appevent.h"
 #include "settings_testing.h"
@@ -25,11 +26,19 @@
 #include "tarvlog/captureappender.h"
 #include "testgui/xvfbchild.h"
 #include "testvolumes/testvolumes.h"
+#include "ui/settings/frmabout.h"
 #include "ui/settings/frmalarmconfig.h"
 #include "ui/settings/frmconfig.h"
 #include "ui/settings/frmpathconfig.h"
 #include "ui/settings/frmprimaryconfig.h"
 #include "ui/settings/frmtimeconfig.h"
+
+// The client's translations are a resource of its static library: pulled in
+// by name, from outside any namespace.
+static void loadClientLanguages()
+{
+    Q_INIT_RESOURCE(ostrel_language);
+}
 
 namespace {
 
@@ -117,6 +126,49 @@ TEST_F(SettingsPages, NavigationFollowsTheLoginMethod)
             }
         }
     }
+}
+
+TEST_F(SettingsPages, ChineseTextsOfThePagesTheSaveBoxAndAbout)
+{
+    loadClientLanguages();
+    QTranslator chinese;  // removes itself from the application when it goes
+    ASSERT_TRUE(chinese.load(QStringLiteral(":/language/zh_CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    FrmConfig page;
+    QStringList navigation;
+    for (QToolButton *button : child<QWidget>(&page, "widgetLeft")->findChildren<QToolButton *>()) {
+        navigation << button->text();
+    }
+    EXPECT_EQ(navigation, (QStringList{QStringLiteral("基本配置"), QStringLiteral("路径配置"),
+                                       QStringLiteral("时间配置"), QStringLiteral("报警配置")}));
+    auto *stack = child<QStackedWidget>(&page, "stackedWidget");
+    const struct {
+        int page;
+        const char *label;
+        QString text;
+    } labels[] = {
+        {0, "label", QStringLiteral("开机启动")},
+        {1, "label_2", QStringLiteral("抓图保存路径")},
+        {2, "labRotation", QStringLiteral("轮巡间隔")},
+        {2, "label_11", QStringLiteral("允许的最大时间误差")},
+        {3, "label_2", QStringLiteral("报警弹窗")},
+    };
+    for (const auto &c : labels) {
+        auto *label = child<QLabel>(stack->widget(c.page), c.label);
+        ASSERT_NE(label, nullptr) << c.label;
+        EXPECT_EQ(label->text(), c.text) << c.label;
+    }
+    EXPECT_EQ(child<QComboBox>(stack->widget(0), "comboTipsPos")->itemText(1), QStringLiteral("右上"));
+    EXPECT_EQ(child<QPushButton>(stack->widget(3), "btnSave")->text(), QStringLiteral("保存"));
+    const std::vector<Box> boxes = clickAnswering(child<QPushButton>(stack->widget(3), "btnSave"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("确认"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("保存成功"));
+
+    AppData::VersionText = QStringLiteral("V2.1.0.7");
+    FrmAbout about;
+    EXPECT_EQ(child<QLabel>(&about, "labVersion")->text(), QStringLiteral("版本 : 2.1.0.7"));
+    EXPECT_EQ(child<QLabel>(&about, "labOSSL")->text(), QStringLiteral("开源软件许可"));
 }
 
 // ---- primary page ----
