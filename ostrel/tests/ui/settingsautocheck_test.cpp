@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -107,6 +108,35 @@ protected:
             upgrader, [&] { running = upgrader->autoCheckRunning(); }, Qt::BlockingQueuedConnection);
         return running;
     }
+    // Whether one of the updater's timers (its first and its periodic check)
+    // runs, asked on its thread.
+    bool otaChecking()
+    {
+        bool running = false;
+        QMetaObject::invokeMethod(
+            ota->ota,
+            [&] {
+                for (QTimer *timer : ota->ota->findChildren<QTimer *>()) {
+                    running = running || timer->isActive();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        return running;
+    }
+    // Returns once whatever the last save sent has run: a zero timer of ours
+    // fires after the page's own (same due time, started later), and a zero
+    // timer started on the updater's thread behind any start the page sent
+    // fires after that start's first check, which is due at once.
+    void settle()
+    {
+        bool guiTurn = false;
+        QTimer::singleShot(0, [&] { guiTurn = true; });
+        ASSERT_TRUE(otatest::waitUntil([&] { return guiTurn; }));
+        std::atomic<bool> updaterTurn{false};
+        QMetaObject::invokeMethod(
+            ota->ota, [&] { QTimer::singleShot(0, ota->ota, [&] { updaterTurn = true; }); }, Qt::QueuedConnection);
+        ASSERT_TRUE(otatest::waitUntil([&] { return updaterTurn.load(); }));
+    }
     bool catalogueFetched() const { return ftps->log().find("CMD RETR") != std::string::npos; }
 
     void save(FrmPrimaryConfig &page)
@@ -139,12 +169,11 @@ TEST_F(AutoCheckRun, ChecksFollowTheSavedSwitches)
     FrmPrimaryConfig page;
     page.show();
 
-    // Nothing changed: neither target is called. A user's query is the
-    // marker: a timed check started by the save would have come before it.
+    // Nothing changed: neither target is called.
     save(page);
-    EXPECT_EQ(ota->queryOnce(), QStringLiteral("V1.2.3.5"));
-    ota->flush();
+    settle();
     EXPECT_TRUE(timedNow().empty());
+    EXPECT_FALSE(otaChecking());
     EXPECT_FALSE(upgraderChecking());
     EXPECT_FALSE(catalogueFetched());
 
@@ -162,23 +191,30 @@ TEST_F(AutoCheckRun, ChecksFollowTheSavedSwitches)
     EXPECT_EQ(checks[0].thread, ota->ota->thread());
     EXPECT_NE(checks[0].thread, QThread::currentThread());
     EXPECT_TRUE(checks[0].storedOn);
+    EXPECT_TRUE(otaChecking());
     EXPECT_TRUE(upgraderChecking());
     EXPECT_NE(upgrader->thread(), QThread::currentThread());
 
-    // Saved again unchanged: still running, nothing stopped.
+    // Saved again unchanged: still running, nothing started or stopped.
     page.hide();
     page.show();
     save(page);
-    EXPECT_EQ(ota->queryOnce(), QStringLiteral("V1.2.3.5"));
-    ota->flush();
+    settle();
     EXPECT_EQ(timedNow().size(), 1u);
+    EXPECT_TRUE(otaChecking());
     EXPECT_TRUE(upgraderChecking());
 
-    // Off again: the catalogue's timers stop.
+    // Off again: the timers of both stop.
+    child<QCheckBox>(&page, "cbCheckUpgrade")->setChecked(false);
     child<QCheckBox>(&page, "cbCheckIPCUpgrade")->setChecked(false);
     save(page);
-    EXPECT_TRUE(otatest::waitUntil([&] { return !upgraderChecking(); }));
-    EXPECT_FALSE(column("BasicConfig").value(QStringLiteral("AutoCheckIPCUpgrade")).toBool(true));
+    settle();
+    EXPECT_FALSE(otaChecking());
+    EXPECT_FALSE(upgraderChecking());
+    EXPECT_EQ(timedNow().size(), 1u);
+    const QJsonObject basic = column("BasicConfig");
+    EXPECT_FALSE(basic.value(QStringLiteral("AutoCheckUpgrade")).toBool(true));
+    EXPECT_FALSE(basic.value(QStringLiteral("AutoCheckIPCUpgrade")).toBool(true));
 }
 
 }  // namespace
