@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -87,7 +89,19 @@ private:
             files->reject();
             return;
         }
-        files->selectFile(path);
+        // Typed into the file name box in the path's folder, as a user does.
+        // selectFile() writes that box only while it has no focus, and the
+        // focus comes with the window's activation, which the platform hands
+        // over some time after the show; once it was there the dialog
+        // answered with the folder it started in.
+        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            qWarning("BoxAnswerer: the file dialog has no file name box; cancelled");
+            files->reject();
+            return;
+        }
+        files->setDirectory(QFileInfo(path).absolutePath());
+        name->setText(path);
         static_cast<QDialog *>(files)->accept();  // its own accept, through the public base
     }
 
