@@ -6,34 +6,38 @@ namespace pellwin::qorvpprof {
 
 namespace {
 
-void putText(PageWriter& w, const char* key, const std::string& v) {
+// Every key is written here, zero or not, at every depth.
+void putText(jsonrecord::Writer& w, const char* key, const std::string& v) {
     w.Key(key);
     w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+}
+
+void putInt(jsonrecord::Writer& w, const char* key, int64_t v) {
+    w.Key(key);
+    w.Int64(v);
 }
 
 }  // namespace
 
 std::string HealthRespJson(const HealthResp& r) {
     rapidjson::StringBuffer buf;
-    PageWriter w(buf);
-    IndentPage(w);
+    jsonrecord::Writer w(buf);
+    w.SetIndent(' ', 2);
     w.StartObject();
-    w.Key("result");
-    w.Int64(r.Result);
+    putInt(w, "result", r.Result);
     putText(w, "error_msg", r.ErrorMsg);
     w.Key("items");
     w.StartArray();
     for (const auto& item : r.Items) {
         w.StartObject();
         putText(w, "name", item.Name);
-        w.Key("result");
-        w.Int64(item.Result);
+        putInt(w, "result", item.Result);
         putText(w, "error_msg", item.ErrorMsg);
         w.EndObject();
     }
     w.EndArray();
     w.EndObject();
-    return PageText(buf);
+    return PageEscapes(std::string_view(buf.GetString(), buf.GetSize()));
 }
 
 }  // namespace pellwin::qorvpprof

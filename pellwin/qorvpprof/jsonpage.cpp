@@ -1,13 +1,11 @@
 #include "qorvpprof/jsonpage.h"
 
 #include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
 
 namespace pellwin::qorvpprof {
 
-void IndentPage(PageWriter& w) { w.SetIndent(' ', 2); }
-
-std::string PageText(const rapidjson::StringBuffer& buf) {
-    const std::string_view in(buf.GetString(), buf.GetSize());
+std::string PageEscapes(std::string_view in) {
     std::string out;
     out.reserve(in.size());
     // These bytes occur only inside strings in JSON text, so replacing them
@@ -29,13 +27,13 @@ std::string PageText(const rapidjson::StringBuffer& buf) {
 
 std::string Reindent(std::string_view compact) {
     rapidjson::StringBuffer buf;
-    PageWriter w(buf);
-    IndentPage(w);
+    jsonrecord::Writer w(buf);
+    w.SetIndent(' ', 2);
     rapidjson::Reader reader;
     rapidjson::MemoryStream ms(compact.data(), compact.size());
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> is(ms);
     if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(is, w).IsError()) return std::string(compact);
-    return PageText(buf);
+    return PageEscapes(std::string_view(buf.GetString(), buf.GetSize()));
 }
 
 }  // namespace pellwin::qorvpprof

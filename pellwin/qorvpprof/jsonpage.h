@@ -2,21 +2,23 @@
 // "<", ">", "&", U+2028 and U+2029 written as \u escapes inside strings.
 #pragma once
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
 #include <string>
 #include <string_view>
 
+#include "jsonrecord/jsonrecord.h"
+
 namespace pellwin::qorvpprof {
 
-using PageWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
-
-// A writer with the pages' indent.
-void IndentPage(PageWriter& w);
-// The writer's text with the escapes applied.
-std::string PageText(const rapidjson::StringBuffer& buf);
+// The escapes applied to JSON text.
+std::string PageEscapes(std::string_view json);
 // Compact JSON re-indented; the text unchanged when it does not parse.
 std::string Reindent(std::string_view compact);
+
+// A record of the pages with its zero fields left out.
+template <typename R>
+std::string PageJson(const R& record) {
+    auto text = jsonrecord::EncodeIndented(record);
+    return text ? PageEscapes(text.value()) : std::string();
+}
 
 }  // namespace pellwin::qorvpprof

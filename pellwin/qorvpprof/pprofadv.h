@@ -23,7 +23,7 @@ namespace pellwin::qorvpprof {
 
 using PprofHandler = qerpc::RpcProfer;
 
-// The five health pages' answers and the exact paths they are served on.
+// The content type of the five health pages.
 inline constexpr const char* kPageContentType = "text/json; charset=utf-8";
 
 class PprofAdv {

@@ -10,27 +10,17 @@
 
 namespace pellwin::qorvpprof {
 
-namespace {
-
-void putUint(PageWriter& w, const char* key, uint64_t v) {
-    if (v == 0) return;
-    w.Key(key);
-    w.Uint64(v);
+const jsonrecord::Table<ServiceInfo>& ServiceInfo::Fields() {
+    using R = ServiceInfo;
+    using jsonrecord::F;
+    static const jsonrecord::Table<R> t{
+        "ServiceInfo",
+        {F("heap_sys", &R::HeapSys), F("heap_alloc", &R::HeapAlloc), F("tks", &R::Tks), F("start_len", &R::StartLen),
+         F("vmrss", &R::VMRSS), F("total_tcp", &R::TotalTCP), F("total_udp", &R::TotalUDP),
+         F("total_rpc", &R::TotalRPC), F("rt_ver", &R::RtVer), F("micro_ver", &R::MicroVer),
+         F("git_hash", &R::GitHash)}};
+    return t;
 }
-
-void putInt(PageWriter& w, const char* key, int64_t v) {
-    if (v == 0) return;
-    w.Key(key);
-    w.Int64(v);
-}
-
-void putText(PageWriter& w, const char* key, const std::string& v) {
-    if (v.empty()) return;
-    w.Key(key);
-    w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
-}
-
-}  // namespace
 
 uint64_t VmRssOf(const std::string& statusText) {
     std::istringstream in(statusText);
@@ -69,24 +59,6 @@ ServiceInfo ShowSysInfo(const Clock& clock) {
 
 ServiceInfo ShowSysInfo() { return ShowSysInfo(SystemClock()); }
 
-std::string ServiceInfoJson(const ServiceInfo& info) {
-    rapidjson::StringBuffer buf;
-    PageWriter w(buf);
-    IndentPage(w);
-    w.StartObject();
-    putUint(w, "heap_sys", info.HeapSys);
-    putUint(w, "heap_alloc", info.HeapAlloc);
-    putInt(w, "tks", info.Tks);
-    putInt(w, "start_len", info.StartLen);
-    putUint(w, "vmrss", info.VMRSS);
-    putInt(w, "total_tcp", info.TotalTCP);
-    putInt(w, "total_udp", info.TotalUDP);
-    putInt(w, "total_rpc", info.TotalRPC);
-    putText(w, "rt_ver", info.RtVer);
-    putText(w, "micro_ver", info.MicroVer);
-    putText(w, "git_hash", info.GitHash);
-    w.EndObject();
-    return PageText(buf);
-}
+std::string ServiceInfoJson(const ServiceInfo& info) { return PageJson(info); }
 
 }  // namespace pellwin::qorvpprof

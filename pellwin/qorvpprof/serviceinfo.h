@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "jsonrecord/record.h"
 #include "qorvpprof/clock.h"
 
 namespace pellwin::qorvpprof {
@@ -21,6 +22,7 @@ struct ServiceInfo {
     std::string RtVer;
     std::string MicroVer;
     std::string GitHash;
+    static const jsonrecord::Table<ServiceInfo>& Fields();
 };
 
 using HealthInfoCB = std::function<ServiceInfo()>;

@@ -1,15 +1,12 @@
 // The metrics page: the families, their updates from the profile and the
 // process, and promtool's reading of the page.
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "admin_support.h"
 #include "promtool.h"
 #include "qerpc/rpcprof.h"
 #include "support/log_capture.h"
+#include "support/taken_port.h"
 
 namespace pellwin::qorvpprof {
 namespace {
@@ -143,28 +140,12 @@ TEST(Metrics, LabelValuesAreEscapedForPromtool) {
     expectPromtoolAccepts(admin.Call("GET", "/metrics").body);
 }
 
-// A listener on the port first: the admin listener cannot bind.
-struct TakenPort {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    uint16_t port = 0;
-    TakenPort() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-    }
-    ~TakenPort() { ::close(fd); }
-};
-
 TEST(Metrics, ATakenPortLeavesTheUpdatesRunningAndLogsNothing) {
-    TakenPort taken;
-    ASSERT_NE(taken.port, 0);
+    testsupport::TakenPort taken;
+    ASSERT_NE(taken.Port(), 0);
     testsupport::LogCapture logs;
     auto clock = std::make_shared<testsupport::ManualClock>();
-    PprofAdv adv("127.0.0.1", taken.port, clock);
+    PprofAdv adv("127.0.0.1", taken.Port(), clock);
     EXPECT_FALSE(adv.StartProm("eu", "pellwin", 15).ok());
     EXPECT_EQ(adv.Port(), 0);
     ASSERT_TRUE(testing::waitUntil([&] { return clock->Entered() == 1; }));

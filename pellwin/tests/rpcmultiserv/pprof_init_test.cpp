@@ -1,15 +1,13 @@
 // The runner's admin listener and service report: the pages over a real
 // failed command, a taken admin port, and the report interval.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <rapidjson/document.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "httpserver/http_client.h"
 #include "runner_support.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/taken_port.h"
 #include "testsupport/wait.h"
 
 namespace pellwin::rpcmultiserv {
@@ -102,19 +100,13 @@ TEST(PprofInit, AdminProfOffOpensNoListener) {
 }
 
 TEST(PprofInit, ATakenAdminPortLeavesTheAgentStarting) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    testsupport::TakenPort taken;
+    ASSERT_NE(taken.Port(), 0);
 
     LogCapture logs;
     const uint16_t port = FreePort();
     auto clock = std::make_shared<testsupport::ManualClock>();
-    Runner r({Lis(Uri("tcp", port))}, {}, adminOn(ntohs(a.sin_port)));
+    Runner r({Lis(Uri("tcp", port))}, {}, adminOn(taken.Port()));
     r.ms->SetPprofClock(clock);
     ASSERT_TRUE(r.ms->Start().ok());
     ASSERT_NE(r.ms->Pprof(), nullptr);
@@ -129,8 +121,7 @@ TEST(PprofInit, ATakenAdminPortLeavesTheAgentStarting) {
     // naming its port.
     EXPECT_EQ(logs.Count("", "warn"), 0);
     EXPECT_EQ(logs.Count("", "error"), 0);
-    EXPECT_EQ(logs.Count(std::to_string(ntohs(a.sin_port))), 0);
-    ::close(fd);
+    EXPECT_EQ(logs.Count(std::to_string(taken.Port())), 0);
 }
 
 TEST(PprofInit, TheReportFollowsItsInterval) {
