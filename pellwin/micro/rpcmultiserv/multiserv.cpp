@@ -1,13 +1,13 @@
 #include "micro/rpcmultiserv/multiserv.h"
 
-#include <dirent.h>
 #include <grpcpp/grpcpp.h>
 
 #include "logs/qelog.h"
 #include "micro/rpcmultiserv/confhttp.h"
 #include "micro/rpcmultiserv/grpcserv.h"
 #include "qerpc/servertls.h"
-#include "qerpc/workerpool.h"
+#include "qorvpprof/reportservice.h"
+#include "qorvpprof/tasks.h"
 
 namespace pellwin::rpcmultiserv {
 
@@ -15,17 +15,7 @@ namespace {
 
 constexpr std::chrono::seconds kCountEvery{10};
 
-// Threads of the process plus the jobs the shared server pool holds.
-int64_t runningTasks() {
-    int64_t n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        ::closedir(d);
-    }
-    const auto [running, queued] = qerpc::ServerPool().Info();
-    return n + running + queued;
-}
+constexpr int64_t kPromPeriod = 15;
 
 std::string hostPort(const std::string& host, int64_t port) {
     const bool v6 = host.find(':') != std::string::npos;
@@ -42,11 +32,14 @@ MultiServ::MultiServ(std::vector<svc::LisConf> l, svc::PublicConf pub, svc::HTTP
         tw->Start();
         break;
     }
-    curtk.store(std::max<int64_t>(runningTasks(), 1));
+    curtk.store(qorvpprof::RunningTasks());
     counter = std::thread([this] { countTasks(); });
 }
 
 MultiServ::~MultiServ() {
+    // Both read the lists below.
+    reporter.reset();
+    PprofObj.reset();
     {
         std::lock_guard<std::mutex> lk(counterMu);
         stopping = true;
@@ -65,10 +58,54 @@ MultiServ::~MultiServ() {
 void MultiServ::countTasks() {
     std::unique_lock<std::mutex> lk(counterMu);
     while (!counterWake.wait_for(lk, kCountEvery, [this] { return stopping; }))
-        curtk.store(std::max<int64_t>(runningTasks(), 1));
+        curtk.store(qorvpprof::RunningTasks());
 }
 
-Status MultiServ::Start() { return serverInit(); }
+Status MultiServ::Start() {
+    PprofInit();
+    return serverInit();
+}
+
+void MultiServ::PprofInit() {
+    if (!pprofClock) pprofClock = qorvpprof::NewSystemClock();
+    if (pubConf.AdminProf) {
+        // Loopback unless the configuration names another address.
+        const std::string host = pubConf.AdminHost.empty() ? "127.0.0.1" : pubConf.AdminHost;
+        PprofObj = std::make_unique<qorvpprof::PprofAdv>(host, pubConf.AdminPort, pprofClock);
+        PprofObj->infocb = [this] { return infoGet(); };
+        if (prof) PprofObj->profHandler = prof;
+        if (healthCallback) PprofObj->health = healthCallback;
+        if (confCallback) PprofObj->confcb = confCallback;
+        // The listener serves on threads of its own; a port it cannot bind
+        // leaves the update task running and is nobody's concern.
+        (void)PprofObj->StartProm(region, msname, kPromPeriod);
+    }
+    reporter = qorvpprof::ReportService(
+        pubConf.ReportInterval,
+        [this](const qorvpprof::ServiceInfo& i) {
+            int64_t tcp = 0, udp = 0;
+            countConnections(tcp, udp);
+            logs::DefaultLog()->Infof(
+                "HeapAlloc: %d(KB), VmRSS: %d(MB), Tks: %d, StartLen: %d, tcp count: %d, udp count: %d.", i.HeapAlloc,
+                i.VMRSS / 1048576, i.Tks, i.StartLen, tcp, udp);
+        },
+        pprofClock);
+}
+
+void MultiServ::countConnections(int64_t& tcp, int64_t& udp) const {
+    // The event-loop servers are not counted.
+    std::lock_guard<std::mutex> lk(listMu);
+    for (const auto& s : tcplis) tcp += s->Count();
+    for (const auto& s : udplis) udp += s->Count();
+}
+
+qorvpprof::ServiceInfo MultiServ::infoGet() const {
+    auto info = pprofClock ? qorvpprof::ShowSysInfo(*pprofClock) : qorvpprof::ShowSysInfo();
+    countConnections(info.TotalTCP, info.TotalUDP);
+    info.MicroVer = msver;
+    info.GitHash = githash;
+    return info;
+}
 
 Status MultiServ::serverInit() {
     auto log = logs::DefaultLog();
@@ -177,7 +214,10 @@ Status MultiServ::tcpServer(const svc::LisConf& lis, const std::string& url) {
     // connection at its first read.
     if (lis.ReadTimeout > 0) srv->ReadTimeout = static_cast<int>(lis.ReadTimeout);
     auto* raw = srv.get();
-    tcplis.push_back(std::move(srv));
+    {
+        std::lock_guard<std::mutex> lk(listMu);
+        tcplis.push_back(std::move(srv));
+    }
     serveOn([raw] { (void)raw->Serve(); });
     return Ok();
 }
@@ -208,7 +248,10 @@ Status MultiServ::udpServer(const svc::LisConf& lis, const std::string& host, in
                              made.error());
     auto srv = made.value();
     if (lis.ReadTimeout > 0) srv->UDPServer->SetReadTimeout(lis.ReadTimeout);
-    udplis.push_back(srv);
+    {
+        std::lock_guard<std::mutex> lk(listMu);
+        udplis.push_back(srv);
+    }
     serveOn([srv] { srv->Serve(); });
     return Ok();
 }

@@ -19,6 +19,7 @@
 #include "qerpc/rpcprof.h"
 #include "qerpc/rpctcpserver.h"
 #include "qerpc/rpcudpserver.h"
+#include "qorvpprof/pprofadv.h"
 #include "timingwheel/timingwheel.h"
 
 namespace pellwin::rpcmultiserv {
@@ -56,6 +57,10 @@ public:
     void SetUDPCloseCB(qetcp::CloseCallback f) { qerpcUDPCloseCB = std::move(f); }
     void SetLoopCloseCB(qetcp::CloseCallback f) { qerpcLoopCloseCB = std::move(f); }
     void SetPreHookCB(PreHookCB f) { upreHookCB = std::move(f); }
+    void SetHealthCallback(qorvpprof::Health f) { healthCallback = std::move(f); }
+    void SetConfCallback(qorvpprof::ConfigCB f) { confCallback = std::move(f); }
+    // The clock of the metrics updates and the service report (tests).
+    void SetPprofClock(qorvpprof::ClockPtr c) { pprofClock = std::move(c); }
     // The task limit; 2,000,000 unless a test lowers it.
     void SetMaxTk(int64_t n) { maxtk.store(n); }
     int64_t CurTk() const { return curtk.load(); }
@@ -69,6 +74,12 @@ public:
     httpserver::Server* HTTPServer() const { return httpSrv.get(); }
     const svc::HTTPConf& HTTPConfNow() const { return httpConf; }
     timingwheel::TimingWheel* Wheel() const { return tw.get(); }
+    // The admin listener, null while `admin_prof` is off.
+    qorvpprof::PprofAdv* Pprof() const { return PprofObj.get(); }
+
+    // The process figures with the runner's connection counts, version and
+    // build hash.
+    qorvpprof::ServiceInfo infoGet() const;
 
     // One listener entry; the first use is serverInit's.
     Status runServer(const svc::LisConf& lis);
@@ -80,6 +91,8 @@ public:
     Status cb(packets::HBPacket& pkt, const qerpc::RPCConnPtr& conn);
 
 private:
+    void PprofInit();
+    void countConnections(int64_t& tcp, int64_t& udp) const;
     Status serverInit();
     void HTTPServ();
     qerpc::ServerConfig rpcConfig(const qetcp::CloseCallback& onClose) const;
@@ -109,6 +122,13 @@ private:
     PreHookCB upreHookCB;
     std::unique_ptr<timingwheel::TimingWheel> tw;
     std::shared_ptr<qerpc::RpcProf> prof;
+    qorvpprof::Health healthCallback;
+    qorvpprof::ConfigCB confCallback;
+    std::unique_ptr<qorvpprof::PprofAdv> PprofObj;
+    qorvpprof::ClockPtr pprofClock;
+    std::unique_ptr<qorvpprof::Periodic> reporter;
+    // The lists grow while the admin pages may already read them.
+    mutable std::mutex listMu;
 
     // The HTTP front end binds the host its URI names.
     std::string httpHost, httpsHost;
