@@ -104,6 +104,29 @@ auto read(Ravlink& l, const ravcall::Command<Req, Resp>& cmd, const Req& req, Ma
     return map(*r.value());
 }
 
+// A read of one value of a channel.
+template <typename Req, typename Resp, typename V>
+Result<V> readValue(Ravlink& l, const ravcall::Command<Req, Resp>& cmd, int32_t channel, V (Resp::*get)() const) {
+    return read(l, cmd, onChannel<Req>(channel), [get](const Resp& r) { return (r.*get)(); });
+}
+
+// A write of one value to a channel.
+template <typename Req, typename Resp, typename V>
+Status writeValue(Ravlink& l, const ravcall::Command<Req, Resp>& cmd, int32_t channel, void (Req::*set)(V), V v) {
+    auto req = onChannel<Req>(channel);
+    (req.*set)(v);
+    return sent(l, cmd, req);
+}
+
+// The directory commands: a path and a name.
+template <typename Req, typename Resp>
+Status dirCall(Ravlink& l, const ravcall::Command<Req, Resp>& cmd, const std::string& path, const std::string& name) {
+    Req req;
+    req.set_dir_path(path);
+    req.set_dir_name(name);
+    return sent(l, cmd, req);
+}
+
 }  // namespace
 
 Result<VideoInfo> VideoPlay(Ravlink& l, int32_t channel, int32_t qos, int32_t) {
@@ -182,9 +205,7 @@ Result<AudioInfo> HistoryPlay(Ravlink& l, int32_t channel, uint64_t fileId, int6
 }
 
 Status HistoryPause(Ravlink& l, int32_t channel, uint64_t fileId) {
-    auto req = onChannel<HistoryPause::Req>(channel);
-    req.set_file_id(fileId);
-    return sent(l, RAVLINK_COMMAND(HistoryPause, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(HistoryPause, kWrite), channel, &HistoryPause::Req::set_file_id, fileId);
 }
 
 Result<ThumInfo> HistoryThumGet(Ravlink& l, int32_t channel, uint64_t thumFid) {
@@ -201,9 +222,7 @@ Result<ThumInfo> FileThumList(Ravlink& l, uint64_t thumFid, int32_t mode) {
 }
 
 Status FileStop(Ravlink& l, int32_t channel, uint64_t fileId) {
-    auto req = onChannel<FileStop::Req>(channel);
-    req.set_file_id(fileId);
-    return sent(l, RAVLINK_COMMAND(FileStop, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(FileStop, kWrite), channel, &FileStop::Req::set_file_id, fileId);
 }
 
 Status FileEdit(Ravlink& l, const std::string& dirPath, const std::string& fileName, uint64_t fileId) {
@@ -215,17 +234,11 @@ Status FileEdit(Ravlink& l, const std::string& dirPath, const std::string& fileN
 }
 
 Status DirCreate(Ravlink& l, const std::string& path, const std::string& name) {
-    DirCreate::Req req;
-    req.set_dir_path(path);
-    req.set_dir_name(name);
-    return sent(l, RAVLINK_COMMAND(DirCreate, kWrite), req);
+    return dirCall(l, RAVLINK_COMMAND(DirCreate, kWrite), path, name);
 }
 
 Status DirDel(Ravlink& l, const std::string& path, const std::string& name) {
-    DirDel::Req req;
-    req.set_dir_path(path);
-    req.set_dir_name(name);
-    return sent(l, RAVLINK_COMMAND(DirDel, kWrite), req);
+    return dirCall(l, RAVLINK_COMMAND(DirDel, kWrite), path, name);
 }
 
 Status DirEdit(Ravlink& l, const std::string& path, const std::string& oldName, const std::string& newName) {
@@ -237,93 +250,70 @@ Status DirEdit(Ravlink& l, const std::string& path, const std::string& oldName, 
 }
 
 Result<uint32_t> EventRecordGet(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(EventRecordGet, kRead), onChannel<EventRecordGet::Req>(channel),
-                [](const EventRecordGet::Resp& r) { return r.duration(); });
+    return readValue(l, RAVLINK_COMMAND(EventRecordGet, kRead), channel, &EventRecordGet::Resp::duration);
 }
 
 Status EventRecordSet(Ravlink& l, int32_t channel, uint32_t duration) {
-    auto req = onChannel<EventRecordSet::Req>(channel);
-    req.set_duration(duration);
-    return sent(l, RAVLINK_COMMAND(EventRecordSet, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(EventRecordSet, kWrite), channel, &EventRecordSet::Req::set_duration, duration);
 }
 
 Result<int32_t> FirmwareNotify(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(FirmwareNotify, kRead), onChannel<FirmwareNotify::Req>(channel),
-                [](const FirmwareNotify::Resp& r) { return r.rate(); });
+    return readValue(l, RAVLINK_COMMAND(FirmwareNotify, kRead), channel, &FirmwareNotify::Resp::rate);
 }
 
 Result<int32_t> FlipGet(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(FlipGet, kRead), onChannel<FlipGet::Req>(channel),
-                [](const FlipGet::Resp& r) { return r.flip(); });
+    return readValue(l, RAVLINK_COMMAND(FlipGet, kRead), channel, &FlipGet::Resp::flip);
 }
 
 Status FlipSet(Ravlink& l, int32_t channel, int32_t flip) {
     if (Status st = l.Usable(); !st) return ravcall::Failed(l, FlipSet::kCmdName, st.error());
     // Compared unsigned, so a negative value is out of range too.
     if (static_cast<uint32_t>(flip) > 4) return ravcall::Failed(l, FlipSet::kCmdName, Error("不正确的flip参数"));
-    auto req = onChannel<FlipSet::Req>(channel);
-    req.set_flip(flip);
-    return sent(l, RAVLINK_COMMAND(FlipSet, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(FlipSet, kWrite), channel, &FlipSet::Req::set_flip, flip);
 }
 
 Result<int32_t> IRCutGet(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(IRCutGet, kRead), onChannel<IRCutGet::Req>(channel),
-                [](const IRCutGet::Resp& r) { return r.mode(); });
+    return readValue(l, RAVLINK_COMMAND(IRCutGet, kRead), channel, &IRCutGet::Resp::mode);
 }
 
 Status IRCutSet(Ravlink& l, int32_t channel, int32_t mode) {
-    auto req = onChannel<IRCutSet::Req>(channel);
-    req.set_mode(mode);
-    return sent(l, RAVLINK_COMMAND(IRCutSet, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(IRCutSet, kWrite), channel, &IRCutSet::Req::set_mode, mode);
 }
 
 Result<int32_t> LedGet(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(LedGet, kRead), onChannel<LedGet::Req>(channel),
-                [](const LedGet::Resp& r) { return r.mode(); });
+    return readValue(l, RAVLINK_COMMAND(LedGet, kRead), channel, &LedGet::Resp::mode);
 }
 
 Status LedSet(Ravlink& l, int32_t channel, int32_t mode) {
-    auto req = onChannel<LedSet::Req>(channel);
-    req.set_mode(mode);
-    return sent(l, RAVLINK_COMMAND(LedSet, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(LedSet, kWrite), channel, &LedSet::Req::set_mode, mode);
 }
 
 Result<uint32_t> PowerFreqGet(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(PowerFreqGet, kRead), onChannel<PowerFreqGet::Req>(channel),
-                [](const PowerFreqGet::Resp& r) { return r.power_freq(); });
+    return readValue(l, RAVLINK_COMMAND(PowerFreqGet, kRead), channel, &PowerFreqGet::Resp::power_freq);
 }
 
 Status PowerFreqSet(Ravlink& l, int32_t channel, uint32_t value) {
-    auto req = onChannel<PowerFreqSet::Req>(channel);
-    req.set_power_freq(value);
-    return sent(l, RAVLINK_COMMAND(PowerFreqSet, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(PowerFreqSet, kWrite), channel, &PowerFreqSet::Req::set_power_freq, value);
 }
 
 Result<int32_t> SecretGet(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(SecretGet, kRead), onChannel<SecretGet::Req>(channel),
-                [](const SecretGet::Resp& r) { return r.secret(); });
+    return readValue(l, RAVLINK_COMMAND(SecretGet, kRead), channel, &SecretGet::Resp::secret);
 }
 
 Status SecretSet(Ravlink& l, int32_t channel, int32_t value) {
-    auto req = onChannel<SecretSet::Req>(channel);
-    req.set_secret(value);
-    return sent(l, RAVLINK_COMMAND(SecretSet, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(SecretSet, kWrite), channel, &SecretSet::Req::set_secret, value);
 }
 
 Result<uint32_t> VolumeGet(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(VolumeGet, kRead), onChannel<VolumeGet::Req>(channel),
-                [](const VolumeGet::Resp& r) { return r.volume(); });
+    return readValue(l, RAVLINK_COMMAND(VolumeGet, kRead), channel, &VolumeGet::Resp::volume);
 }
 
 Status VolumeSet(Ravlink& l, int32_t channel, uint32_t volume) {
-    auto req = onChannel<VolumeSet::Req>(channel);
-    req.set_volume(volume);
-    return sent(l, RAVLINK_COMMAND(VolumeSet, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(VolumeSet, kWrite), channel, &VolumeSet::Req::set_volume, volume);
 }
 
 Result<int32_t> StorageFormat(Ravlink& l, int32_t channel) {
-    return read(l, RAVLINK_COMMAND(StorageFormat, kRead), onChannel<StorageFormat::Req>(channel),
-                [](const StorageFormat::Resp& r) { return r.code(); });
+    return readValue(l, RAVLINK_COMMAND(StorageFormat, kRead), channel, &StorageFormat::Resp::code);
 }
 
 Result<int32_t> PspAdd(Ravlink& l, int32_t channel, int32_t pspId, const std::string& name, bool isDef) {
@@ -335,15 +325,11 @@ Result<int32_t> PspAdd(Ravlink& l, int32_t channel, int32_t pspId, const std::st
 }
 
 Status PspCall(Ravlink& l, int32_t channel, int32_t pspId) {
-    auto req = onChannel<PspCall::Req>(channel);
-    req.set_psp_id(pspId);
-    return sent(l, RAVLINK_COMMAND(PspCall, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(PspCall, kWrite), channel, &PspCall::Req::set_psp_id, pspId);
 }
 
 Status PspDel(Ravlink& l, int32_t channel, int32_t pspId) {
-    auto req = onChannel<PspDel::Req>(channel);
-    req.set_psp_id(pspId);
-    return sent(l, RAVLINK_COMMAND(PspDel, kWrite), req);
+    return writeValue(l, RAVLINK_COMMAND(PspDel, kWrite), channel, &PspDel::Req::set_psp_id, pspId);
 }
 
 Status PtzCtrl(Ravlink& l, int32_t channel, const PtzInfo& ptz) {
