@@ -251,6 +251,8 @@ TEST(RavlinkCommands, ClosedAndNeverDialledConnectionsSendNothing) {
         ASSERT_FALSE(nil.ok());
         EXPECT_EQ(nil.error().text(), "conn is nil");
     }
+    // The pool keeps an idle connection until it is closed.
+    (void)idle->Close();
     for (const auto& f : c.cam().Frames())
         if (f.frame.rpcType == packets::kRPCRequest) EXPECT_TRUE(f.frame.cmdId == 2650 || f.frame.cmdId == 107)
                                                           << "sent after the close: " << f.frame.cmdId;

@@ -211,6 +211,7 @@ TEST(RavlinkFactoryTest, FollowUpFailuresAreWarnings) {
     ASSERT_TRUE(c.Test(0).ok());
     ASSERT_TRUE(logs.WaitFor("did: cam-fac-4, fc.AudioPlay(0), AudioPlay, Code: 8.", 10s, 1, "warn"));
     EXPECT_TRUE(logs.Has("did: cam-fac-4, fc.IRCutSet(0, 1), IRCutSet, Code: 7.", "warn"));
+    c.link->Tasks().JoinAll();
 }
 
 // All fifteen display values, the three positions included.
