@@ -154,12 +154,13 @@ TEST(LocalConnData, EncodeUnderTheSharedKeyBeforeTheDevice) {
 
     d.SetDevice("dev-9", "lslat-4", "scode-1");
     EXPECT_TRUE(d.DeviceSet());
-    auto later = d.Encode(command(5));
+    const auto own = command(5);
+    auto later = d.Encode(own);
     ASSERT_TRUE(later.ok()) << later.error().text();
     EXPECT_EQ(later.value()[0], 0x83) << "device key";
     auto back = d.Decode(later.value());
     ASSERT_TRUE(back.ok()) << back.error().text();
-    EXPECT_EQ(back.value().SerializeAsString(), command(5).SerializeAsString());
+    EXPECT_EQ(back.value().SerializeAsString(), own.SerializeAsString());
 }
 
 TEST(LocalConnData, UndecodableBodiesAreErrors) {
