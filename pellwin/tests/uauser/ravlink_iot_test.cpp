@@ -2,6 +2,8 @@
 // against the camera mode of the qerpc peer.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ExecIOTCMD.pb.h"
 #include "OsdSet.pb.h"
 #include "baselib/common/format.h"
@@ -103,6 +105,17 @@ TEST(RavlinkExecIOTCMD, CommandAndAnswerRoundTrip) {
     EXPECT_TRUE(logs.Has("ExecIOTCMD, did: cam-iot-3, uid: user-1, rtt: ", "debug"));
     EXPECT_TRUE(logs.Has("req.pbs: [01020304], resp.pbs: [deadbeef].", "debug"));
     EXPECT_TRUE(logs.Has("ExecIOTCMD, did: cam-iot-3.", "debug"));
+
+    // An answer the JSON form cannot write (a NaN) is an error, not a text.
+    ExecIOTCMD::Resp nan;
+    nan.mutable_iot_cmds()->add_cmds()->add_pfloat(std::numeric_limits<float>::quiet_NaN());
+    const std::string wire = nan.SerializeAsString();
+    qerpc_peer::Reply raw;
+    raw.payload = Bytes(wire.begin(), wire.end());
+    c.cam().Script(kExecIOT, raw);
+    auto unwritable = ExecIOTCMD(*c.link, c.local, R"({"iot_cmds":{"cmds":[{"cid":1}]}})");
+    ASSERT_FALSE(unwritable.ok());
+    EXPECT_EQ(unwritable.error().text().rfind("json.Marshal(resp), ", 0), 0u) << unwritable.error().text();
 
     c.Answer(kExecIOT, "{}", 5);
     auto refused = ExecIOTCMD(*c.link, c.local, R"({"iot_cmds":{"cmds":[{"cid":1}]}})");
