@@ -14,6 +14,7 @@
 
 #include "base/common/common.pb.h"
 #include "baselib/common/result.h"
+#include "qerpc/taskgroup.h"
 #include "qerpc/tcpcliconn.h"
 #include "uauser/avqueue.h"
 #include "uauser/callrecords.h"
@@ -107,6 +108,17 @@ public:
     // The A/V packets dropped by the send queues so far.
     uint64_t QueueDrops() const;
 
+    // Whether a camera command may go out now: "conn is nil" without a
+    // client connection, "当前连接已经断开" once closed.
+    Status Usable() const { return writable(); }
+    // The device id, with or without a client connection.
+    const std::string& Did() const { return did_; }
+    // Set while the camera runs its factory test, so the test's start is
+    // acted on once.
+    std::atomic<bool> factoryTest{false};
+    // Work started for the connection that its caller does not wait for.
+    qerpc::TaskGroup& Tasks() { return tasks_; }
+
 private:
     Status writable() const;
     // Close's steps, under the close lock.
@@ -144,6 +156,8 @@ private:
     std::mutex closeMu_;  // one Close at a time
     std::mutex audioMu_;
     TalkbackAudio audio_;
+    // Last, so its tasks end before anything they use goes.
+    qerpc::TaskGroup tasks_;
 };
 
 using RavlinkPtr = std::shared_ptr<Ravlink>;
