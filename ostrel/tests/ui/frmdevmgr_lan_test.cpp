@@ -1,5 +1,5 @@
 // The device manager page end to end in a network namespace of this
-// program's own (made before any thread starts): the fake search device
+// program's own (made before any case runs): the fake search device
 // answers from a peer namespace across a veth pair, and the real LAN front
 // end, search worker and setup worker carry the page's requests. Refresh
 // lists the camera, a double-click with the chooser adds it, the network
@@ -9,28 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
-
-#include "testnet.h"
-
-namespace {
-
-std::string &namespaceProblem()
-{
-    static std::string why;
-    return why;
-}
-
-const bool kIsolated = testnet::isolate(&namespaceProblem());
-
-}  // namespace
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "core_lan/wyvlannetsdk.h"
 #include "fake_drevik_camera/fake_sadp_device.h"
@@ -39,12 +24,19 @@ const bool kIsolated = testnet::isolate(&namespaceProblem());
 #include "ipc/ipcsearchworker.h"
 #include "ipc/ipcsetupworker.h"
 #include "support/chooseranswerer.h"
+#include "support/isolatednet.h"
+#include "testnet.h"
 #include "testsupport/wait_qt.h"
 #include "ui/frmdevmgr/frmnetconf.h"
 
 namespace {
 
 using ostrel::testsupport::waitUntilPumping;
+
+// The program moves into a network namespace of its own before any case;
+// it runs no child, so the child flag is never set.
+const auto *const g_env =
+    ::testing::AddGlobalTestEnvironment(new ostrel_test::IsolatedNetEnvironment("FRMDEVMGR_LAN_NO_CHILD"));
 
 constexpr std::chrono::milliseconds kLanWait{60000};
 constexpr uint32_t kSetEth = 0x1012100C;
@@ -78,6 +70,15 @@ std::vector<QJsonObject> lanSets(fake_drevik::FakeSadpDevice &fake)
     return out;
 }
 
+void expectLanSet(const QJsonObject &set, const char *ip, const char *gateway, const char *dns)
+{
+    EXPECT_EQ(set.value("IP").toString(), QString::fromLatin1(ip));
+    EXPECT_EQ(set.value("Submask").toString(), QStringLiteral("255.255.255.0"));
+    EXPECT_EQ(set.value("GateWay").toString(), QString::fromLatin1(gateway));
+    EXPECT_EQ(set.value("DNS").toString(), QString::fromLatin1(dns));
+    EXPECT_EQ(set.value("DHCP").toInt(-1), 0);
+}
+
 struct Finally {
     std::function<void()> run;
     ~Finally() { run(); }
@@ -98,8 +99,8 @@ protected:
 
 TEST_F(DevMgrOnTheLan, FindsAddsConfiguresAndReaddressesTheFakeCamera)
 {
-    if (!kIsolated) {
-        GTEST_SKIP() << "needs its own network namespace (root): " << namespaceProblem();
+    if (!testnet::isolated()) {
+        GTEST_SKIP() << "needs its own network namespace (root): " << ostrel_test::IsolatedNetEnvironment::why();
     }
     AppData::SearchOnceDelay = 500;
     AppData::LoginMethod = 0;
@@ -185,22 +186,13 @@ TEST_F(DevMgrOnTheLan, FindsAddsConfiguresAndReaddressesTheFakeCamera)
     overlay->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     EXPECT_FALSE(overlay->isVisible());
     ASSERT_TRUE(waitUntilPumping([&] { return lanSets(sadp).size() == 1; }, kLanWait));
-    const QJsonObject set = lanSets(sadp).front();
-    EXPECT_EQ(set.value("IP").toString(), QStringLiteral("10.83.0.50"));
-    EXPECT_EQ(set.value("Submask").toString(), QStringLiteral("255.255.255.0"));
-    EXPECT_EQ(set.value("GateWay").toString(), QStringLiteral("10.83.0.1"));
-    EXPECT_EQ(set.value("DNS").toString(), QStringLiteral("10.83.0.9"));
-    EXPECT_EQ(set.value("DHCP").toInt(-1), 0);
+    expectLanSet(lanSets(sadp).front(), "10.83.0.50", "10.83.0.1", "10.83.0.9");
 
     // One-click setup: the lowest address nobody answers on.
     tickAdded(sn);
     click("btnOneClickIPSetup");
     ASSERT_TRUE(waitUntilPumping([&] { return lanSets(sadp).size() == 2; }, kLanWait));
-    const QJsonObject moved = lanSets(sadp).back();
-    EXPECT_EQ(moved.value("IP").toString(), QStringLiteral("10.83.0.3"));
-    EXPECT_EQ(moved.value("Submask").toString(), QStringLiteral("255.255.255.0"));
-    EXPECT_EQ(moved.value("GateWay").toString(), QStringLiteral("10.83.0.1"));
-    EXPECT_EQ(moved.value("DNS").toString(), QStringLiteral("10.83.0.53"));
+    expectLanSet(lanSets(sadp).back(), "10.83.0.3", "10.83.0.1", "10.83.0.53");
 }
 
 }  // namespace

@@ -28,6 +28,17 @@ using ostrel_test::SignalRecorder;
 
 class DevMgr : public devmgrtest::PageFixture
 {
+protected:
+    // added, A-1 and A-3 ticked; the ticked ones in table order.
+    QStringList threeAddedFirstAndLastTicked()
+    {
+        for (const char *sn : {"A-1", "A-2", "A-3"}) {
+            added(QString::fromLatin1(sn));
+        }
+        tickAdded(QStringLiteral("A-1"));
+        tickAdded(QStringLiteral("A-3"));
+        return addedTable()->getCheckedSerialNumbers();
+    }
 };
 
 TEST_F(DevMgr, FormStartsWithTheSearchPanelAndManualAddHiddenAndCountsAtZero)
@@ -203,12 +214,7 @@ TEST_F(DevMgr, NothingCheckedWarnsAndSendsNothing)
 
 TEST_F(DevMgr, OneClickSetupScansOnceThenSetsUpEachCheckedDevice)
 {
-    for (const char *sn : {"A-1", "A-2", "A-3"}) {
-        added(QString::fromLatin1(sn));
-    }
-    tickAdded(QStringLiteral("A-1"));
-    tickAdded(QStringLiteral("A-3"));
-    const QStringList order = addedTable()->getCheckedSerialNumbers();
+    const QStringList order = threeAddedFirstAndLastTicked();
     ASSERT_EQ(order.size(), 2);
     SignalRecorder heard(IPCEvent::Instance());
     BoxAnswerer boxes([](const Box &) { return int(QMessageBox::No); });
@@ -220,12 +226,7 @@ TEST_F(DevMgr, OneClickSetupScansOnceThenSetsUpEachCheckedDevice)
 
 TEST_F(DevMgr, DeletesRemoveEveryCheckedDeviceWithoutAQuestion)
 {
-    for (const char *sn : {"A-1", "A-2", "A-3"}) {
-        added(QString::fromLatin1(sn));
-    }
-    tickAdded(QStringLiteral("A-1"));
-    tickAdded(QStringLiteral("A-3"));
-    const QStringList order = addedTable()->getCheckedSerialNumbers();
+    const QStringList order = threeAddedFirstAndLastTicked();
     // A checked row that the filter hides goes as well.
     part<QLineEdit>("lEditAddedTabFilter")->setText(QStringLiteral("A-1"));
     ASSERT_EQ(addedTable()->model()->rowCount(), 1);

@@ -18,7 +18,6 @@
 #include "core_facade/wyvnetdevice.h"
 #include "devaddinfo.h"
 #include "frmadddevice.h"
-#include "frmclass.h"
 #include "frmdevedit.h"
 #include "frmnetconf.h"
 #include "frmselectgroup.h"
@@ -36,13 +35,17 @@ namespace {
 
 const char kTag[] = "(frmdvmg)";
 constexpr int kIconSize = 15;
-constexpr int kSelectGroupTitleHeight = 35;
 constexpr int kRefreshMs = 1000;
 constexpr int kTipSeconds = 5;
 
-void warnNothingChecked()
+// The ticked serial numbers of a table; none: the user is told so.
+QStringList checkedOrWarn(const CheckTableView *table)
 {
-    QUIHelper::showMessageBoxWarning(FrmDevMgr::tr("Alert"), FrmDevMgr::tr("Please Select Device!"), 0, true);
+    const QStringList serials = table->getCheckedSerialNumbers();
+    if (serials.isEmpty()) {
+        QUIHelper::showMessageBoxWarning(FrmDevMgr::tr("Alert"), FrmDevMgr::tr("Please Select Device!"), 0, true);
+    }
+    return serials;
 }
 
 void emitCommand(SetupCommand cmd, const QVariant &sn = QVariant())
@@ -239,25 +242,13 @@ bool FrmDevMgr::roomForMore()
 
 bool FrmDevMgr::selectGroup(QString &group)
 {
-    FrmClass<FrmSelectGroup> shell(this);
-    QUIWidgetData data;
-    data.title = tr("Select Group");
-    data.titleHeight = kSelectGroupTitleHeight;
-    shell.setWidgetData(data);
-    // The form deletes itself when it closes.
-    QPointer<FrmSelectGroup> form = shell.form;
-    if (shell.exec() == 0 || !form) {
-        return false;
-    }
-    group = form->groupName();
-    return true;
+    return runGroupChooser(this, group);
 }
 
 void FrmDevMgr::on_btnBatchAdd_clicked()
 {
-    QStringList serials = srchTableView->getCheckedSerialNumbers();
+    QStringList serials = checkedOrWarn(srchTableView);
     if (serials.isEmpty()) {
-        warnNothingChecked();
         return;
     }
     if (!roomForMore()) {
@@ -310,9 +301,8 @@ void FrmDevMgr::on_btnOnlineDevice_clicked()
 
 void FrmDevMgr::on_btnBatchDelete_clicked()
 {
-    const QStringList serials = addedTableView->getCheckedSerialNumbers();
+    const QStringList serials = checkedOrWarn(addedTableView);
     if (serials.isEmpty()) {
-        warnNothingChecked();
         return;
     }
     for (const QString &sn : serials) {
@@ -341,9 +331,8 @@ void FrmDevMgr::on_btnUpgrade_clicked()
 
 void FrmDevMgr::on_btnOneClickIPSetup_clicked()
 {
-    const QStringList serials = addedTableView->getCheckedSerialNumbers();
+    const QStringList serials = checkedOrWarn(addedTableView);
     if (serials.isEmpty()) {
-        warnNothingChecked();
         return;
     }
     emitCommand(CMD_SCAN_FREE_IP);

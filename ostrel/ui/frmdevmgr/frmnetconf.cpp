@@ -114,21 +114,15 @@ void FrmNetConf::on_btnOK_clicked()
     const QString mask = widgetMask->getIP();
     const QString gateway = widgetGateway->getIP();
     const QString dns = widgetDNS->getIP();
-    if (!QUIHelper::isIP(ip)) {
-        form.tips->setText(tr("Invalid IP Address!"));
-        return;
-    }
-    if (!QUIHelper::isIP(mask)) {
-        form.tips->setText(tr("Invalid Subnet Mask!"));
-        return;
-    }
-    if (!QUIHelper::isIP(gateway)) {
-        form.tips->setText(tr("Invalid Gateway!"));
-        return;
-    }
-    if (!QUIHelper::isIP(dns)) {
-        form.tips->setText(tr("Invalid Domain Server!"));
-        return;
+    const QPair<const QString *, QString> checks[] = {{&ip, tr("Invalid IP Address!")},
+                                                      {&mask, tr("Invalid Subnet Mask!")},
+                                                      {&gateway, tr("Invalid Gateway!")},
+                                                      {&dns, tr("Invalid Domain Server!")}};
+    for (const auto &check : checks) {
+        if (!QUIHelper::isIP(*check.first)) {
+            form.tips->setText(check.second);
+            return;
+        }
     }
     if (ip == gateway) {
         form.tips->setText(tr("IP Address and Gateway Conflict!"));
