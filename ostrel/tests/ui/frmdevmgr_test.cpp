@@ -6,9 +6,11 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "frmdevmgr_testing.h"
+#include "db/userdbv2.h"
 #include "quitipbox2.h"
 #include "support/boxanswerer.h"
 #include "support/chooseranswerer.h"
@@ -67,6 +69,25 @@ TEST_F(DevMgr, FormStartsWithTheSearchPanelAndManualAddHiddenAndCountsAtZero)
         EXPECT_EQ(overlay->size(), QSize(1300, 760));
         EXPECT_FALSE(overlay->isVisible());
     }
+}
+
+TEST(DevMgrMeta, SlotsInTheirOrderAndNoSignals)
+{
+    const QStringList expected{
+        "initForm()", "initWidget()", "initSignalSlots()", "onTableViewUpdate()", "onSrchTableRowCountChanged(uint)",
+        "onAddedTableRowCountChanged(uint)", "on_btnSearch_clicked()", "on_btnBatchAdd_clicked()",
+        "onSrchTableNetConfig(QString)", "on_btnOnlineDevice_clicked()", "on_btnBatchDelete_clicked()",
+        "on_btnAddManually_clicked()", "on_btnRefreshAdd_clicked()", "on_btnUpgrade_clicked()",
+        "on_btnOneClickIPSetup_clicked()", "onAddedTableNetConfig(QString)", "onAddedTableEditDev(QString)",
+        "onAddedTableRemoveDev(QString)", "onDeviceSearched(QString)", "onDeviceLost(QString)",
+        "onAddDevice(QString,QString)", "onRemoveDevice(QString)", "onAddDeviceManually(QVariant)",
+        "onRenameGroup(QString,QString)", "onSubWidgetUpgradeBtnClicked(int)"};
+    const QMetaObject &meta = FrmDevMgr::staticMetaObject;
+    EXPECT_EQ(devmgrtest::ownSlots(meta), expected);
+    EXPECT_EQ(meta.methodCount() - meta.methodOffset(), expected.size()) << "no signals of its own";
+    EXPECT_EQ(devmgrtest::ownSlots(FrmNetConf::staticMetaObject),
+              QStringList({"initForm()", "initSignalSlots()", "on_btnOK_clicked()", "on_btnCancel_clicked()",
+                           "slot_textChanged(QString)"}));
 }
 
 TEST_F(DevMgr, BatchAddKeepsToTheDeviceLimit)
@@ -375,17 +396,36 @@ TEST_F(DevMgr, DeviceEventsMoveRowsBetweenTheTables)
     EXPECT_EQ(searchRows(), QStringList{QStringLiteral("F-1")});
 }
 
-TEST_F(DevMgr, ARenamedGroupRegroupsTheAddedDevicesOfBothLists)
+TEST_F(DevMgr, ARenamedGroupRegroupsTheAddedDevicesOfBothListsAndTheirStoredRows)
 {
+    QTemporaryDir dir;
+    UserDBV2 *db = UserDBV2::Instance();
+    AppData::LoginMethod = 0;
+    ASSERT_TRUE(db->open(dir.filePath(QStringLiteral("user_admin.db"))));
+    IPCHelper::getDbDevices();  // the row cache mirrors the empty file
     auto a = added(QStringLiteral("A-1"), DEV_LIST_ADDED, QStringLiteral("Hall"));
     auto m = added(QStringLiteral("M-1"), DEV_LIST_MANUAL, QStringLiteral("Hall"));
     auto d = added(QStringLiteral("A-2"), DEV_LIST_ADDED, QStringLiteral("Default"));
+    for (const auto &dev : {a, m, d}) {
+        IPCHelper::addDeviceToDb(dev);
+    }
     emit IPCEvent::Instance()->sig_renameGroup(QStringLiteral("Hall"), QStringLiteral("Lobby"));
     EXPECT_EQ(a->getGroupName(), QStringLiteral("Lobby"));
     EXPECT_EQ(m->getGroupName(), QStringLiteral("Lobby"));
     EXPECT_EQ(d->getGroupName(), QStringLiteral("Default"));
     const QStringList groups = column(addedTable(), AddedTableModel::ColGroup);
     EXPECT_EQ(groups.count(QStringLiteral("Lobby")), 2) << groups.join(QLatin1Char(',')).toStdString();
+
+    QList<DbDevice> rows;
+    ASSERT_TRUE(db->getDevices(rows));
+    QStringList stored;
+    for (const DbDevice &row : rows) {
+        stored << row.basic.SN + QLatin1Char('=') + row.basic.DeviceGroup;
+    }
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({QStringLiteral("A-1=Lobby"), QStringLiteral("A-2=Default"),
+                                   QStringLiteral("M-1=Lobby")}));
+    db->close();
 }
 
 TEST_F(DevMgr, FilterClearButtonsShowWithTextAndClearIt)

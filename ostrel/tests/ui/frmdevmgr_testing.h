@@ -6,6 +6,7 @@
 // what it says on the hub in order, as short texts.
 
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QTest>
 
@@ -49,6 +50,18 @@ inline QStringList said(const ostrel_test::SignalRecorder &heard)
             case CMD_SET_NET: out << QStringLiteral("setnet ") + sn; break;
             default: out << QStringLiteral("command %1").arg(int(e.args.at(0).value<SetupCommand>()));
             }
+        }
+    }
+    return out;
+}
+
+// The slots a class declares itself, as signatures in meta-object order.
+inline QStringList ownSlots(const QMetaObject &meta)
+{
+    QStringList out;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).methodType() == QMetaMethod::Slot) {
+            out << QString::fromLatin1(meta.method(i).methodSignature());
         }
     }
     return out;
