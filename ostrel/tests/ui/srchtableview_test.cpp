@@ -15,6 +15,7 @@
 #include "ipc/ipcevent.h"
 #include "support/boxanswerer.h"
 #include "support/capturedlog.h"
+#include "support/chooseranswerer.h"
 #include "support/signalrecorder.h"
 #include "ui/frmdevsrch/tableviewbtndelegate.h"
 #include "ui/frmdevmgr/frmselectgroup.h"
@@ -24,6 +25,7 @@
 namespace {
 
 using ostrel_test::BoxAnswerer;
+using ostrel_test::ChooserAnswerer;
 using ostrel_test::DeviceFields;
 using ostrel_test::SignalRecorder;
 
@@ -225,48 +227,6 @@ TEST_F(SearchTable, RecordTextsShowLiterally)
     EXPECT_EQ(model->item(0, SrchTableModel::ColModel)->text(), QStringLiteral("<i>m</i>"));
     EXPECT_EQ(model->item(0, SrchTableModel::ColSerial)->text(), QStringLiteral("S<b>1</b>"));
 }
-
-// Answers the group chooser once it is up: picks `group` and accepts, or
-// cancels with an empty group; records the title and title bar height.
-class ChooserAnswerer : public QObject
-{
-public:
-    explicit ChooserAnswerer(QString group) : group(std::move(group))
-    {
-        connect(&timer, &QTimer::timeout, this, [this] { look(); });
-        timer.start(10);
-    }
-
-    QString title;
-    int titleHeight = 0;
-    bool parentless = false;
-    int seen = 0;
-
-private:
-    void look()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        auto *form = modal ? modal->findChild<FrmSelectGroup *>() : nullptr;
-        if (!form || !modal->isVisible()) {
-            return;
-        }
-        ++seen;
-        title = modal->windowTitle();
-        if (auto *bar = modal->findChild<QWidget *>(QStringLiteral("QUIWidgetTitle"))) {
-            titleHeight = bar->height();
-        }
-        parentless = modal->parentWidget() == nullptr;
-        if (group.isEmpty()) {
-            form->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
-            return;
-        }
-        form->findChild<QComboBox *>(QStringLiteral("comboBoxGroup"))->setCurrentText(group);
-        form->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-    }
-
-    QString group;
-    QTimer timer;
-};
 
 TEST_F(SearchTable, DoubleClickAddsToTheChosenGroup)
 {

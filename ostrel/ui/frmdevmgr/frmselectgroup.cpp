@@ -4,8 +4,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
+#include "frmclass.h"
 #include "ipc/ipchelper.h"
 
 FrmSelectGroup::FrmSelectGroup(QWidget *parent) : QDialog(parent)
@@ -61,4 +63,20 @@ void FrmSelectGroup::on_btnOK_clicked()
 void FrmSelectGroup::on_btnCancel_clicked()
 {
     reject();
+}
+
+bool runGroupChooser(QWidget *parent, QString &group)
+{
+    FrmClass<FrmSelectGroup> shell(parent);
+    QUIWidgetData data;
+    data.title = FrmSelectGroup::tr("Select Group");
+    data.titleHeight = 35;
+    shell.setWidgetData(data);
+    // The form deletes itself when it closes.
+    QPointer<FrmSelectGroup> form = shell.form;
+    if (shell.exec() == 0 || !form) {
+        return false;
+    }
+    group = form->groupName();
+    return true;
 }

@@ -27,4 +27,9 @@ private:
     QComboBox *comboBoxGroup = nullptr;
 };
 
+// Runs the chooser in its shell (titled "Select Group", a title bar 35
+// high) over `parent`, or centred on the screen without one. True with the
+// chosen name in `group` when the user confirmed.
+bool runGroupChooser(QWidget *parent, QString &group);
+
 #endif  // FRMSELECTGROUP_H

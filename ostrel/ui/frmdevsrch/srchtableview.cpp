@@ -1,7 +1,5 @@
 #include "srchtableview.h"
 
-#include <QPointer>
-
 #include "app/appdata.h"
 #include "core_facade/wyvnetdevice.h"
 #include "helper/quihelper.h"
@@ -10,13 +8,11 @@
 #include "srchtablemodel.h"
 #include "tableviewbtndelegate.h"
 #include "tarvlog/logger.h"
-#include "ui/frmdevmgr/frmclass.h"
 #include "ui/frmdevmgr/frmselectgroup.h"
 
 namespace {
 
 const char kTag[] = "(sctbvw)";
-constexpr int kSelectGroupTitleHeight = 35;
 
 void configureButtons(TableViewBtnDelegate *delegate)
 {
@@ -110,16 +106,8 @@ void SrchTableView::leaveEvent(QEvent *event)
 QString SrchTableView::selectGroup()
 {
     // No parent: the chooser is centred on the screen.
-    FrmClass<FrmSelectGroup> shell(nullptr);
-    QUIWidgetData data;
-    data.title = tr("Select Group");
-    data.titleHeight = kSelectGroupTitleHeight;
-    shell.setWidgetData(data);
-    QPointer<FrmSelectGroup> form = shell.form;
-    if (shell.exec() != QDialog::Accepted || !form) {
-        return QString();
-    }
-    return form->groupName();
+    QString group;
+    return runGroupChooser(nullptr, group) ? group : QString();
 }
 
 void SrchTableView::onDoubleClicked(const QModelIndex &index)
