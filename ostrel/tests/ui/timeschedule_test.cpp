@@ -103,6 +103,10 @@ TEST(TimeScheduleGeometry, IntegerBandAtSeveralWidths)
     EXPECT_EQ(Geometry(704).minuteAt(679), 1437);
     // Too narrow for an hour cell: no band, no press.
     EXPECT_FALSE(Geometry(60).inBand(Geometry(60).left()));
+    for (int width : {0, 10, 47}) {
+        EXPECT_EQ(Geometry(width).hourWidth(), 0) << width;
+        EXPECT_EQ(Geometry(width).xOf(1440), Geometry(width).left()) << width;
+    }
 }
 
 struct Step {

@@ -29,7 +29,8 @@ Geometry::Geometry(int width) : width_(std::max(width, 0))
 {
     const int rest = width_ % 24;
     left_ = rest + 24;
-    hour_ = (width_ - rest - 48) / 24;
+    // Below 48 pixels the formula goes negative; such a row has no band.
+    hour_ = std::max(0, (width_ - rest - 48) / 24);
 }
 
 int Geometry::offset(int minutes) const
