@@ -23,6 +23,7 @@
 #include "support/qtprinters.h"
 #include "support/sqlitefile.h"
 #include "testgui/pixel_checks.h"
+#include "testgui/xvfbchild.h"
 #include "testsupport/wait_qt.h"
 #include "testvolumes/testvolumes.h"
 #include "timeschedule_testing.h"
@@ -44,6 +45,7 @@ using ostrel_test::BoxAnswerer;
 using testvolumes::volume;
 
 const QString kSn = QStringLiteral("SN-REC-1");
+const char kXvfbChild[] = "frmrecordschedule_xvfb";
 const QColor kEditableBand(QStringLiteral("#24344c"));
 const QColor kLockedBand(QStringLiteral("#192435"));
 
@@ -439,6 +441,69 @@ TEST_F(SchedulePage, StopScheduleEndsTheWorkerAndKeepsStarted)
     EXPECT_EQ(qtThreads(), before);
     EXPECT_TRUE(AppData::recordSchedule().others.Started);
     EXPECT_TRUE(stored("Others").value(QStringLiteral("Started")).toBool());
+}
+
+// ---- screenshots ----
+
+TEST_F(SchedulePage, DISABLED_ShowAndShoot)
+{
+    ASSERT_TRUE(helpertest::isChild(kXvfbChild));
+    addCamera(kSn);
+    setStored([](RecordSchedule &s) {
+        s.timeConfig.Monday = {RecordTimeSpan{480, 750}, RecordTimeSpan{1080, 1320}};
+        s.timeConfig.Wednesday = {RecordTimeSpan{0, 360}};
+        s.timeConfig.Sunday = {RecordTimeSpan{1320, 1440}};
+    });
+    makePage();
+    emit IPCEvent::Instance()->sig_addToRecordSchedule({kSn});
+    scheduletest::moveTo(day(1), scheduletest::xFor(day(1)->width(), 600), false);
+
+    const QImage editable = helpertest::showAndGrab(page.get());
+    ASSERT_FALSE(editable.isNull());
+    EXPECT_GT(helpertest::countPixels(editable, editable.rect(), kEditableBand), 0);
+    EXPECT_TRUE(editable.save(helpertest::screenshotPath(QStringLiteral("recordschedule_editable.png"))));
+
+    page->setEditable(false);
+    const QImage locked = helpertest::showAndGrab(page.get());
+    ASSERT_FALSE(locked.isNull());
+    EXPECT_GT(helpertest::countPixels(locked, locked.rect(), kLockedBand), 0);
+    EXPECT_EQ(helpertest::countPixels(locked, locked.rect(), kEditableBand), 0);
+    EXPECT_TRUE(locked.save(helpertest::screenshotPath(QStringLiteral("recordschedule_locked.png"))));
+
+    page->setEditable(true);
+    QImage editor;
+    scheduletest::EditorDriver driver([&](ScheduleEdit *open) {
+        editor = helpertest::showAndGrab(open);
+        open->reject();
+    });
+    const QPoint span(scheduletest::xFor(day(1)->width(), 600), 20);
+    QTest::mouseClick(day(1), Qt::LeftButton, Qt::NoModifier, span);
+    QTest::mouseDClick(day(1), Qt::LeftButton, Qt::NoModifier, span);
+    ASSERT_EQ(driver.opened, 1);
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_TRUE(editor.save(helpertest::screenshotPath(QStringLiteral("recordschedule_editor.png"))));
+}
+
+TEST(SchedulePageOnXvfb, Screenshots)
+{
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty()) {
+        GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
+    }
+    const QString shots = helpertest::screenshotDir();
+    ASSERT_FALSE(shots.isEmpty());
+    const QStringList names{"recordschedule_editable.png", "recordschedule_locked.png", "recordschedule_editor.png"};
+    for (const QString &name : names) {
+        QFile::remove(shots + QLatin1Char('/') + name);
+    }
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 1400x1000x24"),
+        helpertest::selfChildCommand(QStringLiteral("SchedulePage.DISABLED_ShowAndShoot")),
+        helpertest::xvfbChildEnvironment(kXvfbChild, shots), 120000);
+    ASSERT_TRUE(helpertest::passedOneTest(child)) << child.output.toStdString();
+    for (const QString &name : names) {
+        EXPECT_FALSE(QImage(shots + QLatin1Char('/') + name).isNull()) << name.toStdString();
+    }
 }
 
 }  // namespace
