@@ -182,6 +182,14 @@ protected:
         QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, QPoint(scheduletest::xFor(row->width(), to), 40));
     }
 
+    // Clicks the button with every box answered; what the boxes said.
+    std::vector<Box> clickAnswering(const char *name) const
+    {
+        BoxAnswerer answerer(yes);
+        button(name)->click();
+        return answerer.boxes;
+    }
+
     bool editable() const
     {
         for (const char *name : {"btnAddRecordDev", "btnDeleteRecordDev", "btnConfigSchedule", "btnSaveRecordTime"}) {
@@ -250,10 +258,9 @@ TEST_F(SchedulePage, DISABLED_StartChecksLockAndTheWorkersStop)
         s.diskConfig.CurDisk = QStringLiteral("/gone");
     });
     {
-        BoxAnswerer answerer(yes);
-        button("btnStartRecord")->click();
-        ASSERT_EQ(answerer.boxes.size(), 1u);
-        EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("No time has been set yet!"));
+        const std::vector<Box> boxes = clickAnswering("btnStartRecord");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("No time has been set yet!"));
     }
     EXPECT_FALSE(stored("Others").value(QStringLiteral("Started")).toBool());
     EXPECT_TRUE(button("btnStartRecord")->isVisible());
@@ -261,11 +268,10 @@ TEST_F(SchedulePage, DISABLED_StartChecksLockAndTheWorkersStop)
     // A drawn span saved.
     drawMonday(480, 600);
     {
-        BoxAnswerer answerer(yes);
-        button("btnSaveRecordTime")->click();
-        ASSERT_EQ(answerer.boxes.size(), 1u);
-        EXPECT_EQ(answerer.boxes[0].title, QStringLiteral("Confirm"));
-        EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Save Success"));
+        const std::vector<Box> boxes = clickAnswering("btnSaveRecordTime");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Confirm"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Save Success"));
     }
     const QJsonObject time = stored("TimeConfig");
     EXPECT_EQ(QJsonDocument(time.value(QStringLiteral("Monday")).toArray()).toJson(QJsonDocument::Compact),
@@ -273,11 +279,7 @@ TEST_F(SchedulePage, DISABLED_StartChecksLockAndTheWorkersStop)
     EXPECT_EQ(AppData::recordSchedule().diskConfig.Disks.value(rec), true);  // the other fields stay
 
     // Start: the record written, every editing control locked, the worker on.
-    {
-        BoxAnswerer answerer(yes);
-        button("btnStartRecord")->click();
-        EXPECT_TRUE(answerer.boxes.empty());
-    }
+    EXPECT_TRUE(clickAnswering("btnStartRecord").empty());
     EXPECT_TRUE(stored("Others").value(QStringLiteral("Started")).toBool());
     EXPECT_EQ(stored("DiskConfig").value(QStringLiteral("CurDisk")).toString(), QString());
     EXPECT_FALSE(button("btnStartRecord")->isVisible());
@@ -313,11 +315,10 @@ TEST_F(SchedulePage, DISABLED_StartChecksLockAndTheWorkersStop)
               0);
     drawMonday(900, 1000);
     {
-        BoxAnswerer answerer(yes);
-        button("btnSaveRecordTime")->click();
-        ASSERT_EQ(answerer.boxes.size(), 1u);
-        EXPECT_EQ(answerer.boxes[0].title, QStringLiteral("Alert"));
-        EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Save Failed!"));
+        const std::vector<Box> boxes = clickAnswering("btnSaveRecordTime");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Alert"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Save Failed!"));
     }
 }
 
@@ -340,11 +341,7 @@ TEST_F(SchedulePage, DISABLED_AFullDiskUnderTheStopPolicyStops)
     makePage();
     emit IPCEvent::Instance()->sig_addToRecordSchedule({kSn});
     TipWatcher tips;
-    {
-        BoxAnswerer answerer(yes);
-        button("btnStartRecord")->click();
-        EXPECT_TRUE(answerer.boxes.empty());
-    }
+    EXPECT_TRUE(clickAnswering("btnStartRecord").empty());
     EXPECT_TRUE(button("btnStopRecord")->isVisible());
     EXPECT_FALSE(editable());
     ASSERT_TRUE(waitUntilPumping([&] { return button("btnStartRecord")->isVisible(); }, std::chrono::seconds(30)));

@@ -267,20 +267,26 @@ void FrmRecordSchedule::onRemoveDevice(QString serialNumber)
 
 void FrmRecordSchedule::onAddToRecordSchedule(QStringList serialnumbers)
 {
-    for (const QString &sn : serialnumbers) {
-        tableView->appendRow(sn);
-        addPanel->getTableView()->removeRow(sn);
-        IPCHelper::setDeviceRecordScheduleInDb(sn, true);
-    }
-    updateStartButton();
+    moveDevices(serialnumbers, true);
 }
 
 void FrmRecordSchedule::onDeleteFromRecordSchedule(QStringList serialnumbers)
 {
+    moveDevices(serialnumbers, false);
+}
+
+void FrmRecordSchedule::moveDevices(const QStringList &serialnumbers, bool intoSchedule)
+{
+    AddRecordTableView *addTable = addPanel->getTableView();
     for (const QString &sn : serialnumbers) {
-        tableView->removeRow(sn);
-        addPanel->getTableView()->appendRow(sn);
-        IPCHelper::setDeviceRecordScheduleInDb(sn, false);
+        if (intoSchedule) {
+            tableView->appendRow(sn);
+            addTable->removeRow(sn);
+        } else {
+            tableView->removeRow(sn);
+            addTable->appendRow(sn);
+        }
+        IPCHelper::setDeviceRecordScheduleInDb(sn, intoSchedule);
     }
     updateStartButton();
 }

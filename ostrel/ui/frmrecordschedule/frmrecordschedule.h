@@ -59,6 +59,8 @@ protected:
 private:
     void buildWidgets();
     void onTablePressed();
+    // The record table, the add table and the database flag in step.
+    void moveDevices(const QStringList &serialnumbers, bool intoSchedule);
     void updateStartButton();
 
     QPushButton *btnAddRecordDev = nullptr;

@@ -9,6 +9,9 @@
 #include <QRegion>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 #include "helper/quihelper.h"
 
 namespace {
@@ -88,18 +91,21 @@ void ScheduleEdit::buildWidgets()
     widgetMain = new QWidget(this);
     widgetMain->setObjectName(QStringLiteral("QUIWidgetMain"));
     auto *grid = new QGridLayout(widgetMain);
-    grid->addWidget(namedLabel(QStringLiteral("label"), tr("Begin Time"), 70, widgetMain), 0, 0);
-    comboBoxBeginHour = timeBox(QStringLiteral("comboBoxBeginHour"), widgetMain);
-    grid->addWidget(comboBoxBeginHour, 0, 1);
-    grid->addWidget(namedLabel(QStringLiteral("label_2"), QStringLiteral(":"), 0, widgetMain), 0, 2);
-    comboBoxBeginMinute = timeBox(QStringLiteral("comboBoxBeginMinute"), widgetMain);
-    grid->addWidget(comboBoxBeginMinute, 0, 3);
-    grid->addWidget(namedLabel(QStringLiteral("label_4"), tr("End Time"), 70, widgetMain), 1, 0);
-    comboBoxEndHour = timeBox(QStringLiteral("comboBoxEndHour"), widgetMain);
-    grid->addWidget(comboBoxEndHour, 1, 1);
-    grid->addWidget(namedLabel(QStringLiteral("label_3"), QStringLiteral(":"), 0, widgetMain), 1, 2);
-    comboBoxEndMinute = timeBox(QStringLiteral("comboBoxEndMinute"), widgetMain);
-    grid->addWidget(comboBoxEndMinute, 1, 3);
+    // One row per end of the span: caption, hour box, ":", minute box.
+    auto timeRow = [&](int row, const char *captionName, const QString &caption, const char *colonName,
+                       const char *hourName, const char *minuteName) {
+        grid->addWidget(namedLabel(QLatin1String(captionName), caption, 70, widgetMain), row, 0);
+        QComboBox *hour = timeBox(QLatin1String(hourName), widgetMain);
+        grid->addWidget(hour, row, 1);
+        grid->addWidget(namedLabel(QLatin1String(colonName), QStringLiteral(":"), 0, widgetMain), row, 2);
+        QComboBox *minute = timeBox(QLatin1String(minuteName), widgetMain);
+        grid->addWidget(minute, row, 3);
+        return std::make_pair(hour, minute);
+    };
+    std::tie(comboBoxBeginHour, comboBoxBeginMinute) =
+        timeRow(0, "label", tr("Begin Time"), "label_2", "comboBoxBeginHour", "comboBoxBeginMinute");
+    std::tie(comboBoxEndHour, comboBoxEndMinute) =
+        timeRow(1, "label_4", tr("End Time"), "label_3", "comboBoxEndHour", "comboBoxEndMinute");
     auto *buttons = new QHBoxLayout;
     btnDelete = new QPushButton(tr("Delete"), widgetMain);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
