@@ -278,10 +278,21 @@ TEST_F(SchedulePage, DISABLED_StartChecksLockAndTheWorkersStop)
               QByteArray(R"([{"Begin":480,"End":600}])"));
     EXPECT_EQ(AppData::recordSchedule().diskConfig.Disks.value(rec), true);  // the other fields stay
 
-    // Start: the record written, every editing control locked, the worker on.
+    // Start: the record written, every editing control locked, the worker
+    // on. Each write of the record is logged in the file itself, so the
+    // page's write is read back whatever the worker writes after it.
+    ASSERT_TRUE(file->exec(QStringLiteral("CREATE TABLE ScheduleWrites (n INTEGER PRIMARY KEY, disk TEXT, others TEXT)")));
+    ASSERT_TRUE(file->exec(QStringLiteral("CREATE TRIGGER log_schedule AFTER UPDATE ON RecordScheduleTable BEGIN "
+                                          "INSERT INTO ScheduleWrites (disk, others) VALUES (NEW.DiskConfig, NEW.Others); "
+                                          "END")));
     EXPECT_TRUE(clickAnswering("btnStartRecord").empty());
-    EXPECT_TRUE(stored("Others").value(QStringLiteral("Started")).toBool());
-    EXPECT_EQ(stored("DiskConfig").value(QStringLiteral("CurDisk")).toString(), QString());
+    const QList<QStringList> writes =
+        file->rows(QStringLiteral("SELECT disk, others FROM ScheduleWrites ORDER BY n LIMIT 1"));
+    ASSERT_EQ(writes.size(), 1);
+    auto json = [](const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); };
+    EXPECT_EQ(json(writes[0][0]).value(QStringLiteral("CurDisk")).toString(), QString());
+    EXPECT_EQ(json(writes[0][0]).value(QStringLiteral("CurDisk")).type(), QJsonValue::String);
+    EXPECT_TRUE(json(writes[0][1]).value(QStringLiteral("Started")).toBool());
     EXPECT_FALSE(button("btnStartRecord")->isVisible());
     EXPECT_TRUE(button("btnStopRecord")->isVisible());
     EXPECT_FALSE(button("btnAddRecordDev")->isEnabled());
