@@ -29,6 +29,7 @@
 #include "timeschedule_testing.h"
 #include "ui/frmrecordschedule/addrecordtable/addrecordtableview.h"
 #include "ui/frmrecordschedule/frmaddrecorddev.h"
+#include "ui/frmrecordschedule/frmrecordconfig.h"
 #include "ui/frmrecordschedule/frmrecordschedule.h"
 #include "ui/frmrecordschedule/recordtable/recordtableview.h"
 
@@ -437,6 +438,34 @@ TEST_F(SchedulePage, ATickedRowComesBackUnticked)
     // A device the client removes leaves both tables.
     emit IPCEvent::Instance()->sig_removeDevice(kSn);
     EXPECT_EQ(addTable()->model()->rowCount(), 1);
+}
+
+TEST_F(SchedulePage, PanelsCoverThePageAndOpenFromItsButtons)
+{
+    makePage();
+    auto *addPanel = page->findChild<FrmAddRecordDev *>();
+    auto *storage = page->findChild<FrmRecordConfig *>();
+    ASSERT_NE(storage, nullptr);
+    EXPECT_FALSE(addPanel->isVisible());
+    EXPECT_FALSE(storage->isVisible());
+    page->resize(1111, 777);
+    EXPECT_EQ(addPanel->size(), QSize(1111, 777));
+    EXPECT_EQ(storage->size(), QSize(1111, 777));
+    button("btnConfigSchedule")->click();
+    EXPECT_TRUE(storage->isVisible());
+    devdialogs::child<QPushButton>(storage, "btnCancel")->click();
+    button("btnAddRecordDev")->click();
+    EXPECT_TRUE(addPanel->isVisible());
+    // Add with nothing ticked still tells the hub, with an empty list.
+    QSignalSpy adds(IPCEvent::Instance(), &IPCEvent::sig_addToRecordSchedule);
+    devdialogs::child<QPushButton>(addPanel, "btnAdd")->click();
+    ASSERT_EQ(adds.count(), 1);
+    EXPECT_TRUE(adds.at(0).at(0).toStringList().isEmpty());
+    EXPECT_FALSE(addPanel->isVisible());
+    button("btnAddRecordDev")->click();
+    devdialogs::child<QPushButton>(addPanel, "btnCancel")->click();
+    EXPECT_FALSE(addPanel->isVisible());
+    EXPECT_EQ(adds.count(), 1);
 }
 
 TEST_F(SchedulePage, StopScheduleEndsTheWorkerAndKeepsStarted)
