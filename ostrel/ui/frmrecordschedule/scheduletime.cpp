@@ -22,6 +22,11 @@ const QList<RecordTimeSpan> &spansOf(const RecordTimeConfig &config, int weekday
     }
 }
 
+QList<RecordTimeSpan> &spansOf(RecordTimeConfig &config, int weekday)
+{
+    return const_cast<QList<RecordTimeSpan> &>(spansOf(static_cast<const RecordTimeConfig &>(config), weekday));
+}
+
 bool inForce(const RecordTimeConfig &config, const QDateTime &now)
 {
     const int minute = now.time().hour() * 60 + now.time().minute();

@@ -11,6 +11,7 @@
 namespace ScheduleTime {
 
 const QList<RecordTimeSpan> &spansOf(const RecordTimeConfig &config, int weekday);
+QList<RecordTimeSpan> &spansOf(RecordTimeConfig &config, int weekday);
 bool inForce(const RecordTimeConfig &config, const QDateTime &now);
 
 }  // namespace ScheduleTime
