@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -86,20 +87,30 @@ QStringList sorted(QStringList lines)
     return lines;
 }
 
+// The shared tip box slides away rather than hiding, and the splash may be
+// up from an earlier case: their texts are what a case reads, after it
+// emptied them.
+QLabel *boxLabel(QWidget *box, const char *name)
+{
+    return box->findChild<QLabel *>(QLatin1String(name));
+}
+
+void resetBoxes()
+{
+    boxLabel(QUITipBox::Instance(), "QUILabTitle")->clear();
+    boxLabel(QUITipBox::Instance(), "QUILabInfo")->clear();
+    boxLabel(QUISplash::Instance(), "QUILabInfo")->clear();
+}
+
 Box shownTip()
 {
     QUITipBox *box = QUITipBox::Instance();
-    if (!box->isVisible()) {
-        return {};
-    }
-    return {box->findChild<QLabel *>(QStringLiteral("QUILabTitle"))->text(),
-            box->findChild<QLabel *>(QStringLiteral("QUILabInfo"))->text()};
+    return {boxLabel(box, "QUILabTitle")->text(), boxLabel(box, "QUILabInfo")->text()};
 }
 
 QString shownSplash()
 {
-    QUISplash *splash = QUISplash::Instance();
-    return splash->isVisible() ? splash->findChild<QLabel *>(QStringLiteral("QUILabInfo"))->text() : QString();
+    return boxLabel(QUISplash::Instance(), "QUILabInfo")->text();
 }
 
 class DeviceTree : public ::testing::Test
@@ -114,8 +125,7 @@ protected:
         QList<GroupPara> groups;
         ASSERT_TRUE(UserDBV2::Instance()->getGroups(groups));
         AppData::setGroups(groups);
-        QUIHelper::hideTipBox();
-        QUIHelper::hideSplashInfo();
+        resetBoxes();
     }
 
     void TearDown() override
@@ -126,7 +136,6 @@ protected:
             IPCHelper::setDeviceConnectStatus(sn, Connecting);
             IPCHelper::clearDeviceFlags(sn, DEV_FLAG_PREVIEW | DEV_FLAG_RECORD);
         }
-        QUIHelper::hideTipBox();
         QUIHelper::hideSplashInfo();
         UserDBV2::Instance()->close();
         AppData::LoginMethod = 0;
@@ -281,6 +290,61 @@ protected:
     std::unique_ptr<FrmDeviceTree> tree;
     QStringList added;
 };
+
+// The slots' own signatures, in order: other screens and the hubs connect
+// some of them by name.
+QStringList ownSlots(const QMetaObject &meta)
+{
+    QStringList names;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Public) {
+            names << QString::fromLatin1(method.methodSignature());
+        }
+    }
+    return names;
+}
+
+TEST(DeviceTreeForm, SlotsAndWidgets)
+{
+    const QStringList expected{
+        "initForm()", "initWidget()", "initSignalSlots()", "initAction()", "initOthers()",
+        "on_lEditSearch_textChanged(QString)", "slot_tBtnSearchClose_clicked()", "onAddDevice(QString,QString)",
+        "onRemoveDevice(QString)", "slot_deviceStatusChaned(QString)", "slot_deviceNameChaned(QString,QString)",
+        "slot_videoWidgetFocusIn(QString)", "slot_ptzMousePressed(int,QString)", "slot_ptzMouseReleased(int,QString)",
+        "slot_ptzPresetPostionCmd(int,int)", "onStartPreviewAll()", "onStopPreviewAll(bool)", "onStopPreviewAll()",
+        "onStartPreviewGroup(QString)", "onStopPreviewGroup(QString,bool)", "onStopPreviewGroup(QString)",
+        "onStartPatrolAll()", "onStopPatrolAll()", "onStartPatrolGroup(QString)", "onStartRecordAll()",
+        "onStopRecordAll()", "onStartRecordGroup(QString)", "onStopRecordGroup(QString)",
+        "onSwitchDevGroup(QString,QString,QString)", "onAddGroup(QString)",
+        "onTreeItemCloseEditor(QWidget*,QAbstractItemDelegate::EndEditHint)"};
+    EXPECT_EQ(ownSlots(FrmDeviceTree::staticMetaObject), expected);
+
+    FrmDeviceTree tree;
+    EXPECT_EQ(tree.objectName(), QStringLiteral("FrmDeviceTreeClass"));
+    EXPECT_EQ(tree.size(), QSize(287, 400));
+    EXPECT_EQ(tree.windowTitle(), QStringLiteral("FrmDeviceTree"));
+    auto *search = tree.findChild<QLineEdit *>(QStringLiteral("lEditSearch"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search"));
+    EXPECT_GE(search->minimumHeight(), 30);
+    const QList<QToolButton *> buttons = search->findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.at(0)->property("func").toString(), QStringLiteral("clear"));
+    EXPECT_EQ(buttons.at(0)->property("name").toString(), QStringLiteral("tbtnFilterClose"));
+    EXPECT_EQ(buttons.at(0)->toolTip(), QStringLiteral("Clear"));
+    EXPECT_EQ(buttons.at(0)->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(buttons.at(0)->isHidden());
+    auto *view = tree.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->columnCount(), 1);
+    EXPECT_TRUE(view->isHeaderHidden());
+    EXPECT_FALSE(view->isAnimated());
+    EXPECT_TRUE(view->dragEnabled());
+    EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(view->property("form").toString(), QStringLiteral("context"));
+    EXPECT_EQ(view->topLevelItemCount(), 0);  // the root comes with the first group
+}
 
 // ---- items ----
 
@@ -537,7 +601,7 @@ TEST_F(DeviceTree, PreviewEntriesWaitForThePatrolToStop)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.entry);
-        QUIHelper::hideSplashInfo();
+        resetBoxes();
         HubLog hub;
         rightClick(row.list ? view()->topLevelItem(0) : group(QStringLiteral("Hall")), QLatin1String(row.entry));
         EXPECT_EQ(sorted(hub.lines), sorted(row.lines));
@@ -849,7 +913,7 @@ TEST_F(DeviceTree, PtzWithoutAnOnlineDeviceShowsWhy)
         SCOPED_TRACE(row.name);
         view()->setCurrentItem(row.current);
         for (int step = 0; step < 2; ++step) {
-            QUIHelper::hideTipBox();
+            resetBoxes();
             HubLog hub;
             if (step == 0) {
                 pressAt(2);
@@ -933,11 +997,8 @@ TEST(DeviceTreeDrag, DevicesDropTheirSerialOnALiveCell)
     if (xvfbRun.isEmpty()) {
         GTEST_SKIP() << "xvfb-run or Xvfb is not installed";
     }
-    const helpertest::ChildResult child = helpertest::runUnderXvfb(
-        xvfbRun, QStringLiteral("-screen 0 800x600x24"),
-        helpertest::selfChildCommand(QStringLiteral("DeviceTree.DISABLED_DragChild")),
-        helpertest::xvfbChildEnvironment(kDragChild), 120000);
-    EXPECT_TRUE(helpertest::passedOneTest(child)) << child.output.toStdString();
+    EXPECT_TRUE(
+        helpertest::selfChildPassesUnderXvfb(xvfbRun, QStringLiteral("DeviceTree.DISABLED_DragChild"), kDragChild));
 }
 
 }  // namespace

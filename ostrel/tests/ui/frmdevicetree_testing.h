@@ -41,7 +41,8 @@ public:
         IPCEvent *ipc = IPCEvent::Instance();
         auto line = [this](const QString &text) { lines << text; };
         connect(ipc, &IPCEvent::sig_startPreviewAll, this, [line] { line("startPreviewAll"); });
-        connect(ipc, &IPCEvent::sig_stopPreviewAll, this, [line](bool c) { line(QString("stopPreviewAll %1").arg(c)); });
+        connect(ipc, &IPCEvent::sig_stopPreviewAll, this,
+                [line](bool c) { line(QString("stopPreviewAll %1").arg(c)); });
         connect(ipc, &IPCEvent::sig_startRecordAll, this, [line] { line("startRecordAll"); });
         connect(ipc, &IPCEvent::sig_stopRecordAll, this, [line] { line("stopRecordAll"); });
         connect(ipc, &IPCEvent::sig_startPreviewGroup, this, [line](QString g) { line("startPreviewGroup " + g); });
@@ -64,14 +65,15 @@ public:
                 [line](QString o, QString n) { line(QString("renameGroup %1 %2").arg(o, n)); });
         connect(ipc, &IPCEvent::sig_deleteGroup, this, [line](QString g) { line("deleteGroup " + g); });
         connect(ipc, &IPCEvent::sig_removeDevice, this, [line](QString sn) { line("removeDevice " + sn); });
-        connect(ipc, &IPCEvent::sig_sendCommand2, this, [this, line](SetupCommand cmd, QVariant v1, QVariant v2, QVariant) {
-            if (cmd == CMD_PTZ_CONTROL) {
-                const DevPtzPara para = v2.value<DevPtzPara>();
-                ptz.push_back({v1.toString(), para.cmd, para.speed, para.param});
-            } else {
-                line(QString("sendCommand2 %1 %2").arg(int(cmd)).arg(v1.toString()));
-            }
-        });
+        connect(ipc, &IPCEvent::sig_sendCommand2, this,
+                [this, line](SetupCommand cmd, QVariant v1, QVariant v2, QVariant) {
+                    if (cmd == CMD_PTZ_CONTROL) {
+                        const DevPtzPara para = v2.value<DevPtzPara>();
+                        ptz.push_back({v1.toString(), para.cmd, para.speed, para.param});
+                    } else {
+                        line(QString("sendCommand2 %1 %2").arg(int(cmd)).arg(v1.toString()));
+                    }
+                });
         connect(AppEvent::Instance(), &AppEvent::sig_focusDeviceWidget, this,
                 [line](QString sn) { line("focusDeviceWidget " + sn); });
     }

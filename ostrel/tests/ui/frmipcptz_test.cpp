@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,6 +85,21 @@ protected:
 
 TEST_F(PtzPanel, TheFormHasItsNamesSizesAndTexts)
 {
+    QStringList names;
+    const QMetaObject &meta = FrmIpcPtz::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).methodType() == QMetaMethod::Slot) {
+            names << QString::fromLatin1(meta.method(i).methodSignature());
+        }
+    }
+    EXPECT_EQ(names, (QStringList{"initForm()", "initWidget()", "on_btnFold_clicked()", "on_btnPtzZoomIn_pressed()",
+                                  "on_btnPtzZoomOut_pressed()", "on_btnPtzFocusIn_pressed()",
+                                  "on_btnPtzFocusOut_pressed()", "on_btnPtzZoomIn_released()",
+                                  "on_btnPtzZoomOut_released()", "on_btnPtzFocusIn_released()",
+                                  "on_btnPtzFocusOut_released()", "on_btnAddPresetPos_clicked()",
+                                  "on_btnDelPresetPos_clicked()", "on_btnCallPresetPos_clicked()",
+                                  "on_btnPtzFocusLock_clicked()"}));
+
     EXPECT_EQ(panel.objectName(), QStringLiteral("FrmIpcPtzClass"));
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("FrmIpcPtz"));
     EXPECT_EQ(panel.maximumHeight(), 390);

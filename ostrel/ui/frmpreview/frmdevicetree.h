@@ -93,6 +93,8 @@ private:
     // List, group and device menu entries.
     void addGroupItem();
     void renameGroupItem();
+    // Opens the item's editor from a zero-delay timer.
+    void openEditorSoon(QTreeWidgetItem *item);
     void deleteGroup(const QString &name);
     void sortGroup(Qt::SortOrder order);
     // False, with the splash shown, while a patrol runs.
@@ -118,8 +120,8 @@ private:
     QToolButton *tbtnFilterClose = nullptr;
     QTreeWidget *treeWidget = nullptr;
     QTreeWidgetItem *topItem = nullptr;
-    // The new group whose editor opens from the zero-delay timer; cleared
-    // when that item goes first.
+    // The group whose editor opens from the zero-delay timer; cleared when
+    // that item goes first.
     QTreeWidgetItem *pendingEdit = nullptr;
 
     QMenu *listMenu = nullptr;

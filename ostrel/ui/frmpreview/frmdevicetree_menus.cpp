@@ -65,8 +65,10 @@ void FrmDeviceTree::initAction()
             emit ipc->sig_stopPreviewGroup(groupName(), true);
         }
     });
-    connect(groupActions[2], &QAction::triggered, this, [ipc, groupName] { emit ipc->sig_startRecordGroup(groupName()); });
-    connect(groupActions[3], &QAction::triggered, this, [ipc, groupName] { emit ipc->sig_stopRecordGroup(groupName()); });
+    connect(groupActions[2], &QAction::triggered, this,
+            [ipc, groupName] { emit ipc->sig_startRecordGroup(groupName()); });
+    connect(groupActions[3], &QAction::triggered, this,
+            [ipc, groupName] { emit ipc->sig_stopRecordGroup(groupName()); });
     connect(groupActions[4], &QAction::triggered, this, [this] { sortGroup(Qt::DescendingOrder); });
     connect(groupActions[5], &QAction::triggered, this, [this] { sortGroup(Qt::AscendingOrder); });
     connect(groupActions[6], &QAction::triggered, this, [this] { renameGroupItem(); });
@@ -180,8 +182,14 @@ void FrmDeviceTree::addGroupItem()
     item->setIcon(0, QUIHelper::svg2ico(QStringLiteral(":/primary/dev_group.svg"), QSize(20, 20)));
     item->setData(0, KindRole, KindGroup);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
+    openEditorSoon(item);
+}
+
+void FrmDeviceTree::openEditorSoon(QTreeWidgetItem *item)
+{
     pendingEdit = item;
-    // After the menu's own focus handling, or the editor would close at once.
+    // After the menu and the press that opened it are done with the focus,
+    // or the editor would close at once.
     QTimer::singleShot(0, this, [this] {
         if (!pendingEdit) {
             return;
@@ -202,7 +210,7 @@ void FrmDeviceTree::renameGroupItem()
     }
     item->setData(0, OldNameRole, item->text(0));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    treeWidget->editItem(item);
+    openEditorSoon(item);
 }
 
 void FrmDeviceTree::sortGroup(Qt::SortOrder order)
