@@ -395,7 +395,18 @@ TEST_F(DeviceTree, ItemsComeFromTheHubWithTheirRolesAndRows)
     EXPECT_EQ(device(QStringLiteral("SN-A2"))->text(0), QStringLiteral("Gate"));
     EXPECT_EQ(device(QStringLiteral("SN-A2"))->toolTip(0), QStringLiteral("Gate"));
 
-    // Removed: the first item goes, and so does the row.
+    const QString longName(5000, QChar(0x6444));
+    emit IPCEvent::Instance()->sig_deviceNameChanged(QStringLiteral("SN-A2"), longName);
+    ASSERT_TRUE(flushQueued(tree.get()));
+    EXPECT_EQ(device(QStringLiteral("SN-A2"))->text(0), longName);
+    emit IPCEvent::Instance()->sig_deviceNameChanged(QStringLiteral("SN-A2"), QStringLiteral("Gate"));
+    emit IPCEvent::Instance()->sig_deviceNameChanged(QStringLiteral("SN-NONE"), QStringLiteral("Ghost"));
+    ASSERT_TRUE(flushQueued(tree.get()));
+
+    // Removed: the first item goes, and so does the row; an unknown serial
+    // number removes nothing.
+    emit IPCEvent::Instance()->sig_removeDevice(QStringLiteral("SN-NONE"));
+    EXPECT_EQ(hall->childCount(), 3);
     emit IPCEvent::Instance()->sig_removeDevice(QStringLiteral("SN-A1"));
     EXPECT_EQ(childTexts(hall), (QStringList{QStringLiteral("Gate"), QStringLiteral("Renamed")}));
     EXPECT_EQ(storedDevices(QStringLiteral("SN-A1")), 0);
@@ -625,6 +636,8 @@ TEST_F(DeviceTree, NewGroupsAreStoredOnlyWithAValidName)
         {"typed unchanged", QStringLiteral("NewGroupName"), false},
         {"emptied", QStringLiteral(""), false},
         {"an existing name", QStringLiteral("Default"), false},
+        {"the default group's other name", QStringLiteral("默认组"), false},
+        {"All", QStringLiteral("All"), true},
         {"a new name", QStringLiteral("Lobby"), true},
         {"quotes", QStringLiteral("It's \"ours\"; DROP TABLE GroupTable"), true},
         {"other letters", QStringLiteral("默认组 2"), true},
@@ -647,7 +660,7 @@ TEST_F(DeviceTree, NewGroupsAreStoredOnlyWithAValidName)
             EXPECT_EQ(view()->topLevelItem(0)->childCount(), groupsBefore);
         }
     }
-    EXPECT_EQ(storedGroups().size(), before.size() + 4);
+    EXPECT_EQ(storedGroups().size(), before.size() + 5);
 }
 
 TEST_F(DeviceTree, RenamesRevertOnABadNameAndStoreAGoodOne)
