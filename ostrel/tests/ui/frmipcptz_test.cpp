@@ -123,11 +123,16 @@ TEST_F(PtzPanel, TheFormHasItsNamesSizesAndTexts)
         QSize size;
         const char *toolTip;
         const char *cssClass;
+        const char *icon;
     } rows[] = {
-        {"btnPtzZoomIn", {36, 34}, "Zoom In", ""},          {"btnPtzZoomOut", {36, 34}, "Zoom Out", ""},
-        {"btnPtzFocusIn", {36, 34}, "Focus Forward", ""},   {"btnPtzFocusOut", {36, 34}, "Focus Backward", ""},
-        {"btnPtzFocusLock", {34, 34}, "Focus Lock", ""},    {"btnAddPresetPos", {30, 30}, "Add", "plus"},
-        {"btnDelPresetPos", {30, 30}, "Delete", "minus"},   {"btnCallPresetPos", {30, 30}, "Execute", "call"},
+        {"btnPtzZoomIn", {36, 34}, "Zoom In", "", ":/primary/ptz_zoom_in.svg"},
+        {"btnPtzZoomOut", {36, 34}, "Zoom Out", "", ":/primary/ptz_zoom_out.svg"},
+        {"btnPtzFocusIn", {36, 34}, "Focus Forward", "", ":/primary/ptz_focus_in.svg"},
+        {"btnPtzFocusOut", {36, 34}, "Focus Backward", "", ":/primary/ptz_focus_out.svg"},
+        {"btnPtzFocusLock", {34, 34}, "Focus Lock", "", ":/primary/ptz_focus_lock.svg"},
+        {"btnAddPresetPos", {30, 30}, "Add", "plus", ":/primary/preset_add.svg"},
+        {"btnDelPresetPos", {30, 30}, "Delete", "minus", ":/primary/preset_delete.svg"},
+        {"btnCallPresetPos", {30, 30}, "Execute", "call", ":/primary/preset_call.svg"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,6 +142,9 @@ TEST_F(PtzPanel, TheFormHasItsNamesSizesAndTexts)
         EXPECT_EQ(button->toolTip(), QLatin1String(row.toolTip));
         EXPECT_TRUE(button->text().isEmpty());
         EXPECT_EQ(button->property("class").toString(), QLatin1String(row.cssClass));
+        const QImage drawn = QUIHelper::svg2pix(QLatin1String(row.icon), row.size).toImage();
+        EXPECT_EQ(button->icon().pixmap(row.size).toImage(), drawn);
+        EXPECT_NE(drawn, QUIHelper::svg2pix(QStringLiteral(":/primary/missing.svg"), row.size).toImage());
     }
 
     auto *list = child<QComboBox>(panel, "comboPresetPos");

@@ -12,6 +12,7 @@
 
 #include "frmipcptz.h"
 #include "gaugecloud4.h"
+#include "helper/quihelper.h"
 
 namespace {
 
@@ -20,12 +21,14 @@ QString formText(const char *text)
     return QCoreApplication::translate("FrmIpcPtzClass", text);
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QSize &size, const char *toolTip)
+// A button that shows only its icon.
+QPushButton *makeButton(QWidget *parent, const char *name, const QSize &size, const char *toolTip, const char *icon)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setFixedSize(size);
     button->setToolTip(formText(toolTip));
+    QUIHelper::setSvgIcon(button, QLatin1String(icon));
     return button;
 }
 
@@ -79,11 +82,14 @@ void FrmIpcPtz::buildForm()
     auto *zoomRow = new QHBoxLayout;
     auto *focusRow = new QHBoxLayout;
     const QSize buttonSize(36, 34);
-    btnPtzZoomIn = makeButton(widgetPtz, "btnPtzZoomIn", buttonSize, "Zoom In");
-    btnPtzZoomOut = makeButton(widgetPtz, "btnPtzZoomOut", buttonSize, "Zoom Out");
-    btnPtzFocusIn = makeButton(widgetPtz, "btnPtzFocusIn", buttonSize, "Focus Forward");
-    btnPtzFocusOut = makeButton(widgetPtz, "btnPtzFocusOut", buttonSize, "Focus Backward");
-    btnPtzFocusLock = makeButton(widgetPtz, "btnPtzFocusLock", QSize(34, 34), "Focus Lock");
+    btnPtzZoomIn = makeButton(widgetPtz, "btnPtzZoomIn", buttonSize, "Zoom In", ":/primary/ptz_zoom_in.svg");
+    btnPtzZoomOut = makeButton(widgetPtz, "btnPtzZoomOut", buttonSize, "Zoom Out", ":/primary/ptz_zoom_out.svg");
+    btnPtzFocusIn =
+        makeButton(widgetPtz, "btnPtzFocusIn", buttonSize, "Focus Forward", ":/primary/ptz_focus_in.svg");
+    btnPtzFocusOut =
+        makeButton(widgetPtz, "btnPtzFocusOut", buttonSize, "Focus Backward", ":/primary/ptz_focus_out.svg");
+    btnPtzFocusLock =
+        makeButton(widgetPtz, "btnPtzFocusLock", QSize(34, 34), "Focus Lock", ":/primary/ptz_focus_lock.svg");
     zoomRow->addWidget(btnPtzZoomIn);
     zoomRow->addWidget(btnPtzZoomOut);
     focusRow->addWidget(btnPtzFocusIn);
@@ -105,9 +111,9 @@ void FrmIpcPtz::buildForm()
     comboPresetPos->setMaximumWidth(80);
     presetRow->addWidget(comboPresetPos);
     const QSize presetSize(30, 30);
-    btnAddPresetPos = makeButton(groupBox, "btnAddPresetPos", presetSize, "Add");
-    btnDelPresetPos = makeButton(groupBox, "btnDelPresetPos", presetSize, "Delete");
-    btnCallPresetPos = makeButton(groupBox, "btnCallPresetPos", presetSize, "Execute");
+    btnAddPresetPos = makeButton(groupBox, "btnAddPresetPos", presetSize, "Add", ":/primary/preset_add.svg");
+    btnDelPresetPos = makeButton(groupBox, "btnDelPresetPos", presetSize, "Delete", ":/primary/preset_delete.svg");
+    btnCallPresetPos = makeButton(groupBox, "btnCallPresetPos", presetSize, "Execute", ":/primary/preset_call.svg");
     btnAddPresetPos->setProperty("class", "plus");
     btnDelPresetPos->setProperty("class", "minus");
     btnCallPresetPos->setProperty("class", "call");
