@@ -4,7 +4,6 @@
 // group edits and deletes, the search filter, moves and patrols, the PTZ
 // routing, and a device dragged onto a live cell.
 #include <QApplication>
-#include <QDrag>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +33,7 @@
 #include "support/datahome.h"
 #include "support/devicehandles.h"
 #include "support/sqlitefile.h"
+#include "testgui/dragdrop.h"
 #include "testgui/helpertest.h"
 #include "testgui/xvfbchild.h"
 #include "ui/frmpreview/frmdevicetree.h"
@@ -985,18 +985,7 @@ TEST_F(DeviceTree, DISABLED_DragChild)
         std::vector<QString> emitted;
         const auto connection =
             QObject::connect(cell, &FrmVideoWidget::sig_fileDrag, [&](QString text) { emitted.push_back(text); });
-        QObject *seenSource = nullptr;
-        auto *drag = new QDrag(view());
-        drag->setMimeData(data);
-        QTimer::singleShot(0, cell, [&] {
-            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(cell, &enter);
-            QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-            seenSource = drop.source();
-            QApplication::sendEvent(cell, &drop);
-            QTest::keyClick(view(), Qt::Key_Escape);  // ends the drag
-        });
-        drag->exec(Qt::CopyAction);
+        QObject *seenSource = helpertest::dropInsideDrag(view(), cell, data, QPoint(20, 20));
         ASSERT_EQ(seenSource, view()) << "the drop came outside the drag";
         EXPECT_EQ(emitted, row.emitted.isEmpty() ? std::vector<QString>{} : std::vector<QString>{row.emitted});
         QObject::disconnect(connection);
