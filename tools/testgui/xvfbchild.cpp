@@ -88,4 +88,11 @@ ChildResult runUnderXvfb(const QString &xvfbRun, const QString &serverOptions, c
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult selfChildPassesUnderXvfb(const QString &xvfbRun, const QString &suiteAndTest,
+                                                    const char *child, int timeoutMs)
+{
+    return passedOneTest(runUnderXvfb(xvfbRun, QStringLiteral("-screen 0 800x600x24"), selfChildCommand(suiteAndTest),
+                                      xvfbChildEnvironment(child), timeoutMs));
+}
+
 }  // namespace helpertest

@@ -48,6 +48,10 @@ ChildResult runUnderXvfb(const QString &xvfbRun, const QString &serverOptions, c
 ::testing::AssertionResult passedOneTest(const ChildResult &child);
 // The same for a child that runs `count` tests.
 ::testing::AssertionResult passedTests(const ChildResult &child, int count);
+// This program's disabled test suite.test, run as the child `child` under
+// xvfb-run on an 800 x 600 screen, passed.
+::testing::AssertionResult selfChildPassesUnderXvfb(const QString &xvfbRun, const QString &suiteAndTest,
+                                                    const char *child, int timeoutMs = 120000);
 
 }  // namespace helpertest
 

@@ -163,6 +163,12 @@ std::vector<std::pair<uint32_t, uint32_t>> DrevikCameraRig::requests() const {
     return out;
 }
 
+std::vector<std::string> DrevikCameraRig::requestPayloads() const {
+    std::vector<std::string> out;
+    for (const fake_drevik::Request& r : parts_->camera.requests()) out.emplace_back(r.payload.begin(), r.payload.end());
+    return out;
+}
+
 void DrevikCameraRig::receiveTransfers(uint32_t refuseCommand, uint32_t refuseResult) {
     fake_drevik::TransferScript script;
     if (refuseCommand) script.refuse[refuseCommand] = refuseResult;

@@ -77,6 +77,8 @@ public:
 
     // Every request the camera received, in order: its command and value.
     std::vector<std::pair<uint32_t, uint32_t>> requests() const;
+    // Their payloads, in the same order.
+    std::vector<std::string> requestPayloads() const;
     // Upgrades and imports go to the camera's transfer receiver from now on;
     // a non-zero `refuseCommand` is answered with `refuseResult`.
     void receiveTransfers(uint32_t refuseCommand = 0, uint32_t refuseResult = 0);
