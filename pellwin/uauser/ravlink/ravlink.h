@@ -115,6 +115,15 @@ private:
     void closeFromTask();
     // Dials and authenticates; the camera's refusal code or 1 in `failCode`.
     Result<qerpc::TCPCliConnPtr> openLan(const DeviceInfo& dev, uint64_t& failCode);
+    Result<qerpc::TCPCliConnPtr> openAuthed(const std::string& url, const DeviceInfo& dev, uint64_t& failCode);
+    // The ways past the LAN in their order; the last failure's code in `code`.
+    Status remoteDail();
+    Result<qerpc::TCPCliConnPtr> upnpDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Result<qerpc::TCPCliConnPtr> relayDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Status relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServersByUser::Conninfo& info,
+                      uint64_t& failCode);
+    // A dialled link becomes the connection: attributes, watchdog, queues, pool.
+    Status adopt(const qerpc::TCPCliConnPtr& conn, const std::string& type, const std::string& localip);
     // The camera registry's attributes, callbacks, watchdog and queues.
     void setUp(const qerpc::TCPCliConnPtr& conn);
     Result<Bytes> packAV(const CallAVPacket& pkt, uint16_t seq) const;
