@@ -81,11 +81,14 @@ bool usable(const packets::CmdPacket& pkt, const Resp& r) {
     return false;
 }
 
-class Test1Controller : public ipcuser::QuietController<NatTest1::Req, NatTest1::Resp> {
+// The answers of one NAT test go to the pass, those with usable fields.
+template <typename Req, typename Resp, void (NatPass::*Put)(const Resp&)>
+class TestController : public ipcuser::QuietController<Req, Resp> {
 public:
-    explicit Test1Controller(NatPassPtr p) : QuietController("NatTest1", ipcuser::DestructLine::None), pass_(p) {}
-    Status RespHandle(const qerpc::RPCConnPtr&, packets::CmdPacket& pkt, NatTest1::Resp& r) override {
-        if (usable(pkt, r)) pass_->Test1(r);
+    TestController(const char* name, NatPassPtr p)
+        : ipcuser::QuietController<Req, Resp>(name, ipcuser::DestructLine::None), pass_(std::move(p)) {}
+    Status RespHandle(const qerpc::RPCConnPtr&, packets::CmdPacket& pkt, Resp& r) override {
+        if (usable(pkt, r)) ((*pass_).*Put)(r);
         return Ok();
     }
 
@@ -93,17 +96,8 @@ private:
     NatPassPtr pass_;
 };
 
-class Test2Controller : public ipcuser::QuietController<NatTest2::Req, NatTest2::Resp> {
-public:
-    explicit Test2Controller(NatPassPtr p) : QuietController("NatTest2", ipcuser::DestructLine::None), pass_(p) {}
-    Status RespHandle(const qerpc::RPCConnPtr&, packets::CmdPacket& pkt, NatTest2::Resp& r) override {
-        if (usable(pkt, r)) pass_->Test2(r);
-        return Ok();
-    }
-
-private:
-    NatPassPtr pass_;
-};
+using Test1Controller = TestController<NatTest1::Req, NatTest1::Resp, &NatPass::Test1>;
+using Test2Controller = TestController<NatTest2::Req, NatTest2::Resp, &NatPass::Test2>;
 
 // "upnp" is a reachability test and is answered; the two probes of a pass
 // go to it unanswered.
@@ -131,8 +125,8 @@ private:
 
 qerpc::ServicePtr passRegistry(const NatPassPtr& pass) {
     auto svc = std::make_shared<qerpc::Service>();
-    NatTest1::RegisterService(*svc, std::make_shared<Test1Controller>(pass));
-    NatTest2::RegisterService(*svc, std::make_shared<Test2Controller>(pass));
+    NatTest1::RegisterService(*svc, std::make_shared<Test1Controller>("NatTest1", pass));
+    NatTest2::RegisterService(*svc, std::make_shared<Test2Controller>("NatTest2", pass));
     NatProbe::RegisterService(*svc, std::make_shared<ProbeController>(pass));
     ReportNat::RegisterService(*svc, std::make_shared<ipcuser::QuietController<ReportNat::Req, ReportNat::Resp>>(
                                          "ReportNat", ipcuser::DestructLine::None));

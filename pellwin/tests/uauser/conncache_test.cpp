@@ -250,6 +250,17 @@ TEST(ConnCacheEntries, AMissingEntryIsAskedForAndAMissingNatIsUnknown) {
     EXPECT_FALSE(none.ok());
 }
 
+TEST(ConnCacheEntries, AnEntryWithoutDidIsDroppedAlone) {
+    testsupport::LogCapture logs;
+    auto dir = directory("udp", {}, {entry("", 0, ""), entry("a", 0, "")});
+    auto cache = std::make_shared<ConnCache>(sessionConfig({dir->Addr()}), answering(true));
+    ASSERT_TRUE(cache->AddDids(R"(["a",""])").ok());
+    EXPECT_EQ(cache->Size(), 1u);
+    EXPECT_TRUE(cache->Cached("a"));
+    EXPECT_EQ(cache->Dids(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(logs.Has("an entry without did"));
+}
+
 TEST(ConnCacheEntries, TheTableKeepsAtMostItsLimit) {
     auto dir = directory("udp", {}, {entry("a", 0, ""), entry("b", 0, ""), entry("c", 0, "")});
     auto cache = std::make_shared<ConnCache>(sessionConfig({dir->Addr()}), answering(true), 2);

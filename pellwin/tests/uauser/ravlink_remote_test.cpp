@@ -204,6 +204,46 @@ TEST(RavlinkRelay, EachFaultFailsTheWayWithItsCode) {
     }
 }
 
+TEST(RavlinkRelay, PortListsAreTriedInOrderWithinTheirBound) {
+    RelayRig rig;
+    const int relay = rig.relay->Port();
+    std::vector<int> eightDead;
+    for (int i = 0; i < 8; ++i) eightDead.push_back(testsupport::FreePort());
+    struct Case {
+        const char* name;
+        std::vector<int> ports;
+        bool up;
+    };
+    std::vector<Case> cases{
+        {"junk ports skipped", {0, -5, 70000, relay}, true},
+        {"no ports", {}, false},
+    };
+    auto tooFar = eightDead;
+    tooFar.push_back(relay);
+    cases.push_back({"past the bound", tooFar, false});
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string did = "cam-ports-" + std::to_string(n++);
+        const size_t before = rig.StepOnes().size();
+        Session s({relayEntry(did, c.ports)});
+        auto link = NewRavlink(s.conf, s.cache, did, nullptr);
+        std::thread joiner;
+        if (c.up) joiner = rig.JoinAs(did);
+        LocalDevs none;
+        const Status st = link->Dail(none);
+        if (joiner.joinable()) joiner.join();
+        EXPECT_EQ(st.ok(), c.up) << (st.ok() ? "" : st.error().text());
+        EXPECT_EQ(rig.StepOnes().size() - before, c.up ? 1u : 0u);
+        if (c.up) {
+            EXPECT_EQ(link->Type(), "relay");
+        } else {
+            EXPECT_NE(link->code.load(), 0u);
+        }
+        (void)link->Close();
+    }
+}
+
 TEST(RavlinkUpnp, AMappedDeviceIsDialledThereWithLanAuthentication) {
     LanCamera camera("cam-upnp", kNewKit);
     Session s({upnpEntry("cam-upnp", camera.cam->Port())});

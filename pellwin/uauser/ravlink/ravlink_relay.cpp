@@ -21,6 +21,21 @@ constexpr std::chrono::milliseconds kSyncGap{200};
 
 using Clock = std::chrono::steady_clock;
 
+// A call that failed or an answer with a non-zero code fails the step, the
+// code (or 1) in `failCode`.
+template <typename Answer>
+Status answered(const Result<Answer>& a, const char* name, uint64_t& failCode) {
+    if (!a.ok()) {
+        failCode = 1;
+        return Error::Format("%s.QECall(), %s", name, a.error());
+    }
+    if (const uint64_t c = a.value().packet->Code; c != 0) {
+        failCode = c;
+        return Error::Format("%s, Code: %d", name, c);
+    }
+    return Ok();
+}
+
 // The session start over a fresh link: a flag above 0 is up; 0 means the
 // device is still getting ready and is asked again.
 Status startSession(const qerpc::TCPCliConnPtr& conn, Clock::time_point deadline, uint64_t& failCode) {
@@ -32,14 +47,7 @@ Status startSession(const qerpc::TCPCliConnPtr& conn, Clock::time_point deadline
             std::this_thread::sleep_for(kSyncGap);
         }
         auto a = SyncConn::NewSyncConnClient(conn).QECall(Context::Background(), req);
-        if (!a.ok()) {
-            failCode = 1;
-            return Error::Format("SyncConn.QECall(), %s", a.error());
-        }
-        if (const uint64_t c = a.value().packet->Code; c != 0) {
-            failCode = c;
-            return Error::Format("SyncConn, Code: %d", c);
-        }
+        if (Status st = answered(a, "SyncConn", failCode); !st) return st;
         const int32_t flag = a.value().resp ? a.value().resp->sync_flag() : 0;
         if (flag > 0) return Ok();
         if (flag != 0) {
@@ -71,14 +79,7 @@ Status Ravlink::relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServer
     one.set_req_time(info.req_time());
     one.set_sign_key(info.sign_key());
     auto a = RelayStepOne::NewRelayStepOneClient(conn).QECall(Context::Background(), one);
-    if (!a.ok()) {
-        failCode = 1;
-        return Error::Format("RelayStepOne.QECall(), %s", a.error());
-    }
-    if (const uint64_t c = a.value().packet->Code; c != 0) {
-        failCode = c;
-        return Error::Format("RelayStepOne, Code: %d", c);
-    }
+    if (Status st = answered(a, "RelayStepOne", failCode); !st) return st;
     const std::string key = a.value().resp ? a.value().resp->session_key() : "";
     if (key.empty()) {
         failCode = 1;
