@@ -14,18 +14,23 @@ public:
     RelayStepThreeTaker() : QuietController("RelayStepThree", ipcuser::DestructLine::None) {}
     Status ReqHandle(const qerpc::RPCConnPtr& conn, packets::CmdPacket&, RelayStepThree::Req& req) override {
         if (!conn) return Error("RelayStepThree, no connection");
-        auto setup = ProcessRelaySetups().Find(LinkKey(*conn));
-        if (!setup) {
-            logs::DefaultLog()->Warnf("%s, RelayStepThree, did: %s, no set-up waits on this link, dropped.",
-                                      conn->String(), req.did());
-            return Error::Format("RelayStepThree, did: %s, no set-up waits", req.did());
-        }
-        setup->Put(req);
-        return Ok();
+        return TakeRelayStepThree(ProcessRelaySetups(), LinkKey(*conn), conn->String(), req);
     }
 };
 
 }  // namespace
+
+Status TakeRelayStepThree(RelaySetups& setups, const std::string& linkKey, const std::string& connText,
+                          const RelayStepThree::Req& req) {
+    auto setup = setups.Find(linkKey);
+    if (!setup) {
+        logs::DefaultLog()->Warnf("%s, RelayStepThree, did: %s, no set-up waits on this link, dropped.", connText,
+                                  req.did());
+        return Error::Format("RelayStepThree, did: %s, no set-up waits", req.did());
+    }
+    setup->Put(req);
+    return Ok();
+}
 
 void RelaySetup::Put(const RelayStepThree::Req& req) {
     std::lock_guard<std::mutex> l(mu_);

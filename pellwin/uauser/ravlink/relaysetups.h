@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "baselib/common/result.h"
 #include "qerpc/callbacks.h"
 #include "ravlink/ravlinkrelay/RelayStepThree.pb.h"
 
@@ -52,6 +53,11 @@ private:
 };
 
 RelaySetups& ProcessRelaySetups();
+
+// A step three that came on `linkKey`: to the set-up waiting there, or an
+// error (logged with `connText`) when none waits.
+Status TakeRelayStepThree(RelaySetups& setups, const std::string& linkKey, const std::string& connText,
+                          const RelayStepThree::Req& req);
 
 // The acting step-three controller on the camera registry, once.
 void RegisterRelayStepThree();
