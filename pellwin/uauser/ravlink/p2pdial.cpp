@@ -15,6 +15,7 @@
 #include "ravlink/ravlinkp2p/SyncConn.qerpc.h"
 #include "uauser/ravlink/keepalive.h"
 #include "uauser/ravlink/p2psetups.h"
+#include "uauser/ravlink/sessionstart.h"
 #include "uauser/registry/cameraregistry.h"
 
 namespace pellwin::uauser {
@@ -26,8 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kKcpConv = 121;
 constexpr std::chrono::milliseconds kHoleGap{100};
 constexpr std::chrono::milliseconds kHoleWait{3000};
-constexpr std::chrono::milliseconds kSyncGap{200};
-constexpr int kSyncTries = 5;
 constexpr std::chrono::milliseconds kAfterCloseNotice{30};
 constexpr int64_t kReportReadTimeoutSec = 5;
 
@@ -52,25 +51,6 @@ Result<std::string> holeTarget(const P2PStepThree::Req& three, const std::string
     }
     if (!usableAddr(ip, port)) return Error::Format("P2PStepThree, device address %s:%d refused", ip, port);
     return Sprintf("%s:%d", ip, port);
-}
-
-Status startSession(const qerpc::UDPCliConnPtr& conn, Clock::time_point deadline, uint64_t& failCode) {
-    SyncConn::Req req;
-    req.set_sync_flag(1);
-    for (int i = 0; i < kSyncTries; ++i) {
-        if (i > 0) {
-            if (Clock::now() + kSyncGap >= deadline) break;
-            std::this_thread::sleep_for(kSyncGap);
-        }
-        auto a = SyncConn::NewSyncConnClient(conn).QECall(Context::Background(), req);
-        if (!a.ok()) return fail(failCode, 1, Error::Format("SyncConn.QECall(), %s", a.error()));
-        if (a.value().packet->Code != 0)
-            return fail(failCode, a.value().packet->Code, Error::Format("SyncConn, Code: %d", a.value().packet->Code));
-        const int32_t flag = a.value().resp ? a.value().resp->sync_flag() : 0;
-        if (flag > 0) return Ok();
-        if (flag != 0) return fail(failCode, 1, Error::Format("SyncConn, sync_flag: %d", flag));
-    }
-    return fail(failCode, 1, Error("SyncConn, the device stayed not ready"));
 }
 
 }  // namespace
@@ -106,9 +86,7 @@ Result<P2PLink> DialP2P(const P2PDialRequest& in, uint64_t& failCode) {
     one.set_req_time(in.info.req_time());
     one.set_sign_key(in.info.sign_key());
     auto a = P2PStepOne::NewP2PStepOneClient(srvConn).QECall(Context::Background(), one);
-    if (!a.ok()) return fail(failCode, 1, Error::Format("P2PStepOne.QECall(), %s", a.error()));
-    if (a.value().packet->Code != 0)
-        return fail(failCode, a.value().packet->Code, Error::Format("P2PStepOne, Code: %d", a.value().packet->Code));
+    if (Status st = Answered(a, "P2PStepOne", failCode); !st) return st.error();
     const std::string key = a.value().resp ? a.value().resp->session_key() : "";
     const std::string ourOutside = a.value().resp ? a.value().resp->outside_ipaddr() : "";
     if (key.empty()) return fail(failCode, 1, Error("P2PStepOne, no session key"));
@@ -148,7 +126,7 @@ Result<P2PLink> DialP2P(const P2PDialRequest& in, uint64_t& failCode) {
     conn->SetautoClose(false);
     conn->SetRunTK(false);
     conn->KCPStart(kKcpConv, qerpc::KcpSetting{});
-    if (Status st = startSession(conn, holeDeadline + std::chrono::milliseconds(in.stepThreeMs), failCode); !st) {
+    if (Status st = StartSession(conn, holeDeadline + std::chrono::milliseconds(in.stepThreeMs), failCode); !st) {
         (void)conn->Close();
         return st.error();
     }

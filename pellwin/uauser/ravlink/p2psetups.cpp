@@ -50,19 +50,10 @@ std::string P2PSetup::Key() const {
 }
 
 bool P2PSetup::Put(const P2PStepThree::Req& req) {
-    std::lock_guard<std::mutex> l(mu_);
-    if (!key_.empty() && req.session_key() != key_) return false;
-    got_.push_back(req);
-    cv_.notify_all();
+    const std::string key = Key();
+    if (!key.empty() && req.session_key() != key) return false;
+    got_.Put(req);
     return true;
-}
-
-std::optional<P2PStepThree::Req> P2PSetup::Next(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock<std::mutex> l(mu_);
-    if (!cv_.wait_until(l, deadline, [&] { return !got_.empty(); })) return std::nullopt;
-    auto r = got_.front();
-    got_.pop_front();
-    return r;
 }
 
 void P2PSetup::HoleFrom(const std::string& addr) {
@@ -76,33 +67,6 @@ bool P2PSetup::WaitHole(const std::string& addr, std::chrono::steady_clock::time
     return cv_.wait_until(l, deadline, [&] { return holes_.count(addr) > 0; });
 }
 
-P2PSetupPtr P2PSetups::Open(const std::string& serverAddr) {
-    auto s = std::make_shared<P2PSetup>();
-    std::lock_guard<std::mutex> l(mu_);
-    waiting_[serverAddr] = s;
-    return s;
-}
-
-void P2PSetups::Close(const std::string& serverAddr) {
-    std::lock_guard<std::mutex> l(mu_);
-    waiting_.erase(serverAddr);
-}
-
-P2PSetupPtr P2PSetups::ByServer(const std::string& serverAddr) const {
-    std::lock_guard<std::mutex> l(mu_);
-    auto it = waiting_.find(serverAddr);
-    return it == waiting_.end() ? nullptr : it->second;
-}
-
-P2PSetupPtr P2PSetups::ByHoleKey(const std::string& holeKey) const {
-    std::lock_guard<std::mutex> l(mu_);
-    for (const auto& [addr, s] : waiting_) {
-        const std::string key = s->Key();
-        if (!key.empty() && ravlinkp2p::HoleKey(key) == holeKey) return s;
-    }
-    return nullptr;
-}
-
 P2PSetups& ProcessP2PSetups() {
     static P2PSetups setups;
     return setups;
@@ -110,7 +74,7 @@ P2PSetups& ProcessP2PSetups() {
 
 Status TakeP2PStepThree(P2PSetups& setups, const std::string& from, const P2PStepThree::Req& req) {
     auto log = logs::DefaultLog();
-    auto setup = setups.ByServer(from);
+    auto setup = setups.Find(from);
     if (!setup) {
         log->Warnf("%s, P2PStepThree, did: %s, no set-up waits for this sender, closed.", from, req.did());
         return Error::Format("P2PStepThree, did: %s, no set-up waits", req.did());
@@ -123,7 +87,11 @@ Status TakeP2PStepThree(P2PSetups& setups, const std::string& from, const P2PSte
 }
 
 bool TakeP2PHole(P2PSetups& setups, const std::string& from, const std::string& holeString) {
-    auto setup = setups.ByHoleKey(ravlinkp2p::HoleKey(holeString));
+    const std::string hole = ravlinkp2p::HoleKey(holeString);
+    auto setup = setups.FindIf([&](const P2PSetup& s) {
+        const std::string key = s.Key();
+        return !key.empty() && ravlinkp2p::HoleKey(key) == hole;
+    });
     if (!setup) {
         logs::DefaultLog()->Warnf("%s, P2PHole of no waiting set-up, dropped.", from);
         return false;

@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +15,7 @@
 
 #include "baselib/common/result.h"
 #include "ravlink/ravlinkp2p/P2PStepThree.pb.h"
+#include "uauser/ravlink/setuptable.h"
 
 namespace pellwin::uauser {
 
@@ -26,7 +25,7 @@ public:
     std::string Key() const;
     // False: the set-up's key is known and this is another one.
     bool Put(const P2PStepThree::Req& req);
-    std::optional<P2PStepThree::Req> Next(std::chrono::steady_clock::time_point deadline);
+    std::optional<P2PStepThree::Req> Next(std::chrono::steady_clock::time_point deadline) { return got_.Next(deadline); }
     void HoleFrom(const std::string& addr);
     // Waits until a hole request came from `addr`.
     bool WaitHole(const std::string& addr, std::chrono::steady_clock::time_point deadline);
@@ -35,24 +34,14 @@ private:
     mutable std::mutex mu_;
     std::condition_variable cv_;
     std::string key_;
-    std::deque<P2PStepThree::Req> got_;
     std::set<std::string> holes_;
+    ArrivalQueue<P2PStepThree::Req> got_;
 };
 
 using P2PSetupPtr = std::shared_ptr<P2PSetup>;
 
-class P2PSetups {
-public:
-    P2PSetupPtr Open(const std::string& serverAddr);
-    void Close(const std::string& serverAddr);
-    P2PSetupPtr ByServer(const std::string& serverAddr) const;
-    // The set-up whose key has this hole key.
-    P2PSetupPtr ByHoleKey(const std::string& holeKey) const;
-
-private:
-    mutable std::mutex mu_;
-    std::map<std::string, P2PSetupPtr> waiting_;
-};
+// Filed under the P2P server's address.
+using P2PSetups = SetupTable<P2PSetup>;
 
 P2PSetups& ProcessP2PSetups();
 

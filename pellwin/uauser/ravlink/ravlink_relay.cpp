@@ -1,12 +1,11 @@
 #include <chrono>
-#include <thread>
 
 #include "logs/qelog.h"
-#include "ravlink/ravlinkp2p/SyncConn.qerpc.h"
 #include "ravlink/ravlinkrelay/RelayStepOne.qerpc.h"
 #include "uauser/ravlink/keepalive.h"
 #include "uauser/ravlink/ravlink.h"
 #include "uauser/ravlink/relaysetups.h"
+#include "uauser/ravlink/sessionstart.h"
 #include "uauser/registry/cameraregistry.h"
 
 namespace pellwin::uauser {
@@ -16,48 +15,7 @@ namespace {
 constexpr std::chrono::milliseconds kRelayDialTimeout{3000};
 // Ports past these are not tried: a list that long is not a relay's.
 constexpr int kMostRelayPorts = 8;
-constexpr int kSyncTries = 5;
-constexpr std::chrono::milliseconds kSyncGap{200};
-
 using Clock = std::chrono::steady_clock;
-
-// A call that failed or an answer with a non-zero code fails the step, the
-// code (or 1) in `failCode`.
-template <typename Answer>
-Status answered(const Result<Answer>& a, const char* name, uint64_t& failCode) {
-    if (!a.ok()) {
-        failCode = 1;
-        return Error::Format("%s.QECall(), %s", name, a.error());
-    }
-    if (const uint64_t c = a.value().packet->Code; c != 0) {
-        failCode = c;
-        return Error::Format("%s, Code: %d", name, c);
-    }
-    return Ok();
-}
-
-// The session start over a fresh link: a flag above 0 is up; 0 means the
-// device is still getting ready and is asked again.
-Status startSession(const qerpc::TCPCliConnPtr& conn, Clock::time_point deadline, uint64_t& failCode) {
-    SyncConn::Req req;
-    req.set_sync_flag(1);
-    for (int i = 0; i < kSyncTries; ++i) {
-        if (i > 0) {
-            if (Clock::now() + kSyncGap >= deadline) break;
-            std::this_thread::sleep_for(kSyncGap);
-        }
-        auto a = SyncConn::NewSyncConnClient(conn).QECall(Context::Background(), req);
-        if (Status st = answered(a, "SyncConn", failCode); !st) return st;
-        const int32_t flag = a.value().resp ? a.value().resp->sync_flag() : 0;
-        if (flag > 0) return Ok();
-        if (flag != 0) {
-            failCode = 1;
-            return Error::Format("SyncConn, sync_flag: %d", flag);
-        }
-    }
-    failCode = 1;
-    return Error("SyncConn, the device stayed not ready");
-}
 
 }  // namespace
 
@@ -79,7 +37,7 @@ Status Ravlink::relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServer
     one.set_req_time(info.req_time());
     one.set_sign_key(info.sign_key());
     auto a = RelayStepOne::NewRelayStepOneClient(conn).QECall(Context::Background(), one);
-    if (Status st = answered(a, "RelayStepOne", failCode); !st) return st;
+    if (Status st = Answered(a, "RelayStepOne", failCode); !st) return st;
     const std::string key = a.value().resp ? a.value().resp->session_key() : "";
     if (key.empty()) {
         failCode = 1;
@@ -102,7 +60,7 @@ Status Ravlink::relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServer
         }
         break;
     }
-    return startSession(conn, deadline, failCode);
+    return StartSession(conn, deadline, failCode);
 }
 
 Result<qerpc::TCPCliConnPtr> Ravlink::relayDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode) {

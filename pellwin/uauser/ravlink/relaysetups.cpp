@@ -32,38 +32,6 @@ Status TakeRelayStepThree(RelaySetups& setups, const std::string& linkKey, const
     return Ok();
 }
 
-void RelaySetup::Put(const RelayStepThree::Req& req) {
-    std::lock_guard<std::mutex> l(mu_);
-    got_.push_back(req);
-    cv_.notify_all();
-}
-
-std::optional<RelayStepThree::Req> RelaySetup::Next(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock<std::mutex> l(mu_);
-    if (!cv_.wait_until(l, deadline, [&] { return !got_.empty(); })) return std::nullopt;
-    auto r = got_.front();
-    got_.pop_front();
-    return r;
-}
-
-RelaySetupPtr RelaySetups::Open(const std::string& linkKey) {
-    auto s = std::make_shared<RelaySetup>();
-    std::lock_guard<std::mutex> l(mu_);
-    waiting_[linkKey] = s;
-    return s;
-}
-
-void RelaySetups::Close(const std::string& linkKey) {
-    std::lock_guard<std::mutex> l(mu_);
-    waiting_.erase(linkKey);
-}
-
-RelaySetupPtr RelaySetups::Find(const std::string& linkKey) const {
-    std::lock_guard<std::mutex> l(mu_);
-    auto it = waiting_.find(linkKey);
-    return it == waiting_.end() ? nullptr : it->second;
-}
-
 RelaySetups& ProcessRelaySetups() {
     static RelaySetups setups;
     return setups;

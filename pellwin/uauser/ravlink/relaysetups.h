@@ -5,33 +5,17 @@
 // refused with an error and no answer.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "baselib/common/result.h"
 #include "qerpc/callbacks.h"
 #include "ravlink/ravlinkrelay/RelayStepThree.pb.h"
+#include "uauser/ravlink/setuptable.h"
 
 namespace pellwin::uauser {
 
-class RelaySetup {
-public:
-    void Put(const RelayStepThree::Req& req);
-    // The next step three that came, none once `deadline` passed.
-    std::optional<RelayStepThree::Req> Next(std::chrono::steady_clock::time_point deadline);
-
-private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<RelayStepThree::Req> got_;
-};
-
+using RelaySetup = ArrivalQueue<RelayStepThree::Req>;
 using RelaySetupPtr = std::shared_ptr<RelaySetup>;
 
 // The identity of a link: its two addresses, unique while it is open.
@@ -40,17 +24,8 @@ std::string LinkKey(const Conn& conn) {
     return conn.LocalAddr() + "|" + conn.RemoteAddr();
 }
 
-class RelaySetups {
-public:
-    RelaySetupPtr Open(const std::string& linkKey);
-    void Close(const std::string& linkKey);
-    // The set-up waiting on that link; none: nobody waits there.
-    RelaySetupPtr Find(const std::string& linkKey) const;
-
-private:
-    mutable std::mutex mu_;
-    std::map<std::string, RelaySetupPtr> waiting_;
-};
+// Filed under the link they asked on.
+using RelaySetups = SetupTable<RelaySetup>;
 
 RelaySetups& ProcessRelaySetups();
 
