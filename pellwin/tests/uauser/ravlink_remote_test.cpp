@@ -13,6 +13,9 @@
 #include "peer_proto.h"
 #include "ravlink/ravlinkp2p/SyncConn.qerpc.h"
 #include "ravlink/ravlinkrelay/RelayStepOne.pb.h"
+#include "p2p_rig.h"
+#include "ravlink/ravlinkp2p/P2PStepOne.pb.h"
+#include "ravlink/ravlinkp2p/ReportConn.pb.h"
 #include "ravlink_support.h"
 #include "support/free_port.h"
 #include "support/run_key.h"
@@ -23,8 +26,6 @@ namespace {
 constexpr const char* kClientId = "client-remote";
 constexpr const char* kSecret = "secret-remote";
 constexpr const char* kRelayKey = "relay-session-77";
-constexpr int64_t kSignedAt = 1700000000;
-constexpr const char* kEntrySign = "entry-signature-9";
 
 GetConnServersByUser::Conninfo relayEntry(const std::string& did, const std::vector<int>& ports) {
     GetConnServersByUser::Conninfo c;
@@ -34,6 +35,29 @@ GetConnServersByUser::Conninfo relayEntry(const std::string& did, const std::vec
     c.set_req_time(kSignedAt);
     c.set_sign_key(kEntrySign);
     return c;
+}
+
+GetConnServersByUser::Conninfo p2pEntry(const std::string& did, int port) {
+    GetConnServersByUser::Conninfo c;
+    c.set_did(did);
+    c.mutable_p2p()->set_ipaddr("127.0.0.1");
+    c.mutable_p2p()->add_ports(port);
+    c.set_req_time(kSignedAt);
+    c.set_sign_key(kEntrySign);
+    return c;
+}
+
+// The P2P service server of the session's list: where closed links go.
+::common::ResSrv reportServer(int port) {
+    ::common::ResSrv s;
+    s.set_res_srv(kSrvP2P);
+    s.set_ipaddr("127.0.0.1");
+    s.add_ports(port);
+    return s;
+}
+
+size_t reports(P2PRig& rig) {
+    return qerpc_peer::Requests<ReportConn::Req>(rig.server.Peer().Frames(), fake_p2p::kReportConn).size();
 }
 
 GetConnServersByUser::Conninfo upnpEntry(const std::string& did, int port) {
@@ -53,13 +77,14 @@ struct Session {
     ConfigPtr conf;
     ConnCachePtr cache;
 
-    explicit Session(std::vector<GetConnServersByUser::Conninfo> conns) {
+    explicit Session(std::vector<GetConnServersByUser::Conninfo> conns, std::vector<::common::ResSrv> srvs = {}) {
         fake_glbs::FakeGlbs::Config cfg;
         cfg.proto = "tcp";
         cfg.key = testsupport::RunKey();
         cfg.clientId = kClientId;
         cfg.clientSecret = kSecret;
         cfg.conns = std::move(conns);
+        cfg.srvs = std::move(srvs);
         dir = std::make_unique<fake_glbs::FakeGlbs>(cfg);
         std::string error;
         EXPECT_TRUE(dir->Start(error)) << error;
@@ -67,6 +92,7 @@ struct Session {
         EXPECT_TRUE(conf->SetClientID(kClientId, kSecret).ok());
         EXPECT_TRUE(conf->AddGlbsAddr(Sprintf("tcp://127.0.0.1:%d", dir->Port())).ok());
         cache = std::make_shared<ConnCache>(conf, [](const std::string&) { return true; });
+        EXPECT_TRUE(cache->Start().ok());
     }
     ~Session() { dir->Stop(); }
 };
@@ -244,6 +270,53 @@ TEST(RavlinkRelay, PortListsAreTriedInOrderWithinTheirBound) {
     }
 }
 
+TEST(RavlinkP2P, ADeviceOffTheLanConnectsAsP2PAndItsCloseIsReported) {
+    P2PRig rig;
+    Session s({p2pEntry("cam-p2p-link", rig.server.Port())}, {reportServer(rig.server.Port())});
+    auto closes = std::make_shared<RecordingCloseCB>();
+    auto link = NewRavlink(s.conf, s.cache, "cam-p2p-link", closes);
+    auto joiner = rig.Join("cam-p2p-link");
+    LocalDevs none;
+    const Status st = link->Dail(none);
+    joiner.join();
+    ASSERT_TRUE(st.ok()) << st.error().text();
+    EXPECT_EQ(link->Type(), "p2p");
+    EXPECT_EQ(link->GetConnInfo().ConnType, "p2p");
+    EXPECT_EQ(s.conf->PoolGet("cam-p2p-link"), link);
+    const auto ones = qerpc_peer::Requests<P2PStepOne::Req>(rig.server.Peer().Frames(), fake_p2p::kStepOne);
+    ASSERT_EQ(ones.size(), 1u);
+    EXPECT_EQ(ones[0].req_time(), kSignedAt);
+    EXPECT_EQ(ones[0].sign_key(), kEntrySign);
+
+    EXPECT_TRUE(link->Close().ok());
+    EXPECT_EQ(closes->Count(), 1u);
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] {
+        for (const auto& r : qerpc_peer::Requests<SyncConn::Req>(rig.camera->Frames(), SyncConn::kCmdID))
+            if (r.sync_flag() == -1) return true;
+        return false;
+    }));
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return reports(rig) >= 1; }));
+    const auto r = qerpc_peer::Requests<ReportConn::Req>(rig.server.Peer().Frames(), fake_p2p::kReportConn).at(0);
+    EXPECT_EQ(r.conn_type(), 1);
+    EXPECT_EQ(r.remote_did(), "cam-p2p-link");
+}
+
+TEST(RavlinkP2P, ARelayLinkReportsNothingAtItsClose) {
+    P2PRig p2p;
+    RelayRig rig;
+    Session s({relayEntry("cam-relay-quiet", {rig.relay->Port()})}, {reportServer(p2p.server.Port())});
+    auto link = NewRavlink(s.conf, s.cache, "cam-relay-quiet", nullptr);
+    auto joiner = rig.JoinAs("cam-relay-quiet");
+    LocalDevs none;
+    const Status st = link->Dail(none);
+    joiner.join();
+    ASSERT_TRUE(st.ok()) << st.error().text();
+    EXPECT_EQ(link->Type(), "relay");
+    // The report of a P2P link is sent before Close returns.
+    EXPECT_TRUE(link->Close().ok());
+    EXPECT_EQ(reports(p2p), 0u);
+}
+
 TEST(RavlinkUpnp, AMappedDeviceIsDialledThereWithLanAuthentication) {
     LanCamera camera("cam-upnp", kNewKit);
     Session s({upnpEntry("cam-upnp", camera.cam->Port())});
@@ -274,12 +347,14 @@ TEST(RavlinkRemote, WithoutAnyServerTheDialFailsWithACode) {
     EXPECT_EQ(conf->PoolGet("cam-nowhere"), nullptr);
 }
 
-// LAN, UPnP and relay dials of three devices at once, each up with its type.
+// LAN, UPnP, P2P and relay dials of four devices at once, each up with its type.
 TEST(RavlinkRemote, TheWaysDialAtOnce) {
     LanCamera lan("cam-par-lan", kNewKit);
     LanCamera mapped("cam-par-upnp", kNewKit);
     RelayRig rig;
-    Session s({upnpEntry("cam-par-upnp", mapped.cam->Port()), relayEntry("cam-par-relay", {rig.relay->Port()})});
+    P2PRig p2p;
+    Session s({upnpEntry("cam-par-upnp", mapped.cam->Port()), relayEntry("cam-par-relay", {rig.relay->Port()}),
+               p2pEntry("cam-par-p2p", p2p.server.Port())});
     s.conf->SetSign("cam-par-upnp", kSalt);
     LocalDevs local;
     local.SetDevs({lan.dev});
@@ -291,13 +366,16 @@ TEST(RavlinkRemote, TheWaysDialAtOnce) {
     };
     std::vector<Dial> dials{{"cam-par-lan", "local", nullptr, Ok()},
                             {"cam-par-upnp", "local", nullptr, Ok()},
-                            {"cam-par-relay", "relay", nullptr, Ok()}};
+                            {"cam-par-relay", "relay", nullptr, Ok()},
+                            {"cam-par-p2p", "p2p", nullptr, Ok()}};
     for (auto& d : dials) d.link = NewRavlink(s.conf, s.cache, d.did, nullptr);
     auto joiner = rig.JoinAs("cam-par-relay");
+    auto p2pJoiner = p2p.Join("cam-par-p2p");
     std::vector<std::thread> threads;
     for (auto& d : dials) threads.emplace_back([&d, &local] { d.st = d.link->Dail(local); });
     for (auto& t : threads) t.join();
     joiner.join();
+    p2pJoiner.join();
     for (auto& d : dials) {
         SCOPED_TRACE(d.did);
         EXPECT_TRUE(d.st.ok()) << (d.st.ok() ? "" : d.st.error().text());

@@ -134,7 +134,7 @@ Result<P2PLink> DialP2P(const P2PDialRequest& in, uint64_t& failCode) {
     return P2PLink{rudp, conn, key, common::GetTimeMs()};
 }
 
-void CloseP2P(P2PLink& link, const std::string& uid, const std::string& pass, const std::string& did,
+Status CloseP2P(P2PLink& link, const std::string& uid, const std::string& pass, const std::string& did,
               const std::string& reportAddr) {
     auto log = logs::DefaultLog();
     if (link.conn) {
@@ -146,12 +146,13 @@ void CloseP2P(P2PLink& link, const std::string& uid, const std::string& pass, co
         std::this_thread::sleep_for(kAfterCloseNotice);
     }
     const auto speed = link.conn ? link.conn->GetSpeed() : qerpc::Speed{};
-    if (link.conn) (void)link.conn->Close();
-    if (reportAddr.empty()) return;
+    Status closed;
+    if (link.conn) closed = link.conn->Close();
+    if (reportAddr.empty()) return closed;
     auto report = qerpc::DailUDP(reportAddr, CameraService(), kReportReadTimeoutSec, nullptr);
     if (!report.ok()) {
         log->Warnf("ReportConn, qerpc.DailUDP(%s), %s.", reportAddr, report.error());
-        return;
+        return closed;
     }
     ReportConn::Req r;
     r.set_user_id(uid);
@@ -166,6 +167,7 @@ void CloseP2P(P2PLink& link, const std::string& uid, const std::string& pass, co
     auto a = ReportConn::NewReportConnClient(report.value()).QECall(Context::Background(), r);
     if (!a.ok()) log->Warnf("ReportConn.QECall(), %s.", a.error());
     (void)report.value()->Close();
+    return closed;
 }
 
 }  // namespace pellwin::uauser

@@ -34,9 +34,10 @@ struct P2PLink {
 // The failure code (the server's or the device's, else 1) in `failCode`.
 Result<P2PLink> DialP2P(const P2PDialRequest& req, uint64_t& failCode);
 
-// The device hears the close as one packet; then the link's figures go to
-// `reportAddr` ("ip:port" of the P2P service server; empty: no report).
-void CloseP2P(P2PLink& link, const std::string& uid, const std::string& pass, const std::string& did,
+// The device hears the close as one packet; then the link is closed (its
+// result returned) and its figures go to `reportAddr` ("ip:port" of the P2P
+// service server; empty: no report).
+Status CloseP2P(P2PLink& link, const std::string& uid, const std::string& pass, const std::string& did,
               const std::string& reportAddr);
 
 }  // namespace pellwin::uauser

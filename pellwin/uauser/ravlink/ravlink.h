@@ -20,6 +20,7 @@
 #include "uauser/config.h"
 #include "uauser/conncache.h"
 #include "uauser/localdevs.h"
+#include "uauser/ravlink/p2pdial.h"
 
 namespace pellwin::uauser {
 
@@ -88,7 +89,7 @@ public:
 
     std::string String() const;
     std::string GetDid() const;
-    qerpc::TCPCliConnPtr GetConn() const;
+    qerpc::RPCCliConnPtr GetConn() const;
     RavlinkConnInfo GetConnInfo() const;
     Result<::common::BaseCmd> GoGetLastCmd70() const;
 
@@ -118,14 +119,17 @@ private:
     Result<qerpc::TCPCliConnPtr> openAuthed(const std::string& url, const DeviceInfo& dev, uint64_t& failCode);
     // The ways past the LAN in their order; the last failure's code in `code`.
     Status remoteDail();
-    Result<qerpc::TCPCliConnPtr> upnpDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
-    Result<qerpc::TCPCliConnPtr> relayDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Result<qerpc::RPCCliConnPtr> upnpDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Result<qerpc::RPCCliConnPtr> p2pDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Result<qerpc::RPCCliConnPtr> relayDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
     Status relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServersByUser::Conninfo& info,
                       uint64_t& failCode);
     // A dialled link becomes the connection: attributes, watchdog, queues, pool.
-    Status adopt(const qerpc::TCPCliConnPtr& conn, const std::string& type, const std::string& localip);
+    Status adopt(const qerpc::RPCCliConnPtr& conn, const std::string& type, const std::string& localip);
     // The camera registry's attributes, callbacks, watchdog and queues.
-    void setUp(const qerpc::TCPCliConnPtr& conn);
+    void setUp(const qerpc::RPCCliConnPtr& conn);
+    // A P2P link's close notice, close and report; the close's result.
+    Status closeP2P(const std::shared_ptr<P2PLink>& link);
     Result<Bytes> packAV(const CallAVPacket& pkt, uint16_t seq) const;
     uint16_t nextAVSeq();
     Status writeFrame(const Bytes& frame) const;
@@ -139,8 +143,9 @@ private:
 
     std::atomic<int> state_{kStateIdle};
     std::atomic<bool> closed_{false};
-    mutable std::mutex mu_;  // conn_, cb_, type_, localip_, sign_, hb_, queue_, connectedMs_
-    qerpc::TCPCliConnPtr conn_;
+    mutable std::mutex mu_;  // conn_, p2p_, cb_, type_, localip_, sign_, hb_, queue_, connectedMs_
+    qerpc::RPCCliConnPtr conn_;
+    std::shared_ptr<P2PLink> p2p_;
     RavlinkCBPtr cb_;
     std::string type_;
     std::string localip_;

@@ -1,4 +1,5 @@
 #include "logs/qelog.h"
+#include "uauser/natrecord.h"
 #include "uauser/ravlink/ravlink.h"
 
 namespace pellwin::uauser {
@@ -7,6 +8,10 @@ namespace {
 
 bool hasUpnpMapping(const ::common::Natinfo& nat) {
     return nat.upnp() == 1 && !nat.external_ip().empty() && nat.upnp_port() > 0 && nat.upnp_port() < 65536;
+}
+
+bool hasP2P(const GetConnServersByUser::Conninfo& info) {
+    return info.has_p2p() && !info.p2p().ipaddr().empty() && info.p2p().ports_size() > 0;
 }
 
 bool hasRelay(const GetConnServersByUser::Conninfo& info) {
@@ -52,7 +57,7 @@ Status Ravlink::remoteDail() {
         return failed(0, info.error());
     }
 
-    using Way = Result<qerpc::TCPCliConnPtr> (Ravlink::*)(const GetConnServersByUser::Conninfo&, uint64_t&);
+    using Way = Result<qerpc::RPCCliConnPtr> (Ravlink::*)(const GetConnServersByUser::Conninfo&, uint64_t&);
     struct Step {
         const char* type;
         const char* name;
@@ -61,6 +66,7 @@ Status Ravlink::remoteDail() {
     };
     const Step steps[] = {
         {"local", "UPnP", hasUpnpMapping(info.value().nat()), &Ravlink::upnpDail},
+        {"p2p", "P2P", hasP2P(info.value()), &Ravlink::p2pDail},
         {"relay", "relay", hasRelay(info.value()), &Ravlink::relayDail},
     };
     uint64_t lastCode = 0;
@@ -84,13 +90,43 @@ Status Ravlink::remoteDail() {
     return failed(lastCode, last);
 }
 
-Result<qerpc::TCPCliConnPtr> Ravlink::upnpDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode) {
+Result<qerpc::RPCCliConnPtr> Ravlink::upnpDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode) {
     DeviceInfo dev;
     dev.Did = did_;
     dev.Ipaddr = info.nat().external_ip();
     dev.LisPort = info.nat().upnp_port();
     dev.Lsign = LanSign();
-    return openAuthed(Sprintf("tcp://%s:%d", dev.Ipaddr, dev.LisPort), dev, failCode);
+    auto conn = openAuthed(Sprintf("tcp://%s:%d", dev.Ipaddr, dev.LisPort), dev, failCode);
+    if (!conn.ok()) return conn.error();
+    return qerpc::RPCCliConnPtr(conn.value());
+}
+
+Result<qerpc::RPCCliConnPtr> Ravlink::p2pDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode) {
+    P2PDialRequest req;
+    req.uid = uid_;
+    req.pass = pass_;
+    req.did = did_;
+    req.info = info;
+    req.nat = ProcessNatRecord().Get();
+    req.stepThreeMs = conf_->p2pStepThreeMs;
+    req.bufSize = conf_->recvBuf;
+    auto link = DialP2P(req, failCode);
+    if (!link.ok()) return link.error();
+    auto held = std::make_shared<P2PLink>(std::move(link).value());
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        p2p_ = held;
+    }
+    return qerpc::RPCCliConnPtr(held->conn);
+}
+
+Status Ravlink::closeP2P(const std::shared_ptr<P2PLink>& link) {
+    std::string report;
+    if (cache_) {
+        if (auto srv = cache_->Server(kSrvP2P); srv && srv->ports_size() > 0)
+            report = Sprintf("%s:%d", srv->ipaddr(), srv->ports(0));
+    }
+    return CloseP2P(*link, uid_, pass_, did_, report);
 }
 
 }  // namespace pellwin::uauser

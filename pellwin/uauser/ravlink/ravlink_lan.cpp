@@ -116,25 +116,27 @@ Result<qerpc::TCPCliConnPtr> Ravlink::openAuthed(const std::string& url, const D
     return conn;
 }
 
-void Ravlink::setUp(const qerpc::TCPCliConnPtr& conn) {
+void Ravlink::setUp(const qerpc::RPCCliConnPtr& conn) {
     const std::string uid = uid_;
     const std::string did = did_;
     const QorvSdkCBPtr cb = conf_->Callbacks();
     (void)conn->SetAttr(std::any(bridgedInfo(did, uid, cb)));
-    std::weak_ptr<qerpc::TCPCliConn> weakConn = conn;
+    std::weak_ptr<qerpc::RPCCliConn> weakConn = conn;
+    // Both client kinds carry the packet callbacks.
+    auto* cbs = dynamic_cast<qerpc::ClientCallbackSet*>(conn.get());
     auto source = [uid, did, weakConn] {
         auto c = weakConn.lock();
         return PacketSource{uid, did, c ? c->String() : std::string()};
     };
-    conn->SetAVCB([cb, source](packets::AVPacket& p, const qerpc::RPCConnPtr&) {
+    if (cbs) cbs->SetAVCB([cb, source](packets::AVPacket& p, const qerpc::RPCConnPtr&) {
         HandleAVPacket(cb, p, source());
         return Ok();
     });
-    conn->SetFileCB([cb, source](packets::FilePacket& p, const qerpc::RPCConnPtr&) {
+    if (cbs) cbs->SetFileCB([cb, source](packets::FilePacket& p, const qerpc::RPCConnPtr&) {
         HandleFilePacket(cb, p, source());
         return Ok();
     });
-    conn->SetCustomerCB([cb, source](packets::CustomerPacket& p, const qerpc::RPCConnPtr&) {
+    if (cbs) cbs->SetCustomerCB([cb, source](packets::CustomerPacket& p, const qerpc::RPCConnPtr&) {
         HandleCustomerPacket(cb, p, source());
         return Ok();
     });
@@ -149,9 +151,12 @@ void Ravlink::setUp(const qerpc::TCPCliConnPtr& conn) {
         if (auto self = weak.lock()) self->closeFromTask();
     });
     std::weak_ptr<Heartbeat> weakHb = hb;
-    (void)conn->SetCloseCB([weakHb](const qerpc::RPCConnPtr&) {
-        if (auto h = weakHb.lock()) h->LinkLost();
-    });
+    // A TCP link says when it is lost; the watchdog sees a lost UDP one by itself.
+    if (auto tcp = std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)) {
+        (void)tcp->SetCloseCB([weakHb](const qerpc::RPCConnPtr&) {
+            if (auto h = weakHb.lock()) h->LinkLost();
+        });
+    }
     auto q = std::make_shared<AVSendQueue>(
         static_cast<size_t>(conf_->audioQueue), static_cast<size_t>(conf_->videoQueue),
         [weakConn](const Bytes& frame) -> Status {
@@ -173,7 +178,7 @@ void Ravlink::setUp(const qerpc::TCPCliConnPtr& conn) {
     if (conn->IsClose()) hb->LinkLost();
 }
 
-Status Ravlink::adopt(const qerpc::TCPCliConnPtr& conn, const std::string& type, const std::string& localip) {
+Status Ravlink::adopt(const qerpc::RPCCliConnPtr& conn, const std::string& type, const std::string& localip) {
     {
         std::lock_guard<std::mutex> l(mu_);
         conn_ = conn;

@@ -63,7 +63,7 @@ Status Ravlink::relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServer
     return StartSession(conn, deadline, failCode);
 }
 
-Result<qerpc::TCPCliConnPtr> Ravlink::relayDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode) {
+Result<qerpc::RPCCliConnPtr> Ravlink::relayDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode) {
     RegisterKeepAliveAnswers();
     RegisterRelayStepThree();
     auto log = logs::DefaultLog();
@@ -95,7 +95,7 @@ Result<qerpc::TCPCliConnPtr> Ravlink::relayDail(const GetConnServersByUser::Conn
             log->Warnf("did: %s, relay, %s.", did_, last);
             continue;
         }
-        return conn;
+        return qerpc::RPCCliConnPtr(conn);
     }
     return last;
 }
