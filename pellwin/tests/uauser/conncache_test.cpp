@@ -11,7 +11,7 @@
 #include "support/log_capture.h"
 #include "support/run_key.h"
 #include "testsupport/wait.h"
-#include "uauser/conncache.h"
+#include "uauser/conncache/conncache.h"
 
 namespace pellwin::uauser {
 namespace {

@@ -12,7 +12,7 @@
 #include "support/log_capture.h"
 #include "support/run_key.h"
 #include "testsupport/wait.h"
-#include "uauser/natdetect.h"
+#include "uauser/conncache/natdetect.h"
 
 namespace pellwin::uauser {
 namespace {

@@ -18,7 +18,7 @@
 #include "uauser/avqueue.h"
 #include "uauser/callrecords.h"
 #include "uauser/config.h"
-#include "uauser/conncache.h"
+#include "uauser/conncache/conncache.h"
 #include "uauser/localdevs.h"
 #include "uauser/ravlink/p2pdial.h"
 

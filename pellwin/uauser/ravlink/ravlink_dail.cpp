@@ -1,5 +1,5 @@
 #include "logs/qelog.h"
-#include "uauser/natrecord.h"
+#include "uauser/conncache/natrecord.h"
 #include "uauser/ravlink/ravlink.h"
 
 namespace pellwin::uauser {

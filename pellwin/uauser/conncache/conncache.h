@@ -15,7 +15,7 @@
 #include "base/glbs/GetConnServersByUser.pb.h"
 #include "baselib/common/result.h"
 #include "uauser/config.h"
-#include "uauser/netdetect.h"
+#include "uauser/conncache/netdetect.h"
 
 namespace pellwin::uauser {
 

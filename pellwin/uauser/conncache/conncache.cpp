@@ -1,4 +1,4 @@
-#include "uauser/conncache.h"
+#include "uauser/conncache/conncache.h"
 
 #include <rapidjson/document.h>
 
@@ -7,7 +7,7 @@
 #include "baselib/common/clock.h"
 #include "logs/qelog.h"
 #include "protoc/base/glbs/signature.h"
-#include "uauser/glbsquery.h"
+#include "uauser/conncache/glbsquery.h"
 
 namespace pellwin::uauser {
 

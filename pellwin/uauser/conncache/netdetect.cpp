@@ -1,4 +1,4 @@
-#include "uauser/netdetect.h"
+#include "uauser/conncache/netdetect.h"
 
 #include <netdb.h>
 #include <sys/socket.h>

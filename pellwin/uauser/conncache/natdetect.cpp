@@ -1,4 +1,4 @@
-#include "uauser/natdetect.h"
+#include "uauser/conncache/natdetect.h"
 
 #include <arpa/inet.h>
 

@@ -1,4 +1,4 @@
-#include "uauser/glbsquery.h"
+#include "uauser/conncache/glbsquery.h"
 
 #include <chrono>
 

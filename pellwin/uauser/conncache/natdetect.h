@@ -7,8 +7,8 @@
 #include <string>
 
 #include "uauser/config.h"
-#include "uauser/conncache.h"
-#include "uauser/natrecord.h"
+#include "uauser/conncache/conncache.h"
+#include "uauser/conncache/natrecord.h"
 
 namespace pellwin::uauser {
 

@@ -1,4 +1,4 @@
-#include "uauser/natrecord.h"
+#include "uauser/conncache/natrecord.h"
 
 namespace pellwin::uauser {
 
