@@ -18,6 +18,7 @@
 #include "ravlink/ravlinkp2p/ReportConn.pb.h"
 #include "ravlink_support.h"
 #include "support/free_port.h"
+#include "support/log_capture.h"
 #include "support/run_key.h"
 
 namespace pellwin::uauser::testing {
@@ -299,6 +300,29 @@ TEST(RavlinkP2P, ADeviceOffTheLanConnectsAsP2PAndItsCloseIsReported) {
     const auto r = qerpc_peer::Requests<ReportConn::Req>(rig.server.Peer().Frames(), fake_p2p::kReportConn).at(0);
     EXPECT_EQ(r.conn_type(), 1);
     EXPECT_EQ(r.remote_did(), "cam-p2p-link");
+}
+
+TEST(RavlinkP2P, AStepThreeForAnotherDeviceFailsTheWayAndTheRelayFollows) {
+    P2PRig p2p;
+    RelayRig rig;
+    auto entry = relayEntry("cam-both", {rig.relay->Port()});
+    *entry.mutable_p2p() = p2pEntry("cam-both", p2p.server.Port()).p2p();
+    Session s({entry});
+    s.conf->p2pStepThreeMs = 3000;
+    testsupport::LogCapture logs;
+    auto link = NewRavlink(s.conf, s.cache, "cam-both", nullptr);
+    std::thread wrong([&] { p2p.server.SendStepThree("cam-someone-else", "127.0.0.1", p2p.camera->Port(), 5); });
+    auto joiner = rig.JoinAs("cam-both");
+    LocalDevs none;
+    const Status st = link->Dail(none);
+    wrong.join();
+    joiner.join();
+    ASSERT_TRUE(st.ok()) << st.error().text();
+    EXPECT_EQ(link->Type(), "relay");
+    EXPECT_TRUE(logs.Has("not the one asked for"));
+    EXPECT_TRUE(logs.Has("P2P way failed"));
+    EXPECT_FALSE(P2PRig::HeardHole(p2p.camera->Frames()));
+    EXPECT_TRUE(link->Close().ok());
 }
 
 TEST(RavlinkP2P, ARelayLinkReportsNothingAtItsClose) {
