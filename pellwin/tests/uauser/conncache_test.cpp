@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "directory_rig.h"
 #include "fake_glbs.h"
 #include "peer_proto.h"
 #include "support/free_port.h"
@@ -45,18 +46,7 @@ struct Directory {
 
     explicit Directory(const std::string& proto, std::vector<::common::ResSrv> srvs = {},
                        std::vector<GetConnServersByUser::Conninfo> conns = {})
-        : protoName(proto) {
-        fake_glbs::FakeGlbs::Config cfg;
-        cfg.proto = proto;
-        cfg.key = testsupport::RunKey();
-        cfg.clientId = kClientId;
-        cfg.clientSecret = kSecret;
-        cfg.srvs = std::move(srvs);
-        cfg.conns = std::move(conns);
-        fake = std::make_unique<fake_glbs::FakeGlbs>(cfg);
-        std::string error;
-        EXPECT_TRUE(fake->Start(error)) << error;
-    }
+        : protoName(proto), fake(testing::StartDirectory(proto, kClientId, kSecret, std::move(srvs), std::move(conns))) {}
     ~Directory() { fake->Stop(); }
     std::string Addr() const { return Sprintf("%s://127.0.0.1:%d", protoName, fake->Port()); }
     template <typename Req>

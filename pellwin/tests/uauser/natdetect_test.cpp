@@ -2,6 +2,7 @@
 // NAT server found through the fake directory as a session finds it.
 #include <gtest/gtest.h>
 
+#include "directory_rig.h"
 #include "fake_glbs.h"
 #include "fake_nat.h"
 #include "peer_proto.h"
@@ -30,10 +31,7 @@ ConnCachePtr sessionWithNatServer(uint16_t natPort, std::unique_ptr<fake_glbs::F
     nat.set_res_srv(kSrvNat);
     nat.set_ipaddr("127.0.0.1");
     nat.add_ports(natPort);
-    cfg.srvs.push_back(nat);
-    dir = std::make_unique<fake_glbs::FakeGlbs>(cfg);
-    std::string error;
-    EXPECT_TRUE(dir->Start(error)) << error;
+    dir = testing::StartDirectory("udp", kClientId, kSecret, {nat});
     auto conf = NewConfig(nullptr);
     EXPECT_TRUE(conf->SetUserPass("user-nat", "pass-nat").ok());
     EXPECT_TRUE(conf->SetClientID(kClientId, kSecret).ok());

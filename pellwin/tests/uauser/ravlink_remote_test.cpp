@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "directory_rig.h"
 #include "fake_glbs.h"
 #include "fake_relay.h"
 #include "peer_proto.h"
@@ -78,17 +79,8 @@ struct Session {
     ConfigPtr conf;
     ConnCachePtr cache;
 
-    explicit Session(std::vector<GetConnServersByUser::Conninfo> conns, std::vector<::common::ResSrv> srvs = {}) {
-        fake_glbs::FakeGlbs::Config cfg;
-        cfg.proto = "tcp";
-        cfg.key = testsupport::RunKey();
-        cfg.clientId = kClientId;
-        cfg.clientSecret = kSecret;
-        cfg.conns = std::move(conns);
-        cfg.srvs = std::move(srvs);
-        dir = std::make_unique<fake_glbs::FakeGlbs>(cfg);
-        std::string error;
-        EXPECT_TRUE(dir->Start(error)) << error;
+    explicit Session(std::vector<GetConnServersByUser::Conninfo> conns, std::vector<::common::ResSrv> srvs = {})
+        : dir(StartDirectory("tcp", kClientId, kSecret, std::move(srvs), std::move(conns))) {
         conf = TestConfig(sdk);
         EXPECT_TRUE(conf->SetClientID(kClientId, kSecret).ok());
         EXPECT_TRUE(conf->AddGlbsAddr(Sprintf("tcp://127.0.0.1:%d", dir->Port())).ok());
@@ -146,6 +138,14 @@ struct RelayRig {
     }
 };
 
+// The dial of a device that is on no LAN, while `joiner` plays the far side.
+Status DialRemote(const RavlinkPtr& link, std::thread joiner) {
+    LocalDevs none;
+    const Status st = link->Dail(none);
+    if (joiner.joinable()) joiner.join();
+    return st;
+}
+
 std::set<int> wireFields(const qerpc_peer::Bytes& payload) {
     google::protobuf::UnknownFieldSet fields;
     EXPECT_TRUE(fields.ParseFromArray(payload.data(), static_cast<int>(payload.size())));
@@ -160,10 +160,7 @@ TEST(RavlinkRelay, TheSecondPortConnectsWithOnlyTheNeededFields) {
     Session s({relayEntry("cam-relay", {dead, rig.relay->Port()})});
     auto closes = std::make_shared<RecordingCloseCB>();
     auto link = NewRavlink(s.conf, s.cache, "cam-relay", closes);
-    auto joiner = rig.JoinAs("cam-relay");
-    LocalDevs none;
-    const Status st = link->Dail(none);
-    joiner.join();
+    const Status st = DialRemote(link, rig.JoinAs("cam-relay"));
     ASSERT_TRUE(st.ok()) << st.error().text();
     EXPECT_EQ(link->Type(), "relay");
     EXPECT_EQ(link->State(), Ravlink::kStateConnected);
@@ -215,11 +212,7 @@ TEST(RavlinkRelay, EachFaultFailsTheWayWithItsCode) {
         Session s({relayEntry(did, {rig.relay->Port()})});
         s.conf->relayStepThreeMs = 1500;
         auto link = NewRavlink(s.conf, s.cache, did, nullptr);
-        std::thread joiner;
-        if (c.joinAs) joiner = rig.JoinAs(*c.joinAs);
-        LocalDevs none;
-        const Status st = link->Dail(none);
-        if (joiner.joinable()) joiner.join();
+        const Status st = DialRemote(link, c.joinAs ? rig.JoinAs(*c.joinAs) : std::thread());
         EXPECT_FALSE(st.ok());
         EXPECT_EQ(link->code.load(), c.code);
         EXPECT_EQ(link->State(), Ravlink::kStateIdle);
@@ -255,11 +248,7 @@ TEST(RavlinkRelay, PortListsAreTriedInOrderWithinTheirBound) {
         const size_t before = rig.StepOnes().size();
         Session s({relayEntry(did, c.ports)});
         auto link = NewRavlink(s.conf, s.cache, did, nullptr);
-        std::thread joiner;
-        if (c.up) joiner = rig.JoinAs(did);
-        LocalDevs none;
-        const Status st = link->Dail(none);
-        if (joiner.joinable()) joiner.join();
+        const Status st = DialRemote(link, c.up ? rig.JoinAs(did) : std::thread());
         EXPECT_EQ(st.ok(), c.up) << (st.ok() ? "" : st.error().text());
         EXPECT_EQ(rig.StepOnes().size() - before, c.up ? 1u : 0u);
         if (c.up) {
@@ -276,10 +265,7 @@ TEST(RavlinkP2P, ADeviceOffTheLanConnectsAsP2PAndItsCloseIsReported) {
     Session s({p2pEntry("cam-p2p-link", rig.server.Port())}, {reportServer(rig.server.Port())});
     auto closes = std::make_shared<RecordingCloseCB>();
     auto link = NewRavlink(s.conf, s.cache, "cam-p2p-link", closes);
-    auto joiner = rig.Join("cam-p2p-link");
-    LocalDevs none;
-    const Status st = link->Dail(none);
-    joiner.join();
+    const Status st = DialRemote(link, rig.Join("cam-p2p-link"));
     ASSERT_TRUE(st.ok()) << st.error().text();
     EXPECT_EQ(link->Type(), "p2p");
     EXPECT_EQ(link->GetConnInfo().ConnType, "p2p");
@@ -312,11 +298,8 @@ TEST(RavlinkP2P, AStepThreeForAnotherDeviceFailsTheWayAndTheRelayFollows) {
     testsupport::LogCapture logs;
     auto link = NewRavlink(s.conf, s.cache, "cam-both", nullptr);
     std::thread wrong([&] { p2p.server.SendStepThree("cam-someone-else", "127.0.0.1", p2p.camera->Port(), 5); });
-    auto joiner = rig.JoinAs("cam-both");
-    LocalDevs none;
-    const Status st = link->Dail(none);
+    const Status st = DialRemote(link, rig.JoinAs("cam-both"));
     wrong.join();
-    joiner.join();
     ASSERT_TRUE(st.ok()) << st.error().text();
     EXPECT_EQ(link->Type(), "relay");
     EXPECT_TRUE(logs.Has("not the one asked for"));
@@ -330,10 +313,7 @@ TEST(RavlinkP2P, ARelayLinkReportsNothingAtItsClose) {
     RelayRig rig;
     Session s({relayEntry("cam-relay-quiet", {rig.relay->Port()})}, {reportServer(p2p.server.Port())});
     auto link = NewRavlink(s.conf, s.cache, "cam-relay-quiet", nullptr);
-    auto joiner = rig.JoinAs("cam-relay-quiet");
-    LocalDevs none;
-    const Status st = link->Dail(none);
-    joiner.join();
+    const Status st = DialRemote(link, rig.JoinAs("cam-relay-quiet"));
     ASSERT_TRUE(st.ok()) << st.error().text();
     EXPECT_EQ(link->Type(), "relay");
     // The report of a P2P link is sent before Close returns.
