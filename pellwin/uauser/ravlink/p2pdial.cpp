@@ -68,11 +68,7 @@ Result<P2PLink> DialP2P(const P2PDialRequest& in, uint64_t& failCode) {
     if (!made.ok()) return fail(failCode, 1, Error::Format("qerpc.NewP2PRudp(%s), %s", server, made.error()));
     auto [rudp, srvConn] = made.value();
     const std::string from = srvConn->RemoteAddr();
-    auto setup = ProcessP2PSetups().Open(from);
-    struct Unfile {
-        std::string from;
-        ~Unfile() { ProcessP2PSetups().Close(from); }
-    } unfile{from};
+    Filed<P2PSetup> setup(ProcessP2PSetups(), from);
 
     P2PStepOne::Req one;
     one.set_user_id(in.uid);

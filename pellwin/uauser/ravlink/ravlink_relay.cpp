@@ -22,12 +22,7 @@ using Clock = std::chrono::steady_clock;
 Status Ravlink::relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServersByUser::Conninfo& info,
                            uint64_t& failCode) {
     auto log = logs::DefaultLog();
-    const std::string link = LinkKey(*conn);
-    auto setup = ProcessRelaySetups().Open(link);
-    struct Unfile {
-        std::string link;
-        ~Unfile() { ProcessRelaySetups().Close(link); }
-    } unfile{link};
+    Filed<RelaySetup> setup(ProcessRelaySetups(), LinkKey(*conn));
 
     // Only the fields the relay needs travel; the rest stay at zero.
     RelayStepOne::Req one;

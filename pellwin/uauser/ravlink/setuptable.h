@@ -70,4 +70,22 @@ private:
     std::map<std::string, Ptr> waiting_;
 };
 
+// A set-up filed while one dial runs and taken out however the dial ends.
+template <typename Setup>
+class Filed {
+public:
+    Filed(SetupTable<Setup>& table, std::string where)
+        : table_(table), where_(std::move(where)), setup_(table_.Open(where_)) {}
+    ~Filed() { table_.Close(where_); }
+    Filed(const Filed&) = delete;
+    Filed& operator=(const Filed&) = delete;
+    Setup& operator*() const { return *setup_; }
+    Setup* operator->() const { return setup_.get(); }
+
+private:
+    SetupTable<Setup>& table_;
+    const std::string where_;
+    const std::shared_ptr<Setup> setup_;
+};
+
 }  // namespace pellwin::uauser
