@@ -39,9 +39,11 @@ FakeNat::FakeNat(Config cfg)
     : cfg_(std::move(cfg)),
       first_(qerpc_peer::ServerConfig("udp", cfg_.key, cfg_.lifetime)),
       second_(qerpc_peer::ServerConfig("udp", cfg_.key, cfg_.lifetime)) {
-    second_.SetResponder([](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
+    second_.SetResponder([port = cfg_.secondSeenPort](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId != kNatTest2) return std::nullopt;
-        return answer(seenFrom<NatTest2::Resp>(f));
+        auto r = seenFrom<NatTest2::Resp>(f);
+        if (port != 0) r.set_outside_port(port);
+        return answer(r);
     });
 }
 

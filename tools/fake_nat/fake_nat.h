@@ -24,6 +24,9 @@ public:
     struct Config {
         qerpc_peer::Bytes key;
         int32_t upnp = 0;
+        // Set: the second server reports this outside port instead of the
+        // one it saw, as behind a NAT that maps each destination anew.
+        int32_t secondSeenPort = 0;
         std::chrono::seconds lifetime{120};
     };
 

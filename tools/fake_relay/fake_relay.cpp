@@ -16,6 +16,7 @@ FakeRelay::FakeRelay(Config cfg)
     : cfg_(std::move(cfg)), peer_(qerpc_peer::ServerConfig("tcp", cfg_.key, cfg_.lifetime)) {
     peer_.SetResponder([this](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId == kStepOne && f.rpcType == 0) {
+            if (cfg_.stepOneCode != 0) return qerpc_peer::Reply{cfg_.stepOneCode, qerpc_peer::Bytes(), 0, false};
             RelayStepOne::Resp resp;
             resp.set_session_key(cfg_.sessionKey);
             return qerpc_peer::Reply{0, qerpc_peer::Encode(resp), 0, false};

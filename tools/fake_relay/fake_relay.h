@@ -24,6 +24,7 @@ public:
         qerpc_peer::Bytes key;
         std::string sessionKey;
         uint16_t cameraPort = 0;  // the camera the link is bridged to
+        uint64_t stepOneCode = 0;  // non-zero: step one refused with it
         std::chrono::seconds lifetime{120};
     };
 

@@ -42,7 +42,7 @@ struct Dialled {
 
 // A command the camera answers (an empty response by default) and how it went.
 bool CommandAnswered(const RavlinkPtr& link) {
-    link->GetConn()->SyncWriteTimeoutMs.store(1000);
+    std::dynamic_pointer_cast<qerpc::TCPCliConn>(link->GetConn())->SyncWriteTimeoutMs.store(1000);
     CustomCmd::Req req;
     req.add_arg_int32(5);
     req.add_arg_string("a payload the cipher must carry");

@@ -43,12 +43,14 @@ Ravlink::Ravlink(ConfigPtr conf, ConnCachePtr cache, std::string did, RavlinkCBP
 Ravlink::~Ravlink() {
     std::shared_ptr<Heartbeat> hb;
     std::shared_ptr<AVSendQueue> q;
-    qerpc::TCPCliConnPtr conn;
+    qerpc::RPCCliConnPtr conn;
+    std::shared_ptr<P2PLink> p2p;
     {
         std::lock_guard<std::mutex> l(mu_);
         hb = std::move(hb_);
         q = std::move(queue_);
         conn = std::move(conn_);
+        p2p = std::move(p2p_);
     }
     if (hb) hb->Stop();
     if (q) q->Stop();
@@ -78,16 +80,18 @@ Status Ravlink::closeLocked() {
     closed_.store(true);
     conf_->PoolDelete(did_, shared_from_this());
 
-    qerpc::TCPCliConnPtr conn;
+    qerpc::RPCCliConnPtr conn;
     RavlinkCBPtr cb;
     std::shared_ptr<Heartbeat> hb;
     std::shared_ptr<AVSendQueue> q;
+    std::shared_ptr<P2PLink> p2p;
     {
         std::lock_guard<std::mutex> l(mu_);
         conn = conn_;
         cb = std::move(cb_);
         hb = std::move(hb_);
         q = std::move(queue_);
+        p2p = std::move(p2p_);
     }
     auto log = logs::DefaultLog();
     if (conn) {
@@ -100,7 +104,11 @@ Status Ravlink::closeLocked() {
     if (hb) hb->Stop();
     if (q) q->Stop();
     Status st;
-    if (conn) st = conn->Close();
+    if (p2p) {
+        st = closeP2P(p2p);
+    } else if (conn) {
+        st = conn->Close();
+    }
     state_.store(kStateIdle);
     if (conn && st) std::this_thread::sleep_for(kAfterClose);
     return st;
@@ -118,7 +126,7 @@ std::string Ravlink::GetDid() const {
     return did_;
 }
 
-qerpc::TCPCliConnPtr Ravlink::GetConn() const {
+qerpc::RPCCliConnPtr Ravlink::GetConn() const {
     std::lock_guard<std::mutex> l(mu_);
     return conn_;
 }
@@ -150,7 +158,7 @@ uint64_t Ravlink::QueueDrops() const {
 
 RavlinkConnInfo Ravlink::GetConnInfo() const {
     RavlinkConnInfo out;
-    qerpc::TCPCliConnPtr conn;
+    qerpc::RPCCliConnPtr conn;
     std::shared_ptr<Heartbeat> hb;
     int64_t since = 0;
     {

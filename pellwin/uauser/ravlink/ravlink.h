@@ -19,8 +19,9 @@
 #include "uauser/avqueue.h"
 #include "uauser/callrecords.h"
 #include "uauser/config.h"
-#include "uauser/conncache.h"
+#include "uauser/conncache/conncache.h"
 #include "uauser/localdevs.h"
+#include "uauser/ravlink/p2pdial.h"
 
 namespace pellwin::uauser {
 
@@ -89,7 +90,7 @@ public:
 
     std::string String() const;
     std::string GetDid() const;
-    qerpc::TCPCliConnPtr GetConn() const;
+    qerpc::RPCCliConnPtr GetConn() const;
     RavlinkConnInfo GetConnInfo() const;
     Result<::common::BaseCmd> GoGetLastCmd70() const;
 
@@ -127,8 +128,20 @@ private:
     void closeFromTask();
     // Dials and authenticates; the camera's refusal code or 1 in `failCode`.
     Result<qerpc::TCPCliConnPtr> openLan(const DeviceInfo& dev, uint64_t& failCode);
+    Result<qerpc::TCPCliConnPtr> openAuthed(const std::string& url, const DeviceInfo& dev, uint64_t& failCode);
+    // The ways past the LAN in their order; the last failure's code in `code`.
+    Status remoteDail();
+    Result<qerpc::RPCCliConnPtr> upnpDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Result<qerpc::RPCCliConnPtr> p2pDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Result<qerpc::RPCCliConnPtr> relayDail(const GetConnServersByUser::Conninfo& info, uint64_t& failCode);
+    Status relaySetUp(const qerpc::TCPCliConnPtr& conn, const GetConnServersByUser::Conninfo& info,
+                      uint64_t& failCode);
+    // A dialled link becomes the connection: attributes, watchdog, queues, pool.
+    Status adopt(const qerpc::RPCCliConnPtr& conn, const std::string& type, const std::string& localip);
     // The camera registry's attributes, callbacks, watchdog and queues.
-    void setUp(const qerpc::TCPCliConnPtr& conn);
+    void setUp(const qerpc::RPCCliConnPtr& conn);
+    // A P2P link's close notice, close and report; the close's result.
+    Status closeP2P(const std::shared_ptr<P2PLink>& link);
     Result<Bytes> packAV(const CallAVPacket& pkt, uint16_t seq) const;
     uint16_t nextAVSeq();
     Status writeFrame(const Bytes& frame) const;
@@ -142,8 +155,9 @@ private:
 
     std::atomic<int> state_{kStateIdle};
     std::atomic<bool> closed_{false};
-    mutable std::mutex mu_;  // conn_, cb_, type_, localip_, sign_, hb_, queue_, connectedMs_
-    qerpc::TCPCliConnPtr conn_;
+    mutable std::mutex mu_;  // conn_, p2p_, cb_, type_, localip_, sign_, hb_, queue_, connectedMs_
+    qerpc::RPCCliConnPtr conn_;
+    std::shared_ptr<P2PLink> p2p_;
     RavlinkCBPtr cb_;
     std::string type_;
     std::string localip_;

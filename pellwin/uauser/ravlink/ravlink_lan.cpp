@@ -8,6 +8,7 @@
 #include "uauser/lanauth.h"
 #include "uauser/packethandlers.h"
 #include "uauser/ravlink/heartbeat.h"
+#include "uauser/ravlink/keepalive.h"
 #include "uauser/ravlink/ravlink.h"
 #include "uauser/registry/cameraregistry.h"
 
@@ -16,17 +17,6 @@ namespace pellwin::uauser {
 namespace {
 
 constexpr std::chrono::milliseconds kLanDialTimeout{3000};
-
-// The keep-alive commands a camera sends get acting answers from the first
-// camera connection on.
-void registerKeepAlive() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto svc = CameraService();
-        ConnHB::RegisterService(*svc, ipcuser::NewConnHBAnswerer());
-        SyncConn::RegisterService(*svc, ipcuser::NewSyncConnAnswerer());
-    });
-}
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -66,10 +56,22 @@ ConnInfoPtr bridgedInfo(const std::string& did, const std::string& uid, const Qo
 
 }  // namespace
 
+void RegisterKeepAliveAnswers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto svc = CameraService();
+        ConnHB::RegisterService(*svc, ipcuser::NewConnHBAnswerer());
+        SyncConn::RegisterService(*svc, ipcuser::NewSyncConnAnswerer());
+    });
+}
+
 Result<qerpc::TCPCliConnPtr> Ravlink::openLan(const DeviceInfo& dev, uint64_t& failCode) {
-    registerKeepAlive();
     const int port = conf_->lanPort > 0 ? conf_->lanPort : dev.LisPort;
-    const std::string url = Sprintf("tcp://%s:%d", dev.Ipaddr, port);
+    return openAuthed(Sprintf("tcp://%s:%d", dev.Ipaddr, port), dev, failCode);
+}
+
+Result<qerpc::TCPCliConnPtr> Ravlink::openAuthed(const std::string& url, const DeviceInfo& dev, uint64_t& failCode) {
+    RegisterKeepAliveAnswers();
     auto dialled = qerpc::DailNoReconn(url, {}, CameraService(), kLanDialTimeout, nullptr);
     if (!dialled.ok()) {
         failCode = 1;
@@ -114,25 +116,27 @@ Result<qerpc::TCPCliConnPtr> Ravlink::openLan(const DeviceInfo& dev, uint64_t& f
     return conn;
 }
 
-void Ravlink::setUp(const qerpc::TCPCliConnPtr& conn) {
+void Ravlink::setUp(const qerpc::RPCCliConnPtr& conn) {
     const std::string uid = uid_;
     const std::string did = did_;
     const QorvSdkCBPtr cb = conf_->Callbacks();
     (void)conn->SetAttr(std::any(bridgedInfo(did, uid, cb)));
-    std::weak_ptr<qerpc::TCPCliConn> weakConn = conn;
+    std::weak_ptr<qerpc::RPCCliConn> weakConn = conn;
+    // Both client kinds carry the packet callbacks.
+    auto* cbs = dynamic_cast<qerpc::ClientCallbackSet*>(conn.get());
     auto source = [uid, did, weakConn] {
         auto c = weakConn.lock();
         return PacketSource{uid, did, c ? c->String() : std::string()};
     };
-    conn->SetAVCB([cb, source](packets::AVPacket& p, const qerpc::RPCConnPtr&) {
+    if (cbs) cbs->SetAVCB([cb, source](packets::AVPacket& p, const qerpc::RPCConnPtr&) {
         HandleAVPacket(cb, p, source());
         return Ok();
     });
-    conn->SetFileCB([cb, source](packets::FilePacket& p, const qerpc::RPCConnPtr&) {
+    if (cbs) cbs->SetFileCB([cb, source](packets::FilePacket& p, const qerpc::RPCConnPtr&) {
         HandleFilePacket(cb, p, source());
         return Ok();
     });
-    conn->SetCustomerCB([cb, source](packets::CustomerPacket& p, const qerpc::RPCConnPtr&) {
+    if (cbs) cbs->SetCustomerCB([cb, source](packets::CustomerPacket& p, const qerpc::RPCConnPtr&) {
         HandleCustomerPacket(cb, p, source());
         return Ok();
     });
@@ -147,9 +151,12 @@ void Ravlink::setUp(const qerpc::TCPCliConnPtr& conn) {
         if (auto self = weak.lock()) self->closeFromTask();
     });
     std::weak_ptr<Heartbeat> weakHb = hb;
-    (void)conn->SetCloseCB([weakHb](const qerpc::RPCConnPtr&) {
-        if (auto h = weakHb.lock()) h->LinkLost();
-    });
+    // A TCP link says when it is lost; the watchdog sees a lost UDP one by itself.
+    if (auto tcp = std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)) {
+        (void)tcp->SetCloseCB([weakHb](const qerpc::RPCConnPtr&) {
+            if (auto h = weakHb.lock()) h->LinkLost();
+        });
+    }
     auto q = std::make_shared<AVSendQueue>(
         static_cast<size_t>(conf_->audioQueue), static_cast<size_t>(conf_->videoQueue),
         [weakConn](const Bytes& frame) -> Status {
@@ -169,6 +176,28 @@ void Ravlink::setUp(const qerpc::TCPCliConnPtr& conn) {
     hb->Start();
     // A link lost before its close callback was set is caught here.
     if (conn->IsClose()) hb->LinkLost();
+}
+
+Status Ravlink::adopt(const qerpc::RPCCliConnPtr& conn, const std::string& type, const std::string& localip) {
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        conn_ = conn;
+        type_ = type;
+        localip_ = localip;
+        connectedMs_ = common::GetTimeMs();
+    }
+    code.store(0);
+    setUp(conn);
+    state_.store(kStateConnected);
+    conf_->PoolPut(did_, shared_from_this());
+    if (closed_.load()) {
+        // Closed while dialling: the new link goes too.
+        conf_->PoolDelete(did_, shared_from_this());
+        state_.store(kStateIdle);
+        (void)conn->Close();
+        return Error("conn is close");
+    }
+    return Ok();
 }
 
 Result<std::string> Ravlink::LanDailByDid(const LocalDevs& local) {
@@ -191,39 +220,9 @@ Result<std::string> Ravlink::LanDailByDid(const LocalDevs& local) {
         return Result<std::string>(addr, opened.error());
     }
     auto conn = opened.value();
-    {
-        std::lock_guard<std::mutex> l(mu_);
-        conn_ = conn;
-        type_ = "local";
-        localip_ = addr;
-        connectedMs_ = common::GetTimeMs();
-    }
-    code.store(0);
-    setUp(conn);
-    state_.store(kStateConnected);
-    conf_->PoolPut(did_, shared_from_this());
-    if (closed_.load()) {
-        // Closed while dialling: the new link goes too.
-        conf_->PoolDelete(did_, shared_from_this());
-        state_.store(kStateIdle);
-        (void)conn->Close();
-        return Result<std::string>(addr, Error("conn is close"));
-    }
+    if (Status st = adopt(conn, "local", addr); !st) return Result<std::string>(addr, st.error());
     logs::DefaultLog()->Infof("%s, did: %s, LAN connection up, kit: %s.", conn->String(), did_, dev.value().SdkVer);
     return addr;
-}
-
-Status Ravlink::Dail(const LocalDevs& local) {
-    const int s = state_.load();
-    if (s == kStateDialling || s == kStateConnected) return Ok();
-    auto dev = local.GetDevByDid(did_);
-    if (dev.ok() && SdkVerNumber(dev.value().SdkVer) > kLanKitThreshold) {
-        auto r = LanDailByDid(local);
-        if (!r.ok()) return r.error();
-        return Ok();
-    }
-    code.store(0);
-    return Error::Format("did: %s, not on the LAN, no remote connection way", did_);
 }
 
 }  // namespace pellwin::uauser
