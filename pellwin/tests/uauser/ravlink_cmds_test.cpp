@@ -210,7 +210,7 @@ TEST(RavlinkCommands, RefusalsAndSilenceGiveTheirTexts) {
     // The camera stays silent: the call ends at the connection's time-out and
     // the link stays up for the next command.
     conn->SetautoClose(false);
-    conn->SyncWriteTimeoutMs.store(150);
+    std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)->SyncWriteTimeoutMs.store(150);
     for (const auto& tc : wrapperCases()) {
         SCOPED_TRACE(Sprintf("%s (%d)", tc.name, tc.cmdId));
         qerpc_peer::Reply silent;

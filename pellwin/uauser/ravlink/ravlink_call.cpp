@@ -1,6 +1,8 @@
 #include "uauser/ravlink/ravlink_call.h"
 
 #include "logs/qelog.h"
+#include "qerpc/tcpcliconn.h"
+#include "qerpc/udpcliconn.h"
 #include "pbjson/encode.h"
 
 namespace pellwin::uauser::ravcall {
@@ -22,8 +24,15 @@ void Succeeded(const Ravlink& link, const char* name, int64_t rttMs, const googl
         log->Debugw(msg, "req", logs::Json{pbjson::LogJson(req)});
 }
 
-ContextPtr CallContext(const qerpc::TCPCliConnPtr& conn) {
-    return Context::WithTimeout(Context::Background(), std::chrono::milliseconds(conn->SyncWriteTimeoutMs.load()));
+ContextPtr CallContext(const qerpc::RPCCliConnPtr& conn) {
+    // A LAN or relay link is TCP, a P2P link UDP: each keeps its own time-out.
+    int64_t timeoutMs = 3000;
+    if (auto tcp = std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)) {
+        timeoutMs = tcp->SyncWriteTimeoutMs.load();
+    } else if (auto udp = std::dynamic_pointer_cast<qerpc::UDPCliConn>(conn)) {
+        timeoutMs = udp->SyncWriteTimeoutMs.load();
+    }
+    return Context::WithTimeout(Context::Background(), std::chrono::milliseconds(timeoutMs));
 }
 
 }  // namespace pellwin::uauser::ravcall

@@ -43,7 +43,7 @@ Error Failed(const Ravlink& link, const char* name, const Error& e);
 void Succeeded(const Ravlink& link, const char* name, int64_t rttMs, const google::protobuf::Message& req,
                const google::protobuf::Message* resp);
 // The connection's own call context.
-ContextPtr CallContext(const qerpc::TCPCliConnPtr& conn);
+ContextPtr CallContext(const qerpc::RPCCliConnPtr& conn);
 
 // The exchange without the success line, for wrappers that write their own.
 template <typename Req, typename Resp>
