@@ -1,8 +1,8 @@
 // Minimise and restore of a real offscreen window, changed by the program
 // (the widget's calls) and by the window system (the native window's state):
-// one notice per change of the minimised state, none for other changes. The
-// restore that follows each minimise is the marker after which no second
-// minimise notice can still be on its way.
+// one notice per change of the minimised state, none for other changes. Each
+// step waits for the window system's report of its request, so no late
+// report replays an old state into the next step.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -10,11 +10,14 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 #include "ostrel/power/windowstateevents.h"
+#include "testgui/windowstatereports.h"
 #include "testsupport/wait_qt.h"
 
 using ostrel::testsupport::waitUntilPumping;
+using testgui::WindowStateReports;
 
 namespace {
 
@@ -30,51 +33,61 @@ const StateChange kChanges[] = {
      [](QWidget &w) { w.windowHandle()->setWindowState(Qt::WindowNoState); }},
 };
 
+class ShownWindow
+{
+public:
+    ShownWindow()
+    {
+        window.resize(320, 240);
+        window.show();
+        EXPECT_TRUE(waitUntilPumping([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        reports = std::make_unique<WindowStateReports>(window.windowHandle());
+    }
+
+    bool step(const std::function<void(QWidget &)> &change, const std::function<bool()> &done)
+    {
+        return reports->step([&] { change(window); }, done);
+    }
+
+    QWidget window;
+    std::unique_ptr<WindowStateReports> reports;
+};
+
 TEST(WindowStateEventsTest, EachMinimiseAndRestoreIsToldOnce)
 {
     for (const StateChange &change : kChanges) {
         SCOPED_TRACE(change.what);
-        QWidget window;
-        window.resize(320, 240);
-        window.show();
-        ASSERT_TRUE(waitUntilPumping([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-        WindowStateEvents events(&window);
+        ShownWindow shown;
+        WindowStateEvents events(&shown.window);
         QSignalSpy minimized(&events, &WindowStateEvents::minimized);
         QSignalSpy restored(&events, &WindowStateEvents::restored);
 
         for (int round = 1; round <= 2; ++round) {
-            change.minimize(window);
-            ASSERT_TRUE(waitUntilPumping([&] { return minimized.count() == round; }));
-            change.restore(window);
-            ASSERT_TRUE(waitUntilPumping([&] { return restored.count() == round && !window.isMinimized(); }));
+            ASSERT_TRUE(shown.step(change.minimize, [&] { return minimized.count() == round; }));
+            ASSERT_TRUE(shown.step(change.restore, [&] { return restored.count() == round; }));
             EXPECT_EQ(minimized.count(), round);
+            EXPECT_FALSE(shown.window.isMinimized());
         }
     }
 }
 
 TEST(WindowStateEventsTest, MaximiseAndFullScreenAreNoMinimise)
 {
-    QWidget window;
-    window.show();
+    ShownWindow shown;
+    QWidget &window = shown.window;
     WindowStateEvents events(&window);
     QSignalSpy minimized(&events, &WindowStateEvents::minimized);
     QSignalSpy restored(&events, &WindowStateEvents::restored);
 
-    window.showMaximized();
-    ASSERT_TRUE(waitUntilPumping([&] { return window.isMaximized(); }));
-    window.showFullScreen();
-    ASSERT_TRUE(waitUntilPumping([&] { return window.isFullScreen(); }));
-    window.showNormal();
-    ASSERT_TRUE(waitUntilPumping([&] { return !window.isFullScreen() && !window.isMaximized(); }));
-    // The minimise from maximised is the marker; restoring it goes back to
-    // maximised and still counts as a restore.
-    window.showMaximized();
-    ASSERT_TRUE(waitUntilPumping([&] { return window.isMaximized(); }));
-    window.showMinimized();
-    ASSERT_TRUE(waitUntilPumping([&] { return minimized.count() == 1; }));
+    ASSERT_TRUE(shown.step([](QWidget &w) { w.showMaximized(); }, [&] { return window.isMaximized(); }));
+    ASSERT_TRUE(shown.step([](QWidget &w) { w.showFullScreen(); }, [&] { return window.isFullScreen(); }));
+    ASSERT_TRUE(shown.step([](QWidget &w) { w.showNormal(); }, [&] { return !window.isFullScreen(); }));
+    ASSERT_TRUE(shown.step([](QWidget &w) { w.showMaximized(); }, [&] { return window.isMaximized(); }));
+    // The minimise from maximised is the marker; going back to maximised is
+    // a restore.
+    ASSERT_TRUE(shown.step([](QWidget &w) { w.showMinimized(); }, [&] { return minimized.count() == 1; }));
     EXPECT_EQ(restored.count(), 0);
-    window.showMaximized();
-    ASSERT_TRUE(waitUntilPumping([&] { return restored.count() == 1; }));
+    ASSERT_TRUE(shown.step([](QWidget &w) { w.showMaximized(); }, [&] { return restored.count() == 1; }));
     EXPECT_EQ(minimized.count(), 1);
 }
 
