@@ -35,7 +35,8 @@ PowerEvents::PowerEvents(const QString &busAddress, QObject *parent)
       connection(connectionFor(busAddress, connectionName))
 {
     // Naming the service makes the bus deliver only what its owner sends; the
-    // slot checks again, since a match rule is the bus's promise, not ours.
+    // slot checks the sender and the arguments again all the same, so a bus
+    // that routes loosely cannot hand us a forged notice.
     listening = connection.isConnected()
                 && connection.connect(kService, kPath, kInterface, kSignal, this,
                                       SLOT(onPrepareForSleep(QDBusMessage)));

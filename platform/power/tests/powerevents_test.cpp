@@ -12,6 +12,7 @@
 #include "fake_login1/fakelogin1.h"
 #include "fake_login1/privatebus.h"
 #include "ostrel/power/powerevents.h"
+#include "testgui/helpertest.h"
 #include "testsupport/wait_qt.h"
 
 using fake_login1::FakeLogin1;
@@ -25,6 +26,7 @@ class PowerEventsTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        helpertest::ensureApp();
         bus = new PrivateBus;
         QString error;
         if (!bus->start(&error)) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ostrel/power/windowstateevents.h"
+#include "testgui/helpertest.h"
 #include "testgui/windowstatereports.h"
 #include "testsupport/wait_qt.h"
 
@@ -33,6 +34,7 @@ const StateChange kChanges[] = {
      [](QWidget &w) { w.windowHandle()->setWindowState(Qt::WindowNoState); }},
 };
 
+// Made after the application object (helpertest::ensureApp).
 class ShownWindow
 {
 public:
@@ -57,6 +59,7 @@ TEST(WindowStateEventsTest, EachMinimiseAndRestoreIsToldOnce)
 {
     for (const StateChange &change : kChanges) {
         SCOPED_TRACE(change.what);
+        helpertest::ensureApp();
         ShownWindow shown;
         WindowStateEvents events(&shown.window);
         QSignalSpy minimized(&events, &WindowStateEvents::minimized);
@@ -73,6 +76,7 @@ TEST(WindowStateEventsTest, EachMinimiseAndRestoreIsToldOnce)
 
 TEST(WindowStateEventsTest, MaximiseAndFullScreenAreNoMinimise)
 {
+    helpertest::ensureApp();
     ShownWindow shown;
     QWidget &window = shown.window;
     WindowStateEvents events(&window);
