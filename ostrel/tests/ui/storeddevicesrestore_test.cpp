@@ -168,9 +168,13 @@ TEST_F(StoredDevicesRestoreTest, GroupsThenDevicesInRowOrderThenScheduleAndPatro
     third.opState.InPreview = true;
     third.opState.PreviewWindowId = 0;
     third.opState.InRecordSchedule = true;
+    DbDevice fourth = storedRow(QStringLiteral("SN-D"), QStringLiteral("IPC"), ProtoDrevik, QStringLiteral("Gate"));
+    fourth.opState.InPreview = true;
+    fourth.opState.PreviewWindowId = -1;
     seed(first);
     seed(second);
     seed(third);
+    seed(fourth);
     AppData::setPatrolPara({1, QString()});
 
     restore();
@@ -180,10 +184,11 @@ TEST_F(StoredDevicesRestoreTest, GroupsThenDevicesInRowOrderThenScheduleAndPatro
     EXPECT_EQ(heard(), QStringList({QStringLiteral("sig_addGroup(Default)"), QStringLiteral("sig_addGroup(Yard)"), QStringLiteral("sig_addGroup(Gate)"),
                                     QStringLiteral("sig_addDevice(Yard,SN-A)"), QStringLiteral("sig_addDevice(Gate,SN-B)"),
                                     QStringLiteral("sig_addDevice(%1,SN-C)").arg(defaultGroup),
+                                    QStringLiteral("sig_addDevice(Gate,SN-D)"),
                                     QStringLiteral("sig_addToRecordSchedule(SN-A+SN-C)")}));
-    // Two live cells (63 and 0; 64 is beyond the grid) and the patrol.
+    // Two live cells (63 and 0; 64 and -1 are outside the grid) and the patrol.
     EXPECT_EQ(delays(), std::vector<int>({800, 800, 500}));
-    EXPECT_EQ(IPCHelper::getDevices(DEV_LIST_ADDED).size(), 3);
+    EXPECT_EQ(IPCHelper::getDevices(DEV_LIST_ADDED).size(), 4);
 
     hub.clear();
     runDelayed();
