@@ -19,7 +19,7 @@
 #include "ipc/ipchelper.h"
 #include "support/ipcsignalrecorder.h"
 #include "support/qtprinters.h"
-#include "support/settingsfile.h"
+#include "support/testaccounts.h"
 #include "support/signalrecorder.h"
 #include "support/testapplication.h"
 #include "ui/frmvideosystem/storeddevicesrestore.h"
@@ -71,12 +71,7 @@ class StoredDevicesRestoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        {
-            SettingsFile settings("default_device_password = 482913\n"
-                                  "factory_test_user = tester01\n"
-                                  "factory_test_password = 0123456789abcdef\n");
-            AppData::loadAccounts();
-        }
+        ostrel_test::loadTestAccounts();
         AppData::LoginMethod = 0;
         AppData::EnableFactoryTest = 0;
         AppData::setPatrolPara({});
