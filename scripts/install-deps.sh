@@ -46,6 +46,8 @@ packages=(
   # the firmware catalogue server of the client tests: FTP with TLS, its
   # certificates made at start
   python3-pyftpdlib python3-openssl python3-cryptography
+  # a private message bus for the power-notice tests
+  dbus-daemon
   # promtool, the checker of the agent's metrics page (its daemon is unused)
   prometheus
 )

@@ -15,7 +15,7 @@
 #include "ipc/ipchelper.h"
 #include "support/devicehandles.h"
 #include "support/qtprinters.h"
-#include "support/settingsfile.h"
+#include "support/testaccounts.h"
 #include "support/sqlitefile.h"
 #include "support/testapplication.h"
 #include "tarvlog/captureappender.h"
@@ -30,12 +30,7 @@ class DeviceRows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        {
-            SettingsFile settings("default_device_password = 482913\n"
-                                  "factory_test_user = tester01\n"
-                                  "factory_test_password = 0123456789abcdef\n");
-            AppData::loadAccounts();
-        }
+        ostrel_test::loadTestAccounts();
         AppData::LoginMethod = 0;
         ASSERT_TRUE(db->open(path()));
         file = std::make_unique<SqliteFile>(path());
