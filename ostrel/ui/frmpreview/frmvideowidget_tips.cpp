@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "app/appdata.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_live/livevideowidget.h"
 #include "frmvideowidget.h"
 #include "helper/quihelper.h"
@@ -147,8 +148,17 @@ void FrmVideoWidget::slot_recordIntervalChanged(int minute)
     setSaveInterval(minute * 60);
 }
 
+// The release and the refusals concern only the cell showing that device.
+bool FrmVideoWidget::ownsAudioOf(const QString &sn) const
+{
+    return device && device->serialNumber() == sn && currentView;
+}
+
 void FrmVideoWidget::slot_releaseAudioDevice(QString sn)
 {
+    if (!ownsAudioOf(sn)) {
+        return;
+    }
     talkStop();
     audioOff(sn);
 }
@@ -164,12 +174,18 @@ void FrmVideoWidget::audioOff(const QString &sn)
 
 void FrmVideoWidget::onTalkDevieBusy(QString sn)
 {
+    if (!ownsAudioOf(sn)) {
+        return;
+    }
     audioOff(sn);
     QUIHelper::showSplashInfo(tr("The intercom device is busy"), AppData::FontPixelSize + 2, 0, 3, false, false);
 }
 
 void FrmVideoWidget::onTalkError(QString sn)
 {
+    if (!ownsAudioOf(sn)) {
+        return;
+    }
     audioOff(sn);
     QUIHelper::showSplashInfo(tr("Turn on intercom fail"), AppData::FontPixelSize + 2, 0, 3, false, false);
 }
