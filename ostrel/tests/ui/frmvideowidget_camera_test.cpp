@@ -298,14 +298,18 @@ TEST(LiveCellCamera, RecordsAndSnapsFromTheMenu)
     cell.stopRecord();
     EXPECT_EQ(IPCHelper::getDeviceFlags(sn) & DEV_FLAG_RECORD, 0);
     EXPECT_EQ(cell.opTipStates.at(0), 0);
-    const QString file = filesIn(recordFolder, QStringLiteral("*.mp4")).value(0);
+    // The video thread closes the file at its next packet and only then
+    // renames it to <start>_<end>_<channel>.mp4: the name seen while
+    // recording goes away, and the final one is complete once it appears.
+    QString file;
     ASSERT_TRUE(waitUntilPumping(
         [&] {
-            const fake_media::Mp4Report report = fake_media::checkMp4(file.toStdString());
-            return report.opened && report.video() != nullptr && report.moofBoxes > 0;
+            file = filesIn(recordFolder, QStringLiteral("*_*_0.mp4")).value(0);
+            return !file.isEmpty();
         },
-        std::chrono::seconds(30)))
-        << fake_media::checkMp4(file.toStdString()).error;
+        std::chrono::seconds(30)));
+    const fake_media::Mp4Report report = fake_media::checkMp4(file.toStdString());
+    EXPECT_TRUE(report.opened && report.readToEnd && report.video() != nullptr && report.moofBoxes > 0) << report.error;
 
     cell.stop();
     cell.unbind();
