@@ -7,6 +7,7 @@
 #include "app/appdata.h"
 #include "core_facade/wyvnetdevice.h"
 #include "core_live/livevideowidget.h"
+#include "frmsnapshot.h"
 #include "frmvideowidget.h"
 #include "helper/quihelper.h"
 #include "ipc/ipchelper.h"
@@ -190,5 +191,11 @@ void FrmVideoWidget::onTalkError(QString sn)
     QUIHelper::showSplashInfo(tr("Turn on intercom fail"), AppData::FontPixelSize + 2, 0, 3, false, false);
 }
 
-// The snapshot popup joins with the cell's actions.
-void FrmVideoWidget::slot_snapshotPreview(QImage, QString) {}
+void FrmVideoWidget::slot_snapshotPreview(QImage image, QString snapName)
+{
+    FrmSnapshot *popup = FrmSnapshot::Instance();
+    popup->setDuration(6000);
+    popup->setImage(image, snapName, 5);
+    popup->show();
+    popup->activateWindow();
+}
