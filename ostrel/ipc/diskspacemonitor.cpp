@@ -32,12 +32,12 @@ void DiskSpaceMonitor::stop()
 
 void DiskSpaceMonitor::onStarted()
 {
-    checkTimer.reset(new QTimer);
-    connect(checkTimer.data(), &QTimer::timeout, this, &DiskSpaceMonitor::onTimeout, Qt::UniqueConnection);
-    checkTimer->start(checkIntervalMs);
+    checkTimer.reset(clock->makeTimer());
+    connect(checkTimer.data(), &ClockTimer::timeout, this, &DiskSpaceMonitor::onTimeout, Qt::UniqueConnection);
+    checkTimer->start(CheckIntervalMs);
 
-    detectTimer.reset(new QTimer);
-    connect(detectTimer.data(), &QTimer::timeout, this, &DiskSpaceMonitor::onTimeout, Qt::UniqueConnection);
+    detectTimer.reset(clock->makeTimer());
+    connect(detectTimer.data(), &ClockTimer::timeout, this, &DiskSpaceMonitor::onTimeout, Qt::UniqueConnection);
     detectTimer->setSingleShot(true);
     detectTimer->setInterval(DetectDelayMs);
 

@@ -14,9 +14,10 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
+
+#include "utils/timerclock.h"
 
 class DiskSpaceMonitor : public QObject
 {
@@ -39,8 +40,9 @@ public:
     int freeSpaceQueries() const { return queries.load(); }
     // Checks run so far, measured or not (tests).
     int checksRun() const { return checks.load(); }
-    // Shortens the repeating period for the next start (tests).
-    void setCheckInterval(int ms) { checkIntervalMs = ms; }
+    // The clock the timers of the next start run on (the system's unless
+    // set; tests drive their own). It must outlive the next stop.
+    void setClock(TimerClock *value) { clock = value ? value : TimerClock::system(); }
 
 signals:
     void sig_diskNoSpaceLeft();
@@ -56,11 +58,11 @@ private:
     static bool liveRecording();
 
     QThread thread;
-    QSharedPointer<QTimer> checkTimer;
-    QSharedPointer<QTimer> detectTimer;
+    QSharedPointer<ClockTimer> checkTimer;
+    QSharedPointer<ClockTimer> detectTimer;
     std::atomic<int> queries{0};
     std::atomic<int> checks{0};
-    int checkIntervalMs = CheckIntervalMs;
+    TimerClock *clock = TimerClock::system();
 };
 
 #endif  // DISKSPACEMONITOR_H

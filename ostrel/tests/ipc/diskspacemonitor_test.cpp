@@ -1,33 +1,32 @@
-// The record disk space monitor on tmpfs volumes of exact sizes: when it
-// measures, and when it warns.
-#include <QCoreApplication>
+// The record disk space monitor on a clock the test moves: when it checks
+// (every 30 s, and 1 s after the last of any prompt requests), when it
+// measures (only while something writes), and, on tmpfs volumes of exact
+// sizes, when it warns.
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 
 #include "app/appdata.h"
 #include "ipc/diskspacemonitor.h"
+#include "support/manualtimerclock.h"
 #include "testgui/helpertest.h"
-#include "testsupport/wait_qt.h"
 #include "testvolumes/testvolumes.h"
 
 namespace {
 
-using ostrel::testsupport::waitUntilPumping;
 using testvolumes::volume;
 
+// A started monitor on its own thread, its timers on a clock of the test's.
 struct Monitor {
-    explicit Monitor(const QString &recordPath, int periodMs = DiskSpaceMonitor::CheckIntervalMs)
+    explicit Monitor(const QString &recordPath)
     {
         helpertest::ensureApp();
         SystemConfig config = AppData::systemConfig();
         config.path.RecordPath = recordPath;
         AppData::setSystemConfig(config);
-        monitor.setCheckInterval(periodMs);
+        monitor.setClock(&clock);
         QObject::connect(&monitor, &DiskSpaceMonitor::sig_diskNoSpaceLeft, &guard, [this] { ++warnings; },
                          Qt::DirectConnection);
         monitor.start();
@@ -39,38 +38,111 @@ struct Monitor {
     {
         monitor.stop();
         AppData::PlaybackSaving = false;
+        AppData::RecordDownloading = false;
     }
+    // A prompt request as the callers make it: queued to the monitor's thread.
+    void request()
+    {
+        QMetaObject::invokeMethod(
+            &monitor, [this] { emit monitor.sig_diskSpaceDetect(); }, Qt::QueuedConnection);
+    }
+    ManualTimerClock clock;
     DiskSpaceMonitor monitor;
     QObject guard;
     std::atomic<int> warnings{0};
 };
 
-bool waitFor(const std::function<bool()> &done)
+TEST(DiskSpace, ChecksEveryPeriodAndMeasuresNothingWhileNothingWrites)
 {
-    return waitUntilPumping(done, std::chrono::seconds(20));
+    Monitor m(QDir::tempPath());
+    m.clock.advance(DiskSpaceMonitor::CheckIntervalMs - 1);
+    EXPECT_EQ(m.monitor.checksRun(), 0);
+    m.clock.advance(1);
+    EXPECT_EQ(m.monitor.checksRun(), 1);
+    m.clock.advance(2 * DiskSpaceMonitor::CheckIntervalMs);
+    EXPECT_EQ(m.monitor.checksRun(), 3);
+    EXPECT_EQ(m.monitor.freeSpaceQueries(), 0) << "nothing writes: nothing measured";
+    EXPECT_EQ(m.warnings.load(), 0);
 }
 
+TEST(DiskSpace, ARequestChecksOneSecondLaterAndMovesThePeriod)
+{
+    Monitor m(QDir::tempPath());
+    m.clock.advance(10000);
+    m.request();
+    m.clock.advance(DiskSpaceMonitor::DetectDelayMs - 1);
+    EXPECT_EQ(m.monitor.checksRun(), 0);
+    m.clock.advance(1);
+    EXPECT_EQ(m.monitor.checksRun(), 1);
+    // The period counts from the request now, not from the start.
+    m.clock.advance(DiskSpaceMonitor::CheckIntervalMs - DiskSpaceMonitor::DetectDelayMs - 1);
+    EXPECT_EQ(m.monitor.checksRun(), 1);
+    m.clock.advance(1);
+    EXPECT_EQ(m.monitor.checksRun(), 2);
+}
+
+TEST(DiskSpace, RequestsWithinASecondGiveOneCheckASecondAfterTheLast)
+{
+    Monitor m(QDir::tempPath());
+    m.request();
+    m.clock.advance(400);
+    m.request();
+    m.clock.advance(400);
+    m.request();
+    m.clock.advance(DiskSpaceMonitor::DetectDelayMs - 1);
+    EXPECT_EQ(m.monitor.checksRun(), 0);
+    m.clock.advance(1);
+    EXPECT_EQ(m.monitor.checksRun(), 1);
+    m.clock.advance(DiskSpaceMonitor::CheckIntervalMs - DiskSpaceMonitor::DetectDelayMs - 1);
+    EXPECT_EQ(m.monitor.checksRun(), 1) << "one check for the three requests";
+}
+
+// In a mount namespace: "d" has exactly 1024 MiB free, "e" 1023 MiB.
 TEST(DiskSpaceOnVolumes, DISABLED_Thresholds)
 {
     {
         Monitor m(volume(QStringLiteral("d")));
-        emit m.monitor.sig_diskSpaceDetect();
-        ASSERT_TRUE(waitFor([&] { return m.monitor.checksRun() >= 1; }));
+        m.request();
+        m.clock.advance(DiskSpaceMonitor::DetectDelayMs);
+        ASSERT_EQ(m.monitor.checksRun(), 1);
         EXPECT_EQ(m.monitor.freeSpaceQueries(), 0) << "nothing writes: nothing measured";
         AppData::PlaybackSaving = true;
-        emit m.monitor.sig_diskSpaceDetect();
-        ASSERT_TRUE(waitFor([&] { return m.monitor.freeSpaceQueries() >= 1; }));
+        m.request();
+        m.clock.advance(DiskSpaceMonitor::DetectDelayMs);
+        EXPECT_EQ(m.monitor.freeSpaceQueries(), 1);
         EXPECT_EQ(m.warnings.load(), 0) << "exactly 1024 MiB is enough";
     }
-    {
-        Monitor m(volume(QStringLiteral("e")), 300);
-        AppData::PlaybackSaving = true;
-        ASSERT_TRUE(waitFor([&] { return m.warnings.load() >= 3; })) << "1023 MiB warns on every period";
+    struct Writer {
+        const char *what;
+        std::atomic<bool> *flag;
+    };
+    const Writer writers[] = {
+        {"a played-back video being saved", &AppData::PlaybackSaving},
+        {"a record download", &AppData::RecordDownloading},
+    };
+    for (const Writer &writer : writers) {
+        SCOPED_TRACE(writer.what);
+        Monitor m(volume(QStringLiteral("e")));
+        *writer.flag = true;
+        m.request();
+        m.clock.advance(DiskSpaceMonitor::DetectDelayMs - 1);
+        EXPECT_EQ(m.warnings.load(), 0);
+        m.clock.advance(1);
+        EXPECT_EQ(m.warnings.load(), 1) << "1023 MiB warns a second after the request";
+        m.clock.advance(DiskSpaceMonitor::CheckIntervalMs);
+        EXPECT_EQ(m.warnings.load(), 2);
+        m.clock.advance(DiskSpaceMonitor::CheckIntervalMs);
+        EXPECT_EQ(m.warnings.load(), 3) << "and again on every period";
+        *writer.flag = false;
+        m.clock.advance(DiskSpaceMonitor::CheckIntervalMs);
+        EXPECT_EQ(m.warnings.load(), 3) << "nothing more once the writing ends";
     }
     {
-        Monitor m(volume(QStringLiteral("e")) + QStringLiteral("/../gone/nowhere"), 300);
+        Monitor m(volume(QStringLiteral("e")) + QStringLiteral("/../gone/nowhere"));
         AppData::PlaybackSaving = true;
-        ASSERT_TRUE(waitFor([&] { return m.warnings.load() >= 1; })) << "a missing volume reads as 0 MiB";
+        m.request();
+        m.clock.advance(DiskSpaceMonitor::DetectDelayMs);
+        EXPECT_EQ(m.warnings.load(), 1) << "a missing volume reads as 0 MiB";
     }
 }
 
@@ -78,14 +150,6 @@ TEST(DiskSpace, WarnsBelow1024MiBWhileSomethingWrites)
 {
     testvolumes::expectCasePasses({QStringLiteral("d=1024M"), QStringLiteral("e=1023M")},
                                   QStringLiteral("DiskSpaceOnVolumes.DISABLED_Thresholds"));
-}
-
-TEST(DiskSpace, NothingWritingMeasuresNothing)
-{
-    Monitor m(QDir::tempPath(), 50);
-    ASSERT_TRUE(waitFor([&] { return m.monitor.checksRun() >= 3; }));
-    EXPECT_EQ(m.monitor.freeSpaceQueries(), 0);
-    EXPECT_EQ(m.warnings.load(), 0);
 }
 
 }  // namespace

@@ -25,8 +25,10 @@
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "fake_media/media_source.h"
 #include "frmvideowidget_testing.h"
+#include "ipc/diskspacemonitor.h"
 #include "ipc/ipchelper.h"
 #include "meltra.h"
+#include "support/manualtimerclock.h"
 #include "testgui/helpertest.h"
 #include "testsupport/wait_qt.h"
 
@@ -243,6 +245,22 @@ int manualSplitOf(const QSharedPointer<WyvNetDevice> &device, int stream)
     return set->getChannelThreads().at(stream)->getSaveInterval(AbstractVideoThread::MANUAL_RECORD);
 }
 
+// The client's disk-space monitor, started on a clock of the test's.
+struct StartedMonitor {
+    StartedMonitor()
+    {
+        DiskSpaceMonitor::Instance()->setClock(&clock);
+        DiskSpaceMonitor::Instance()->start();
+        QMetaObject::invokeMethod(DiskSpaceMonitor::Instance(), [] {}, Qt::BlockingQueuedConnection);
+    }
+    ~StartedMonitor()
+    {
+        DiskSpaceMonitor::Instance()->stop();
+        DiskSpaceMonitor::Instance()->setClock(nullptr);
+    }
+    ManualTimerClock clock;
+};
+
 // Recording and a snapshot from the menu on a running cell, into folders
 // named after the camera's address.
 TEST(LiveCellCamera, RecordsAndSnapsFromTheMenu)
@@ -268,12 +286,21 @@ TEST(LiveCellCamera, RecordsAndSnapsFromTheMenu)
     ASSERT_TRUE(waitUntilPumping([&] { return cell.isRunning(); }, std::chrono::seconds(30)));
     cell.switchStream(WYV_STREAM_MAIN, true);
     HubRecorder hub;
+    StartedMonitor monitor;
+    DiskSpaceMonitor *const disk = DiskSpaceMonitor::Instance();
+    const int checksBefore = disk->checksRun();
+    const int queriesBefore = disk->freeSpaceQueries();
 
     ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_RECORD), 0);
     EXPECT_NE(IPCHelper::getDeviceFlags(sn) & DEV_FLAG_RECORD, 0);
     EXPECT_EQ(cell.opTipStates.at(0), 1);
     EXPECT_EQ(hub.of(CMD_REQUEST_I_FRAME), (std::vector<Command>{{CMD_REQUEST_I_FRAME, sn, 0, 0}}));
     EXPECT_EQ(manualSplitOf(device, 0), 900);
+    monitor.clock.advance(DiskSpaceMonitor::DetectDelayMs - 1);
+    EXPECT_EQ(disk->checksRun(), checksBefore);
+    monitor.clock.advance(1);
+    EXPECT_EQ(disk->checksRun(), checksBefore + 1) << "the start asks the monitor for a check a second later";
+    EXPECT_EQ(disk->freeSpaceQueries(), queriesBefore + 1) << "a manual recording is measured";
     emit AppEvent::Instance()->sig_recordIntervalChanged(1);
     EXPECT_EQ(manualSplitOf(device, 0), 60);
     cell.startRecord();
