@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "app/appdata.h"
@@ -33,6 +35,19 @@ struct Running {
     std::unique_ptr<OpenCell> cell;
 };
 
+// The fewest switch-ons of the media among the streams of channel 0.
+int mediaStartsOfEachStream(const ScriptedDevice &device, int streams)
+{
+    std::vector<int> starts(size_t(streams), 0);
+    for (const ScriptedDevice::Call &call : device.calls()) {
+        if (call.slot == Slot::MediaStart && call.on && call.channel == 0 && call.stream >= 0 &&
+            call.stream < streams) {
+            ++starts[size_t(call.stream)];
+        }
+    }
+    return *std::min_element(starts.begin(), starts.end());
+}
+
 // A running cell of a connected scripted device, in the added table.
 std::unique_ptr<Running> running(const QString &sn, const QString &ip = QStringLiteral("127.0.0.7"))
 {
@@ -56,10 +71,12 @@ std::unique_ptr<Running> running(const QString &sn, const QString &ip = QStringL
     EXPECT_TRUE(r->cell->bind(r->handle));
     EXPECT_TRUE(r->cell->start());
     EXPECT_TRUE(waitUntilPumping([&] { return r->cell->isRunning(); }));
-    // A view stopped while its thread is still starting the stream can
-    // block in the video library; the tests stop cells only after that.
-    EXPECT_TRUE(waitUntilPumping([&] { return r->scripted->count(Slot::MediaStart) >= 1; }));
-    QCoreApplication::processEvents();
+    // A view stopped while one of its threads still waits in the blocking
+    // play-start call to it would wait for that thread for ever. A thread
+    // switches the media on as it opens, then emits the play start, and
+    // only from its read loop (an empty queue) switches it on again: two
+    // switch-ons of every stream mean no thread waits there any more.
+    EXPECT_TRUE(waitUntilPumping([&] { return mediaStartsOfEachStream(*r->scripted, fields.streams) >= 2; }));
     return r;
 }
 
