@@ -121,11 +121,13 @@ TEST_F(LiveCellActions, VoiceOverOwnIntercomReleasesItFirstAndWarns)
     ASSERT_TRUE(r->scripted->waitForCalls(Slot::StartTalk, 1));
 
     std::vector<ostrel_test::Box> boxes;
-    int stopsWhenShown = -1;
+    bool talkStoppedWhileShown = false;
     int flagsWhenShown = -1;
     ostrel_test::BoxAnswerer answerer([&](const ostrel_test::Box &box) {
         boxes.push_back(box);
-        stopsWhenShown = r->scripted->count(Slot::StopTalk);
+        // The view hands the stop to its audio thread: it reaches the device
+        // while the box is open only when it was asked for before the box.
+        talkStoppedWhileShown = r->scripted->waitForCalls(Slot::StopTalk, 1);
         flagsWhenShown = flags(r->sn);
         return QMessageBox::Yes;
     });
@@ -133,17 +135,15 @@ TEST_F(LiveCellActions, VoiceOverOwnIntercomReleasesItFirstAndWarns)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.at(0).title, QStringLiteral("Alert"));
     EXPECT_EQ(boxes.at(0).text, QStringLiteral("The intercom and the voice cannot be turned on at the same time"));
-    EXPECT_GE(stopsWhenShown, 1) << "the intercom was released before the box";
+    EXPECT_TRUE(talkStoppedWhileShown) << "the intercom was released before the box";
     EXPECT_EQ(flagsWhenShown & (DEV_FLAG_TALK | DEV_FLAG_VOICE), DEV_FLAG_VOICE) << "voice already on";
     EXPECT_EQ(cell.opTipStates, (std::vector<char>{0, 1, 0}));
 
     // Voice off stops talk too and clears both tips, but only its own flag.
     IPCHelper::setDeviceFlags(r->sn, DEV_FLAG_TALK);
-    const int stops = r->scripted->count(Slot::StopTalk);
     ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_VOICE), 0);
     EXPECT_EQ(flags(r->sn) & (DEV_FLAG_TALK | DEV_FLAG_VOICE), DEV_FLAG_TALK);
     EXPECT_EQ(cell.opTipStates, (std::vector<char>{0, 0, 0}));
-    EXPECT_GE(r->scripted->count(Slot::StopTalk), stops) << "talkStop on a view that no longer talks";
 }
 
 TEST_F(LiveCellActions, TalkRefusalsUndoTheAudioWithANotice)
