@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "app/appdata.h"
 #include "ipc/diskspacemonitor.h"
@@ -65,36 +66,35 @@ TEST(DiskSpace, ChecksEveryPeriodAndMeasuresNothingWhileNothingWrites)
     EXPECT_EQ(m.warnings.load(), 0);
 }
 
-TEST(DiskSpace, ARequestChecksOneSecondLaterAndMovesThePeriod)
+// A check 1 s after the last request, and the period counted from there.
+TEST(DiskSpace, RequestsGiveOneCheckASecondAfterTheLast)
 {
-    Monitor m(QDir::tempPath());
-    m.clock.advance(10000);
-    m.request();
-    m.clock.advance(DiskSpaceMonitor::DetectDelayMs - 1);
-    EXPECT_EQ(m.monitor.checksRun(), 0);
-    m.clock.advance(1);
-    EXPECT_EQ(m.monitor.checksRun(), 1);
-    // The period counts from the request now, not from the start.
-    m.clock.advance(DiskSpaceMonitor::CheckIntervalMs - DiskSpaceMonitor::DetectDelayMs - 1);
-    EXPECT_EQ(m.monitor.checksRun(), 1);
-    m.clock.advance(1);
-    EXPECT_EQ(m.monitor.checksRun(), 2);
-}
-
-TEST(DiskSpace, RequestsWithinASecondGiveOneCheckASecondAfterTheLast)
-{
-    Monitor m(QDir::tempPath());
-    m.request();
-    m.clock.advance(400);
-    m.request();
-    m.clock.advance(400);
-    m.request();
-    m.clock.advance(DiskSpaceMonitor::DetectDelayMs - 1);
-    EXPECT_EQ(m.monitor.checksRun(), 0);
-    m.clock.advance(1);
-    EXPECT_EQ(m.monitor.checksRun(), 1);
-    m.clock.advance(DiskSpaceMonitor::CheckIntervalMs - DiskSpaceMonitor::DetectDelayMs - 1);
-    EXPECT_EQ(m.monitor.checksRun(), 1) << "one check for the three requests";
+    struct Case {
+        const char *what;
+        std::vector<int> requestsAtMs;
+    };
+    const Case cases[] = {
+        {"one request 10 s after the start", {10000}},
+        {"three requests within a second", {0, 400, 800}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Monitor m(QDir::tempPath());
+        for (int at : c.requestsAtMs) {
+            m.clock.advance(int(at - m.clock.now()));
+            m.request();
+        }
+        const int last = c.requestsAtMs.back();
+        const auto advanceTo = [&](int at) { m.clock.advance(int(at - m.clock.now())); };
+        advanceTo(last + DiskSpaceMonitor::DetectDelayMs - 1);
+        EXPECT_EQ(m.monitor.checksRun(), 0);
+        advanceTo(last + DiskSpaceMonitor::DetectDelayMs);
+        EXPECT_EQ(m.monitor.checksRun(), 1);
+        advanceTo(last + DiskSpaceMonitor::CheckIntervalMs - 1);
+        EXPECT_EQ(m.monitor.checksRun(), 1) << "one check, and the period moved";
+        advanceTo(last + DiskSpaceMonitor::CheckIntervalMs);
+        EXPECT_EQ(m.monitor.checksRun(), 2);
+    }
 }
 
 // In a mount namespace: "d" has exactly 1024 MiB free, "e" 1023 MiB.

@@ -1,7 +1,6 @@
 // The snapshot popup offscreen: its form, the slide into the corner of the
 // available area, the fade that hides it, hover, a second picture, and
 // "Open Directory" through the desktop's file URL handler.
-#include <QDesktopServices>
 #include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
@@ -14,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 #include "ui/frmpreview/frmsnapshot.h"
 #include "ui/frmpreview/frmvideowidget.h"
 #include "helper/quihelper.h"
 #include "testgui/helpertest.h"
+#include "testgui/urlcatcher.h"
 #include "testsupport/wait_qt.h"
 
 namespace {
@@ -97,17 +98,6 @@ public:
     bool fadeRunning = false;
 };
 
-class FolderOpener : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 // Every case runs without a session bus, so that "Open Directory" opens the
 // folder through the test's handler: which folder tells which file is shown.
 class SnapshotPopup : public ::testing::Test
@@ -118,11 +108,11 @@ protected:
         helpertest::ensureApp();
         oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+        opener = std::make_unique<helpertest::UrlCatcher>(QStringLiteral("file"));
     }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        opener.reset();
         qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
         fade()->stop();
         slide()->stop();
@@ -133,16 +123,16 @@ protected:
     // The folder "Open Directory" opens now.
     QString shownFolder()
     {
-        opener.opened.clear();
+        opener->urls.clear();
         part<QPushButton>("btnOpenDir")->click();
-        if (!waitUntilPumping([&] { return !opener.opened.isEmpty(); }, kWait)) {
+        if (!waitUntilPumping([&] { return !opener->urls.isEmpty(); }, kWait)) {
             return QStringLiteral("nothing opened");
         }
-        return opener.opened.constLast().toLocalFile();
+        return opener->urls.constLast().toLocalFile();
     }
 
     QByteArray oldAddress;
-    FolderOpener opener;
+    std::unique_ptr<helpertest::UrlCatcher> opener;
 };
 
 TEST_F(SnapshotPopup, IsOneWindowWithoutParent)
@@ -352,7 +342,7 @@ TEST_F(SnapshotPopup, OpenDirectoryOpensTheFolderWithoutABus)
     p->setImage(solid(Qt::red), folder.filePath(QStringLiteral("20260102T030405_0.jpg")));
     p->show();
     EXPECT_EQ(shownFolder(), folder.path());
-    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder.path())});
+    EXPECT_EQ(opener->urls, QList<QUrl>{QUrl::fromLocalFile(folder.path())});
 }
 
 // The live cell hands a snapshot to the popup with a 6 s fade and shows it.
@@ -368,5 +358,3 @@ TEST_F(SnapshotPopup, TheCellShowsItsSnapshot)
 }
 
 }  // namespace
-
-#include "frmsnapshot_test.moc"

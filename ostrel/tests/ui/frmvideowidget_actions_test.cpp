@@ -1,7 +1,6 @@
 // The live cell's menu actions on running cells of scripted devices: the one
 // audio owner of the client, intercom refusals, time synchronisation and the
 // device's web page.
-#include <QDesktopServices>
 #include <QLabel>
 #include <QUrl>
 
@@ -20,6 +19,7 @@
 #include "support/capturedlog.h"
 #include "support/devicehandles.h"
 #include "testgui/helpertest.h"
+#include "testgui/urlcatcher.h"
 #include "testsupport/wait_qt.h"
 
 namespace {
@@ -179,19 +179,9 @@ TEST_F(LiveCellActions, AReleaseForAnotherSerialChangesNothing)
     EXPECT_EQ(r->cell->opTipStates, (std::vector<char>{0, 0, 0}));
 }
 
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    std::vector<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-};
-
 TEST_F(LiveCellActions, SyncTimeAndTheWebPageOfAnIPv4Device)
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    helpertest::UrlCatcher catcher(QStringLiteral("http"));
     std::vector<QString> syncs;
     QObject guard;
     QObject::connect(IPCEvent::Instance(), &IPCEvent::sig_sendCommand2, &guard,
@@ -204,7 +194,7 @@ TEST_F(LiveCellActions, SyncTimeAndTheWebPageOfAnIPv4Device)
     EXPECT_EQ(r->cell->handleMenuAction(FrmVideoWidget::ACT_SYNC_TIME), 0);
     EXPECT_EQ(syncs, std::vector<QString>{r->sn});
     EXPECT_EQ(r->cell->handleMenuAction(FrmVideoWidget::ACT_REMOTE_CONFIG), 0);
-    ASSERT_EQ(catcher.urls.size(), 1u);
+    ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls.at(0).toString(), QStringLiteral("http://127.0.0.7:80/view/login.html"));
 
     // The device changes its address to a host name: no browser call, one line.
@@ -213,11 +203,8 @@ TEST_F(LiveCellActions, SyncTimeAndTheWebPageOfAnIPv4Device)
     r->handle->setUserData(record);
     const int before = capturedLog()->count(QStringLiteral("remote config refused"));
     EXPECT_EQ(r->cell->handleMenuAction(FrmVideoWidget::ACT_REMOTE_CONFIG), -1);
-    EXPECT_EQ(catcher.urls.size(), 1u);
+    EXPECT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(capturedLog()->count(QStringLiteral("remote config refused")) - before, 1);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
 }  // namespace
-
-#include "frmvideowidget_actions_test.moc"

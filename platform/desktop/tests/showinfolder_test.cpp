@@ -5,7 +5,6 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,6 +19,7 @@
 #include <memory>
 
 #include "ostrel/showinfolder.h"
+#include "testgui/urlcatcher.h"
 #include "testsupport/wait_qt.h"
 
 namespace {
@@ -52,17 +52,6 @@ public slots:
         shown = uris;
         startupId = startup;
     }
-};
-
-class FolderOpener : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
 };
 
 // A message bus of the case's own at a socket in a temporary folder.
@@ -114,11 +103,9 @@ protected:
         file = files.filePath(QStringLiteral("20260102T030405_0.jpg"));
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         if (!serviceName.isEmpty()) {
             QDBusConnection::disconnectFromBus(serviceName);
         }
@@ -150,7 +137,7 @@ protected:
     QByteArray oldAddress;
     QTemporaryDir files;
     QString file;
-    FolderOpener opener;
+    helpertest::UrlCatcher opener{QStringLiteral("file")};
     FileManagerStandIn manager;
     std::unique_ptr<PrivateBus> bus;
     QString serviceName;
@@ -171,9 +158,9 @@ TEST_F(ShowInFolder, TheFileManagerShowsTheFile)
     // call would have been opened by then too.
     manager.failing = true;
     ostrel::desktop::showInFolder(file);
-    ASSERT_TRUE(waitUntilPumping([&] { return !opener.opened.isEmpty(); }, kWait));
+    ASSERT_TRUE(waitUntilPumping([&] { return !opener.urls.isEmpty(); }, kWait));
     EXPECT_EQ(manager.calls, 2);
-    EXPECT_EQ(opener.opened, QList<QUrl>{folderUrl()}) << "only the refused call opens the folder";
+    EXPECT_EQ(opener.urls, QList<QUrl>{folderUrl()}) << "only the refused call opens the folder";
 }
 
 // Whenever the file manager cannot be asked, the folder itself opens.
@@ -192,7 +179,7 @@ TEST_F(ShowInFolder, FallsBackToTheFolder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        opener.opened.clear();
+        opener.urls.clear();
         manager.calls = 0;
         manager.failing = c.failing;
         if (c.bus) {
@@ -204,8 +191,8 @@ TEST_F(ShowInFolder, FallsBackToTheFolder)
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         }
         ostrel::desktop::showInFolder(file);
-        ASSERT_TRUE(waitUntilPumping([&] { return !opener.opened.isEmpty(); }, kWait));
-        EXPECT_EQ(opener.opened, QList<QUrl>{folderUrl()});
+        ASSERT_TRUE(waitUntilPumping([&] { return !opener.urls.isEmpty(); }, kWait));
+        EXPECT_EQ(opener.urls, QList<QUrl>{folderUrl()});
         EXPECT_EQ(manager.calls, c.fileManager ? 1 : 0);
         if (!serviceName.isEmpty()) {
             QDBusConnection::disconnectFromBus(serviceName);
@@ -221,7 +208,7 @@ TEST_F(ShowInFolder, AnEmptyPathShowsNothing)
     ostrel::desktop::showInFolder(QString());
     // The fallback runs synchronously without a bus, so a call would be
     // recorded by now.
-    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(opener.urls.isEmpty());
 }
 
 }  // namespace
