@@ -31,6 +31,8 @@ packages=(
   # GUI tests, fonts and tools used by tests
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
   iproute2 procps tzdata
+  # a private message bus per test (the file manager's ShowItems call)
+  dbus-daemon
   # HTTPS-FLV test peers: a second TLS stack and certificate tooling
   curl openssl
   # real WebSocket peer of the Drevik transport tests

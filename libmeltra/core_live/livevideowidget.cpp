@@ -167,6 +167,11 @@ void LiveVideoWidget::stop(bool force) {
     for (size_t i = 0; i < channelThreads.size(); ++i) {
         const int index = static_cast<int>(i);
         AbstractVideoThread* thread = channelThreads[i].data();
+        // Before the thread is told to stop: a thread ending its stream
+        // reports that through a blocking call to this widget, which would
+        // wait for ever once this thread waits for it below. The widget
+        // reports the finish itself.
+        disconnectBaseSignalSlots(index);
         if (thread) {
             // Preview reference and stream connections stay; frames from the
             // thread are dropped once it is no longer the shown one.
@@ -182,7 +187,6 @@ void LiveVideoWidget::stop(bool force) {
             }
             receivePlayFinsh(thread);
         }
-        disconnectBaseSignalSlots(index);
     }
 
     if (threadSet) {

@@ -13,12 +13,22 @@
 #include <memory>
 #include <thread>
 
+#include <QDate>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include "app/appdata.h"
+#include "app/appevent.h"
 #include "cameras/drevikcamerarig.h"
+#include "core_videobase/abstractvideothread.h"
+#include "fake_media/mp4_check.h"
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "fake_media/media_source.h"
 #include "frmvideowidget_testing.h"
+#include "ipc/diskspacemonitor.h"
 #include "ipc/ipchelper.h"
 #include "meltra.h"
+#include "support/manualtimerclock.h"
 #include "testgui/helpertest.h"
 #include "testsupport/wait_qt.h"
 
@@ -214,6 +224,122 @@ TEST(LiveCellCamera, AlarmFloodWhileCellsComeAndGo)
         EXPECT_EQ(alarm.sn, device->serialNumber());
         EXPECT_EQ(alarm.index, 0);
     }
+}
+
+QStringList filesIn(const QString &folder, const QString &pattern)
+{
+    QStringList files;
+    QDirIterator it(folder, {pattern}, QDir::Files);
+    while (it.hasNext()) {
+        files.append(it.next());
+    }
+    return files;
+}
+
+int manualSplitOf(const QSharedPointer<WyvNetDevice> &device, int stream)
+{
+    const PtrDevLiveThrSet set = DevLiveThrSetManager::Instance()->getVideoThreadSet(device);
+    if (set.isNull() || int(set->getChannelThreads().size()) <= stream) {
+        return -2;
+    }
+    return set->getChannelThreads().at(stream)->getSaveInterval(AbstractVideoThread::MANUAL_RECORD);
+}
+
+// The client's disk-space monitor, started on a clock of the test's.
+struct StartedMonitor {
+    StartedMonitor()
+    {
+        DiskSpaceMonitor::Instance()->setClock(&clock);
+        DiskSpaceMonitor::Instance()->start();
+        QMetaObject::invokeMethod(DiskSpaceMonitor::Instance(), [] {}, Qt::BlockingQueuedConnection);
+    }
+    ~StartedMonitor()
+    {
+        DiskSpaceMonitor::Instance()->stop();
+        DiskSpaceMonitor::Instance()->setClock(nullptr);
+    }
+    ManualTimerClock clock;
+};
+
+// Recording and a snapshot from the menu on a running cell, into folders
+// named after the camera's address.
+TEST(LiveCellCamera, RecordsAndSnapsFromTheMenu)
+{
+    ASSERT_TRUE(waitUntilPumping(liveSetsGone, std::chrono::seconds(30)));
+    const QSharedPointer<WyvNetDevice> device = cameraDevice();
+    ASSERT_FALSE(device.isNull());
+    const QString sn = device->serialNumber();
+    QTemporaryDir records;
+    QTemporaryDir snapshots;
+    ASSERT_TRUE(records.isValid() && snapshots.isValid());
+    SystemConfig config = AppData::systemConfig();
+    config.path.RecordPath = records.path();
+    config.path.SnapshotPath = snapshots.path();
+    config.time.SaveInterval = 15;
+    AppData::setSystemConfig(config);
+
+    OpenCell cell;
+    cell.resize(322, 242);
+    cell.show();
+    ASSERT_TRUE(cell.bind(device));
+    ASSERT_TRUE(cell.start());
+    ASSERT_TRUE(waitUntilPumping([&] { return cell.isRunning(); }, std::chrono::seconds(30)));
+    cell.switchStream(WYV_STREAM_MAIN, true);
+    HubRecorder hub;
+    StartedMonitor monitor;
+    DiskSpaceMonitor *const disk = DiskSpaceMonitor::Instance();
+    const int checksBefore = disk->checksRun();
+    const int queriesBefore = disk->freeSpaceQueries();
+
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_RECORD), 0);
+    EXPECT_NE(IPCHelper::getDeviceFlags(sn) & DEV_FLAG_RECORD, 0);
+    EXPECT_EQ(cell.opTipStates.at(0), 1);
+    EXPECT_EQ(hub.of(CMD_REQUEST_I_FRAME), (std::vector<Command>{{CMD_REQUEST_I_FRAME, sn, 0, 0}}));
+    EXPECT_EQ(manualSplitOf(device, 0), 900);
+    monitor.clock.advance(DiskSpaceMonitor::DetectDelayMs - 1);
+    EXPECT_EQ(disk->checksRun(), checksBefore);
+    monitor.clock.advance(1);
+    EXPECT_EQ(disk->checksRun(), checksBefore + 1) << "the start asks the monitor for a check a second later";
+    EXPECT_EQ(disk->freeSpaceQueries(), queriesBefore + 1) << "a manual recording is measured";
+    emit AppEvent::Instance()->sig_recordIntervalChanged(1);
+    EXPECT_EQ(manualSplitOf(device, 0), 60);
+    cell.startRecord();
+    EXPECT_EQ(hub.of(CMD_REQUEST_I_FRAME).size(), 1u) << "already recording: no second start";
+
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString host = device->getDebugTitle();
+    const QString recordFolder = records.path() + QLatin1Char('/') + host + QLatin1Char('/') + day + QStringLiteral("/live");
+    ASSERT_TRUE(waitUntilPumping([&] { return !filesIn(recordFolder, QStringLiteral("*.mp4")).isEmpty(); },
+                                 std::chrono::seconds(60)));
+
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_SNAPSHOT), 0);
+    const QString snapFolder = snapshots.path() + QLatin1Char('/') + host + QLatin1Char('/') + day + QStringLiteral("/live");
+    // The file appears before its last byte is written.
+    ASSERT_TRUE(waitUntilPumping(
+        [&] {
+            const QStringList shots = filesIn(snapFolder, QStringLiteral("*_0.jpg"));
+            return shots.size() == 1 && !QImage(shots.at(0), "JPG").isNull();
+        },
+        std::chrono::seconds(60)));
+
+    cell.stopRecord();
+    EXPECT_EQ(IPCHelper::getDeviceFlags(sn) & DEV_FLAG_RECORD, 0);
+    EXPECT_EQ(cell.opTipStates.at(0), 0);
+    // The video thread closes the file at its next packet and only then
+    // renames it to <start>_<end>_<channel>.mp4: the name seen while
+    // recording goes away, and the final one is complete once it appears.
+    QString file;
+    ASSERT_TRUE(waitUntilPumping(
+        [&] {
+            file = filesIn(recordFolder, QStringLiteral("*_*_0.mp4")).value(0);
+            return !file.isEmpty();
+        },
+        std::chrono::seconds(30)));
+    const fake_media::Mp4Report report = fake_media::checkMp4(file.toStdString());
+    EXPECT_TRUE(report.opened && report.readToEnd && report.video() != nullptr && report.moofBoxes > 0) << report.error;
+
+    cell.stop();
+    cell.unbind();
 }
 
 }  // namespace

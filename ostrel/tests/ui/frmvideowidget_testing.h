@@ -29,6 +29,7 @@ public:
     using FrmVideoWidget::mainIndex;
     using FrmVideoWidget::moveHelpers;
     using FrmVideoWidget::opTipLabels;
+    using FrmVideoWidget::opTipStates;
     using FrmVideoWidget::osdItems;
     using FrmVideoWidget::previewVisible;
     using FrmVideoWidget::setOpTip;

@@ -64,11 +64,6 @@ void FrmVideoWidget::initForm()
     setAttribute(Qt::WA_StyledBackground);
 }
 
-// The context menu and its handlers belong to the cell's actions.
-void FrmVideoWidget::initMenu() {}
-
-void FrmVideoWidget::initMenuHandles() {}
-
 void FrmVideoWidget::initSignalSlots()
 {
     connect(AppEvent::Instance(), &AppEvent::sig_videoScaleMode, this, &FrmVideoWidget::onVideoScaleMode);

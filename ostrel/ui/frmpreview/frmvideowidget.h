@@ -57,6 +57,25 @@ public:
     // The device library's channel bound (also the device search's).
     static constexpr int MaxChannels = 128;
 
+    // The context menu's actions; the value is the index in actions and the
+    // key in menuHandlers.
+    enum MenuAction {
+        ACT_MAIN_STREAM = 0,
+        ACT_SUB_STREAM,
+        ACT_CUSTOM_DISPLAY,
+        ACT_PAVED_DISPLAY,
+        ACT_PREVIEW,
+        ACT_STOP_ALL_PREVIEW,
+        ACT_DIGITAL_ZOOM,
+        ACT_RECORD,
+        ACT_SNAPSHOT,
+        ACT_TALK,
+        ACT_VOICE,
+        ACT_SYNC_TIME,
+        ACT_REMOTE_CONFIG,
+        ACT_COUNT,
+    };
+
     explicit FrmVideoWidget(QWidget *parent = nullptr);
     ~FrmVideoWidget() override;
 
@@ -102,6 +121,12 @@ public:
     void setDigitalZoom(bool on);
     void snap(const QString &path, bool preview);
 
+    // 0 when the action was carried out, -1 when refused (logged).
+    int handleMenuAction(int id);
+    void startRecord();
+    void stopRecord();
+    Q_INVOKABLE void invokeRecord();
+
 signals:
     void sig_fileDrag(QString url);
 
@@ -117,6 +142,7 @@ public slots:
     void slot_snapshotPreview(QImage image, QString snapName);
     void onTalkDevieBusy(QString sn);
     void onTalkError(QString sn);
+    void showStopPatrolTips();
 
     void initForm();
     void initTipIcons();
@@ -135,6 +161,7 @@ protected:
 
     void setOpTip(int index, bool on);
     void allTipsOff();
+    bool ownsAudioOf(const QString &sn) const;
     void audioOff(const QString &sn);
     void configureView(LiveVideoWidget *view);
     void addInsetHelper(LiveVideoWidget *inset, LiveVideoWidget *bounds);
@@ -145,6 +172,17 @@ protected:
     void swapInset();
     void drawOsdItems(QPainter *painter);
     void clearAlarmGuard();
+    // Checks, texts and enabled states by the present state, before showing.
+    void prepareMenu();
+    void onMenuRequested();
+    bool refusedUnlessRunning();
+    int showStream(WyvStreamType stream);
+    int toggleRecord();
+    int takeSnapshot();
+    int toggleAudio(MenuAction action);
+    int openRemoteConfig();
+    template <MenuAction A>
+    int handleMenuActionImpl();
 
     QMutex osdLock;
     QList<OsdInfo> osdItems;
@@ -170,7 +208,7 @@ protected:
     QMenu *streamTypeMenu = nullptr;
     QMenu *displayModeMenu = nullptr;
     QList<QAction *> actions;
-    QHash<int, std::function<void()>> menuHandlers;
+    QHash<int, std::function<int()>> menuHandlers;
 
     // The guard of the bound device's alarm callback.
     std::shared_ptr<FrmVideoAlarmGuard> alarmGuard;

@@ -5,7 +5,9 @@
 #include <QLabel>
 
 #include "app/appdata.h"
+#include "core_facade/wyvnetdevice.h"
 #include "core_live/livevideowidget.h"
+#include "frmsnapshot.h"
 #include "frmvideowidget.h"
 #include "helper/quihelper.h"
 #include "ipc/ipchelper.h"
@@ -147,8 +149,17 @@ void FrmVideoWidget::slot_recordIntervalChanged(int minute)
     setSaveInterval(minute * 60);
 }
 
+// The release and the refusals concern only the cell showing that device.
+bool FrmVideoWidget::ownsAudioOf(const QString &sn) const
+{
+    return device && device->serialNumber() == sn && currentView;
+}
+
 void FrmVideoWidget::slot_releaseAudioDevice(QString sn)
 {
+    if (!ownsAudioOf(sn)) {
+        return;
+    }
     talkStop();
     audioOff(sn);
 }
@@ -164,15 +175,27 @@ void FrmVideoWidget::audioOff(const QString &sn)
 
 void FrmVideoWidget::onTalkDevieBusy(QString sn)
 {
+    if (!ownsAudioOf(sn)) {
+        return;
+    }
     audioOff(sn);
     QUIHelper::showSplashInfo(tr("The intercom device is busy"), AppData::FontPixelSize + 2, 0, 3, false, false);
 }
 
 void FrmVideoWidget::onTalkError(QString sn)
 {
+    if (!ownsAudioOf(sn)) {
+        return;
+    }
     audioOff(sn);
     QUIHelper::showSplashInfo(tr("Turn on intercom fail"), AppData::FontPixelSize + 2, 0, 3, false, false);
 }
 
-// The snapshot popup joins with the cell's actions.
-void FrmVideoWidget::slot_snapshotPreview(QImage, QString) {}
+void FrmVideoWidget::slot_snapshotPreview(QImage image, QString snapName)
+{
+    FrmSnapshot *popup = FrmSnapshot::Instance();
+    popup->setDuration(6000);
+    popup->setImage(image, snapName, 5);
+    popup->show();
+    popup->activateWindow();
+}
