@@ -5,6 +5,7 @@
 // off. A child run on Xvfb grabs a 16-cell page of scripted streams.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -1099,6 +1100,96 @@ TEST_F(GridPanel, TheAudioOwnerIsTheFirstCellWithTalkOrVoice)
     EXPECT_EQ(panel->queryOccupiedAudioDeviceWidget(), panel->at(2));
     IPCHelper::clearDeviceFlags(a.sn, DEV_FLAG_TALK);
     IPCHelper::clearDeviceFlags(b.sn, DEV_FLAG_VOICE);
+}
+
+// ---- a 16-cell page on a real X server ----
+
+fake_media::Rgb colourOf(int position)
+{
+    return {uint8_t(40 + (position % 4) * 60), uint8_t(40 + (position / 4) * 60), uint8_t(200 - position * 8)};
+}
+
+bool near(const QColor &got, fake_media::Rgb want)
+{
+    return std::abs(got.red() - want.r) <= 20 && std::abs(got.green() - want.g) <= 20 &&
+           std::abs(got.blue() - want.b) <= 20;
+}
+
+// Positions 0 to 15 whose cell centre in `shot` (of the panel) is not the
+// colour of its stream.
+std::vector<int> wrongCells(const QImage &shot, const OpenPanel &panel)
+{
+    std::vector<int> wrong;
+    const qreal ratio = shot.width() / qreal(panel.width());
+    for (int i = 0; i < 16; ++i) {
+        const QWidget *cell = panel.at(i);
+        const QPoint centre = cell->mapTo(&panel, cell->rect().center()) * ratio;
+        if (!shot.rect().contains(centre) || !near(shot.pixelColor(centre), colourOf(i))) {
+            wrong.push_back(i);
+        }
+    }
+    return wrong;
+}
+
+const char kScreenshotChild[] = "frmvideopanel_screenshot";
+
+TEST_F(GridPanel, DISABLED_SixteenScriptedStreamsOnScreen)
+{
+    ASSERT_TRUE(helpertest::isChild(kScreenshotChild));
+    std::vector<std::vector<fake_media::Bytes>> frames;
+    for (int i = 0; i < 16; ++i) {
+        playing(QStringLiteral("SN-SHOT-%1").arg(i, 2, 10, QLatin1Char('0')), i);
+        fake_media::VideoSettings video;
+        video.width = 64;
+        video.height = 48;
+        video.gop = 5;
+        video.solid = colourOf(i);
+        frames.push_back(fake_media::makeVideoFrames(video, 25));
+        ASSERT_FALSE(frames.back().empty()) << "no H.264 encoder";
+    }
+    int64_t next = 0;
+    const auto feed = [&] {
+        for (int i = 0; i < 16; ++i) {
+            const fake_media::Bytes &frame = frames[i][size_t(next) % frames[i].size()];
+            for (int stream : {0, 1}) {
+                devices[size_t(i)].scripted->pushVideo(0, stream, fake_media::VideoCodec::H264, frame, 64, 48,
+                                                       1000 + 40 * next);
+            }
+        }
+        ++next;
+    };
+    ASSERT_TRUE(waitUntilPumping([&] {
+        feed();
+        return wrongCells(panel->grab().toImage(), *panel).empty();
+    }, 60000));
+    const QImage shot = helpertest::showAndGrab(panel.get());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(helpertest::screenshotPath(QStringLiteral("panel_16.png"))));
+    EXPECT_EQ(wrongCells(shot, *panel), std::vector<int>{});
+}
+
+TEST(GridPanelScreen, SixteenScriptedStreamsOnScreen)
+{
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty()) {
+        GTEST_SKIP() << "xvfb-run or Xvfb is not installed";
+    }
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString file = dir + QStringLiteral("/panel_16.png");
+    QFile::remove(file);
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 1024x768x24"),
+        helpertest::selfChildCommand(QStringLiteral("GridPanel.DISABLED_SixteenScriptedStreamsOnScreen")),
+        helpertest::xvfbChildEnvironment(kScreenshotChild, dir), 180000);
+    ASSERT_TRUE(helpertest::passedOneTest(child)) << child.output.toStdString();
+    const QImage saved(file);
+    ASSERT_FALSE(saved.isNull()) << file.toStdString();
+    // Read back on its own: a 4 x 4 grid over the tool bar, row by row.
+    const int gridHeight = saved.height() - AppData::PanelToolBarHeight;
+    for (int i = 0; i < 16; ++i) {
+        const QPoint centre((2 * (i % 4) + 1) * saved.width() / 8, (2 * (i / 4) + 1) * gridHeight / 8);
+        EXPECT_TRUE(near(saved.pixelColor(centre), colourOf(i))) << "cell " << i;
+    }
 }
 
 }  // namespace
