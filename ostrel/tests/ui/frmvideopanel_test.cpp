@@ -991,6 +991,45 @@ TEST_F(GridPanel, CheckReopensCellsOfDevicesThatCameBack)
         << "recording resumed after the reopen";
 }
 
+TEST_F(GridPanel, CheckStopsCellsWhoseViewsEndedAndReopensThemOnALaterTick)
+{
+    const Device &a = playing(QStringLiteral("SN-ENDED"), 0);
+    FrmVideoWidget *cell = panel->at(0);
+    // The device's own link drops while the upkeep still has it connected:
+    // the views end on read errors and the cell keeps its preview flag.
+    a.scripted->setConnectStatus(MasterDisconnect);
+    ASSERT_TRUE(waitUntilPumping([&] { return !cell->isRunning(); }));
+    ASSERT_NE(IPCHelper::getDeviceFlags(a.sn) & DEV_FLAG_PREVIEW, 0);
+    IPCHelper::setDeviceRecordInDb(a.sn, true);
+
+    a.scripted->connectAs(QStringLiteral("127.0.0.7"));
+    const int startsBefore = a.scripted->count(Slot::MediaStart);
+    panel->slot_checkWidgetConnectStatusTimeout();
+    EXPECT_EQ(IPCHelper::getDeviceFlags(a.sn) & DEV_FLAG_PREVIEW, 0) << "stopped";
+    EXPECT_FALSE(cell->isRunning());
+    EXPECT_EQ(cell->serialNumber(), a.sn);
+    EXPECT_EQ(a.scripted->count(Slot::MediaStart), startsBefore) << "not reopened on the same tick";
+
+    panel->slot_checkWidgetConnectStatusTimeout();
+    EXPECT_TRUE(waitUntilPumping(
+        [&] { return cell->isRunning() && a.scripted->count(Slot::MediaStart) > startsBefore; }));
+    EXPECT_TRUE(waitUntilPumping([&] { return (IPCHelper::getDeviceFlags(a.sn) & DEV_FLAG_RECORD) != 0; }))
+        << "recording resumed after the reopen";
+}
+
+TEST_F(GridPanel, CheckStopsCellsWithTooManyViewers)
+{
+    const Device &a = add(QStringLiteral("SN-CROWD"));
+    a.scripted->setDefault(Slot::MediaStart, ConnLimitReached);
+    panel->onStartPreviewDevice(a.sn, 1, 0);
+    FrmVideoWidget *cell = panel->at(0);
+    ASSERT_TRUE(waitUntilPumping(
+        [&] { return cell->isRunning() && cell->isOpenStreamTimeout() && cell->isStreamExceedMax(); }));
+    panel->slot_checkWidgetConnectStatusTimeout();
+    EXPECT_FALSE(cell->isRunning());
+    EXPECT_EQ(CellState::osdText(cell), QStringLiteral("The number of viewers exceeds the maximum limit"));
+}
+
 TEST_F(GridPanel, CheckShowsOpenFailures)
 {
     const Device &down = add(QStringLiteral("SN-FAIL"), false);
