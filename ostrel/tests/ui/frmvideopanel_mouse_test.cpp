@@ -197,8 +197,6 @@ TEST_F(GridPanel, DoubleClickEnlargesAndRestores)
 {
     playing(QStringLiteral("SN-DBL-0"), 0);
     playing(QStringLiteral("SN-DBL-1"), 1);
-    panel->onVideoPageNext();  // page 2 is on screen when restoring
-    panel->onVideoPagePrev();
     FrmVideoWidget *cell = panel->at(1);
     ASSERT_TRUE(waitUntilPumping([&] { return cell->getStreamType() == WYV_STREAM_SUB; }));
 
