@@ -1,0 +1,188 @@
+#ifndef VODCELL_TESTING_H
+#define VODCELL_TESTING_H
+
+// Shared by the playback cell's and the download panel's tests: both with
+// their state open, a feeder that keeps a scripted device's playback queue
+// supplied, settings pointing at fresh folders, the files below a folder and
+// the tip box's text.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/appdata.h"
+#include "core_vod/drevikvoddlthread.h"
+#include "core_vod/vodthread.h"
+#include "core_vod/vodwidget.h"
+#include "quitipbox.h"
+#include "scripted_device/scripteddevice.h"
+#include "support/vodrig.h"
+#include "toggleswitch.h"
+#include "ui/frmvod/frmvoddownload.h"
+#include "ui/frmvod/frmvodvideo.h"
+
+namespace vodcell_test {
+
+class OpenCell : public FrmVodVideo
+{
+public:
+    using FrmVodVideo::FrmVodVideo;
+    using FrmVodVideo::debugTitle;
+    using FrmVodVideo::menu;
+    using FrmVodVideo::menuActions;
+    using FrmVodVideo::tipIconStates;
+    using FrmVodVideo::tipIcons;
+    using FrmVodVideo::tipLayout;
+    using FrmVodVideo::vodWidget;
+
+    VodThread *thread() const { return vodWidget->findChild<VodThread *>(); }
+    QLabel *recordIcon() const { return tipIcons.at(0); }
+};
+
+class OpenPanel : public FrmVodDownload
+{
+public:
+    using FrmVodDownload::btnCancelDownload;
+    using FrmVodDownload::btnMenuClose;
+    using FrmVodDownload::btnStartDownload;
+    using FrmVodDownload::btnStopDownload;
+    using FrmVodDownload::checkBoxAudio;
+    using FrmVodDownload::downloadThread;
+    using FrmVodDownload::FrmVodDownload;
+    using FrmVodDownload::pieces;
+    using FrmVodDownload::progressBarDownload;
+    using FrmVodDownload::timeEditBegin;
+    using FrmVodDownload::timeEditEnd;
+};
+
+// What a context menu offered: each entry's text and whether it was enabled.
+struct MenuEntry {
+    QString text;
+    bool enabled;
+    bool operator==(const MenuEntry &o) const { return text == o.text && enabled == o.enabled; }
+};
+
+// Asks the cell for its menu as a right click does, reads the entries once
+// it shows and closes it again.
+inline std::vector<MenuEntry> menuOf(OpenCell &cell)
+{
+    std::vector<MenuEntry> seen;
+    const QMetaObject::Connection c = QObject::connect(cell.menu, &QMenu::aboutToShow, cell.menu, [&] {
+        for (QAction *a : cell.menu->actions()) {
+            seen.push_back({a->text(), a->isEnabled()});
+        }
+        QTimer::singleShot(0, cell.menu, &QMenu::close);
+    });
+    emit cell.customContextMenuRequested(QPoint(10, 10));
+    QObject::disconnect(c);
+    return seen;
+}
+
+// Keeps channel 0's playback queue of the device supplied with pictures,
+// stamps rising 40 ms apart from `start`, until destroyed.
+class Feeder
+{
+public:
+    Feeder(ScriptedDevice &device, int64_t start) : device(device), stamp(start), worker([this] { run(); }) {}
+    ~Feeder()
+    {
+        stop = true;
+        worker.join();
+    }
+
+private:
+    void run()
+    {
+        const std::vector<meltra_test::LiveFrame> frames = meltra_test::vodPictures(75, 0);
+        while (!stop) {
+            for (const meltra_test::LiveFrame &f : frames) {
+                while (!stop && device.vodQueued(ScriptedDevice::Queue::Playback, 0) >= 40) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (stop) {
+                    return;
+                }
+                device.pushVodVideo(ScriptedDevice::Queue::Playback, 0, f.codec, *f.bytes, f.width, f.height, stamp);
+                stamp += 40;
+            }
+        }
+    }
+
+    ScriptedDevice &device;
+    int64_t stamp;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+// Record and snapshot folders of their own, two levels inside a folder that
+// holds nothing else (so a name that climbs out would show there), and the
+// interval and tip position the test wants, for as long as it lives.
+struct Folders {
+    explicit Folders(int saveInterval = 15, int hintPosition = 1)
+        : records(base.filePath(QStringLiteral("deep/records"))), snapshots(base.filePath(QStringLiteral("deep/snapshots")))
+    {
+        QDir().mkpath(records);
+        QDir().mkpath(snapshots);
+        SystemConfig config = AppData::systemConfig();
+        config.path.RecordPath = records;
+        config.path.SnapshotPath = snapshots;
+        config.time.SaveInterval = saveInterval;
+        config.stateHint.HintPosition = hintPosition;
+        AppData::setSystemConfig(config);
+    }
+    QTemporaryDir base;
+    QString records;
+    QString snapshots;
+};
+
+// Every file below `root`, as paths relative to it, sorted.
+inline QStringList filesBelow(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        out << base.relativeFilePath(it.next());
+    }
+    out.sort();
+    return out;
+}
+
+// The folders directly below `root`.
+inline QStringList foldersIn(const QString &root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// At once: the box's own hide slides it away and leaves it shown meanwhile.
+inline void hideTip()
+{
+    static_cast<QWidget *>(QUITipBox::Instance())->setVisible(false);
+}
+
+inline QString tipText()
+{
+    QLabel *label = QUITipBox::Instance()->findChild<QLabel *>(QStringLiteral("QUILabInfo"));
+    return label ? label->text() : QString();
+}
+
+inline QString tipTitle()
+{
+    QLabel *label = QUITipBox::Instance()->findChild<QLabel *>(QStringLiteral("QUILabTitle"));
+    return label ? label->text() : QString();
+}
+
+}  // namespace vodcell_test
+
+#endif  // VODCELL_TESTING_H
