@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "app/appevent.h"
 #include "fake_media/mp4_check.h"
 #include "support/devicehandles.h"
@@ -22,6 +20,8 @@ namespace {
 using ostrel::testsupport::waitUntilPumping;
 using vodcell_test::Folders;
 using vodcell_test::OpenPanel;
+using vodcell_test::Outcomes;
+using vodcell_test::flagElsewhere;
 using Queue = ScriptedDevice::Queue;
 using Slot = ScriptedDevice::Slot;
 
@@ -39,39 +39,6 @@ constexpr int64_t kFirstStamp = 1709978400000;
 
 struct IntervalAccess : AbstractVideoDLThread {
     static int of(AbstractVideoDLThread *thread) { return thread->*(&IntervalAccess::saveInterval); }
-};
-
-// The download flag as the disk-space monitor's thread sees it.
-bool flagElsewhere()
-{
-    return std::async(std::launch::async, [] { return AppData::RecordDownloading.load(); }).get();
-}
-
-// What the panel showed at each of the thread's reports, read right after
-// the panel handled it (the panel's connections come first).
-class Outcomes : public QObject
-{
-public:
-    explicit Outcomes(OpenPanel &panel) : panel(panel)
-    {
-        AbstractVideoDLThread *t = panel.downloadThread.data();
-        connect(t, &AbstractVideoDLThread::sig_downloadStart, this, [this] { add(QStringLiteral("start")); });
-        connect(t, &AbstractVideoDLThread::sig_downloadFinsh, this,
-                [this](bool ok) { add(ok ? QStringLiteral("finish") : QStringLiteral("abort")); });
-        connect(t, &AbstractVideoDLThread::sig_downloadErrConnExceedMax, this, [this] { add(QStringLiteral("limit")); });
-        connect(t, &AbstractVideoDLThread::sig_downloadError, this, [this] { add(QStringLiteral("error")); });
-    }
-    // "<report> <tip text> flag=<0|1>", the tip empty for a start.
-    QStringList seen;
-    bool ended() const { return !seen.isEmpty() && !seen.last().startsWith(QLatin1String("start")); }
-
-private:
-    void add(const QString &what)
-    {
-        const QString tip = what == QLatin1String("start") ? QString() : vodcell_test::tipText();
-        seen << QStringLiteral("%1 %2 flag=%3").arg(what, tip).arg(flagElsewhere() ? 1 : 0);
-    }
-    OpenPanel &panel;
 };
 
 // A panel over the rig's device with the day's one fragment, 10:00 to 10:10.

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <thread>
 
@@ -182,6 +183,38 @@ inline QString tipTitle()
     QLabel *label = QUITipBox::Instance()->findChild<QLabel *>(QStringLiteral("QUILabTitle"));
     return label ? label->text() : QString();
 }
+
+// The download flag as the disk-space monitor's thread sees it.
+inline bool flagElsewhere()
+{
+    return std::async(std::launch::async, [] { return AppData::RecordDownloading.load(); }).get();
+}
+
+// What the panel showed at each of the thread's reports, read right after
+// the panel handled it (the panel's connections come first).
+class Outcomes : public QObject
+{
+public:
+    explicit Outcomes(OpenPanel &panel)
+    {
+        AbstractVideoDLThread *t = panel.downloadThread.data();
+        connect(t, &AbstractVideoDLThread::sig_downloadStart, this, [this] { add(QStringLiteral("start")); });
+        connect(t, &AbstractVideoDLThread::sig_downloadFinsh, this,
+                [this](bool ok) { add(ok ? QStringLiteral("finish") : QStringLiteral("abort")); });
+        connect(t, &AbstractVideoDLThread::sig_downloadErrConnExceedMax, this, [this] { add(QStringLiteral("limit")); });
+        connect(t, &AbstractVideoDLThread::sig_downloadError, this, [this] { add(QStringLiteral("error")); });
+    }
+    // "<report> <tip text> flag=<0|1>", the tip empty for a start.
+    QStringList seen;
+    bool ended() const { return !seen.isEmpty() && !seen.last().startsWith(QLatin1String("start")); }
+
+private:
+    void add(const QString &what)
+    {
+        const QString tip = what == QLatin1String("start") ? QString() : vodcell_test::tipText();
+        seen << QStringLiteral("%1 %2 flag=%3").arg(what, tip).arg(flagElsewhere() ? 1 : 0);
+    }
+};
 
 }  // namespace vodcell_test
 
