@@ -15,6 +15,12 @@
 #include "testsupport/wait_qt.h"
 #include "vodcell_testing.h"
 
+// The client's icons, linked in statically.
+void initClientResources()
+{
+    Q_INIT_RESOURCE(ostrel);
+}
+
 namespace {
 
 using ostrel::testsupport::waitUntilPumping;
@@ -262,6 +268,39 @@ TEST(VodDownloadFolders, EveryAddressGivesOneSafeFolder)
         EXPECT_TRUE(files.at(0).startsWith(QStringLiteral("deep/records/") + made.at(0) + QStringLiteral("/")))
             << files.at(0).toStdString();
     }
+}
+
+const char kXvfbChild[] = "voddownload_xvfb";
+
+// On a real X server: the panel halfway through a download.
+TEST(VodDownloadXvfbChild, DISABLED_Panel)
+{
+    ASSERT_TRUE(helpertest::isChild(kXvfbChild));
+    initClientResources();
+    Folders folders(15);
+    Panel p;
+    p.push(10);
+    p.panel.btnStartDownload->click();
+    ASSERT_TRUE(p.waitStarted());
+    p.panel.progressBarDownload->setValue(50);
+    const QImage shot = helpertest::showAndGrab(&p.panel);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(helpertest::screenshotPath(QStringLiteral("voddownload_panel.png"))));
+    // The download box lies in the right half, the shade on the left.
+    const QRect start(p.panel.btnStartDownload->mapTo(&p.panel, QPoint(0, 0)), p.panel.btnStartDownload->size());
+    EXPECT_GT(start.left(), p.panel.width() / 2);
+    p.panel.btnStopDownload->click();
+    ASSERT_TRUE(p.waitEnded());
+}
+
+TEST(VodDownloadOnXvfb, Screenshot)
+{
+    if (helpertest::findXvfbRun().isEmpty()) {
+        GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
+    }
+    const QImage shot = vodcell_test::shootOnXvfb(kXvfbChild, QStringLiteral("VodDownloadXvfbChild.DISABLED_Panel"),
+                                                  QStringLiteral("voddownload_panel.png"));
+    EXPECT_EQ(shot.size(), QSize(1050, 682));
 }
 
 }  // namespace

@@ -19,6 +19,12 @@
 #include "ui/frmpreview/frmsnapshot.h"
 #include "vodcell_testing.h"
 
+// The client's icons, linked in statically.
+void initClientResources()
+{
+    Q_INIT_RESOURCE(ostrel);
+}
+
 namespace {
 
 using ostrel::testsupport::waitUntilPumping;
@@ -310,6 +316,39 @@ TEST(VodCellFolders, EveryTitleGivesOneSafeFolderBelowTheRoots)
         EXPECT_EQ(vodcell_test::foldersIn(folders.base.path() + QStringLiteral("/deep")),
                   (QStringList{QStringLiteral("records"), QStringLiteral("snapshots")}));
     }
+}
+
+const char kXvfbChild[] = "vodcell_xvfb";
+
+// On a real X server: the playing cell with its record icon.
+TEST(VodCellXvfbChild, DISABLED_PlayingWithTheRecordIcon)
+{
+    ASSERT_TRUE(helpertest::isChild(kXvfbChild));
+    initClientResources();
+    Folders folders;
+    Playing p;
+    ASSERT_TRUE(p.playing);
+    p.cell.resize(480, 270);
+    p.cell.startRecord();
+    const QImage shot = helpertest::showAndGrab(&p.cell);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(helpertest::screenshotPath(QStringLiteral("vodcell_playing_recording.png"))));
+    // The icon sits top right (the stored 1), drawn over the picture.
+    const QRect icon = p.cell.recordIcon()->geometry();
+    EXPECT_GT(icon.left(), 480 / 2);
+    EXPECT_LT(icon.top(), 270 / 2);
+    const QImage plain = shot.scaled(p.cell.size());
+    EXPECT_NE(plain.pixelColor(icon.center()).rgb(), plain.pixelColor(icon.center() - QPoint(40, 0)).rgb());
+}
+
+TEST(VodCellOnXvfb, Screenshot)
+{
+    if (helpertest::findXvfbRun().isEmpty()) {
+        GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
+    }
+    const QImage shot = vodcell_test::shootOnXvfb(kXvfbChild, QStringLiteral("VodCellXvfbChild.DISABLED_PlayingWithTheRecordIcon"),
+                                                  QStringLiteral("vodcell_playing_recording.png"));
+    EXPECT_EQ(shot.size(), QSize(480, 270));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QImage>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -29,6 +31,7 @@
 #include "quitipbox.h"
 #include "scripted_device/scripteddevice.h"
 #include "support/vodrig.h"
+#include "testgui/xvfbchild.h"
 #include "toggleswitch.h"
 #include "ui/frmvod/frmvoddownload.h"
 #include "ui/frmvod/frmvodvideo.h"
@@ -170,6 +173,25 @@ inline QStringList foldersIn(const QString &root)
 inline void hideTip()
 {
     static_cast<QWidget *>(QUITipBox::Instance())->setVisible(false);
+}
+
+// Runs this program's disabled test `suiteAndTest` on Xvfb, which leaves
+// the screenshot `name` in the program's screenshots folder; the PNG read
+// back, or a null one (with the failure) when none came.
+inline QImage shootOnXvfb(const char *child, const QString &suiteAndTest, const QString &name)
+{
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty()) {
+        return QImage();
+    }
+    const QString shots = helpertest::screenshotDir();
+    EXPECT_FALSE(shots.isEmpty());
+    QFile::remove(shots + QLatin1Char('/') + name);
+    const helpertest::ChildResult run =
+        helpertest::runUnderXvfb(xvfbRun, QStringLiteral("-screen 0 1280x800x24"), helpertest::selfChildCommand(suiteAndTest),
+                                 helpertest::xvfbChildEnvironment(child, shots), 120000);
+    EXPECT_TRUE(helpertest::passedOneTest(run)) << run.output.toStdString();
+    return QImage(shots + QLatin1Char('/') + name);
 }
 
 inline QString tipText()
