@@ -15,12 +15,6 @@
 #include "testsupport/wait_qt.h"
 #include "vodcell_testing.h"
 
-// The client's icons, linked in statically.
-void initClientResources()
-{
-    Q_INIT_RESOURCE(ostrel);
-}
-
 namespace {
 
 using ostrel::testsupport::waitUntilPumping;
@@ -30,13 +24,6 @@ using vodcell_test::Outcomes;
 using vodcell_test::flagElsewhere;
 using Queue = ScriptedDevice::Queue;
 using Slot = ScriptedDevice::Slot;
-
-class WidgetApp : public ::testing::Environment
-{
-public:
-    void SetUp() override { helpertest::ensureApp(); }
-};
-::testing::Environment *const widgetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 constexpr std::chrono::seconds kLong(60);
 const QDate kDay(2024, 3, 9);
@@ -295,11 +282,11 @@ TEST(VodDownloadXvfbChild, DISABLED_Panel)
 
 TEST(VodDownloadOnXvfb, Screenshot)
 {
-    if (helpertest::findXvfbRun().isEmpty()) {
+    QImage shot;
+    if (!vodcell_test::shootOnXvfb(&shot, kXvfbChild, QStringLiteral("VodDownloadXvfbChild.DISABLED_Panel"),
+                                                  QStringLiteral("voddownload_panel.png"))) {
         GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
     }
-    const QImage shot = vodcell_test::shootOnXvfb(kXvfbChild, QStringLiteral("VodDownloadXvfbChild.DISABLED_Panel"),
-                                                  QStringLiteral("voddownload_panel.png"));
     EXPECT_EQ(shot.size(), QSize(1050, 682));
 }
 

@@ -19,12 +19,6 @@
 #include "ui/frmpreview/frmsnapshot.h"
 #include "vodcell_testing.h"
 
-// The client's icons, linked in statically.
-void initClientResources()
-{
-    Q_INIT_RESOURCE(ostrel);
-}
-
 namespace {
 
 using ostrel::testsupport::waitUntilPumping;
@@ -32,13 +26,6 @@ using vodcell_test::Feeder;
 using vodcell_test::Folders;
 using vodcell_test::MenuEntry;
 using vodcell_test::OpenCell;
-
-class WidgetApp : public ::testing::Environment
-{
-public:
-    void SetUp() override { helpertest::ensureApp(); }
-};
-::testing::Environment *const widgetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 constexpr std::chrono::seconds kLong(60);
 // 2024-03-09 10:00:00 UTC, the recording's first stamp.
@@ -343,11 +330,11 @@ TEST(VodCellXvfbChild, DISABLED_PlayingWithTheRecordIcon)
 
 TEST(VodCellOnXvfb, Screenshot)
 {
-    if (helpertest::findXvfbRun().isEmpty()) {
+    QImage shot;
+    if (!vodcell_test::shootOnXvfb(&shot, kXvfbChild, QStringLiteral("VodCellXvfbChild.DISABLED_PlayingWithTheRecordIcon"),
+                                                  QStringLiteral("vodcell_playing_recording.png"))) {
         GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
     }
-    const QImage shot = vodcell_test::shootOnXvfb(kXvfbChild, QStringLiteral("VodCellXvfbChild.DISABLED_PlayingWithTheRecordIcon"),
-                                                  QStringLiteral("vodcell_playing_recording.png"));
     EXPECT_EQ(shot.size(), QSize(480, 270));
 }
 

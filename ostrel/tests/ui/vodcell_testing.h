@@ -22,6 +22,8 @@
 #include <atomic>
 #include <future>
 #include <chrono>
+
+#include <gtest/gtest.h>
 #include <thread>
 
 #include "app/appdata.h"
@@ -31,12 +33,27 @@
 #include "quitipbox.h"
 #include "scripted_device/scripteddevice.h"
 #include "support/vodrig.h"
+#include "testgui/helpertest.h"
 #include "testgui/xvfbchild.h"
 #include "toggleswitch.h"
 #include "ui/frmvod/frmvoddownload.h"
 #include "ui/frmvod/frmvodvideo.h"
 
+// The client's icons, linked in statically.
+inline void initClientResources()
+{
+    Q_INIT_RESOURCE(ostrel);
+}
+
 namespace vodcell_test {
+
+// A widget application for the whole program.
+class WidgetApp : public ::testing::Environment
+{
+public:
+    void SetUp() override { helpertest::ensureApp(); }
+};
+inline ::testing::Environment *const widgetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
 
 class OpenCell : public FrmVodVideo
 {
@@ -176,13 +193,14 @@ inline void hideTip()
 }
 
 // Runs this program's disabled test `suiteAndTest` on Xvfb, which leaves
-// the screenshot `name` in the program's screenshots folder; the PNG read
-// back, or a null one (with the failure) when none came.
-inline QImage shootOnXvfb(const char *child, const QString &suiteAndTest, const QString &name)
+// the screenshot `name` in the program's screenshots folder, and reads it
+// back into *shot (null, with the failure, when none came). False when Xvfb
+// is not installed.
+inline bool shootOnXvfb(QImage *shot, const char *child, const QString &suiteAndTest, const QString &name)
 {
     const QString xvfbRun = helpertest::findXvfbRun();
     if (xvfbRun.isEmpty()) {
-        return QImage();
+        return false;
     }
     const QString shots = helpertest::screenshotDir();
     EXPECT_FALSE(shots.isEmpty());
@@ -191,7 +209,8 @@ inline QImage shootOnXvfb(const char *child, const QString &suiteAndTest, const 
         helpertest::runUnderXvfb(xvfbRun, QStringLiteral("-screen 0 1280x800x24"), helpertest::selfChildCommand(suiteAndTest),
                                  helpertest::xvfbChildEnvironment(child, shots), 120000);
     EXPECT_TRUE(helpertest::passedOneTest(run)) << run.output.toStdString();
-    return QImage(shots + QLatin1Char('/') + name);
+    *shot = QImage(shots + QLatin1Char('/') + name);
+    return true;
 }
 
 inline QString tipText()

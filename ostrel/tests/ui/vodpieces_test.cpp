@@ -22,13 +22,6 @@ using ostrel_test::BoxAnswerer;
 using VodPieces::Piece;
 using VodPieces::Span;
 
-class WidgetApp : public ::testing::Environment
-{
-public:
-    void SetUp() override { helpertest::ensureApp(); }
-};
-::testing::Environment *const widgetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
-
 // New York's clocks go back an hour at 02:00 that night.
 const QDate kDay(2024, 11, 3);
 
