@@ -94,6 +94,7 @@ TEST(VodPiecesShares, FragmentsAreClippedToTheWindowAndEmptyOnesLeftOut)
         {"end before begin", QTime(0, 0), QTime(23, 0), {{ten + 60, ten}}, {}},
         {"end at begin", QTime(0, 0), QTime(23, 0), {{ten, ten}}, {}},
         {"touching the window's begin", QTime(10, 10), QTime(11, 0), kTwoFragments, {}},
+        {"on the day before", QTime(0, 0), QTime(23, 0), {{ten - 86400, ten - 86400 + 600}}, {}},
         {"overlapping, kept in order", QTime(0, 0), QTime(23, 0), {{ten, ten + 600}, {ten + 300, ten + 900}},
          {{36000, 36600}, {36300, 36900}}},
     };
@@ -110,6 +111,21 @@ TEST(VodPiecesShares, FragmentsAreClippedToTheWindowAndEmptyOnesLeftOut)
             EXPECT_NEAR(shares, 1.0, 1e-9) << row.name;
         }
     }
+}
+
+TEST(VodPiecesShares, ThousandsOfFragmentsShareEvenly)
+{
+    QVector<Span> fragments;
+    const qint64 ten = localSecs(QTime(10, 0));
+    for (int i = 0; i < 5000; ++i) {
+        fragments.append({ten + 2 * i, ten + 2 * i + 1});
+    }
+    const QVector<Piece> pieces = VodPieces::build(localSecs(QTime(0, 0)), localSecs(QTime(23, 59, 59)), fragments);
+    ASSERT_EQ(pieces.size(), 5000);
+    EXPECT_DOUBLE_EQ(pieces.front().share, 1.0 / 5000);
+    EXPECT_EQ(pieces.back().begin, 36000 + 2 * 4999);
+    // Halfway through the pieces' seconds: half of them lie before it.
+    EXPECT_EQ(VodPieces::progressAt(stampAt(QTime(10, 0).addSecs(5000)), kDay, pieces), 50);
 }
 
 // 05:50 to 06:10 UTC is 20 minutes of recording; in New York it runs from

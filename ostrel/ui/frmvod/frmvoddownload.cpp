@@ -235,6 +235,10 @@ void FrmVodDownload::on_btnStartDownload_clicked()
     }
     const QDateTime from(day, begin, Qt::LocalTime);
     const QDateTime to(day, end, Qt::LocalTime);
+    if (!from.isValid() || !to.isValid()) {
+        warnInvalidTime();
+        return;
+    }
     pieces = VodPieces::build(from.toSecsSinceEpoch(), to.toSecsSinceEpoch(), spansOf(fragments));
     if (pieces.isEmpty()) {
         warnInvalidTime();

@@ -67,7 +67,9 @@ int progressAt(qint64 msecs, const QDate &day, const QVector<Piece> &pieces)
         }
         sum += p.share;
     }
-    return std::clamp(int(sum * 100.0), 0, 100);
+    // Thousands of shares add up a little short of their exact sum; the
+    // nudge keeps a whole percentage from dropping one below.
+    return std::clamp(int(sum * 100.0 + 1e-7), 0, 100);
 }
 
 }  // namespace VodPieces
