@@ -31,7 +31,8 @@ packages=(
   # GUI tests, fonts and tools used by tests
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
   iproute2 procps tzdata
-  # a private message bus per test (the file manager's ShowItems call)
+  # a private message bus per test (the file manager's ShowItems call, the
+  # power notices)
   dbus-daemon
   # HTTPS-FLV test peers: a second TLS stack and certificate tooling
   curl openssl
@@ -48,8 +49,6 @@ packages=(
   # the firmware catalogue server of the client tests: FTP with TLS, its
   # certificates made at start
   python3-pyftpdlib python3-openssl python3-cryptography
-  # a private message bus for the power-notice tests
-  dbus-daemon
   # promtool, the checker of the agent's metrics page (its daemon is unused)
   prometheus
 )
