@@ -1,0 +1,216 @@
+// The demo tool on a copy of the application folder, with the real fake
+// cameras: it stores each camera once for the local user "admin", hands no
+// password over a command line, and takes its fakes with it whether it is
+// told to stop or its parent goes. Bad arguments and settings end it with 2
+// before any row is written.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+#include "db/userdbv2.h"
+#include "demoprocess.h"
+#include "support/settingsfile.h"
+#include "testsupport/wait.h"
+
+using demotest::DemoProcess;
+using ostrel::testsupport::waitUntil;
+
+namespace {
+
+constexpr int kStartWaitMs = 120000;
+
+QString randomDigits(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) text.append(QChar('0' + QRandomGenerator::global()->bounded(10)));
+    return text;
+}
+
+struct Expected {
+    int protocol;
+    const char* serialStart;
+    int cell;
+};
+
+class DemoTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(demotest::copyFolder(QStringLiteral(APP_DIR), app()));
+        password = randomDigits(6);
+        drevikPort = demotest::freePort(SOCK_DGRAM);
+        tolvanPort = demotest::freePort(SOCK_STREAM);
+        ASSERT_GT(drevikPort, 0);
+        ASSERT_GT(tolvanPort, 0);
+    }
+
+    QString app() const { return root.filePath(QStringLiteral("app")); }
+    QString database() const { return QDir(app()).filePath(QStringLiteral("config/user_admin.db")); }
+
+    QByteArray settings() const {
+        return QStringLiteral("default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\n")
+            .arg(password)
+            .arg(drevikPort)
+            .arg(tolvanPort)
+            .toUtf8();
+    }
+
+    QList<DbDevice> rows() {
+        QList<DbDevice> devices;
+        UserDBV2 db;
+        EXPECT_TRUE(db.open(database()));
+        EXPECT_TRUE(db.getDevices(devices));
+        db.close();
+        return devices;
+    }
+
+    // Waits for the ready line; the tool's live children then.
+    std::vector<pid_t> ready(DemoProcess& demo) {
+        waitUntil([&] { return demo.output().contains(QStringLiteral("demo: ready")) || demotest::processGone(demo.pid()); },
+                  kStartWaitMs);
+        const bool up = demo.output().contains(QStringLiteral("demo: ready"));
+        EXPECT_TRUE(up) << demo.errors().toStdString();
+        return up ? demotest::childrenOf(demo.pid()) : std::vector<pid_t>{};
+    }
+
+    void expectNoPasswordOnCommandLines(pid_t tool, const std::vector<pid_t>& children) {
+        std::vector<pid_t> all = children;
+        all.push_back(tool);
+        for (pid_t pid : all) {
+            const QByteArray line = demotest::commandLine(pid);
+            EXPECT_FALSE(line.isEmpty()) << pid;
+            EXPECT_FALSE(line.contains(password.toUtf8())) << line.constData();
+        }
+    }
+
+    void expectAllGone(const std::vector<pid_t>& pids) {
+        for (pid_t pid : pids) {
+            EXPECT_TRUE(waitUntil([&] { return demotest::processGone(pid); }, 30000)) << pid;
+        }
+    }
+
+    QTemporaryDir root;
+    QString password;
+    int drevikPort = 0;
+    int tolvanPort = 0;
+};
+
+TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
+    SettingsFile file(settings());
+    std::vector<pid_t> fakes;
+    {
+        DemoProcess demo;
+        ASSERT_TRUE(demo.start({QStringLiteral("--app-dir"), app()}));
+        fakes = ready(demo);
+        EXPECT_TRUE(demo.output().contains(QStringLiteral("3 new camera rows"))) << demo.output().toStdString();
+        // Three fakes and the RTSP peer.
+        EXPECT_EQ(fakes.size(), 4u);
+        expectNoPasswordOnCommandLines(demo.pid(), fakes);
+        ASSERT_EQ(kill(demo.pid(), SIGTERM), 0);
+        EXPECT_EQ(demo.wait(), 0) << demo.errors().toStdString();
+        expectAllGone(fakes);
+    }
+
+    const QList<DbDevice> first = rows();
+    const Expected expected[] = {
+        {1, "DEMODREVIK", 0},
+        {0, "DEMOTOLVAN", 1},
+        {2, "http://127.0.0.1:", 2},
+    };
+    ASSERT_EQ(first.size(), 3);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.serialStart);
+        const auto found = std::find_if(first.begin(), first.end(), [&](const DbDevice& d) {
+            return d.basic.SN.startsWith(QLatin1String(e.serialStart));
+        });
+        ASSERT_NE(found, first.end());
+        EXPECT_EQ(found->advanced.NetSdkProto, e.protocol);
+        EXPECT_EQ(found->basic.IPAddress, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(found->basic.UserName, QStringLiteral("admin"));
+        EXPECT_EQ(found->basic.Password, password);
+        EXPECT_FALSE(found->basic.DeviceGroup.isEmpty());
+        EXPECT_TRUE(found->opState.InPreview);
+        EXPECT_EQ(found->opState.PreviewWindowId, e.cell);
+    }
+
+    // Again, this time below a parent that goes away.
+    DemoProcess demo;
+    ASSERT_TRUE(demo.start({QStringLiteral("--app-dir"), app()}, true));
+    const pid_t tool = demo.pid();
+    fakes = ready(demo);
+    EXPECT_TRUE(demo.output().contains(QStringLiteral("0 new camera rows"))) << demo.output().toStdString();
+    EXPECT_EQ(fakes.size(), 4u);
+    ASSERT_EQ(kill(demo.shell(), SIGKILL), 0);
+    demo.wait();
+    fakes.push_back(tool);
+    expectAllGone(fakes);
+
+    const QList<DbDevice> second = rows();
+    ASSERT_EQ(second.size(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(second[i].basic.SN, first[i].basic.SN);
+}
+
+struct BadRun {
+    const char* name;
+    QStringList args;       // "%APP%" stands for the copied folder
+    bool withPassword;
+    bool holdDrevikPort;
+};
+
+TEST_F(DemoTool, BadArgumentsAndSettingsEndWithTwoAndWriteNoRow) {
+    const BadRun runs[] = {
+        {"unknown option", {QStringLiteral("--bogus")}, true, false},
+        {"option without its value", {QStringLiteral("--app-dir")}, true, false},
+        {"no such folder", {QStringLiteral("--app-dir"), QStringLiteral("%APP%/missing")}, true, false},
+        {"no device password", {QStringLiteral("--app-dir"), QStringLiteral("%APP%")}, false, false},
+        {"camera port in use", {QStringLiteral("--app-dir"), QStringLiteral("%APP%")}, true, true},
+    };
+    for (const BadRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        QByteArray lines = settings();
+        if (!run.withPassword) lines.replace(QStringLiteral("default_device_password = %1\n").arg(password).toUtf8(), "");
+        SettingsFile file(lines);
+        int holder = -1;
+        if (run.holdDrevikPort) {
+            holder = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(drevikPort));
+            ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        }
+        QStringList args = run.args;
+        args.replaceInStrings(QStringLiteral("%APP%"), app());
+        DemoProcess demo;
+        ASSERT_TRUE(demo.start(args));
+        EXPECT_EQ(demo.wait(), 2);
+        const QStringList errors = demo.errors().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(errors.size(), 1) << demo.errors().toStdString();
+        EXPECT_FALSE(demo.output().contains(QStringLiteral("ready")));
+        if (holder >= 0) close(holder);
+        if (QFileInfo::exists(database())) {
+            EXPECT_TRUE(rows().isEmpty());
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
