@@ -16,13 +16,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
 
 #include "db/userdbv2.h"
 #include "demoprocess.h"
+#include "soap_request.h"
+#include "wire_names.h"
 #include "support/settingsfile.h"
 #include "testsupport/wait.h"
 
@@ -37,6 +41,35 @@ QString randomDigits(int count) {
     QString text;
     for (int i = 0; i < count; ++i) text.append(QChar('0' + QRandomGenerator::global()->bounded(10)));
     return text;
+}
+
+// The status line of the ONVIF camera's answer to GetDeviceInformation
+// signed with the account given (a password-digest UsernameToken).
+QByteArray deviceInformationStatus(const QString& serviceUrl, const QString& user, const QString& password) {
+    namespace ns = fake_onvif::ns;
+    const QUrl url(serviceUrl);
+    const std::string nonce = QByteArray::number(QRandomGenerator::global()->generate64()).toStdString();
+    const std::string created = "2030-01-02T03:04:05Z";
+    const std::string body =
+        std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"") + ns::kSoap +
+        "\"><s:Header><Security xmlns=\"" + ns::kSecext + "\"><UsernameToken><Username>" + user.toStdString() +
+        "</Username><Password Type=\"" + ns::kPasswordDigest + "\">" +
+        fake_onvif::base64(fake_onvif::sha1(nonce + created + password.toStdString())) + "</Password><Nonce>" +
+        fake_onvif::base64(nonce) + "</Nonce><Created xmlns=\"" + ns::kUtility + "\">" + created +
+        "</Created></UsernameToken></Security></s:Header><s:Body><GetDeviceInformation xmlns=\"" + ns::kDevice +
+        "\"/></s:Body></s:Envelope>";
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    if (!socket.waitForConnected(30000)) return QByteArray();
+    socket.write(QStringLiteral("POST %1 HTTP/1.1\r\nHost: %2\r\nContent-Type: application/soap+xml\r\n"
+                                "Content-Length: %3\r\nConnection: close\r\n\r\n")
+                     .arg(url.path(), url.host())
+                     .arg(body.size())
+                     .toLatin1() +
+                 QByteArray::fromStdString(body));
+    QByteArray answer;
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(30000)) answer += socket.readAll();
+    return answer.left(answer.indexOf("\r\n"));
 }
 
 struct Expected {
@@ -119,6 +152,14 @@ TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
         // Three fakes and the RTSP peer.
         EXPECT_EQ(fakes.size(), 4u);
         expectNoPasswordOnCommandLines(demo.pid(), fakes);
+        // The ONVIF camera takes the settings' account and refuses another password.
+        QList<DbDevice> stored = rows();
+        const auto onvif = std::find_if(stored.begin(), stored.end(),
+                                        [](const DbDevice& d) { return d.advanced.NetSdkProto == 2; });
+        ASSERT_NE(onvif, stored.end());
+        EXPECT_EQ(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password), "HTTP/1.1 200 OK");
+        EXPECT_TRUE(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password + QLatin1Char('9'))
+                        .startsWith("HTTP/1.1 4"));
         ASSERT_EQ(kill(demo.pid(), SIGTERM), 0);
         EXPECT_EQ(demo.wait(), 0) << demo.errors().toStdString();
         expectAllGone(fakes);
