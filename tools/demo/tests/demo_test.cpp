@@ -1,5 +1,6 @@
 // The demo tool on a copy of the application folder, with the real fake
-// cameras: it stores each camera once for the local user "admin", hands no
+// cameras: it stores each camera once for the local user "admin", its
+// cameras take the settings' account and no other password, it hands no
 // password over a command line, and takes its fakes with it whether it is
 // told to stop or its parent goes. Bad arguments and settings end it with 2
 // before any row is written.
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "db/userdbv2.h"
@@ -29,6 +31,7 @@
 #include "wire_names.h"
 #include "support/settingsfile.h"
 #include "testsupport/wait.h"
+#include "tolvan_sdk.h"
 
 using demotest::DemoProcess;
 using ostrel::testsupport::waitUntil;
@@ -70,6 +73,36 @@ QByteArray deviceInformationStatus(const QString& serviceUrl, const QString& use
     QByteArray answer;
     while (!answer.contains("\r\n") && socket.waitForReadyRead(30000)) answer += socket.readAll();
     return answer.left(answer.indexOf("\r\n"));
+}
+
+// The first state the Tolvan client library reports for a login to the
+// camera at `port` with the account given (1 logged in, 4 refused). Each
+// login has a slot of its own that outlives it, as the library still reports
+// the end of a connection after its disconnect.
+std::atomic<int> g_tolvanStates[8];
+std::atomic<int> g_tolvanLogins{0};
+
+void onTolvanConnect(TOLVAN_HANDLE, int state, void* slot) {
+    int unset = -1;
+    static_cast<std::atomic<int>*>(slot)->compare_exchange_strong(unset, state);
+}
+
+int tolvanLoginState(int port, const QString& user, const QString& password) {
+    static const bool started =
+        TOLVAN_Init("demo-test", 1, 0, 0, onTolvanConnect, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
+        TOLVAN_OK;
+    const int login = g_tolvanLogins++;
+    if (!started || login >= 8) return -1;
+    std::atomic<int>& state = g_tolvanStates[login];
+    state = -1;
+    TOLVAN_HANDLE handle = nullptr;
+    if (TOLVAN_Connect(0, 0, "127.0.0.1", port, 0, user.toUtf8().constData(), password.toUtf8().constData(), nullptr,
+                       0, &state, 10000, &handle) != TOLVAN_OK) {
+        return -1;
+    }
+    waitUntil([&] { return state.load() >= 0; }, 60000);
+    TOLVAN_Disconnect(handle);
+    return state.load();
 }
 
 struct Expected {
@@ -160,6 +193,10 @@ TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
         EXPECT_EQ(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password), "HTTP/1.1 200 OK");
         EXPECT_TRUE(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password + QLatin1Char('9'))
                         .startsWith("HTTP/1.1 4"));
+        // So does the Tolvan camera.
+        EXPECT_EQ(tolvanLoginState(tolvanPort, QStringLiteral("admin"), password), TOLVAN_STATE_CONNECTED);
+        EXPECT_EQ(tolvanLoginState(tolvanPort, QStringLiteral("admin"), password + QLatin1Char('9')),
+                  TOLVAN_STATE_AUTH_FAILED);
         ASSERT_EQ(kill(demo.pid(), SIGTERM), 0);
         EXPECT_EQ(demo.wait(), 0) << demo.errors().toStdString();
         expectAllGone(fakes);
@@ -253,5 +290,7 @@ TEST_F(DemoTool, BadArgumentsAndSettingsEndWithTwoAndWriteNoRow) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    TOLVAN_Release();
+    return result;
 }
