@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,25 +120,38 @@ int main(int argc, char** argv) {
 
     rtsp_peer::RtspPeer rtsp;
     std::string why;
-    if (!rtsp.start(&why)) return fail(1, QStringLiteral("the RTSP peer did not start: %1").arg(QString::fromStdString(why)));
+    if (!rtsp.start(&why)) {
+        return fail(1, QStringLiteral("the RTSP peer did not start: %1").arg(QString::fromStdString(why)));
+    }
 
+    // A fake that does not come up (a port in use, most likely) ends the run.
     demo::FakeProcess drevik, tolvan, onvif;
-    if (!drevik.start({FAKE_DREVIK_PROGRAM, "--ip", kAddress, "--port", std::to_string(drevikPort), "--media",
-                       "quadrant", "--serial", kDrevikSerial},
-                      [](const std::string& line) { return startsWith(line, "fake camera on"); }, kStartMs)) {
-        return fail(2, QStringLiteral("the Drevik camera did not start on UDP port %1: %2").arg(drevikPort).arg(reason(drevik)));
-    }
-    if (!tolvan.start({FAKE_TOLVAN_PROGRAM, "--address", kAddress, "--port", std::to_string(tolvanPort), "--user",
-                       kUser, "--password-file", passwordPath, "--stream", "25", "--serial", kTolvanSerial},
-                      [](const std::string& line) { return startsWith(line, "fake Tolvan camera on"); }, kStartMs)) {
-        return fail(2, QStringLiteral("the Tolvan camera did not start on TCP port %1: %2").arg(tolvanPort).arg(reason(tolvan)));
-    }
+    QString failure;
+    const auto start = [&](demo::FakeProcess& fake, const std::vector<std::string>& args, const char* what,
+                           long long port, const std::function<bool(const std::string&)>& isReady) {
+        if (fake.start(args, isReady, kStartMs)) return true;
+        failure = QStringLiteral("the %1 camera did not start on port %2: %3")
+                      .arg(QLatin1String(what))
+                      .arg(port)
+                      .arg(reason(fake));
+        return false;
+    };
     const int onvifPort = demo::storedOnvifPort(db, QString::fromLatin1(kAddress));
-    if (!onvif.start({FAKE_ONVIF_PROGRAM, "--address", kAddress, "--port", std::to_string(onvifPort), "--user", kUser,
-                      "--password-file", passwordPath, "--rtsp", rtsp.url("/media/chn/1")},
-                     isPortLine, kStartMs)) {
-        return fail(2, QStringLiteral("the ONVIF camera did not start on TCP port %1: %2").arg(onvifPort).arg(reason(onvif)));
-    }
+    const bool started =
+        start(drevik,
+              {FAKE_DREVIK_PROGRAM, "--ip", kAddress, "--port", std::to_string(drevikPort), "--media", "quadrant",
+               "--serial", kDrevikSerial},
+              "Drevik", drevikPort, [](const std::string& line) { return startsWith(line, "fake camera on"); }) &&
+        start(tolvan,
+              {FAKE_TOLVAN_PROGRAM, "--address", kAddress, "--port", std::to_string(tolvanPort), "--user", kUser,
+               "--password-file", passwordPath, "--stream", "25", "--serial", kTolvanSerial},
+              "Tolvan", tolvanPort,
+              [](const std::string& line) { return startsWith(line, "fake Tolvan camera on"); }) &&
+        start(onvif,
+              {FAKE_ONVIF_PROGRAM, "--address", kAddress, "--port", std::to_string(onvifPort), "--user", kUser,
+               "--password-file", passwordPath, "--rtsp", rtsp.url("/media/chn/1")},
+              "ONVIF", onvifPort, isPortLine);
+    if (!started) return fail(2, failure);
     const QString onvifSerial = QStringLiteral("http://%1:%2/onvif/device_service")
                                     .arg(QString::fromLatin1(kAddress), QString::fromStdString(onvif.firstLine()));
 

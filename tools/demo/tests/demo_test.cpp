@@ -88,16 +88,15 @@ void onTolvanConnect(TOLVAN_HANDLE, int state, void* slot) {
 }
 
 int tolvanLoginState(int port, const QString& user, const QString& password) {
-    static const bool started =
-        TOLVAN_Init("demo-test", 1, 0, 0, onTolvanConnect, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
-        TOLVAN_OK;
+    static const bool started = TOLVAN_Init("demo-test", 1, 0, 0, onTolvanConnect, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr) == TOLVAN_OK;
     const int login = g_tolvanLogins++;
     if (!started || login >= 8) return -1;
     std::atomic<int>& state = g_tolvanStates[login];
     state = -1;
     TOLVAN_HANDLE handle = nullptr;
-    if (TOLVAN_Connect(0, 0, "127.0.0.1", port, 0, user.toUtf8().constData(), password.toUtf8().constData(), nullptr,
-                       0, &state, 10000, &handle) != TOLVAN_OK) {
+    if (TOLVAN_Connect(0, 0, "127.0.0.1", port, 0, user.toUtf8().constData(), password.toUtf8().constData(), nullptr, 0,
+                       &state, 10000, &handle) != TOLVAN_OK) {
         return -1;
     }
     waitUntil([&] { return state.load() >= 0; }, 60000);
@@ -145,8 +144,9 @@ protected:
 
     // Waits for the ready line; the tool's live children then.
     std::vector<pid_t> ready(DemoProcess& demo) {
-        waitUntil([&] { return demo.output().contains(QStringLiteral("demo: ready")) || demotest::processGone(demo.pid()); },
-                  kStartWaitMs);
+        waitUntil(
+            [&] { return demo.output().contains(QStringLiteral("demo: ready")) || demotest::processGone(demo.pid()); },
+            kStartWaitMs);
         const bool up = demo.output().contains(QStringLiteral("demo: ready"));
         EXPECT_TRUE(up) << demo.errors().toStdString();
         return up ? demotest::childrenOf(demo.pid()) : std::vector<pid_t>{};
@@ -187,8 +187,8 @@ TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
         expectNoPasswordOnCommandLines(demo.pid(), fakes);
         // The ONVIF camera takes the settings' account and refuses another password.
         QList<DbDevice> stored = rows();
-        const auto onvif = std::find_if(stored.begin(), stored.end(),
-                                        [](const DbDevice& d) { return d.advanced.NetSdkProto == 2; });
+        const auto onvif =
+            std::find_if(stored.begin(), stored.end(), [](const DbDevice& d) { return d.advanced.NetSdkProto == 2; });
         ASSERT_NE(onvif, stored.end());
         EXPECT_EQ(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password), "HTTP/1.1 200 OK");
         EXPECT_TRUE(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password + QLatin1Char('9'))
@@ -243,7 +243,7 @@ TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
 
 struct BadRun {
     const char* name;
-    QStringList args;       // "%APP%" stands for the copied folder
+    QStringList args;  // "%APP%" stands for the copied folder
     bool withPassword;
     bool holdDrevikPort;
 };
@@ -259,7 +259,9 @@ TEST_F(DemoTool, BadArgumentsAndSettingsEndWithTwoAndWriteNoRow) {
     for (const BadRun& run : runs) {
         SCOPED_TRACE(run.name);
         QByteArray lines = settings();
-        if (!run.withPassword) lines.replace(QStringLiteral("default_device_password = %1\n").arg(password).toUtf8(), "");
+        if (!run.withPassword) {
+            lines.replace(QStringLiteral("default_device_password = %1\n").arg(password).toUtf8(), "");
+        }
         SettingsFile file(lines);
         int holder = -1;
         if (run.holdDrevikPort) {

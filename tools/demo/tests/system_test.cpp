@@ -116,8 +116,8 @@ TEST(SystemChild, DISABLED_Run) {
         "\"$1\" --app-dir \"$2\" >\"$3\" 2>&1 & echo $! >\"$3.pid\"\n"
         "until grep -q '^demo: ready' \"$3\"; do kill -0 $! || exit 3; sleep 0.1; done\n"
         "exec \"$2/OstrelDaemon\"\n");
-    QByteArray words[] = {"/bin/sh", "-c", script.toLocal8Bit(), "sh", DEMO_PROGRAM, app.toLocal8Bit(),
-                          demoLog.toLocal8Bit()};
+    QByteArray words[] = {
+        "/bin/sh", "-c", script.toLocal8Bit(), "sh", DEMO_PROGRAM, app.toLocal8Bit(), demoLog.toLocal8Bit()};
     char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
                     words[4].data(), words[5].data(), words[6].data(), nullptr};
     const pid_t daemon = fork();
@@ -130,15 +130,16 @@ TEST(SystemChild, DISABLED_Run) {
     ASSERT_TRUE(waitUntil([&] { return helpertest::readFile(demoLog).contains("demo: ready"); }, kWaitMs))
         << helpertest::readFile(demoLog).constData();
     const QString ready = QString::fromLocal8Bit(helpertest::readFile(demoLog));
-    const QRegularExpressionMatch pids = QRegularExpression(QStringLiteral("fake cameras (\\d+) (\\d+) (\\d+)")).match(ready);
+    const QRegularExpressionMatch pids =
+        QRegularExpression(QStringLiteral("fake cameras (\\d+) (\\d+) (\\d+)")).match(ready);
     ASSERT_TRUE(pids.hasMatch()) << ready.toStdString();
     std::vector<pid_t> demoProcesses{static_cast<pid_t>(helpertest::readFile(demoLog + ".pid").trimmed().toInt())};
     for (int i = 1; i <= 3; ++i) demoProcesses.push_back(static_cast<pid_t>(pids.captured(i).toInt()));
 
     // The watchdog starts the client for a login, and only then ends.
     const QString watchdogLog = app + QStringLiteral("/log/ostreltraylog");
-    EXPECT_TRUE(waitUntil(
-        [&] { return helpertest::readFile(watchdogLog).contains("start client, skip login 0"); }, kWaitMs))
+    EXPECT_TRUE(
+        waitUntil([&] { return helpertest::readFile(watchdogLog).contains("start client, skip login 0"); }, kWaitMs))
         << helpertest::readFile(watchdogLog).constData();
     for (pid_t pid : processesBelow(app)) {
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == app + QStringLiteral("/Ostrel")) {
