@@ -1,6 +1,8 @@
 // The demo tool on a copy of the application folder, with the real fake
 // cameras: it stores each camera once for the local user "admin", its
-// cameras take the settings' account and no other password, it hands no
+// cameras take the settings' account (the Tolvan and ONVIF ones no other
+// password) and the Drevik one reports its serial number and streams the
+// four-colour picture, it hands no
 // password over a command line, and takes its fakes with it whether it is
 // told to stop or its parent goes. Bad arguments and settings end it with 2
 // before any row is written.
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <memory>
 
 #include "db/userdbv2.h"
@@ -31,6 +35,8 @@
 #include "wire_names.h"
 #include "support/settingsfile.h"
 #include "testsupport/wait.h"
+#include "drevik/drevik.h"
+#include "fake_media/media_check.h"
 #include "tolvan_sdk.h"
 
 using demotest::DemoProcess;
@@ -102,6 +108,70 @@ int tolvanLoginState(int port, const QString& user, const QString& password) {
     waitUntil([&] { return state.load() >= 0; }, 60000);
     TOLVAN_Disconnect(handle);
     return state.load();
+}
+
+// What the Drevik camera showed a client logged in with the account given:
+// its system information and the first live frames of stream 0.
+struct DrevikView {
+    int login = -1;
+    std::string systemInfo;
+    std::vector<fake_media::Bytes> frames;
+    int width = 0;
+    int height = 0;
+};
+
+std::mutex g_drevikMutex;
+DrevikView* g_drevikView = nullptr;  // the view frames go to, under the mutex
+
+void onDrevikFrame(mirv_session_s*, uint8_t, uint8_t, mirv_frame_s* frame, void*) {
+    std::lock_guard<std::mutex> lock(g_drevikMutex);
+    if (g_drevikView == nullptr || frame->data_len == 0 || g_drevikView->frames.size() >= 25) return;
+    g_drevikView->frames.emplace_back(frame->data, frame->data + frame->data_len);
+    g_drevikView->width = frame->video.width;
+    g_drevikView->height = frame->video.height;
+}
+
+DrevikView drevikView(int port, const QString& user, const QString& password) {
+    static drevik_init_param_s init = [] {
+        drevik_init_param_s p{};
+        p.role = 1;
+        p.live_data_cb = onDrevikFrame;
+        return p;
+    }();
+    static const bool started = drevik_init(&init) == 100;
+    DrevikView view;
+    if (!started) return view;
+    drevik_connect_param_s param{};
+    param.version = 2 << 16 | 2;
+    std::snprintf(param.ip, sizeof param.ip, "127.0.0.1");
+    param.port = static_cast<uint32_t>(port);
+    std::snprintf(param.username, sizeof param.username, "%s", user.toUtf8().constData());
+    std::snprintf(param.password, sizeof param.password, "%s", password.toUtf8().constData());
+    mirv_session_s* session = nullptr;
+    view.login = drevik_connect(&param, &session);
+    if (view.login != 100) return view;
+    uint8_t buf[4096];
+    uint32_t len = sizeof buf;
+    if (drevik_get_system_info(session, 0, buf, &len) == 100) view.systemInfo.assign(reinterpret_cast<char*>(buf), len);
+    {
+        std::lock_guard<std::mutex> lock(g_drevikMutex);
+        g_drevikView = &view;
+    }
+    if (drevik_live_start(session, 0, 0) == 100) {
+        waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(g_drevikMutex);
+                return view.frames.size() >= 25;
+            },
+            60000);
+        drevik_live_stop(session, 0, 0);
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_drevikMutex);
+        g_drevikView = nullptr;
+    }
+    drevik_disconnect(session);
+    return view;
 }
 
 struct Expected {
@@ -193,6 +263,15 @@ TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
         EXPECT_EQ(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password), "HTTP/1.1 200 OK");
         EXPECT_TRUE(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password + QLatin1Char('9'))
                         .startsWith("HTTP/1.1 4"));
+        // The Drevik camera reports its serial number and streams the
+        // four-colour picture at 1280 x 720.
+        const DrevikView drevik = drevikView(drevikPort, QStringLiteral("admin"), password);
+        ASSERT_EQ(drevik.login, 100);
+        EXPECT_NE(drevik.systemInfo.find("\"SerialNo\":\"DEMODREVIK"), std::string::npos) << drevik.systemInfo;
+        ASSERT_EQ(drevik.frames.size(), 25u);
+        EXPECT_EQ(drevik.width, 1280);
+        EXPECT_EQ(drevik.height, 720);
+        EXPECT_GT(fake_media::decodeH264Pictures(drevik.frames), 0);
         // So does the Tolvan camera.
         EXPECT_EQ(tolvanLoginState(tolvanPort, QStringLiteral("admin"), password), TOLVAN_STATE_CONNECTED);
         EXPECT_EQ(tolvanLoginState(tolvanPort, QStringLiteral("admin"), password + QLatin1Char('9')),
