@@ -2,9 +2,8 @@
 // cameras: it stores each camera once for the local user "admin", its
 // cameras take the settings' account (the Tolvan and ONVIF ones no other
 // password) and the Drevik one reports its serial number and streams the
-// four-colour picture, it hands no
-// password over a command line, and takes its fakes with it whether it is
-// told to stop or its parent goes. Bad arguments and settings end it with 2
+// four-colour picture, it hands no password over a command line, and it
+// takes its fakes with it whether it is told to stop or its parent goes. Bad arguments and settings end it with 2
 // before any row is written.
 #include <gtest/gtest.h>
 
