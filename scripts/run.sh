@@ -41,7 +41,7 @@ export OSTREL_SETTINGS_FILE="$settings"
 echo "run: settings file $settings"
 
 mkdir -p "$app/log"
-echo "run: logs in $(pwd)/$app/log/ (the client's) and $(pwd)/$app/ (the watchdog's)"
+echo "run: logs in $(pwd)/$app/log/"
 
 if [ "$demo" -eq 1 ]; then
   # The tool's parent is this shell, which exec turns into the watchdog:
