@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -141,6 +142,10 @@ TEST(SystemChild, DISABLED_Run) {
     EXPECT_TRUE(
         waitUntil([&] { return helpertest::readFile(watchdogLog).contains("start client, skip login 0"); }, kWaitMs))
         << helpertest::readFile(watchdogLog).constData();
+    // The screen the client draws on, as the test asked for it.
+    const QImage screen = helpertest::grabRootWindow();
+    EXPECT_EQ(screen.size(), QSize(1600, 900));
+    screen.save(helpertest::screenshotPath(QStringLiteral("system-client-started.png")));
     for (pid_t pid : processesBelow(app)) {
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == app + QStringLiteral("/Ostrel")) {
             kill(pid, SIGTERM);
