@@ -1,15 +1,37 @@
 // The fake ONVIF camera as a program, for demos and trying the client by hand:
-//   fake_onvif_camera [--address A] [--port P] [--user U] [--password P]
+//   fake_onvif_camera [--address A] [--port P] [--user U] [--password-file F]
 //                     [--digest] [--rtsp URL] [--discovery ADDRESS]
-// Prints the HTTP port on the first line and runs until standard input closes.
+// Prints the HTTP port on the first line and runs until standard input closes
+// or SIGTERM. The password is read from the first line of a file, so that it
+// is not visible in the process list.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "fake_onvif_camera.h"
 #include "fake_onvif_discovery.h"
+
+namespace {
+
+bool readPassword(const std::string& path, std::string& password) {
+    std::ifstream in(path);
+    return in && static_cast<bool>(std::getline(in, password));
+}
+
+bool parsePort(const std::string& text, uint16_t& port) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     fake_onvif::FakeOnvifCamera::Config config;
@@ -24,9 +46,20 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--address") config.address = value();
-        else if (arg == "--port") config.port = static_cast<uint16_t>(std::stoi(value()));
+        else if (arg == "--port") {
+            if (!parsePort(value(), config.port)) {
+                std::cerr << "--port needs a number from 0 to 65535\n";
+                return 2;
+            }
+        }
         else if (arg == "--user") config.user = value();
-        else if (arg == "--password") config.password = value();
+        else if (arg == "--password-file") {
+            const std::string path = value();
+            if (!readPassword(path, config.password)) {
+                std::cerr << "cannot read the password file " << path << "\n";
+                return 2;
+            }
+        }
         else if (arg == "--digest") config.digest.enabled = true;
         else if (arg == "--rtsp") config.rtspUri = value();
         else if (arg == "--discovery") discoveryAddress = value();
@@ -51,6 +84,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // SIGTERM ends the read below like a closed input does; the camera stops
+    // on the way out.
+    struct sigaction ignore = {};
+    ignore.sa_handler = [](int) {};
+    sigaction(SIGTERM, &ignore, nullptr);
     std::cout << camera.port() << std::endl;
     char buf[256];
     while (std::fread(buf, 1, sizeof buf, stdin) > 0) {

@@ -1,6 +1,7 @@
 #include "testgui/xvfbchild.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
@@ -35,6 +36,12 @@ QImage showAndGrab(QWidget *window)
     }
     QTest::qWait(200);
     return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+QImage grabRootWindow()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage() : QImage();
 }
 
 QString screenshotPath(const QString &name)

@@ -28,6 +28,10 @@ QString screenshotDir();
 // the screen; a null picture (and a failure) when it was never exposed.
 QImage showAndGrab(QWidget *window);
 
+// In a child: the whole X screen as it is now (a grab of the root window),
+// whatever program draws on it; a null picture when there is no screen.
+QImage grabRootWindow();
+
 // Where a child saves the screenshot `name` (the folder the parent passed).
 QString screenshotPath(const QString &name);
 

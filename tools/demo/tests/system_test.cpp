@@ -1,0 +1,163 @@
+// The running system as a user starts it, on an X server: a copy of the
+// application folder with a private home and runtime folder, the demo tool
+// started the way scripts/run.sh --demo starts it (its parent becomes the
+// watchdog), the local user admin set to log in by itself, and the real
+// OstrelDaemon started without arguments. The watchdog starts the client for
+// a login; SIGTERM to the client ends it with 0, the watchdog with it, the
+// demo tool with the watchdog, and nothing of the copy or the demo is left.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app/appdata.h"
+#include "db/ostreldb.h"
+#include "demoprocess.h"
+#include "support/settingsfile.h"
+#include "testgui/helpertest.h"
+#include "testgui/xvfbchild.h"
+#include "testsupport/wait.h"
+
+using ostrel::testsupport::waitUntil;
+
+namespace {
+
+const char kChild[] = "system";
+const char kChildTest[] = "SystemChild.DISABLED_Run";
+constexpr int kWaitMs = 120000;
+
+// Every live process whose program lies below `folder`.
+std::vector<pid_t> processesBelow(const QString& folder) {
+    std::vector<pid_t> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number || demotest::processGone(pid)) continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (exe.startsWith(folder + QLatin1Char('/'))) found.push_back(pid);
+    }
+    return found;
+}
+
+// The copy's local user admin logs in by itself with its stored password;
+// empty when it does, else what went wrong.
+QString setAutomaticLogin(const QString& app) {
+    if (!QDir().mkpath(app + QStringLiteral("/config"))) return QStringLiteral("no config folder");
+    AppData::loadAccounts();  // the built-in admin takes the settings' password
+    OstrelDb db(app);
+    if (!db.open()) return QStringLiteral("login database not opened: ") + db.databasePath();
+    const QList<LocalUser> users = db.queryLocalUsers();
+    for (LocalUser user : users) {
+        if (user.UserName != QLatin1String("admin")) continue;
+        user.AutoLogin = true;
+        user.Rememb = true;
+        user.Others.RemembAutoLogin = true;
+        db.modifyLocalUser(user);
+    }
+    const QList<LocalUser> stored = db.queryLocalUsers();
+    db.close();
+    for (const LocalUser& user : stored) {
+        if (user.UserName == QLatin1String("admin") && user.AutoLogin && user.Rememb) return QString();
+    }
+    return QStringLiteral("no admin with automatic login among %1 users").arg(stored.size());
+}
+
+TEST(System, WatchdogStartsTheClientFromACopyAndAllEndTogether) {
+    const QString xvfbRun = helpertest::findXvfbRun();
+    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+    const helpertest::ChildResult child = helpertest::runUnderXvfb(
+        xvfbRun, QStringLiteral("-screen 0 1600x900x24"), helpertest::selfChildCommand(QLatin1String(kChildTest)),
+        helpertest::xvfbChildEnvironment(kChild, helpertest::screenshotDir()), 3 * kWaitMs);
+    EXPECT_TRUE(helpertest::passedOneTest(child)) << child.output.toStdString();
+}
+
+TEST(SystemChild, DISABLED_Run) {
+    if (!helpertest::isChild(kChild)) GTEST_SKIP() << "runs as a child only";
+    helpertest::ensureApp();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = QFileInfo(root.path()).canonicalFilePath();
+    const QString app = base + QStringLiteral("/app");
+    ASSERT_TRUE(demotest::copyFolder(QStringLiteral(APP_DIR), app));
+    ASSERT_TRUE(QFileInfo::exists(app + QStringLiteral("/OstrelDaemon")));
+    ASSERT_TRUE(QFileInfo::exists(app + QStringLiteral("/Ostrel")));
+    const QString home = base + QStringLiteral("/home");
+    const QString runtime = base + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    qunsetenv("OSTREL_SKIP_LOGIN_TOKEN");
+
+    QString password;
+    for (int i = 0; i < 6; ++i) password.append(QChar('0' + QRandomGenerator::global()->bounded(10)));
+    SettingsFile settings(QStringLiteral("default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\n")
+                              .arg(password)
+                              .arg(demotest::freePort(SOCK_DGRAM))
+                              .arg(demotest::freePort(SOCK_STREAM))
+                              .toUtf8());
+    const QString login = setAutomaticLogin(app);
+    ASSERT_TRUE(login.isEmpty()) << login.toStdString();
+
+    // As scripts/run.sh --demo: the tool first, then the shell becomes the watchdog.
+    const QString demoLog = base + QStringLiteral("/demo.log");
+    const QString script = QStringLiteral(
+        "\"$1\" --app-dir \"$2\" >\"$3\" 2>&1 & echo $! >\"$3.pid\"\n"
+        "until grep -q '^demo: ready' \"$3\"; do kill -0 $! || exit 3; sleep 0.1; done\n"
+        "exec \"$2/OstrelDaemon\"\n");
+    QByteArray words[] = {
+        "/bin/sh", "-c", script.toLocal8Bit(), "sh", DEMO_PROGRAM, app.toLocal8Bit(), demoLog.toLocal8Bit()};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
+                    words[4].data(), words[5].data(), words[6].data(), nullptr};
+    const pid_t daemon = fork();
+    if (daemon == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    ASSERT_GT(daemon, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return helpertest::readFile(demoLog).contains("demo: ready"); }, kWaitMs))
+        << helpertest::readFile(demoLog).constData();
+    const QString ready = QString::fromLocal8Bit(helpertest::readFile(demoLog));
+    const QRegularExpressionMatch pids =
+        QRegularExpression(QStringLiteral("fake cameras (\\d+) (\\d+) (\\d+)")).match(ready);
+    ASSERT_TRUE(pids.hasMatch()) << ready.toStdString();
+    std::vector<pid_t> demoProcesses{static_cast<pid_t>(helpertest::readFile(demoLog + ".pid").trimmed().toInt())};
+    for (int i = 1; i <= 3; ++i) demoProcesses.push_back(static_cast<pid_t>(pids.captured(i).toInt()));
+
+    // The watchdog starts the client for a login, and only then ends.
+    const QString watchdogLog = app + QStringLiteral("/log/ostreltraylog");
+    EXPECT_TRUE(
+        waitUntil([&] { return helpertest::readFile(watchdogLog).contains("start client, skip login 0"); }, kWaitMs))
+        << helpertest::readFile(watchdogLog).constData();
+    // The screen the client draws on, as the test asked for it.
+    const QImage screen = helpertest::grabRootWindow();
+    EXPECT_EQ(screen.size(), QSize(1600, 900));
+    screen.save(helpertest::screenshotPath(QStringLiteral("system-client-started.png")));
+    for (pid_t pid : processesBelow(app)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == app + QStringLiteral("/Ostrel")) {
+            kill(pid, SIGTERM);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (pid_t pid : demoProcesses) {
+        EXPECT_TRUE(waitUntil([&] { return demotest::processGone(pid); }, kWaitMs)) << pid;
+    }
+    EXPECT_TRUE(waitUntil([&] { return processesBelow(app).empty(); }, kWaitMs));
+}
+
+}  // namespace
