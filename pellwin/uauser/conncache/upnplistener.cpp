@@ -1,5 +1,7 @@
 #include "uauser/conncache/upnplistener.h"
 
+#include <mutex>
+
 #include "baselib/common/format.h"
 #include "logs/qelog.h"
 #include "uauser/registry/cameraregistry.h"
@@ -69,8 +71,12 @@ std::unique_ptr<UpnpListener> UpnpListener::Start(const IgdSettings& s, NatRecor
 
 void UpnpListener::Stop() {
     if (mapping_) {
+        const int port = mapping_->ExternalPort();
         mapping_.reset();
-        nat_.Update(clearMapping);
+        // A mapping made since (by the next holder) stays in the record.
+        nat_.Update([port](::common::Natinfo& n) {
+            if (n.upnp_port() == port) clearMapping(n);
+        });
     }
     if (server_) {
         server_->Stop();
@@ -80,5 +86,16 @@ void UpnpListener::Stop() {
 }
 
 UpnpListener::~UpnpListener() { Stop(); }
+
+std::shared_ptr<UpnpListener> HoldProcessMapping(const IgdSettings& s) {
+    if (!s.upnp) return nullptr;
+    static std::mutex mu;
+    static std::weak_ptr<UpnpListener> held;
+    std::lock_guard<std::mutex> l(mu);
+    if (auto live = held.lock()) return live;
+    std::shared_ptr<UpnpListener> made = UpnpListener::Start(s);
+    held = made;
+    return made;
+}
 
 }  // namespace pellwin::uauser

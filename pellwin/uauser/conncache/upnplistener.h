@@ -44,4 +44,9 @@ private:
     int localPort_ = 0;
 };
 
+// The process's one mapping, as its NAT record is one: made by the first
+// holder with upnp on, kept while any holder keeps it, deleted with the
+// last. None when the setting is off or no gateway maps.
+std::shared_ptr<UpnpListener> HoldProcessMapping(const IgdSettings& s);
+
 }  // namespace pellwin::uauser
