@@ -72,6 +72,19 @@ private:
     bool ok_ = false;
 };
 
+// A server where no gateway is: every request counted and answered 404.
+fake_http::Server::Options notFound(std::atomic<int>& asked) {
+    fake_http::Server::Options o;
+    o.answer = [&asked](int, const fake_http::Request&) {
+        asked.fetch_add(1);
+        fake_http::Answer a;
+        a.status = 404;
+        a.body = "not here";
+        return a;
+    };
+    return o;
+}
+
 #define NEEDS_NAMESPACE() \
     if (!g_net.Ready()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_net.Why()
 
@@ -81,15 +94,7 @@ TEST(IgdMapping, AConfiguredGatewayIsAskedOnceAndNoSearchIsSent) {
     ASSERT_TRUE(ssdp.ok());
     std::atomic<int> asked{0};
     fake_http::Server stub;
-    fake_http::Server::Options o;
-    o.answer = [&](int, const fake_http::Request&) {
-        asked.fetch_add(1);
-        fake_http::Answer a;
-        a.status = 404;
-        a.body = "not here";
-        return a;
-    };
-    ASSERT_TRUE(stub.start(o));
+    ASSERT_TRUE(stub.start(notFound(asked)));
     IgdSettings s;
     s.upnp = true;
     s.igdUrl = "http://127.0.0.1:" + std::to_string(stub.port()) + "/rootDesc.xml";
@@ -157,13 +162,24 @@ bool accepts(int port) {
     return cam->DialAgent("tcp", static_cast<uint16_t>(port), error);
 }
 
-TEST(UpnpListener, TheMappedServerHandsAnAuthenticatedCameraToTheWaitingAttempt) {
+// A listener mapped through the gateway stub, into a record of its own.
+class MappedListener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gw.start({}));
+        l = UpnpListener::Start(stubSettings(gw.descriptionUrl()), rec);
+        ASSERT_NE(l, nullptr);
+        port = l->LocalPort();
+    }
+    void TearDown() override { gw.stop(); }
+
     fake_http::IgdStub gw;
-    ASSERT_TRUE(gw.start({}));
     NatRecord rec;
-    auto l = UpnpListener::Start(stubSettings(gw.descriptionUrl()), rec);
-    ASSERT_NE(l, nullptr);
-    const int port = l->LocalPort();
+    std::unique_ptr<UpnpListener> l;
+    int port = 0;
+};
+
+TEST_F(MappedListener, HandsAnAuthenticatedCameraToTheWaitingAttempt) {
     const auto nat = rec.Get();
     EXPECT_EQ(nat.upnp(), 1);
     EXPECT_EQ(nat.upnp_protocol(), 1);
@@ -205,20 +221,12 @@ TEST(UpnpListener, TheMappedServerHandsAnAuthenticatedCameraToTheWaitingAttempt)
     l->Stop();
     EXPECT_EQ(gw.deletedPorts().size(), 1u) << "deleted once";
     LanCredentialTable().Remove("upnp-cam");
-    gw.stop();
 }
 
-TEST(UpnpListener, ADroppedListenerDeletesItsMapping) {
-    fake_http::IgdStub gw;
-    ASSERT_TRUE(gw.start({}));
-    NatRecord rec;
-    auto l = UpnpListener::Start(stubSettings(gw.descriptionUrl()), rec);
-    ASSERT_NE(l, nullptr);
-    const int port = l->LocalPort();
+TEST_F(MappedListener, DeletesItsMappingWhenDropped) {
     l.reset();
     EXPECT_EQ(gw.deletedPorts(), std::vector<std::string>{std::to_string(port)});
     EXPECT_EQ(rec.Get().upnp(), 0);
-    gw.stop();
 }
 
 // Every way of not mapping: no listener, `upnp` 0 in the record (set before
@@ -250,14 +258,7 @@ TEST(UpnpListener, WithoutAMappingNothingListensAndUpnpStaysZero) {
         ASSERT_TRUE(gw.start(o));
         std::atomic<int> asked{0};
         fake_http::Server missing;
-        fake_http::Server::Options mo;
-        mo.answer = [&](int, const fake_http::Request&) {
-            asked.fetch_add(1);
-            fake_http::Answer a;
-            a.status = 404;
-            return a;
-        };
-        ASSERT_TRUE(missing.start(mo));
+        ASSERT_TRUE(missing.start(notFound(asked)));
         auto s = stubSettings(c.gatewayAtUrl ? gw.descriptionUrl()
                                              : "http://127.0.0.1:" + std::to_string(missing.port()) + "/rootDesc.xml");
         s.upnp = c.upnp;
