@@ -33,7 +33,6 @@ public:
     void Stop();
 
     int LocalPort() const { return localPort_; }
-    const IgdMapping& Mapping() const { return *mapping_; }
 
 private:
     explicit UpnpListener(NatRecord& nat) : nat_(nat) {}
