@@ -31,6 +31,11 @@ public:
     std::string iotgwAddr;
     int iotgwPort = 80;
     bool upnp = false;
+    // The gateway of the agent's own mapping: set, that description URL is
+    // used and no search is sent; else the search goes out from this
+    // interface (empty: the system's).
+    std::string upnpIgdUrl;
+    std::string upnpMulticastIf;
     std::string discoveryAddr = "255.255.255.255:20190";
     int64_t discoveryMs = 1080;
     int videoQueue = 15;

@@ -45,8 +45,22 @@ IgdMapping::~IgdMapping() {
         logs::DefaultLog()->Warnf("UPNP_DeletePortMapping(%s), %d.", port, r);
 }
 
+namespace {
+
+bool usablePort(int port) { return port > 0 && port <= 65535; }
+
+IgdMapping::Opener fixedPort(int localPort) {
+    return [localPort](const std::string&) -> Result<int> { return localPort; };
+}
+
+}  // namespace
+
 Result<std::unique_ptr<IgdMapping>> IgdMapping::Map(const IgdSettings& s, int localPort) {
-    if (localPort <= 0 || localPort > 65535) return Error::Format("igd, local port %d refused", localPort);
+    if (!usablePort(localPort)) return Error::Format("igd, local port %d refused", localPort);
+    return Map(s, fixedPort(localPort));
+}
+
+Result<std::unique_ptr<IgdMapping>> IgdMapping::Map(const IgdSettings& s, const Opener& open) {
     auto gw = std::make_unique<Gateway>();
     char lan[64] = {0};
     if (!s.igdUrl.empty()) {
@@ -71,6 +85,10 @@ Result<std::unique_ptr<IgdMapping>> IgdMapping::Map(const IgdSettings& s, int lo
     if (UPNP_GetExternalIPAddress(gw->urls.controlURL, gw->data.first.servicetype, external) != UPNPCOMMAND_SUCCESS ||
         external[0] == '\0')
         return Error("UPNP_GetExternalIPAddress(), no address");
+    auto opened = open(gw->lanAddr);
+    if (!opened.ok()) return opened.error();
+    const int localPort = opened.value();
+    if (!usablePort(localPort)) return Error::Format("igd, local port %d refused", localPort);
     const std::string port = std::to_string(localPort);
     const int r = UPNP_AddPortMapping(gw->urls.controlURL, gw->data.first.servicetype, port.c_str(), port.c_str(),
                                       gw->lanAddr.c_str(), kMappingName, "TCP", nullptr, "0");
@@ -79,11 +97,15 @@ Result<std::unique_ptr<IgdMapping>> IgdMapping::Map(const IgdSettings& s, int lo
 }
 
 std::unique_ptr<IgdMapping> MapIntoNat(const IgdSettings& s, int localPort, ::common::Natinfo& nat) {
+    return MapIntoNat(s, fixedPort(localPort), nat);
+}
+
+std::unique_ptr<IgdMapping> MapIntoNat(const IgdSettings& s, const IgdMapping::Opener& open, ::common::Natinfo& nat) {
     nat.set_upnp(0);
     if (!s.upnp) return nullptr;
-    auto m = IgdMapping::Map(s, localPort);
+    auto m = IgdMapping::Map(s, open);
     if (!m.ok()) {
-        logs::DefaultLog()->Warnf("UPnP mapping of port %d, %s.", localPort, m.error());
+        logs::DefaultLog()->Warnf("UPnP mapping, %s.", m.error());
         return nullptr;
     }
     nat.set_upnp(1);

@@ -5,6 +5,7 @@
 // configured interface. The mapping goes when its owner drops it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,13 @@ public:
     IgdMapping(const IgdMapping&) = delete;
     IgdMapping& operator=(const IgdMapping&) = delete;
 
+    // Opens the local end once the gateway is known, on the address this
+    // host reaches it from; gives the local port.
+    using Opener = std::function<Result<int>(const std::string& lanAddr)>;
+
     // A TCP mapping of the same external port to `localPort` of this host.
     static Result<std::unique_ptr<IgdMapping>> Map(const IgdSettings& s, int localPort);
+    static Result<std::unique_ptr<IgdMapping>> Map(const IgdSettings& s, const Opener& open);
 
     int ExternalPort() const { return port_; }
     const std::string& ExternalIp() const { return externalIp_; }
@@ -44,5 +50,6 @@ private:
 // protocol 1, port, external address); none, with upnp 0, when the setting
 // is off or no gateway maps (logged).
 std::unique_ptr<IgdMapping> MapIntoNat(const IgdSettings& s, int localPort, ::common::Natinfo& nat);
+std::unique_ptr<IgdMapping> MapIntoNat(const IgdSettings& s, const IgdMapping::Opener& open, ::common::Natinfo& nat);
 
 }  // namespace pellwin::uauser

@@ -155,6 +155,8 @@ TEST_F(Conf, SettingsDefaultsAndTheirHandOn) {
     EXPECT_EQ(c.DiscoveryApAddrs, (std::vector<std::string>{"192.168.9.255"}));
     EXPECT_EQ(c.GlbsPorts, (std::vector<int64_t>{53, 465, 8000}));
     EXPECT_EQ(c.IotgwPort, 80);
+    EXPECT_TRUE(c.UpnpIgdUrl.empty());
+    EXPECT_TRUE(c.UpnpMulticastIf.empty());
     EXPECT_EQ(c.SeelogPorts, (std::vector<int64_t>{80, 8008}));
     EXPECT_EQ(c.DumpDir, "/media/qorviot/pellwin/record");
     EXPECT_EQ(c.CloudCleanDir, "/media/qorviot/pellwin/bin/down_cloud_file");
@@ -181,6 +183,14 @@ TEST_F(Conf, LiveServerAndStorageTakeTheirSettings) {
     EXPECT_EQ(storage.http.caFile, "/ca.pem");
     EXPECT_EQ(storage.aliStsEndpoint, "https://127.0.0.1:1/sts");
     EXPECT_EQ(storage.txStsEndpoint, "https://sts.tencentcloudapi.com") << "unset: as built in";
+}
+
+TEST_F(Conf, TheGatewaySettingsAreRead) {
+    ASSERT_TRUE(LoadConf(file(R"({"upnp_igd_url": "http://127.0.0.1:1/rootDesc.xml", "upnp_multicast_if": "127.0.0.1", )" +
+                              noEnv() + "}"))
+                    .second.ok());
+    EXPECT_EQ(PrivateConf.UpnpIgdUrl, "http://127.0.0.1:1/rootDesc.xml");
+    EXPECT_EQ(PrivateConf.UpnpMulticastIf, "127.0.0.1");
 }
 
 TEST_F(Conf, TheEnvironmentTokenBeatsTheConfiguredOne) {

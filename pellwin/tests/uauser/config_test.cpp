@@ -27,6 +27,8 @@ TEST(Config, NewConfigHoldsEveryDefault) {
     for (const auto& r : rows) EXPECT_EQ(r.got, r.want) << r.name;
     EXPECT_EQ(c->discoveryAddr, "255.255.255.255:20190");
     EXPECT_TRUE(c->iotgwAddr.empty());
+    EXPECT_TRUE(c->upnpIgdUrl.empty());
+    EXPECT_TRUE(c->upnpMulticastIf.empty());
     EXPECT_TRUE(c->GetSign("any").empty());
     EXPECT_FALSE(c->Deinit());
     c->SetDeinit();

@@ -7,6 +7,7 @@
 
 #include "directory_rig.h"
 #include "fake_glbs.h"
+#include "fake_http/igd_stub.h"
 #include "peer_proto.h"
 #include "support/free_port.h"
 #include "support/log_capture.h"
@@ -127,6 +128,44 @@ TEST(ConnCacheStart, AFailedNetworkCheckSendsNothing) {
     EXPECT_EQ(resolved.load(), 2) << "each directory host goes to the resolver";
     EXPECT_TRUE(cache->Servers().empty());
     EXPECT_EQ(dir->fake->Peer().DatagramsIn(), 0u);
+}
+
+// The agent's own mapping is the process's: the sessions with upnp on share
+// it, the last one to go deletes it; one with upnp off asks no gateway.
+TEST(ConnCacheStart, SessionsWithUpnpOnHoldTheAgentsOneMapping) {
+    fake_http::IgdStub gw;
+    ASSERT_TRUE(gw.start({}));
+    const ::common::Natinfo before = ProcessNatRecord().Get();
+    const std::string dead = Sprintf("tcp://127.0.0.1:%d", testsupport::FreePort());
+    auto session = [&](bool upnp) {
+        auto conf = sessionConfig({dead});
+        conf->upnp = upnp;
+        conf->upnpIgdUrl = gw.descriptionUrl();
+        auto cache = std::make_shared<ConnCache>(conf, answering(true));
+        EXPECT_TRUE(cache->Start().ok());
+        return cache;
+    };
+    auto off = session(false);
+    EXPECT_TRUE(gw.actions().empty());
+    EXPECT_EQ(ProcessNatRecord().Get().upnp(), 0);
+
+    auto first = session(true);
+    auto second = session(true);
+    ASSERT_EQ(gw.added().size(), 1u) << "one mapping for the process";
+    const auto nat = ProcessNatRecord().Get();
+    EXPECT_EQ(nat.upnp(), 1);
+    EXPECT_EQ(nat.upnp_protocol(), 1);
+    EXPECT_EQ(std::to_string(nat.upnp_port()), gw.added()[0].externalPort);
+    EXPECT_EQ(nat.external_ip(), "203.0.113.7");
+
+    first.reset();
+    EXPECT_TRUE(gw.deletedPorts().empty()) << "another session still holds it";
+    EXPECT_EQ(ProcessNatRecord().Get().upnp(), 1);
+    second.reset();
+    EXPECT_EQ(gw.deletedPorts(), std::vector<std::string>{gw.added()[0].externalPort});
+    EXPECT_EQ(ProcessNatRecord().Get().upnp(), 0);
+    ProcessNatRecord().Update([&](::common::Natinfo& n) { n = before; });
+    gw.stop();
 }
 
 TEST(NetDetectCheck, OneResolvingHostIsEnough) {

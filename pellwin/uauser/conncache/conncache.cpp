@@ -49,6 +49,11 @@ bool ConnCache::CheckDns() const { return netDetect_.CheckDns(conf_->GlbsAddrs()
 
 Status ConnCache::Start() {
     auto log = logs::DefaultLog();
+    if (conf_->upnp) {
+        auto mapping = HoldProcessMapping(IgdSettingsOf(*conf_));
+        std::lock_guard<std::mutex> l(mu_);
+        mapping_ = std::move(mapping);
+    }
     if (!CheckDns()) {
         log->Warnf("%s.", kCheckDnsFalse);
         return Ok();

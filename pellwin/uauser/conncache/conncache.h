@@ -16,6 +16,7 @@
 #include "baselib/common/result.h"
 #include "uauser/config.h"
 #include "uauser/conncache/netdetect.h"
+#include "uauser/conncache/upnplistener.h"
 
 namespace pellwin::uauser {
 
@@ -39,9 +40,10 @@ public:
     const ConfigPtr& Conf() const { return conf_; }
     void SetClock(Clock clock);
 
-    // The network check, then the user's servers of kinds 8 and 10. A
-    // failed check is logged and is no error; so is a directory nobody
-    // reached (logged).
+    // With the session's upnp on, the agent's own gateway mapping first,
+    // held as long as this cache; then the network check and the user's
+    // servers of kinds 8 and 10. A failed check is logged and is no error;
+    // so is a directory nobody reached (logged), or a mapping none made.
     Status Start();
     // A JSON array text of device ids: their entries fetched and kept, the
     // ids appended to the device list without duplicates or empty ids.
@@ -72,6 +74,7 @@ private:
     std::vector<::common::ResSrv> srvs_;
     std::map<std::string, Conninfo> connInfo_;
     std::vector<std::string> dids_;
+    std::shared_ptr<UpnpListener> mapping_;
 };
 
 using ConnCachePtr = std::shared_ptr<ConnCache>;
