@@ -84,6 +84,9 @@ class OpenPanel : public FrmVideoPanel
 {
 public:
     using FrmVideoPanel::FrmVideoPanel;
+    using FrmVideoPanel::alarmCounts;
+    using FrmVideoPanel::alarmPopupTimer;
+    using FrmVideoPanel::alarmSerialNumber;
     using FrmVideoPanel::checkStatusTimer;
     using FrmVideoPanel::currentWidget;
     using FrmVideoPanel::dragPixmap;
@@ -94,6 +97,8 @@ public:
     using FrmVideoPanel::moveVideoWidgetToEnd;
     using FrmVideoPanel::panelToolBar;
     using FrmVideoPanel::patrolDevices;
+    using FrmVideoPanel::patrolIndex;
+    using FrmVideoPanel::patrolTimer;
     using FrmVideoPanel::videoBox;
     using FrmVideoPanel::videoWidgets;
 
