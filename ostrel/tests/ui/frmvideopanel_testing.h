@@ -114,6 +114,11 @@ struct CellState : FrmVideoWidget {
         return items.isEmpty() ? QString() : items.constLast().text;
     }
     static bool previewShown(const FrmVideoWidget *cell) { return cell->*(&CellState::previewVisible); }
+    // 0 motion, 1 alarm input, 2 human, 3 sound.
+    static bool alarmTipShown(const FrmVideoWidget *cell, int index)
+    {
+        return (cell->*(&CellState::alarmTipStates)).at(index) != 0;
+    }
 };
 
 struct Device {
