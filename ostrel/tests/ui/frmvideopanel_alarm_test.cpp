@@ -11,27 +11,10 @@ protected:
     void SetUp() override
     {
         GridPanel::SetUp();
-        saved = AppData::systemConfig();
-        setPopups(true);
-        SystemConfig config = AppData::systemConfig();
-        config.time.PatrolInterval = 3600;
-        AppData::setSystemConfig(config);
+        setAlarmPopup(true);
+        setPatrolInterval(3600);
         // The cases step by hand unless they shorten it.
         panel->alarmPopupTimer->setInterval(3600 * 1000);
-    }
-    void TearDown() override
-    {
-        panel->onStopPatrol();
-        AppData::setSystemConfig(saved);
-        AppData::setPatrolPara(PatrolPara());
-        GridPanel::TearDown();
-    }
-
-    static void setPopups(bool on)
-    {
-        SystemConfig config = AppData::systemConfig();
-        config.others.AlarmPopup = on;
-        AppData::setSystemConfig(config);
     }
 
     // Bound but not started: the popups work on cells, not on streams.
@@ -53,8 +36,6 @@ protected:
     }
 
     QMap<QString, int> counts() const { return panel->alarmCounts; }
-
-    SystemConfig saved;
 };
 
 const QString kA = QStringLiteral("SN-AL-A");
@@ -186,7 +167,7 @@ TEST_F(AlarmPopups, SwitchedOffNothingIsCountedNorForgotten)
 {
     placeIdle(kA, 0);
     emit IPCEvent::Instance()->sig_deviceAlarm(kA, 0, 1);
-    setPopups(false);
+    setAlarmPopup(false);
     emit IPCEvent::Instance()->sig_deviceAlarm(kB, 0, 1);
     emit IPCEvent::Instance()->sig_deviceAlarm(kA, 0, 1);
     emit IPCEvent::Instance()->sig_removeDevice(kA);

@@ -55,10 +55,7 @@ protected:
     void SetUp() override
     {
         GridPanel::SetUp();
-        saved = AppData::systemConfig();
-        SystemConfig config = saved;
-        config.others.AlarmPopup = true;
-        AppData::setSystemConfig(config);
+        setAlarmPopup(true);
         panel->alarmPopupTimer->setInterval(50);
     }
     void TearDown() override
@@ -69,7 +66,6 @@ protected:
             IPCHelper::removeDeviceFromDb(camera);
             IPCHelper::setDeviceConnectStatus(camera, static_cast<WyvChannelStatus>(0));
         }
-        AppData::setSystemConfig(saved);
     }
 
     QString popped() const
@@ -78,7 +74,6 @@ protected:
         return panel->isMaximized && shown.size() == 1 ? panel->at(shown.front())->serialNumber() : QString();
     }
 
-    SystemConfig saved;
     QString camera;
 };
 

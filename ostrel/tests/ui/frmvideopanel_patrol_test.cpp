@@ -14,25 +14,10 @@ protected:
     void SetUp() override
     {
         GridPanel::SetUp();
-        saved = AppData::systemConfig();
         // Long enough never to fire: the cases step by hand unless they
         // shorten the timer themselves.
-        setInterval(3600);
+        setPatrolInterval(3600);
         panel->onChangeVideoPanelClicked(QStringLiteral("1_4"), 4, 0);
-    }
-    void TearDown() override
-    {
-        panel->onStopPatrol();
-        AppData::setSystemConfig(saved);
-        AppData::setPatrolPara(PatrolPara());
-        GridPanel::TearDown();
-    }
-
-    static void setInterval(int seconds)
-    {
-        SystemConfig config = AppData::systemConfig();
-        config.time.PatrolInterval = seconds;
-        AppData::setSystemConfig(config);
     }
 
     QStringList addAll(const QString &stem, int n, bool reachable = true)
@@ -71,8 +56,6 @@ protected:
         }
         return out;
     }
-
-    SystemConfig saved;
 };
 
 TEST_F(Patrol, SixDevicesOverFourWindowsTakeTwoPagesAndWrap)
@@ -135,7 +118,7 @@ TEST_F(Patrol, TheIntervalIsTheStoredSecondsAndAtLeastOne)
     const QStringList sns = addAll(QStringLiteral("SN-PI"), 1, false);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.seconds);
-        setInterval(row.seconds);
+        setPatrolInterval(row.seconds);
         panel->onStartPatrol(sns);
         EXPECT_EQ(panel->patrolTimer->interval(), row.ms);
         panel->onStopPatrol();

@@ -232,12 +232,43 @@ inline QString firstPageKey(int count)
     return count == 1 ? QStringLiteral("0_1") : QStringLiteral("1_%1").arg(count);
 }
 
+// Whether the process-wide splash is up with this text.
+inline bool splashShows(const QString &text)
+{
+    QUISplash *splash = QUISplash::Instance();
+    if (!splash->isVisible()) {
+        return false;
+    }
+    for (QLabel *label : splash->findChildren<QLabel *>()) {
+        if (label->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline void setPatrolInterval(int seconds)
+{
+    SystemConfig config = AppData::systemConfig();
+    config.time.PatrolInterval = seconds;
+    AppData::setSystemConfig(config);
+}
+
+inline void setAlarmPopup(bool on)
+{
+    SystemConfig config = AppData::systemConfig();
+    config.others.AlarmPopup = on;
+    AppData::setSystemConfig(config);
+}
+
 class GridPanel : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         capturedLog()->clear();
+        savedConfig = AppData::systemConfig();
+        savedPatrol = AppData::patrolPara();
         AppData::LoginMethod = 0;
         AppData::LayoutCount = 16;
         AppData::LayoutFirst = 1;
@@ -266,6 +297,8 @@ protected:
             IPCHelper::setDeviceConnectStatus(d.sn, static_cast<WyvChannelStatus>(0));
         }
         AppData::LoginMethod = 0;
+        AppData::setSystemConfig(savedConfig);
+        AppData::setPatrolPara(savedPatrol);
     }
 
     const Device &add(const QString &sn, bool reachable = true)
@@ -296,6 +329,8 @@ protected:
 
     std::unique_ptr<OpenPanel> panel;
     bool checkTimerRanAtStart = false;
+    SystemConfig savedConfig;
+    PatrolPara savedPatrol;
     std::deque<Device> devices;
 };
 

@@ -209,14 +209,8 @@ TEST_F(ToolBar, FullScreenIsAnnouncedWithItsSplash)
     button(bar(), "btnFull")->click();
     EXPECT_EQ(rec.sent, QStringList{QStringLiteral("full 1")});
     EXPECT_TRUE(bar()->isHidden()) << "the panel hides its tool bar in full screen";
-    QUISplash *splash = QUISplash::Instance();
-    EXPECT_TRUE(splash->isVisible());
-    bool found = false;
-    for (QLabel *label : splash->findChildren<QLabel *>()) {
-        found = found || label->text() == QStringLiteral("Press the key 'ESC' to exit the full screen");
-    }
-    EXPECT_TRUE(found);
-    splash->hide();
+    EXPECT_TRUE(splashShows(QStringLiteral("Press the key 'ESC' to exit the full screen")));
+    QUISplash::Instance()->hide();
     emit AppEvent::Instance()->sig_videoFullScreen(false);
     EXPECT_FALSE(bar()->isHidden());
 }
