@@ -36,6 +36,7 @@
 #include "support/capturedlog.h"
 #include "support/datahome.h"
 #include "support/devicehandles.h"
+#include "support/splashtext.h"
 #include "testgui/helpertest.h"
 #include "testgui/pixel_checks.h"
 #include "testgui/xvfbchild.h"
@@ -230,21 +231,6 @@ public:
 inline QString firstPageKey(int count)
 {
     return count == 1 ? QStringLiteral("0_1") : QStringLiteral("1_%1").arg(count);
-}
-
-// Whether the process-wide splash is up with this text.
-inline bool splashShows(const QString &text)
-{
-    QUISplash *splash = QUISplash::Instance();
-    if (!splash->isVisible()) {
-        return false;
-    }
-    for (QLabel *label : splash->findChildren<QLabel *>()) {
-        if (label->text() == text) {
-            return true;
-        }
-    }
-    return false;
 }
 
 inline void setPatrolInterval(int seconds)
