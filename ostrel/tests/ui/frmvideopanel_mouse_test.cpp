@@ -230,14 +230,8 @@ TEST_F(GridPanel, DoubleClickDuringAPatrolOnlyShowsTheSplash)
     QTest::mouseDClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
     EXPECT_FALSE(panel->isMaximized);
     EXPECT_EQ(visiblePositions(), range(0, 16));
-    QUISplash *splash = QUISplash::Instance();
-    EXPECT_TRUE(splash->isVisible());
-    bool said = false;
-    for (QLabel *label : splash->findChildren<QLabel *>()) {
-        said = said || label->text() == QStringLiteral("Please turn off the patrol first");
-    }
-    EXPECT_TRUE(said);
-    splash->hide();
+    EXPECT_TRUE(splashShows(QStringLiteral("Please turn off the patrol first")));
+    QUISplash::Instance()->hide();
     panel->isPatrolling = false;
 }
 

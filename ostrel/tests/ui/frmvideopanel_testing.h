@@ -36,6 +36,7 @@
 #include "support/capturedlog.h"
 #include "support/datahome.h"
 #include "support/devicehandles.h"
+#include "support/splashtext.h"
 #include "testgui/helpertest.h"
 #include "testgui/pixel_checks.h"
 #include "testgui/xvfbchild.h"
@@ -84,6 +85,9 @@ class OpenPanel : public FrmVideoPanel
 {
 public:
     using FrmVideoPanel::FrmVideoPanel;
+    using FrmVideoPanel::alarmCounts;
+    using FrmVideoPanel::alarmPopupTimer;
+    using FrmVideoPanel::alarmSerialNumber;
     using FrmVideoPanel::checkStatusTimer;
     using FrmVideoPanel::currentWidget;
     using FrmVideoPanel::dragPixmap;
@@ -94,6 +98,8 @@ public:
     using FrmVideoPanel::moveVideoWidgetToEnd;
     using FrmVideoPanel::panelToolBar;
     using FrmVideoPanel::patrolDevices;
+    using FrmVideoPanel::patrolIndex;
+    using FrmVideoPanel::patrolTimer;
     using FrmVideoPanel::videoBox;
     using FrmVideoPanel::videoWidgets;
 
@@ -109,6 +115,11 @@ struct CellState : FrmVideoWidget {
         return items.isEmpty() ? QString() : items.constLast().text;
     }
     static bool previewShown(const FrmVideoWidget *cell) { return cell->*(&CellState::previewVisible); }
+    // 0 motion, 1 alarm input, 2 human, 3 sound.
+    static bool alarmTipShown(const FrmVideoWidget *cell, int index)
+    {
+        return (cell->*(&CellState::alarmTipStates)).at(index) != 0;
+    }
 };
 
 struct Device {
@@ -222,12 +233,28 @@ inline QString firstPageKey(int count)
     return count == 1 ? QStringLiteral("0_1") : QStringLiteral("1_%1").arg(count);
 }
 
+inline void setPatrolInterval(int seconds)
+{
+    SystemConfig config = AppData::systemConfig();
+    config.time.PatrolInterval = seconds;
+    AppData::setSystemConfig(config);
+}
+
+inline void setAlarmPopup(bool on)
+{
+    SystemConfig config = AppData::systemConfig();
+    config.others.AlarmPopup = on;
+    AppData::setSystemConfig(config);
+}
+
 class GridPanel : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         capturedLog()->clear();
+        savedConfig = AppData::systemConfig();
+        savedPatrol = AppData::patrolPara();
         AppData::LoginMethod = 0;
         AppData::LayoutCount = 16;
         AppData::LayoutFirst = 1;
@@ -256,6 +283,8 @@ protected:
             IPCHelper::setDeviceConnectStatus(d.sn, static_cast<WyvChannelStatus>(0));
         }
         AppData::LoginMethod = 0;
+        AppData::setSystemConfig(savedConfig);
+        AppData::setPatrolPara(savedPatrol);
     }
 
     const Device &add(const QString &sn, bool reachable = true)
@@ -286,6 +315,8 @@ protected:
 
     std::unique_ptr<OpenPanel> panel;
     bool checkTimerRanAtStart = false;
+    SystemConfig savedConfig;
+    PatrolPara savedPatrol;
     std::deque<Device> devices;
 };
 

@@ -18,6 +18,7 @@
 #include "support/boxanswerer.h"
 #include "support/capturedlog.h"
 #include "support/devicehandles.h"
+#include "support/splashtext.h"
 #include "testgui/helpertest.h"
 #include "testgui/urlcatcher.h"
 #include "testsupport/wait_qt.h"
@@ -83,20 +84,6 @@ std::unique_ptr<Running> running(const QString &sn, const QString &ip = QStringL
 int flags(const QString &sn)
 {
     return IPCHelper::getDeviceFlags(sn);
-}
-
-bool splashShows(const QString &text)
-{
-    QUISplash *splash = QUISplash::Instance();
-    if (!splash->isVisible()) {
-        return false;
-    }
-    for (QLabel *label : splash->findChildren<QLabel *>()) {
-        if (label->text() == text) {
-            return true;
-        }
-    }
-    return false;
 }
 
 class LiveCellActions : public ::testing::Test

@@ -87,12 +87,26 @@ void FrmVideoPanel::initSignalSlots()
     connect(ipc, &IPCEvent::sig_startPreviewDevice, this, &FrmVideoPanel::onStartPreviewDevice, kUnique);
     connect(ipc, &IPCEvent::sig_stopPreviewDevice, this, &FrmVideoPanel::onStopPreviewDevice, kUnique);
     connect(ipc, &IPCEvent::sig_removeDevice, this, [this](QString sn) { onStopPreviewDevice(sn, true, true); });
+    connect(ipc, &IPCEvent::sig_startPatrol, this, &FrmVideoPanel::onStartPatrol, kUnique);
+    connect(ipc, &IPCEvent::sig_stopPatrol, this, &FrmVideoPanel::onStopPatrol, kUnique);
+    connect(ipc, &IPCEvent::sig_addDevice, this, &FrmVideoPanel::onAddDevice, kUnique);
+    // Each removal first leaves its cell (above), then the patrol list and
+    // then the alarm counts, in connection order.
+    connect(ipc, &IPCEvent::sig_removeDevice, this, &FrmVideoPanel::onRemoveDevice, kUnique);
+    connect(ipc, &IPCEvent::sig_switchDevGroup, this, &FrmVideoPanel::onSwitchDevGroup, kUnique);
+    connect(ipc, &IPCEvent::sig_renameGroup, this, &FrmVideoPanel::onRenameGroup, kUnique);
     connect(app, &AppEvent::sig_videoPagePrev, this, &FrmVideoPanel::onVideoPagePrev, kUnique);
     connect(app, &AppEvent::sig_videoPageNext, this, &FrmVideoPanel::onVideoPageNext, kUnique);
+    connect(app, &AppEvent::sig_notifyAlarmPopup, this, &FrmVideoPanel::onNotifyAlarmPopup, kUnique);
+    connect(ipc, &IPCEvent::sig_deviceAlarm, this, &FrmVideoPanel::onDeviceAlarm, kUnique);
+    connect(ipc, &IPCEvent::sig_removeDevice, this, &FrmVideoPanel::onAlarmPopupRemoved, kUnique);
+    connect(ipc, &IPCEvent::sig_stopPreviewDevice, this, &FrmVideoPanel::onAlarmPopupRemoved, kUnique);
     connect(ipc, &IPCEvent::sig_startRecord, this, &FrmVideoPanel::onStartRecord, kUnique);
     connect(ipc, &IPCEvent::sig_stopRecord, this, &FrmVideoPanel::onStopRecord, kUnique);
     connect(app, &AppEvent::sig_showMinimaxed, this, &FrmVideoPanel::slot_showMinimaxed, kUnique);
 
+    connect(patrolTimer, &QTimer::timeout, this, &FrmVideoPanel::slot_handlePatrolTimeout, kUnique);
+    connect(alarmPopupTimer, &QTimer::timeout, this, &FrmVideoPanel::onAlarmPopupTimeout);
     connect(checkStatusTimer, &QTimer::timeout, this, &FrmVideoPanel::slot_checkWidgetConnectStatusTimeout);
     checkStatusTimer->setInterval(kCheckIntervalMs);
     checkStatusTimer->start();
@@ -206,17 +220,6 @@ void FrmVideoPanel::slot_videoFullScreen(bool full)
 void FrmVideoPanel::slot_showMinimaxed()
 {
     updateWidgetsPreview(false);
-}
-
-void FrmVideoPanel::doStopAlarmPopupTimer()
-{
-    if (alarmPopupTimer->isActive()) {
-        frmvdpn::info(QStringLiteral("stop alarm popup timer..."));
-        alarmPopupTimer->stop();
-    }
-    if (isPatrolling && !patrolTimer->isActive()) {
-        patrolTimer->start();
-    }
 }
 
 // ---- streams ----

@@ -50,12 +50,23 @@ public slots:
     void slot_focusDeviceWidget(QString sn);
     void slot_deviceProtocolChanged(QString serialNumber);
     void slot_fileDrag(QString sn);
+    void slot_handlePatrolTimeout();
     void slot_checkWidgetConnectStatusTimeout();
     void slot_deviceReconnect(QString sn);
     void onStartPreviewDevice(QString serialNumber, int selectWidgetMethod, int widgetId);
     void onStopPreviewDevice(QString serialNumber, bool removeCompletely = true, bool removePatrol = true);
+    void onStartPatrol(QStringList devs);
+    void onStopPatrol();
+    void onAddDevice(QString group, QString sn);
+    void onRemoveDevice(QString sn);
+    void onSwitchDevGroup(QString oldGroup, QString newGroup, QString sn);
+    void onRenameGroup(QString oldName, QString newName);
     void onVideoPagePrev();
     void onVideoPageNext();
+    void onNotifyAlarmPopup(bool enable);
+    void onDeviceAlarm(QString sn, int alarmType, int status);
+    void onAlarmPopupTimeout();
+    void onAlarmPopupRemoved(QString sn);
     void doStopAlarmPopupTimer();
     void onStartRecord(QString sn);
     void onStopRecord(QString sn);
@@ -87,6 +98,15 @@ protected:
     // `keep` (the enlarged cell) is left as it is.
     void updateWidgetsPreview(bool visible, FrmVideoWidget *keep = nullptr);
     void handleDoubleClick(FrmVideoWidget *wgt);
+    // The cell alone over the grid on the main stream, every other cell
+    // refreshed as if the page were shown.
+    void enlargeWidget(FrmVideoWidget *wgt);
+    // One patrol step: the page of `screen` windows from 1-based position
+    // `index`; `next` becomes the next step's position.
+    void handlePatrolTimeout(int screen, int index, int &next);
+    // The device whose cell pops up next, or false when none has open alarms.
+    bool chooseAlarmDevice(QString &sn) const;
+    void endAlarmPopups();
     void checkWidget(FrmVideoWidget *wgt, int position);
     void resumeRecordLater(FrmVideoWidget *wgt);
     QString offlineText(const QString &sn, int status) const;

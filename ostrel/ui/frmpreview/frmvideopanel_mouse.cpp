@@ -56,16 +56,21 @@ void FrmVideoPanel::handleDoubleClick(FrmVideoWidget *wgt)
         showCurrentPage();
         updateWidgetsPreview(true);
     } else {
-        isMaximized = true;
-        videoBox->hide_video_all();
-        ui->gridLayout->addWidget(wgt, 0, 0);
-        wgt->setVisible(true);
-        wgt->switchStream(WYV_STREAM_MAIN, true);
-        wgt->setPreviewVisible(true);
-        updateWidgetsPreview(true, wgt);
+        enlargeWidget(wgt);
     }
     wgt->setFocus();
     doStopAlarmPopupTimer();
+}
+
+void FrmVideoPanel::enlargeWidget(FrmVideoWidget *wgt)
+{
+    isMaximized = true;
+    videoBox->hide_video_all();
+    ui->gridLayout->addWidget(wgt, 0, 0);
+    wgt->setVisible(true);
+    wgt->switchStream(WYV_STREAM_MAIN, true);
+    wgt->setPreviewVisible(true);
+    updateWidgetsPreview(true, wgt);
 }
 
 void FrmVideoPanel::mousePressEvent(QMouseEvent *event)
