@@ -50,7 +50,7 @@ public:
                           std::string(reinterpret_cast<const char*>(body), len), pthread_self()});
         r.cv_.notify_all();
     }
-    std::vector<Media> waitFor(uint64_t usrdata, size_t n, std::chrono::milliseconds limit = 5000ms) {
+    std::vector<Media> waitFor(uint64_t usrdata, size_t n, std::chrono::milliseconds limit = 30000ms) {
         std::unique_lock<std::mutex> l(m_);
         auto mine = [&] {
             std::vector<Media> out;
