@@ -27,6 +27,7 @@
 #include "ipc/diskspacemonitor.h"
 #include "ipc/ipcevent.h"
 #include "ipc/ipchelper.h"
+#include "loading.h"
 #include "timebarplot.h"
 #include "vodtimeline.h"
 #include "wyvcalendarwidget.h"
@@ -44,7 +45,20 @@ FrmVod::FrmVod(QWidget *parent) : QWidget(parent), ui(std::make_unique<FrmVodFor
     QMetaObject::connectSlotsByName(this);
 }
 
-FrmVod::~FrmVod() = default;
+FrmVod::~FrmVod()
+{
+    // The panel goes with the page's children, after this object is no
+    // longer a page: its hide notice must not reach it.
+    disconnect(vodDownload, nullptr, this, nullptr);
+    // The shared busy indicator must not go down with the column it covers,
+    // nor stay the toolkit's centring base.
+    if (Loading::Instance()->parentWidget() == ui->widgetLeft) {
+        QUIHelper::hideLoadingMovie();
+    }
+    if (QUIHelper::centerBaseForm == ui->widgetLeft) {
+        QUIHelper::centerBaseForm = nullptr;
+    }
+}
 
 void FrmVod::stopAll()
 {
@@ -96,8 +110,9 @@ void FrmVod::initForm()
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    ui->dateEdit->setCalendarWidget(calendar);
+    // The popup first: a calendar set before it is refused.
     ui->dateEdit->setCalendarPopup(true);
+    ui->dateEdit->setCalendarWidget(calendar);
     ui->dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     ui->dateEdit->setDate(MeltraClock::today());
     ui->dateEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
