@@ -734,6 +734,32 @@ TEST_F(PageTest, PlatformLoginStopsAtTheLastBarsEnd)
     EXPECT_FALSE(page->ui->btnVodPlay->isHidden());
 }
 
+// ---- the page playing, on a real display ----
+
+const char kXvfbChild[] = "vodpage_xvfb";
+
+TEST_F(PageTest, DISABLED_XvfbPlaying)
+{
+    ASSERT_TRUE(helpertest::isChild(kXvfbChild));
+    PlayingPage p(*this, *page, devices, kWholeDay);
+    ASSERT_TRUE(p.play());
+    ASSERT_TRUE(waitUntilPumping([&] { return page->ui->timeBar->getCursorValue() > 36000; }, kLong));
+    const QImage shot = helpertest::showAndGrab(page.get());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(helpertest::screenshotPath(QStringLiteral("vodpage_playing.png"))));
+}
+
+TEST(VodPageOnXvfb, Screenshot)
+{
+    QImage shot;
+    if (!vodcell_test::shootOnXvfb(&shot, kXvfbChild, QStringLiteral("PageTest.DISABLED_XvfbPlaying"),
+                                   QStringLiteral("vodpage_playing.png"))) {
+        GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
+    }
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(1187, 722));
+}
+
 // ---- tool bar ----
 
 TEST_F(PageTest, VolumeMuteAndDisplayModes)
