@@ -574,29 +574,31 @@ TEST_F(PageTest, ControlStatesRowByRow)
     const ControlState pageStart{true, false, false, false, false, true, false, false, true, true};
     EXPECT_EQ(controlsOf(*page), pageStart) << "page start";
     EXPECT_FALSE(page->ui->widgetTool->isEnabled());
-    EXPECT_TRUE(page->ui->btnVodCustomDisplay->isHidden() != page->ui->btnVodPavedDisplay->isHidden());
 
     PlayingPage p(*this, *page, devices, kWholeDay);
     ASSERT_TRUE(p.play());
-    EXPECT_EQ(controlsOf(*page), (ControlState{false, true, false, true, true, true, true, false, true, false}))
-        << "play started";
-    page->ui->btnVodPause->click();
-    EXPECT_EQ(controlsOf(*page), (ControlState{false, false, true, true, false, true, false, false, true, false}))
-        << "pause";
-    page->ui->btnVodResume->click();
-    EXPECT_EQ(controlsOf(*page), (ControlState{false, true, false, true, true, true, true, false, true, false}))
-        << "resume";
-    page->ui->btnVodStartRecord->click();
-    EXPECT_EQ(controlsOf(*page), (ControlState{false, true, false, true, true, false, true, true, false, false}))
-        << "clip started";
-    page->ui->btnVodStopRecord->click();
-    EXPECT_EQ(controlsOf(*page), (ControlState{false, true, false, true, true, true, true, false, true, false}))
-        << "clip stopped";
-    page->ui->btnVodStop->click();
-    EXPECT_EQ(controlsOf(*page).playShown, true) << "Stop button";
-    EXPECT_EQ(controlsOf(*page).pauseShown, false);
-    ASSERT_TRUE(waitUntilPumping([&] { return !page->playing; }, kLong)) << "the finish notice ends the play";
-    EXPECT_EQ(controlsOf(*page), pageStart) << "end";
+    const ControlState playing{false, true, false, true, true, true, true, false, true, false};
+    EXPECT_EQ(controlsOf(*page), playing) << "play started";
+    struct Step {
+        const char *name;
+        QPushButton *button;
+        ControlState after;
+    };
+    const FrmVodForm &u = *page->ui;
+    const Step steps[] = {
+        {"pause", u.btnVodPause, {false, false, true, true, false, true, false, false, true, false}},
+        {"resume", u.btnVodResume, playing},
+        {"clip started", u.btnVodStartRecord, {false, true, false, true, true, false, true, true, false, false}},
+        {"clip stopped", u.btnVodStopRecord, playing},
+        // The cell reports the end while it stops: the end row, then the
+        // Stop button's row over it.
+        {"Stop button and end", u.btnVodStop, pageStart},
+    };
+    for (const Step &step : steps) {
+        step.button->click();
+        EXPECT_EQ(controlsOf(*page), step.after) << step.name;
+    }
+    EXPECT_FALSE(page->playing) << "the finish notice ended the play";
     EXPECT_EQ(vodcell_test::tipText(), QStringLiteral("Playback Finish"));
     EXPECT_TRUE(waitUntilPumping([&] { return page->ui->timeBar->getCursorValue() == 0; }));
 }

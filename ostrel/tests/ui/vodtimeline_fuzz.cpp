@@ -4,36 +4,13 @@
 // reported days, none after today in the current month.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include <QDate>
 
+#include "vodfuzzinput.h"
 #include "ui/frmvod/vodtimeline.h"
 
 namespace {
-
-struct Reader {
-    const uint8_t *data;
-    size_t size;
-    qint64 next()
-    {
-        qint64 v = 0;
-        const size_t n = size < sizeof v ? size : sizeof v;
-        std::memcpy(&v, data, n);
-        data += n;
-        size -= n;
-        return v;
-    }
-};
-
-void check(bool ok)
-{
-    if (!ok) {
-        std::abort();
-    }
-}
 
 // Mostly plausible dates, sometimes invalid ones.
 QDate dateOf(qint64 v)
@@ -44,17 +21,14 @@ QDate dateOf(qint64 v)
 
 }  // namespace
 
+using vodfuzz::check;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // A zone with 23- and 25-hour days, so folds and gaps are met.
-    static const bool zone = [] {
-        setenv("TZ", "America/New_York", 1);
-        tzset();
-        return true;
-    }();
-    (void)zone;
+    vodfuzz::fixZone("America/New_York");
 
-    Reader in{data, size};
+    vodfuzz::Reader in{data, size};
     const qint64 a = in.next();
     const qint64 b = in.next();
     const QDate day = dateOf(in.next());
