@@ -235,16 +235,7 @@ TEST_F(PageTest, DateBoxPressByTheCheckedDevicesState)
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     ostrel_test::BoxAnswerer boxes([](const ostrel_test::Box &) { return int(QMessageBox::Yes); });
-    QList<VodQueryMonth> months;
-    QList<QVariant> channels;
-    const QMetaObject::Connection sent = QObject::connect(
-        IPCEvent::Instance(), &IPCEvent::sig_sendCommand, page.get(),
-        [&](DaemonCommand cmd, QVariant sn, QVariant channel, QVariant para) {
-            if (cmd == CMD_VOD_QUERY_MONTH && sn.toString() == QLatin1String("SN-A")) {
-                months << para.value<VodQueryMonth>();
-                channels << channel;
-            }
-        });
+    frmvod_test::SentQueries<VodQueryMonth> sent(CMD_VOD_QUERY_MONTH, page.get());
     devices.add(QStringLiteral("SN-A"));
     devices.add(QStringLiteral("SN-CLOUD"), QStringLiteral("Default"), false);
 
@@ -273,43 +264,35 @@ TEST_F(PageTest, DateBoxPressByTheCheckedDevicesState)
     EXPECT_EQ(boxes.boxes.size(), 3u);
     EXPECT_TRUE(waitUntilPumping([&] { return page->calendar->isVisible(); }));
     page->calendar->window()->hide();
-    QObject::disconnect(sent);
     // The press asks for the box's month; the opening calendar may turn its
     // page to it as well, which asks again.
-    ASSERT_GE(months.size(), 1);
-    EXPECT_EQ(months[0].year, 2024);
-    EXPECT_EQ(months[0].month, 2);
-    EXPECT_EQ(channels[0], QVariant(int(0)));
-    EXPECT_EQ(page->monthQueryId, months.last().queryId);
+    ASSERT_GE(sent.queries.size(), 1);
+    EXPECT_EQ(sent.serials[0], QStringLiteral("SN-A"));
+    EXPECT_EQ(sent.queries[0].year, 2024);
+    EXPECT_EQ(sent.queries[0].month, 2);
+    EXPECT_EQ(sent.channels[0], QVariant(int(0)));
+    EXPECT_EQ(page->monthQueryId, sent.queries.last().queryId);
 }
 
 TEST_F(PageTest, MonthQueryCarriesTheLatestIdAndTheMonth)
 {
     devices.add(QStringLiteral("SN-A"));
-    QList<VodQueryMonth> sent;
-    QList<QVariant> channels;
-    const QMetaObject::Connection c = QObject::connect(
-        IPCEvent::Instance(), &IPCEvent::sig_sendCommand, page.get(),
-        [&](DaemonCommand cmd, QVariant sn, QVariant channel, QVariant para) {
-            if (cmd == CMD_VOD_QUERY_MONTH && sn.toString() == QLatin1String("SN-A")) {
-                sent << para.value<VodQueryMonth>();
-                channels << channel;
-            }
-        });
+    frmvod_test::SentQueries<VodQueryMonth> months(CMD_VOD_QUERY_MONTH, page.get());
+    const QList<VodQueryMonth> &sent = months.queries;
     page->onCalendarCurrentPageChanged(2024, 1);
     EXPECT_TRUE(sent.isEmpty()) << "no device checked";
     page->check(QStringLiteral("SN-A"), true);
     page->onCalendarCurrentPageChanged(2024, 1);
     page->onCalendarCurrentPageChanged(2023, 12);
-    QObject::disconnect(c);
     ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(months.serials, (QStringList{QStringLiteral("SN-A"), QStringLiteral("SN-A")}));
     EXPECT_EQ(sent[0].year, 2024);
     EXPECT_EQ(sent[0].month, 1);
     EXPECT_EQ(sent[1].year, 2023);
     EXPECT_EQ(sent[1].month, 12);
     EXPECT_GT(sent[1].queryId, sent[0].queryId);
     EXPECT_EQ(page->monthQueryId, sent[1].queryId);
-    EXPECT_EQ(channels[0], QVariant(int(0)));
+    EXPECT_EQ(months.channels, (QList<QVariant>{QVariant(int(0)), QVariant(int(0))}));
 }
 
 TEST(VodTimelineMonth, KeepsOnlyTheDaysUpToTodayInTheCurrentMonth)
@@ -362,15 +345,8 @@ TEST_F(PageTest, DayQueryByTheDayAndTheDateBoxUntilTheAnswer)
 {
     devices.add(QStringLiteral("SN-A"));
     devices.add(QStringLiteral("SN-B"));
-    QList<VodQueryDay> sent;
-    const QMetaObject::Connection c = QObject::connect(
-        IPCEvent::Instance(), &IPCEvent::sig_sendCommand, page.get(),
-        [&](DaemonCommand cmd, QVariant, QVariant channel, QVariant para) {
-            if (cmd == CMD_VOD_QUERY_DAY) {
-                EXPECT_EQ(channel, QVariant(int(0)));
-                sent << para.value<VodQueryDay>();
-            }
-        });
+    frmvod_test::SentQueries<VodQueryDay> days(CMD_VOD_QUERY_DAY, page.get());
+    const QList<VodQueryDay> &sent = days.queries;
     page->check(QStringLiteral("SN-A"), true);
     page->queryDay(QDate(2024, 3, 21));
     EXPECT_TRUE(sent.isEmpty()) << "a later day";
@@ -390,7 +366,8 @@ TEST_F(PageTest, DayQueryByTheDayAndTheDateBoxUntilTheAnswer)
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1].end, at(kDay, 23, 59, 59));
     EXPECT_GT(sent[1].queryId, sent[0].queryId);
-    QObject::disconnect(c);
+    EXPECT_EQ(days.serials, (QStringList{QStringLiteral("SN-A"), QStringLiteral("SN-A")}));
+    EXPECT_EQ(days.channels, (QList<QVariant>{QVariant(int(0)), QVariant(int(0))}));
 
     const QList<VodFragment> day = {fragment(at(kDay, 1), at(kDay, 2))};
     answerDay(QStringLiteral("SN-A"), sent[0].queryId, day);
@@ -753,6 +730,11 @@ TEST_F(PageTest, DISABLED_XvfbPlaying)
 
 TEST(VodPageOnXvfb, Screenshot)
 {
+    // One file for the program: only the UTC registration takes it, so the
+    // two registrations running side by side never share it.
+    if (qEnvironmentVariable("TZ") != QLatin1String("UTC")) {
+        GTEST_SKIP() << "the screenshot is taken by the UTC run";
+    }
     QImage shot;
     if (!vodcell_test::shootOnXvfb(&shot, kXvfbChild, QStringLiteral("PageTest.DISABLED_XvfbPlaying"),
                                    QStringLiteral("vodpage_playing.png"))) {

@@ -112,6 +112,35 @@ inline VodFragment fragment(const QDateTime &from, const QDateTime &to)
     return VodFragment{from, to};
 }
 
+// The queries of one kind the page sends, heard as it sends them, with
+// their serial numbers and channels, until destroyed.
+template <typename Query>
+class SentQueries
+{
+public:
+    SentQueries(DaemonCommand kind, QObject *context)
+    {
+        link = QObject::connect(IPCEvent::Instance(), &IPCEvent::sig_sendCommand, context,
+                                [this, kind](DaemonCommand cmd, QVariant sn, QVariant channel, QVariant para) {
+                                    if (cmd == kind) {
+                                        queries << para.value<Query>();
+                                        serials << sn.toString();
+                                        channels << channel;
+                                    }
+                                });
+    }
+    ~SentQueries() { QObject::disconnect(link); }
+    SentQueries(const SentQueries &) = delete;
+    SentQueries &operator=(const SentQueries &) = delete;
+
+    QList<Query> queries;
+    QStringList serials;
+    QList<QVariant> channels;
+
+private:
+    QMetaObject::Connection link;
+};
+
 inline void answerDay(const QString &sn, uint id, const QList<VodFragment> &list)
 {
     emit IPCEvent::Instance()->sig_vodQueryDay(sn, id, QVariant::fromValue(list));

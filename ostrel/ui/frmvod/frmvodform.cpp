@@ -69,22 +69,37 @@ void FrmVodForm::setupUi(QWidget *page)
     auto *tools = new QHBoxLayout(widgetTool);
     tools->setContentsMargins(0, 0, 0, 0);
 
-    QHBoxLayout *display = row(tools);
-    btnVodFullscreen = toolButton(widgetTool, display, "btnVodFullscreen", QObject::tr("Fullscreen"));
-    btnVodPavedDisplay = toolButton(widgetTool, display, "btnVodPavedDisplay", QObject::tr("Paved Display"));
-    btnVodCustomDisplay = toolButton(widgetTool, display, "btnVodCustomDisplay", QObject::tr("Custom Display"));
-    btnVodDownload = toolButton(widgetTool, display, "btnVodDownload", QObject::tr("Download"));
-    tools->addSpacerItem(new QSpacerItem(228, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-
-    QHBoxLayout *play = row(tools);
-    btnVodPlay = toolButton(widgetTool, play, "btnVodPlay", QObject::tr("Play"));
-    btnVodPause = toolButton(widgetTool, play, "btnVodPause", QObject::tr("Pause"));
-    btnVodResume = toolButton(widgetTool, play, "btnVodResume", QString());
-    btnVodStop = toolButton(widgetTool, play, "btnVodStop", QObject::tr("Stop"));
-    btnVodSnapshot = toolButton(widgetTool, play, "btnVodSnapshot", QObject::tr("Snapshot"));
-    btnVodStartRecord = toolButton(widgetTool, play, "btnVodStartRecord", QObject::tr("Start Record"));
-    btnVodStopRecord = toolButton(widgetTool, play, "btnVodStopRecord", QObject::tr("Stop Record"));
-    tools->addSpacerItem(new QSpacerItem(117, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // The tool bar's first two groups, each followed by an expanding spacer;
+    // the tool tips are translated where they are set.
+    struct Button {
+        QPushButton *FrmVodForm::*member;
+        const char *name;
+        const char *tip;
+    };
+    const Button display[] = {
+        {&FrmVodForm::btnVodFullscreen, "btnVodFullscreen", QT_TRANSLATE_NOOP("QObject", "Fullscreen")},
+        {&FrmVodForm::btnVodPavedDisplay, "btnVodPavedDisplay", QT_TRANSLATE_NOOP("QObject", "Paved Display")},
+        {&FrmVodForm::btnVodCustomDisplay, "btnVodCustomDisplay", QT_TRANSLATE_NOOP("QObject", "Custom Display")},
+        {&FrmVodForm::btnVodDownload, "btnVodDownload", QT_TRANSLATE_NOOP("QObject", "Download")},
+    };
+    const Button play[] = {
+        {&FrmVodForm::btnVodPlay, "btnVodPlay", QT_TRANSLATE_NOOP("QObject", "Play")},
+        {&FrmVodForm::btnVodPause, "btnVodPause", QT_TRANSLATE_NOOP("QObject", "Pause")},
+        {&FrmVodForm::btnVodResume, "btnVodResume", nullptr},
+        {&FrmVodForm::btnVodStop, "btnVodStop", QT_TRANSLATE_NOOP("QObject", "Stop")},
+        {&FrmVodForm::btnVodSnapshot, "btnVodSnapshot", QT_TRANSLATE_NOOP("QObject", "Snapshot")},
+        {&FrmVodForm::btnVodStartRecord, "btnVodStartRecord", QT_TRANSLATE_NOOP("QObject", "Start Record")},
+        {&FrmVodForm::btnVodStopRecord, "btnVodStopRecord", QT_TRANSLATE_NOOP("QObject", "Stop Record")},
+    };
+    auto group = [&](const auto &buttons, int spacerWidth) {
+        QHBoxLayout *r = row(tools);
+        for (const Button &b : buttons) {
+            this->*b.member = toolButton(widgetTool, r, b.name, b.tip ? QObject::tr(b.tip) : QString());
+        }
+        tools->addSpacerItem(new QSpacerItem(spacerWidth, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    };
+    group(display, 228);
+    group(play, 117);
 
     QHBoxLayout *sound = row(tools);
     comboBoxRate = named<QComboBox>(widgetTool, "comboBoxRate");
