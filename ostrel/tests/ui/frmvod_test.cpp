@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "app/appdata.h"
@@ -481,6 +483,55 @@ TEST_F(PageTest, DayAnswerDrawsClippedBarsAndLogsTheOutOfRange)
     EXPECT_EQ(page->lastBarEnd, 0);
     EXPECT_FALSE(page->ui->widgetTool->isEnabled());
     EXPECT_TRUE(page->ui->dateEdit->isEnabled());
+}
+
+TEST_F(PageTest, HostileAnswersPositionsAndTextsStayInBounds)
+{
+    QByteArray bytes;
+    for (int b = 1; b < 256; ++b) {
+        bytes.append(char(b));
+    }
+    const QString alias = QString::fromUtf8(bytes);
+    devices.add(QStringLiteral("SN-A"), QStringLiteral("Default"), true, alias);
+    ASSERT_NE(page->item(QStringLiteral("SN-A")), nullptr);
+    EXPECT_EQ(page->item(QStringLiteral("SN-A"))->text(0), alias);
+
+    // Thousands of fragments, unsorted, reversed, invalid, negative and far
+    // off; a few hundred of them on the day.
+    QList<VodFragment> list;
+    const qint64 midnight = at(kDay, 0).toSecsSinceEpoch();
+    for (int i = 0; i < 3000; ++i) {
+        const qint64 spread = (qint64(i) * 7919) % 400000 - 150000;
+        switch (i % 10) {
+        case 0:
+            list.append({QDateTime::fromSecsSinceEpoch(midnight + spread), QDateTime::fromSecsSinceEpoch(midnight + spread + 600)});
+            break;
+        case 1:
+            list.append({QDateTime::fromSecsSinceEpoch(midnight + spread + 600), QDateTime::fromSecsSinceEpoch(midnight + spread)});
+            break;
+        case 2:
+            list.append({QDateTime(), QDateTime()});
+            break;
+        case 3:
+            list.append({QDateTime::fromSecsSinceEpoch(-spread * 1000), QDateTime::fromSecsSinceEpoch(spread * 1000)});
+            break;
+        default:
+            list.append({QDateTime::fromSecsSinceEpoch(midnight + 40 * 86400 + i), QDateTime::fromSecsSinceEpoch(midnight + 41 * 86400)});
+        }
+    }
+    loadDay(QStringLiteral("SN-A"), list);
+    EXPECT_GT(page->ui->timeBar->getBarsSize(), 0u);
+    EXPECT_LT(page->ui->timeBar->getBarsSize(), 600u);
+    EXPECT_GE(page->lastBarEnd, 0);
+    EXPECT_LE(page->lastBarEnd, 86399);
+    EXPECT_TRUE(page->ui->dateEdit->isEnabled());
+
+    for (const qlonglong pos : {std::numeric_limits<qlonglong>::min(), qlonglong(-1), qlonglong(0),
+                                std::numeric_limits<qlonglong>::max()}) {
+        page->onDrawRulerCursor(pos);
+        EXPECT_GE(page->ui->timeBar->getCursorValue(), 0) << pos;
+        EXPECT_LT(page->ui->timeBar->getCursorValue(), 86400) << pos;
+    }
 }
 
 // ---- controls ----
