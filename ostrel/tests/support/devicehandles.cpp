@@ -34,7 +34,7 @@ QSharedPointer<WyvNetDevice> wrap(const QSharedPointer<DeviceAbstract> &device, 
 
 QSharedPointer<WyvNetDevice> makeDevice(const DeviceFields &fields)
 {
-    return wrap(QSharedPointer<DeviceAbstract>(new ScriptedDevice(fields.channels, fields.streams)), fields);
+    return wrap(QSharedPointer<DeviceAbstract>(new ScriptedDevice(fields.channels, fields.streams, fields.playback)), fields);
 }
 
 QSharedPointer<WyvNetDevice> makeStreamDevice(const DeviceFields &fields, ScriptedStreamDevice **streams)

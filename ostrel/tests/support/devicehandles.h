@@ -37,6 +37,7 @@ struct DeviceFields {
     int channels = 1;
     int streams = 2;
     int cmdProtocol = 0;  // WyvLanP2PCmdProto of the search record
+    bool playback = false;  // a playback channel besides the live ones (makeDevice)
 };
 
 QSharedPointer<WyvNetDevice> makeDevice(const DeviceFields &fields);

@@ -5,58 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include <QDateTime>
 
+#include "vodfuzzinput.h"
 #include "ui/frmvod/vodpieces.h"
 
-namespace {
-
-struct Reader {
-    const uint8_t *data;
-    size_t size;
-    qint64 next()
-    {
-        qint64 v = 0;
-        const size_t n = size < sizeof v ? size : sizeof v;
-        std::memcpy(&v, data, n);
-        data += n;
-        size -= n;
-        return v;
-    }
-    uint8_t byte()
-    {
-        if (size == 0) {
-            return 0;
-        }
-        --size;
-        return *data++;
-    }
-};
-
-void check(bool ok)
-{
-    if (!ok) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using vodfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Local time is UTC here, so a window within one day maps onto its
     // seconds of the day without a fold.
-    static const bool utc = [] {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        return true;
-    }();
-    (void)utc;
+    vodfuzz::fixZone("UTC");
 
-    Reader in{data, size};
+    vodfuzz::Reader in{data, size};
     const uint8_t mode = in.byte();
     // Half the inputs use a real day with fragments near it, the rest raw values.
     const qint64 dayStart = 1709942400LL + qint64(in.byte()) * 86400;
