@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core_videobase/meltraclock.h"
 #include "db/userdbv2.h"
 #include "devdialogs_testing.h"
 #include "ipc/ipcevent.h"
@@ -96,6 +97,9 @@ protected:
     {
         DeviceTablesFixture::SetUp();
         initClientResources();
+        // The schedules below are drawn on Mondays: the worker's clock is a
+        // Monday morning whatever day the suite runs on.
+        MeltraClock::setSource([] { return QDateTime(QDate(2024, 3, 18), QTime(9, 0)); });
         AppData::LoginMethod = 0;
         const QString folder = testvolumes::inside() ? volume(QStringLiteral("db")) : temp.path();
         dbPath = folder + QStringLiteral("/user_admin.db");
@@ -111,6 +115,7 @@ protected:
         page.reset();
         file.reset();
         UserDBV2::Instance()->close();
+        MeltraClock::setSource(nullptr);
         DeviceTablesFixture::TearDown();
     }
 
