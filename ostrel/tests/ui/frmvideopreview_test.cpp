@@ -21,6 +21,7 @@ protected:
         capturedLog()->clear();
         savedConfig = AppData::systemConfig();
         savedPatrol = AppData::patrolPara();
+        savedGroups = AppData::groups();
         AppData::LoginMethod = 0;
         AppData::LayoutCount = 4;
         AppData::LayoutFirst = 1;
@@ -50,6 +51,8 @@ protected:
             IPCHelper::clearDeviceFlags(d.sn, 0xff);
             IPCHelper::setDeviceConnectStatus(d.sn, static_cast<WyvChannelStatus>(0));
         }
+        AppData::LoginMethod = 0;
+        AppData::setGroups(savedGroups);
         AppData::setSystemConfig(savedConfig);
         AppData::setPatrolPara(savedPatrol);
     }
@@ -111,6 +114,7 @@ protected:
     FrmVideoPanel *panel = nullptr;
     SystemConfig savedConfig;
     PatrolPara savedPatrol;
+    QList<GroupPara> savedGroups;
     std::deque<Device> devices;
 };
 
@@ -153,23 +157,22 @@ TEST_F(PreviewPage, TheFormHoldsPanelStretchButtonAndRightColumn)
     EXPECT_TRUE(tree->isVisible());
 }
 
-// The panel is made before the tree: the tool bar hears the groups the tree
-// is told of, whichever of the two the hub reaches first.
-TEST_F(PreviewPage, GroupsAnnouncedOnTheHubReachTheToolBar)
+// A platform login has the tree announce its default group while it is
+// being built: the panel, made first, has its tool bar listening by then.
+TEST_F(PreviewPage, TheGroupTheTreeAnnouncesWhileBuiltReachesTheToolBar)
 {
-    announce(QStringLiteral("Hall"), QStringLiteral("SN-GA"), 1);
-    const QStringList items = [this] {
-        QStringList out;
-        for (int i = 0; i < groups()->count(); ++i) {
-            out << groups()->itemText(i);
-        }
-        return out;
-    }();
-    EXPECT_EQ(items.size(), 2);
-    EXPECT_EQ(items.value(1), QStringLiteral("Hall"));
-    auto *tree = child<FrmDeviceTree>("widgetTree");
-    ASSERT_NE(tree->getTreeGroupItem(QStringLiteral("Hall"), false), nullptr);
-    EXPECT_EQ(tree->getTreeGroupItem(QStringLiteral("Hall"), false)->childCount(), 1);
+    AppData::LoginMethod = 1;
+    FrmVideoPreview fresh;
+    AppData::LoginMethod = 0;
+    auto *tree = fresh.findChild<FrmDeviceTree *>(QStringLiteral("widgetTree"));
+    auto *list = fresh.findChild<QComboBox *>(QStringLiteral("comboBoxGroups"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(tree->getTopItem()->childCount(), 1);
+    const QString name = tree->getTopItem()->child(0)->text(0);
+    EXPECT_FALSE(name.isEmpty());
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(1), name);
 }
 
 TEST_F(PreviewPage, FullScreenHidesTheColumnAndKeepsItsCollapsedState)
