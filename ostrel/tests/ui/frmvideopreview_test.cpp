@@ -22,13 +22,7 @@ protected:
         savedConfig = AppData::systemConfig();
         savedPatrol = AppData::patrolPara();
         savedGroups = AppData::groups();
-        AppData::LoginMethod = 0;
-        AppData::LayoutCount = 4;
-        AppData::LayoutFirst = 1;
-        AppData::CurrentPage = 1;
-        BackupRecovery backup = AppData::backupRecovery();
-        backup.globalVideo.VideoType = QStringLiteral("1_4");
-        AppData::setBackupRecovery(backup);
+        useLayout(4);
         // Never fires by itself: the cases step the patrol by hand.
         setPatrolInterval(3600);
         page = std::make_unique<FrmVideoPreview>();
@@ -46,10 +40,7 @@ protected:
         page.reset();
         QCoreApplication::processEvents();
         for (const Device &d : devices) {
-            IPCHelper::removeAddedDevice(d.sn);
-            IPCHelper::removeDeviceFromDb(d.sn);
-            IPCHelper::clearDeviceFlags(d.sn, 0xff);
-            IPCHelper::setDeviceConnectStatus(d.sn, static_cast<WyvChannelStatus>(0));
+            forgetDevice(d);
         }
         AppData::LoginMethod = 0;
         AppData::setGroups(savedGroups);
