@@ -233,6 +233,27 @@ inline QString firstPageKey(int count)
     return count == 1 ? QStringLiteral("0_1") : QStringLiteral("1_%1").arg(count);
 }
 
+// A signed-in user at page 1 of a stored layout of `count` windows.
+inline void useLayout(int count)
+{
+    AppData::LoginMethod = 0;
+    AppData::LayoutCount = count;
+    AppData::LayoutFirst = 1;
+    AppData::CurrentPage = 1;
+    BackupRecovery backup = AppData::backupRecovery();
+    backup.globalVideo.VideoType = firstPageKey(count);
+    AppData::setBackupRecovery(backup);
+}
+
+// The device out of the tables, the database file and the run state.
+inline void forgetDevice(const Device &d)
+{
+    IPCHelper::removeAddedDevice(d.sn);
+    IPCHelper::removeDeviceFromDb(d.sn);
+    IPCHelper::clearDeviceFlags(d.sn, 0xff);
+    IPCHelper::setDeviceConnectStatus(d.sn, static_cast<WyvChannelStatus>(0));
+}
+
 inline void setPatrolInterval(int seconds)
 {
     SystemConfig config = AppData::systemConfig();
@@ -255,13 +276,7 @@ protected:
         capturedLog()->clear();
         savedConfig = AppData::systemConfig();
         savedPatrol = AppData::patrolPara();
-        AppData::LoginMethod = 0;
-        AppData::LayoutCount = 16;
-        AppData::LayoutFirst = 1;
-        AppData::CurrentPage = 1;
-        BackupRecovery backup = AppData::backupRecovery();
-        backup.globalVideo.VideoType = QStringLiteral("1_16");
-        AppData::setBackupRecovery(backup);
+        useLayout(16);
         panel = std::make_unique<OpenPanel>();
         checkTimerRanAtStart = panel->checkStatusTimer->isActive();
         // The cases drive the check themselves.
@@ -277,10 +292,7 @@ protected:
         panel.reset();
         QCoreApplication::processEvents();
         for (const Device &d : devices) {
-            IPCHelper::removeAddedDevice(d.sn);
-            IPCHelper::removeDeviceFromDb(d.sn);
-            IPCHelper::clearDeviceFlags(d.sn, 0xff);
-            IPCHelper::setDeviceConnectStatus(d.sn, static_cast<WyvChannelStatus>(0));
+            forgetDevice(d);
         }
         AppData::LoginMethod = 0;
         AppData::setSystemConfig(savedConfig);
