@@ -9,6 +9,13 @@ mcache::Cache<ConnectionInfoPtr> ConnectionCache;
 mcache::Cache<int64_t> Closecache;
 mcache::Cache<std::string> WebSocketCache;
 
+namespace {
+uauser::QorvSdkCBPtr userAgentCB;
+}  // namespace
+
+void SetUserAgentCB(uauser::QorvSdkCBPtr cb) { std::atomic_store(&userAgentCB, std::move(cb)); }
+uauser::QorvSdkCBPtr UserAgentCB() { return std::atomic_load(&userAgentCB); }
+
 std::string ConnKey(const std::string& user, const std::string& did) { return user + "-" + did; }
 
 std::pair<uauser::RavlinkPtr, bool> GetRavlink(const std::string& user, const std::string& did) {

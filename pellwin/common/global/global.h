@@ -23,6 +23,11 @@ extern mcache::Cache<int64_t> Closecache;
 // Remote address of a bound WebSocket -> session id.
 extern mcache::Cache<std::string> WebSocketCache;
 
+// The device callbacks every session's connections are made with; set once
+// at start-up, none before.
+void SetUserAgentCB(uauser::QorvSdkCBPtr cb);
+uauser::QorvSdkCBPtr UserAgentCB();
+
 // "user-did", unescaped: either part may hold hyphens itself.
 std::string ConnKey(const std::string& user, const std::string& did);
 
