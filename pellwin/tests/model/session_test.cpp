@@ -2,14 +2,19 @@
 // service, with a real WebSocket bound to the session.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "common/global/conf.h"
 #include "common/global/global.h"
+#include "common/global/sessiontimeout.h"
 #include "fake_glbs.h"
 #include "model/session.h"
 #include "model/sessiontasks.h"
 #include "support/log_capture.h"
+#include "support/manual_idle_clock.h"
 #include "support/run_key.h"
 #include "support/websocket_pair.h"
 #include "testsupport/wait.h"
@@ -215,6 +220,55 @@ TEST_F(Sessions, DestroyRemovesTheSessionStopsItsBrokerClientKeepsTheSocket) {
     // An unknown id answers the same.
     req.set_session_id("not-there");
     EXPECT_EQ(std::get<1>(MDestroyedSession(qorvtx::Context::Background(), req)), 0u);
+}
+
+TEST_F(Sessions, ConcurrentCreatesOfOneUserWithTheSweepAndLookupsRunning) {
+    std::atomic<bool> done{false};
+    global::SessionTimeoutSweep sweep([] { return int64_t(10); },
+                                      std::make_shared<testsupport::ManualIdleClock>(0));
+    std::thread sweeping([&] {
+        int64_t now = 0;
+        while (!done.load()) sweep.RunOnce(now += 100000, 30s);
+    });
+    std::thread looking([&] {
+        while (!done.load()) {
+            (void)global::GetSessionInfoByUser("alice");
+            (void)global::GetSessionInfoByUserAdv("alice");
+            (void)global::GetSessionInfoByDidAdv("alice", "cam-1");
+            (void)global::GetConnInfosBySessionID(global::GetSessionByUser("alice"));
+        }
+    });
+    constexpr int kCreators = 4, kEach = 3;
+    std::vector<std::string> ids[kCreators];
+    std::vector<std::thread> creators;
+    for (int t = 0; t < kCreators; ++t)
+        creators.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                auto [resp, code, err] = MCreateSession(qorvtx::Context::Background(), request("alice"));
+                EXPECT_EQ(code, 0u);
+                ids[t].push_back(resp->session_id());
+                if (auto si = global::SessionCache.Get(resp->session_id()); si.ok())
+                    si.value()->SetMqcli(std::make_shared<qemq::QEMQClient>(si.value()->UserConfig));
+            }
+        });
+    for (auto& c : creators) c.join();
+    done.store(true);
+    sweeping.join();
+    looking.join();
+    SessionTasks().JoinAll();
+
+    std::set<std::string> all;
+    for (const auto& v : ids) all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), size_t(kCreators * kEach)) << "every create has an id of its own";
+    // Creates that ran together may each miss the other; the last one stays
+    // and whatever is left is a whole session of the user under its own id.
+    EXPECT_GE(global::SessionCache.Len(), 1);
+    (void)global::SessionCache.IterCb([&](const std::string& key, const global::SessionInfoPtr& si) {
+        EXPECT_EQ(si->SessionID, key);
+        EXPECT_EQ(si->Username, "alice");
+        EXPECT_EQ(all.count(key), 1u);
+        EXPECT_NE(si->UserConnCache, nullptr);
+    });
 }
 
 }  // namespace
