@@ -9,38 +9,14 @@
 #include "common/global/global.h"
 #include "common/global/valuectx.h"
 #include "support/log_capture.h"
+#include "support/session_tables.h"
 
 namespace pellwin::global {
 namespace {
 
+using testsupport::AddConn;
+using testsupport::AddSession;
 
-uauser::ConfigPtr configOf(const std::string& user) {
-    auto conf = uauser::NewConfig(nullptr);
-    (void)conf->SetUserPass(user, "pw-" + user);
-    return conf;
-}
-
-SessionInfoPtr addSession(const std::string& user, const std::string& id) {
-    auto s = std::make_shared<SessionInfo>();
-    s->Username = user;
-    s->SessionID = id;
-    s->CallbackURL = "http://cb/" + id;
-    s->UserConfig = configOf(user);
-    s->AVQueue = std::make_shared<AVList>();
-    s->SafeChan = std::make_shared<ReplyRegistry>();
-    s->SetLastRecvdid("last-" + id);
-    (void)SessionCache.Set(id, s);
-    return s;
-}
-
-ConnectionInfoPtr addConn(const SessionInfoPtr& s, const std::string& did) {
-    auto ci = std::make_shared<ConnectionInfo>();
-    ci->SessionID = s->SessionID;
-    ci->Did = did;
-    ci->Conn = std::make_shared<uauser::Ravlink>(s->UserConfig, nullptr, did, nullptr);
-    (void)ConnectionCache.Set(ConnKey(s->Username, did), ci);
-    return ci;
-}
 
 class Fixed : public WebsocketConnection {
 public:
@@ -53,13 +29,13 @@ public:
 class SessionTables : public ::testing::Test {
 protected:
     void SetUp() override {
-        a1 = addSession("alice", "a1");
-        a2 = addSession("alice", "a2");
-        b1 = addSession("bob-x", "b1");
-        c11 = addConn(a1, "cam-1");
-        c12 = addConn(a1, "cam-2");
-        c23 = addConn(a2, "cam-3");
-        cb1 = addConn(b1, "cam-1");
+        a1 = AddSession("alice", "a1");
+        a2 = AddSession("alice", "a2");
+        b1 = AddSession("bob-x", "b1");
+        c11 = AddConn(a1, "cam-1");
+        c12 = AddConn(a1, "cam-2");
+        c23 = AddConn(a2, "cam-3");
+        cb1 = AddConn(b1, "cam-1");
     }
     void TearDown() override {
         for (auto* t : {"a1", "a2", "b1"}) SessionCache.Remove(t);

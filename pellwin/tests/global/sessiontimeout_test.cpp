@@ -10,39 +10,18 @@
 #include "common/global/sessiontimeout.h"
 #include "support/log_capture.h"
 #include "support/manual_idle_clock.h"
+#include "support/session_tables.h"
 
 namespace pellwin::global {
 namespace {
 
 using namespace std::chrono_literals;
 
+using testsupport::AddConn;
+using testsupport::AddSession;
+using testsupport::ConnClosed;
+
 constexpr int64_t kNow = 1'800'000'000;
-
-SessionInfoPtr addSession(const std::string& user, const std::string& id, int64_t lastPing) {
-    auto s = std::make_shared<SessionInfo>();
-    s->Username = user;
-    s->SessionID = id;
-    s->UserConfig = uauser::NewConfig(nullptr);
-    (void)s->UserConfig->SetUserPass(user, "pw");
-    s->SetLastPingSec(lastPing);
-    (void)SessionCache.Set(id, s);
-    return s;
-}
-
-ConnectionInfoPtr addConn(const SessionInfoPtr& s, const std::string& did) {
-    auto ci = std::make_shared<ConnectionInfo>();
-    ci->SessionID = s->SessionID;
-    ci->Did = did;
-    ci->Conn = std::make_shared<uauser::Ravlink>(s->UserConfig, nullptr, did, nullptr);
-    (void)ConnectionCache.Set(ConnKey(s->Username, did), ci);
-    return ci;
-}
-
-// A connection Close has already run on refuses a second one.
-bool closed(const ConnectionInfoPtr& ci) {
-    auto st = ci->Conn->Close();
-    return !st.ok() && st.error().text() == "conn is close";
-}
 
 class Sweep : public ::testing::Test {
 protected:
@@ -61,11 +40,11 @@ TEST(SweepInterval, ArgumentRaisedToThirty) {
 }
 
 TEST_F(Sweep, SilentSessionLosesConnectionsAndBrokerClientOnceButStays) {
-    auto late = addSession("u1", "late", kNow - 11);
-    auto edge = addSession("u2", "edge", kNow - 10);  // equal to the time-out: kept
-    auto la = addConn(late, "cam-a");
-    auto lb = addConn(late, "cam-b");
-    auto ec = addConn(edge, "cam-c");
+    auto late = AddSession("u1", "late", kNow - 11);
+    auto edge = AddSession("u2", "edge", kNow - 10);  // equal to the time-out: kept
+    auto la = AddConn(late, "cam-a");
+    auto lb = AddConn(late, "cam-b");
+    auto ec = AddConn(edge, "cam-c");
     late->SetMqcli(std::make_shared<qemq::QEMQClient>(late->UserConfig));
 
     testsupport::LogCapture log;
@@ -81,9 +60,9 @@ TEST_F(Sweep, SilentSessionLosesConnectionsAndBrokerClientOnceButStays) {
     EXPECT_EQ(log.Count("CheckSessionTimeoutTask, run interval: 30, OK."), 1);
     EXPECT_EQ(late->Mqcli(), nullptr);
     EXPECT_TRUE(SessionCache.Get("late").ok());
-    EXPECT_TRUE(closed(la));
-    EXPECT_TRUE(closed(lb));
-    EXPECT_FALSE(closed(ec));  // open until this very close
+    EXPECT_TRUE(ConnClosed(la));
+    EXPECT_TRUE(ConnClosed(lb));
+    EXPECT_FALSE(ConnClosed(ec));  // open until this very close
 
     // Examined again with nothing left to stop.
     sweep.RunOnce(kNow + 30, 30s);
@@ -104,8 +83,8 @@ TEST_F(Sweep, LoopWaitsTheIntervalOnTheInjectedClockAndStopsJoined) {
         std::chrono::milliseconds cycle;
     } cases[] = {{10, 30s}, {60, 60s}};
     for (const auto& c : cases) {
-        auto late = addSession("u1", "late", kNow - 100);
-        auto la = addConn(late, "cam-a");
+        auto late = AddSession("u1", "late", kNow - 100);
+        auto la = AddConn(late, "cam-a");
         auto clock = std::make_shared<testsupport::ManualIdleClock>(kNow);
         testsupport::LogCapture log;
         SessionTimeoutSweep sweep([] { return int64_t(10); }, clock);
@@ -116,7 +95,7 @@ TEST_F(Sweep, LoopWaitsTheIntervalOnTheInjectedClockAndStopsJoined) {
         EXPECT_EQ(log.Count("CheckSessionTimeoutTask, run interval: " + std::to_string(c.cycle.count() / 1000) + ", OK."),
                   1)
             << c.arg;
-        EXPECT_TRUE(closed(la));
+        EXPECT_TRUE(ConnClosed(la));
         sweep.Stop();
         SessionCache.Remove("late");
         ConnectionCache.Remove("u1-cam-a");
@@ -131,8 +110,8 @@ std::shared_ptr<qorvlivesrv::SessionGroup> liveGroup() {
 TEST_F(Sweep, LiveStreamChecksWithoutViewersCloseAndMarkOnlyOwnStreams) {
     auto group = liveGroup();
     SetLiveSessions(group);
-    auto si = addSession("u3", "fresh", kNow);
-    auto ci = addConn(si, "cam-d");
+    auto si = AddSession("u3", "fresh", kNow);
+    auto ci = AddConn(si, "cam-d");
 
     struct Case {
         std::string name;

@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "support/manual_idle_clock.h"
 #include "support/run_key.h"
+#include "support/session_tables.h"
 #include "support/websocket_pair.h"
 #include "testsupport/wait.h"
 
@@ -83,23 +84,12 @@ protected:
         return resp->session_id();
     }
     global::ConnectionInfoPtr addConn(const std::string& sid, const std::string& did) {
-        auto si = global::SessionCache.Get(sid).value();
-        auto ci = std::make_shared<global::ConnectionInfo>();
-        ci->SessionID = sid;
-        ci->Did = did;
-        ci->Conn = std::make_shared<uauser::Ravlink>(si->UserConfig, nullptr, did, nullptr);
-        (void)global::ConnectionCache.Set(global::ConnKey(si->Username, did), ci);
-        return ci;
+        return testsupport::AddConn(global::SessionCache.Get(sid).value(), did);
     }
 
     global::PrivateConfig saved_;
     std::unique_ptr<fake_glbs::FakeGlbs> glbs_;
 };
-
-bool isClosed(const global::ConnectionInfoPtr& ci) {
-    auto st = ci->Conn->Close();
-    return !st.ok() && st.error().text() == "conn is close";
-}
 
 TEST_F(Sessions, SettingsFollowTheRequestAndThePrivateConfiguration) {
     struct Case {
@@ -178,8 +168,8 @@ TEST_F(Sessions, ReplacementWithAWebSocketClosesTheOldSessionsWorld) {
 
     EXPECT_TRUE(ws.WaitClientClosed(10s));
     SessionTasks().JoinAll();
-    EXPECT_TRUE(isClosed(c1));
-    EXPECT_TRUE(isClosed(c2));
+    EXPECT_TRUE(testsupport::ConnClosed(c1));
+    EXPECT_TRUE(testsupport::ConnClosed(c2));
     EXPECT_FALSE(global::WebSocketCache.Get(ws.RemoteAddr()).ok());
     EXPECT_EQ(old->WebsocketConn(), nullptr);
     EXPECT_EQ(old->Mqcli(), nullptr);
@@ -194,7 +184,7 @@ TEST_F(Sessions, ReplacementWithoutAWebSocketHandsTheConnectionsOn) {
     auto [link, found] = global::GetRavlink("alice", "cam-1");
     EXPECT_TRUE(found);
     EXPECT_EQ(link, c1->Conn);
-    EXPECT_FALSE(isClosed(c1));
+    EXPECT_FALSE(testsupport::ConnClosed(c1));
 }
 
 TEST_F(Sessions, DestroyRemovesTheSessionStopsItsBrokerClientKeepsTheSocket) {

@@ -42,6 +42,8 @@ public:
         cv_.notify_all();
         if (sleeps_ > 0 && now_ >= until) cv_.wait(l, [&] { return interrupted_ || sleeps_ > before; });
     }
+    // One second on, for a loop on a one-second cycle.
+    void Tick() { Advance(1); }
     // Waits until the loop has begun its first wait; the cycle it asked for.
     std::chrono::milliseconds WaitSleeping() {
         std::unique_lock<std::mutex> l(mu_);
