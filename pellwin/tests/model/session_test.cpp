@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "common/global/conf.h"
 #include "common/global/global.h"
 #include "common/global/sessiontimeout.h"
+#include "common/global/startup.h"
 #include "fake_glbs.h"
 #include "model/session.h"
 #include "model/sessiontasks.h"
@@ -18,7 +20,7 @@
 #include "support/run_key.h"
 #include "support/session_tables.h"
 #include "support/websocket_pair.h"
-#include "testsupport/wait.h"
+#include "uauser/recording_sdkcb.h"
 
 namespace pellwin::model {
 namespace {
@@ -123,6 +125,23 @@ TEST_F(Sessions, SettingsFollowTheRequestAndThePrivateConfiguration) {
     EXPECT_EQ(conf->iotgwPort, 8080);
     EXPECT_EQ(conf->failhb, 10);
     EXPECT_EQ(conf->failms, 5000);
+}
+
+TEST_F(Sessions, StartUpGivesEverySessionTheCallbacksAndReadsSkipAudio) {
+    struct Case {
+        const char* env;  // none: unset
+        std::vector<std::string> want;
+    } cases[] = {{nullptr, {}}, {"", {}}, {"cam-1,cam-2", {"cam-1", "cam-2"}}};
+    for (const auto& c : cases) {
+        if (c.env) ::setenv("skipaudio", c.env, 1);
+        else ::unsetenv("skipaudio");
+        auto cb = std::make_shared<uauser::testing::RecordingSdkCB>();
+        global::Init(cb);
+        EXPECT_EQ(global::SkipAudioDids(), c.want) << (c.env ? c.env : "unset");
+        EXPECT_EQ(SessionConfig(request("u"))->Callbacks(), cb);
+    }
+    ::unsetenv("skipaudio");
+    global::Init(nullptr);
 }
 
 TEST_F(Sessions, CreateGivesACanonicalIdAsksTheDirectoryAndLogsNoSecret) {
