@@ -82,6 +82,14 @@ std::string GetUUID() {
     return HexEncode(std::string_view(reinterpret_cast<const char*>(id), sizeof id));
 }
 
+std::string GetUUIDCanonical() {
+    uuid_t id;
+    uuid_generate_random(id);
+    char text[37];
+    uuid_unparse_lower(id, text);
+    return std::string(text, 36);
+}
+
 std::string GenLslatSignkey(const std::string& did, const std::string& lslat) {
     int n;
     {

@@ -23,6 +23,8 @@ std::string MD5(const Bytes& data);
 std::string Md5Encode(const Bytes& data);
 // A random (version 4) UUID as 32 hexadecimal digits, no dashes.
 std::string GetUUID();
+// The same in its canonical 36-character form: 8-4-4-4-12, lower case.
+std::string GetUUIDCanonical();
 // "$L<n>$<hex MD5 of did-lslat-n>" for a random digit n.
 std::string GenLslatSignkey(const std::string& did, const std::string& lslat);
 // The same for a given digit n (0 to 9), so a receiver can recompute it.

@@ -8,6 +8,7 @@
 #include "camera.h"
 #include "liveengine/inproc.h"
 #include "qorvrtsp/qorvlivesrv/server.h"
+#include "support/manual_idle_clock.h"
 
 namespace pellwin::qorvlivesrv {
 namespace {
@@ -19,48 +20,7 @@ EnginePtr newEngine(liveengine::hub::Hooks hooks = {}) {
     return std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(), std::move(hooks));
 }
 
-// The idle check's clock, moved by the test: each Sleep waits until the
-// test has advanced it by the cycle.
-class ManualClock : public IdleClock {
-public:
-    explicit ManualClock(int64_t now) : now_(now) {}
-    int64_t NowUnix() override {
-        std::lock_guard<std::mutex> l(mu_);
-        return now_;
-    }
-    void Sleep(std::chrono::milliseconds cycle) override {
-        std::unique_lock<std::mutex> l(mu_);
-        ++sleeps_;
-        cv_.notify_all();
-        const int64_t until = now_ + cycle.count() / 1000;
-        cv_.wait(l, [&] { return interrupted_ || now_ >= until; });
-    }
-    void Interrupt() override {
-        std::lock_guard<std::mutex> l(mu_);
-        interrupted_ = true;
-        cv_.notify_all();
-    }
-    // Moves one second on and waits until the check that follows is done
-    // and the checker sleeps again.
-    void Tick() {
-        std::unique_lock<std::mutex> l(mu_);
-        const int64_t before = sleeps_;
-        ++now_;
-        cv_.notify_all();
-        cv_.wait(l, [&] { return sleeps_ > before; });
-    }
-    void WaitSleeping() {
-        std::unique_lock<std::mutex> l(mu_);
-        cv_.wait(l, [&] { return sleeps_ > 0; });
-    }
-
-private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    int64_t now_;
-    int64_t sleeps_ = 0;
-    bool interrupted_ = false;
-};
+using ManualClock = testsupport::ManualIdleClock;
 
 TEST(Session, NewSessionDefaults) {
     auto engine = newEngine();
