@@ -1,16 +1,22 @@
 // The live cell's menu actions on running cells of scripted devices: the one
 // audio owner of the client, intercom refusals, time synchronisation and the
 // device's web page.
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <functional>
 #include <memory>
 
+#include <QDate>
+#include <QImage>
+
 #include "app/appdata.h"
+#include "fake_media/media_source.h"
 #include "frmvideowidget_testing.h"
 #include "ipc/ipchelper.h"
 #include "quisplash.h"
@@ -18,6 +24,7 @@
 #include "support/boxanswerer.h"
 #include "support/capturedlog.h"
 #include "support/devicehandles.h"
+#include "support/recordfolders.h"
 #include "support/splashtext.h"
 #include "testgui/helpertest.h"
 #include "testgui/urlcatcher.h"
@@ -26,6 +33,7 @@
 namespace {
 
 using livecell_test::OpenCell;
+using ostrel_test::filesBelow;
 using ostrel::testsupport::waitUntilPumping;
 using Slot = ScriptedDevice::Slot;
 
@@ -36,26 +44,28 @@ struct Running {
     std::unique_ptr<OpenCell> cell;
 };
 
-// The fewest switch-ons of the media among the streams of channel 0.
-int mediaStartsOfEachStream(const ScriptedDevice &device, int streams)
+// The fewest switch-ons of the media among the streams of every channel.
+int mediaStartsOfEachStream(const ScriptedDevice &device, int channels)
 {
-    std::vector<int> starts(size_t(streams), 0);
+    std::vector<int> starts(size_t(channels) * 2, 0);
     for (const ScriptedDevice::Call &call : device.calls()) {
-        if (call.slot == Slot::MediaStart && call.on && call.channel == 0 && call.stream >= 0 &&
-            call.stream < streams) {
-            ++starts[size_t(call.stream)];
+        if (call.slot == Slot::MediaStart && call.on && call.channel >= 0 && call.channel < channels &&
+            call.stream >= 0 && call.stream < 2) {
+            ++starts[size_t(call.channel * 2 + call.stream)];
         }
     }
     return *std::min_element(starts.begin(), starts.end());
 }
 
-// A running cell of a connected scripted device, in the added table.
-std::unique_ptr<Running> running(const QString &sn, const QString &ip = QStringLiteral("127.0.0.7"))
+// A running cell of a connected scripted device (main and sub-stream on each
+// channel), in the added table.
+std::unique_ptr<Running> running(const QString &sn, const QString &ip = QStringLiteral("127.0.0.7"), int channels = 1)
 {
     ostrel_test::DeviceFields fields;
     fields.sn = sn;
     fields.ip = ip;
-    fields.streams = 2;
+    fields.channels = channels;
+    fields.streams = 2 * channels;
     fields.cmdProtocol = ProtoDrevik;
     auto r = std::make_unique<Running>();
     r->sn = sn;
@@ -77,8 +87,49 @@ std::unique_ptr<Running> running(const QString &sn, const QString &ip = QStringL
     // switches the media on as it opens, then emits the play start, and
     // only from its read loop (an empty queue) switches it on again: two
     // switch-ons of every stream mean no thread waits there any more.
-    EXPECT_TRUE(waitUntilPumping([&] { return mediaStartsOfEachStream(*r->scripted, fields.streams) >= 2; }));
+    EXPECT_TRUE(waitUntilPumping([&] { return mediaStartsOfEachStream(*r->scripted, channels) >= 2; }));
     return r;
+}
+
+// Pictures into every stream of every channel, one round per poll, until
+// `done` holds: a snapshot or a recording is made from the pictures that
+// arrive after it was asked for.
+bool feedUntil(Running &r, int channels, const std::function<bool()> &done)
+{
+    fake_media::VideoSettings video;
+    video.width = 64;
+    video.height = 48;
+    video.gop = 5;
+    const std::vector<fake_media::Bytes> frames = fake_media::makeVideoFrames(video, 25);
+    if (frames.empty()) {
+        ADD_FAILURE() << "no H.264 encoder";
+        return false;
+    }
+    int64_t next = 0;
+    return waitUntilPumping(
+        [&] {
+            const fake_media::Bytes &frame = frames[size_t(next) % frames.size()];
+            for (int channel = 0; channel < channels; ++channel) {
+                for (int stream : {0, 1}) {
+                    r.scripted->pushVideo(channel, stream, fake_media::VideoCodec::H264, frame, video.width,
+                                          video.height, 1000 + 40 * next);
+                }
+            }
+            ++next;
+            return done();
+        },
+        std::chrono::seconds(60));
+}
+
+// A readable picture among `files` whose name ends in `suffix`.
+bool hasPicture(const QString &root, const QStringList &files, const QString &suffix)
+{
+    for (const QString &file : files) {
+        if (file.endsWith(suffix) && !QImage(root + QLatin1Char('/') + file, "JPG").isNull()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int flags(const QString &sn)
@@ -192,6 +243,127 @@ TEST_F(LiveCellActions, SyncTimeAndTheWebPageOfAnIPv4Device)
     EXPECT_EQ(r->cell->handleMenuAction(FrmVideoWidget::ACT_REMOTE_CONFIG), -1);
     EXPECT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(capturedLog()->count(QStringLiteral("remote config refused")) - before, 1);
+}
+
+// The menu as prepared on a running cell: everything usable, the texts of
+// recording, intercom and voice after the device's flags, the checks after
+// the shown stream and the scale mode, the zoom text after the zoom.
+TEST_F(LiveCellActions, TheMenuOfARunningCellFollowsItsState)
+{
+    const auto r = running(QStringLiteral("SN-MENU-RUN"));
+    OpenCell &cell = *r->cell;
+    cell.prepareMenu();
+    EXPECT_TRUE(cell.streamTypeMenu->isEnabled());
+    EXPECT_TRUE(cell.displayModeMenu->isEnabled());
+    for (int id = FrmVideoWidget::ACT_MAIN_STREAM; id < FrmVideoWidget::ACT_COUNT; ++id) {
+        EXPECT_TRUE(cell.actions.at(id)->isEnabled()) << id;
+        EXPECT_TRUE(cell.actions.at(id)->isVisible()) << id;
+    }
+    EXPECT_EQ(cell.actions.at(FrmVideoWidget::ACT_PREVIEW)->text(), QStringLiteral("Stop Preview"));
+
+    struct Row {
+        int flags;
+        const char *record;
+        const char *talk;
+        const char *voice;
+    };
+    const Row rows[] = {
+        {0, "Start Record", "Turn On Intercom", "Turn On Voice"},
+        {DEV_FLAG_RECORD, "Stop Record", "Turn On Intercom", "Turn On Voice"},
+        {DEV_FLAG_TALK, "Start Record", "Turn Off Intercom", "Turn On Voice"},
+        {DEV_FLAG_VOICE, "Start Record", "Turn On Intercom", "Turn Off Voice"},
+        {DEV_FLAG_RECORD | DEV_FLAG_TALK | DEV_FLAG_VOICE, "Stop Record", "Turn Off Intercom", "Turn Off Voice"},
+    };
+    const int stateFlags = DEV_FLAG_RECORD | DEV_FLAG_TALK | DEV_FLAG_VOICE;
+    for (const Row &row : rows) {
+        IPCHelper::clearDeviceFlags(r->sn, stateFlags);
+        if (row.flags != 0) {
+            ASSERT_TRUE(IPCHelper::setDeviceFlags(r->sn, row.flags));
+        }
+        cell.prepareMenu();
+        EXPECT_EQ(cell.actions.at(FrmVideoWidget::ACT_RECORD)->text(), QLatin1String(row.record)) << row.flags;
+        EXPECT_EQ(cell.actions.at(FrmVideoWidget::ACT_TALK)->text(), QLatin1String(row.talk)) << row.flags;
+        EXPECT_EQ(cell.actions.at(FrmVideoWidget::ACT_VOICE)->text(), QLatin1String(row.voice)) << row.flags;
+        EXPECT_NE(flags(r->sn) & DEV_FLAG_PREVIEW, 0) << "the preview flag is left alone";
+    }
+    IPCHelper::clearDeviceFlags(r->sn, stateFlags);
+
+    // Each action, then which of its exclusive group the menu checks.
+    struct Check {
+        FrmVideoWidget::MenuAction act;
+        FrmVideoWidget::MenuAction checked;
+        FrmVideoWidget::MenuAction unchecked;
+    };
+    const Check checks[] = {
+        {FrmVideoWidget::ACT_SUB_STREAM, FrmVideoWidget::ACT_SUB_STREAM, FrmVideoWidget::ACT_MAIN_STREAM},
+        {FrmVideoWidget::ACT_MAIN_STREAM, FrmVideoWidget::ACT_MAIN_STREAM, FrmVideoWidget::ACT_SUB_STREAM},
+        {FrmVideoWidget::ACT_CUSTOM_DISPLAY, FrmVideoWidget::ACT_CUSTOM_DISPLAY, FrmVideoWidget::ACT_PAVED_DISPLAY},
+        {FrmVideoWidget::ACT_PAVED_DISPLAY, FrmVideoWidget::ACT_PAVED_DISPLAY, FrmVideoWidget::ACT_CUSTOM_DISPLAY},
+    };
+    for (const Check &check : checks) {
+        ASSERT_EQ(cell.handleMenuAction(check.act), 0) << check.act;
+        cell.prepareMenu();
+        EXPECT_TRUE(cell.actions.at(check.checked)->isChecked()) << check.act;
+        EXPECT_FALSE(cell.actions.at(check.unchecked)->isChecked()) << check.act;
+    }
+    EXPECT_EQ(cell.getStreamType(), int(WYV_STREAM_MAIN));
+
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_DIGITAL_ZOOM), 0);
+    ASSERT_TRUE(cell.isDigitalZoom());
+    cell.prepareMenu();
+    EXPECT_EQ(cell.actions.at(FrmVideoWidget::ACT_DIGITAL_ZOOM)->text(), QStringLiteral("Disable Digital Zoom"));
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_DIGITAL_ZOOM), 0);
+    EXPECT_FALSE(cell.isDigitalZoom());
+    cell.prepareMenu();
+    EXPECT_EQ(cell.actions.at(FrmVideoWidget::ACT_DIGITAL_ZOOM)->text(), QStringLiteral("Enable Digital Zoom"));
+
+    // A platform login hides time synchronisation and the web page, and only those.
+    AppData::LoginMethod = 1;
+    cell.prepareMenu();
+    AppData::LoginMethod = 0;
+    for (int id = FrmVideoWidget::ACT_MAIN_STREAM; id < FrmVideoWidget::ACT_COUNT; ++id) {
+        const bool hidden = id == FrmVideoWidget::ACT_SYNC_TIME || id == FrmVideoWidget::ACT_REMOTE_CONFIG;
+        EXPECT_EQ(cell.actions.at(id)->isVisible(), !hidden) << id;
+        EXPECT_EQ(cell.actions.at(id)->isEnabled(), !hidden) << id << ": a hidden action is disabled as well";
+    }
+}
+
+// Device addresses that are not plain names: the snapshot and the recording
+// each land in one percent-encoded folder directly below their root, and
+// nothing appears anywhere else.
+TEST_F(LiveCellActions, AddressesWithSeparatorsStayBelowTheRoots)
+{
+    const struct {
+        const char *address;
+        const char *folder;
+    } rows[] = {
+        {"../../x", "%2E%2E%2F%2E%2E%2Fx"},
+        {"a/b", "a%2Fb"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.address);
+        ostrel_test::RecordFolders roots;
+        const auto r = running(QStringLiteral("SN-PATH-%1").arg(&row - rows), QLatin1String(row.address));
+        OpenCell &cell = *r->cell;
+        ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_MAIN_STREAM), 0);
+        ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_RECORD), 0);
+        ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_SNAPSHOT), 0);
+        ASSERT_TRUE(feedUntil(*r, 1, [&] {
+            return hasPicture(roots.snapshots, filesBelow(roots.snapshots), QStringLiteral("_0.jpg")) &&
+                   !filesBelow(roots.records).isEmpty();
+        })) << filesBelow(roots.base.path()).join(QLatin1Char(' ')).toStdString();
+        cell.stopRecord();
+        cell.stop();
+
+        const QString folder = QLatin1String(row.folder) + QLatin1Char('/');
+        const QStringList all = filesBelow(roots.base.path());
+        ASSERT_FALSE(all.isEmpty());
+        for (const QString &file : all) {
+            const bool belowRecords = file.startsWith(QStringLiteral("deep/records/") + folder);
+            const bool belowSnapshots = file.startsWith(QStringLiteral("deep/snapshots/") + folder);
+            EXPECT_TRUE(belowRecords || belowSnapshots) << file.toStdString();
+        }
+    }
 }
 
 }  // namespace

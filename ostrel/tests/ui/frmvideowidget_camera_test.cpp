@@ -14,7 +14,10 @@
 #include <thread>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "app/appdata.h"
@@ -29,6 +32,7 @@
 #include "ipc/ipchelper.h"
 #include "meltra.h"
 #include "support/manualtimerclock.h"
+#include "support/setupworkerharness.h"
 #include "testgui/helpertest.h"
 #include "testsupport/wait_qt.h"
 
@@ -340,6 +344,58 @@ TEST(LiveCellCamera, RecordsAndSnapsFromTheMenu)
 
     cell.stop();
     cell.unbind();
+}
+
+// The camera's request that sets its clock.
+constexpr uint32_t kSetDateTime = 0x10121004;
+
+// "Synchronization Time" on a running cell, through the setup worker and the
+// real device library: the camera is asked to set its clock to the
+// client's UTC time.
+TEST(LiveCellCamera, SyncTimeSetsTheCamerasClock)
+{
+    ASSERT_TRUE(waitUntilPumping(liveSetsGone, std::chrono::seconds(30)));
+    const QSharedPointer<WyvNetDevice> device = cameraDevice();
+    ASSERT_FALSE(device.isNull());
+    const QString sn = device->serialNumber();
+    ASSERT_TRUE(IPCHelper::insertDeviceToHash(DEV_LIST_ADDED, device));
+    ostrel_test::SetupWorkerHarness harness;
+    OpenCell cell;
+    cell.show();
+    ASSERT_TRUE(cell.bind(device));
+    ASSERT_TRUE(cell.start());
+    ASSERT_TRUE(waitUntilPumping([&] { return cell.isRunning(); }, std::chrono::seconds(30)));
+
+    const size_t before = CameraApp::rig->requests().size();
+    // Whole seconds: the camera is told the time without its milliseconds.
+    const qint64 from = QDateTime::currentSecsSinceEpoch();
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_SYNC_TIME), 0);
+    std::string payload;
+    ASSERT_TRUE(harness.until([&] {
+        const auto requests = CameraApp::rig->requests();
+        const auto payloads = CameraApp::rig->requestPayloads();
+        for (size_t i = before; i < requests.size() && i < payloads.size(); ++i) {
+            if (requests[i].first == kSetDateTime) {
+                payload = payloads[i];
+                return true;
+            }
+        }
+        return false;
+    }));
+    const qint64 to = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject clock =
+        QJsonDocument::fromJson(QByteArray(payload.c_str())).object();  // up to a closing NUL, if any
+    QDateTime utc = QDateTime::fromString(clock.value(QStringLiteral("UTCDateTime")).toString(),
+                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    utc.setTimeSpec(Qt::UTC);
+    ASSERT_TRUE(utc.isValid()) << payload;
+    EXPECT_GE(utc.toSecsSinceEpoch(), from) << payload;
+    EXPECT_LE(utc.toSecsSinceEpoch(), to) << payload;
+
+    cell.stop();
+    cell.unbind();
+    harness.stop();
+    IPCHelper::removeDevice(DEV_LIST_ADDED, sn);
 }
 
 }  // namespace

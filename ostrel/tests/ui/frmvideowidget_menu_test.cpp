@@ -17,15 +17,7 @@
 
 namespace {
 
-class MenuCell : public livecell_test::OpenCell
-{
-public:
-    using FrmVideoWidget::actions;
-    using FrmVideoWidget::displayModeMenu;
-    using FrmVideoWidget::menu;
-    using FrmVideoWidget::prepareMenu;
-    using FrmVideoWidget::streamTypeMenu;
-};
+using MenuCell = livecell_test::OpenCell;
 
 struct PreviewStops {
     std::vector<QString> devices;

@@ -21,19 +21,24 @@ class OpenCell : public FrmVideoWidget
 {
 public:
     using FrmVideoWidget::FrmVideoWidget;
+    using FrmVideoWidget::actions;
     using FrmVideoWidget::alarmTipLabels;
     using FrmVideoWidget::alarmTipStates;
     using FrmVideoWidget::channelViews;
     using FrmVideoWidget::currentView;
+    using FrmVideoWidget::displayModeMenu;
     using FrmVideoWidget::insetIndex;
     using FrmVideoWidget::mainIndex;
+    using FrmVideoWidget::menu;
     using FrmVideoWidget::moveHelpers;
     using FrmVideoWidget::opTipLabels;
     using FrmVideoWidget::opTipStates;
     using FrmVideoWidget::osdItems;
+    using FrmVideoWidget::prepareMenu;
     using FrmVideoWidget::previewVisible;
     using FrmVideoWidget::setOpTip;
     using FrmVideoWidget::started;
+    using FrmVideoWidget::streamTypeMenu;
 
     LiveVideoWidget *view(int channel) const { return channelViews.at(channel).data(); }
 };

@@ -10,9 +10,12 @@
 
 #include "cameras/drevikcamerarig.h"
 #include "core_videobase/recordfilelayout.h"
+#include "core_vod/drevikvoddlthread.h"
+#include "fake_media/media_source.h"
 #include "fake_media/mp4_check.h"
 #include "ipc/diskspacemonitor.h"
 #include "support/devicehandles.h"
+#include "support/vodrig.h"
 #include "testgui/helpertest.h"
 #include "testsupport/wait_qt.h"
 #include "testvolumes/testvolumes.h"
@@ -103,6 +106,52 @@ TEST(VodDownloadCamera, ARangeOfTheDayLandsInTheDevicesFolder)
     EXPECT_EQ(report.video()->width, 320);
     EXPECT_EQ(report.video()->packets, 50);
     vodcell_test::hideTip();
+}
+
+// A range over midnight (UTC, as the file names are), split by the save
+// interval at the key frame of midnight: the second file starts on the next
+// day yet keeps the date of the range's start.
+TEST(VodDownloadCamera, ARangeOverMidnightNamesTheNextDaysFileWithTheFirstDay)
+{
+    const QSharedPointer<WyvNetDevice> device = cameraDevice();
+    ASSERT_TRUE(device);
+    Folders folders(15);
+    const QDate day = QDateTime::currentDateTimeUtc().date();
+    const qint64 midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    // Four seconds at 25 fps, key frames two seconds apart: at 23:59:58 and at midnight.
+    CameraApp::rig->addRecording(0, midnight - 2, midnight + 2, fake_media::makeH264Frames(100, 320, 240, 50));
+
+    DrevikVodDLThread thread;
+    meltra_test::DownloadSignals events(thread);
+    ASSERT_TRUE(thread.bindDevice(device, 0));
+    const QString savePath = folders.records + QStringLiteral("/127.0.0.1");
+    thread.setSavePath(savePath);
+    thread.setSaveInterval(1);
+    thread.setDateTime(QDateTime::fromSecsSinceEpoch(midnight - 2, Qt::UTC),
+                       QDateTime::fromSecsSinceEpoch(midnight + 2, Qt::UTC));
+    thread.setReadTimeout(3000);
+    thread.startDL();
+    ASSERT_TRUE(events.waitForFinish(std::chrono::seconds(120)));
+    thread.stopDL();
+    EXPECT_EQ(events.seen().finishes, std::vector<bool>{true});
+
+    const QString firstDay = day.addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+    const QString nextDay = day.toString(QStringLiteral("yyyyMMdd"));
+    const QString folder = RecordFileLayout::downloadFolder(savePath);
+    const QStringList files = meltra_test::mp4FilesUnder(folders.records);
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(files.contains(folder + QStringLiteral("/%1T000000_%2T000001_0.mp4").arg(firstDay, nextDay)))
+        << files.join(QLatin1Char(' ')).toStdString();
+    for (const QString &file : files) {
+        EXPECT_TRUE(file.startsWith(folder + QLatin1Char('/') + firstDay + QLatin1Char('T'))) << file.toStdString();
+    }
+    for (const QString &file : files) {
+        const fake_media::Mp4Report report = fake_media::checkMp4(file.toStdString(), true);
+        ASSERT_TRUE(report.opened && report.video()) << file.toStdString() << ": " << report.error;
+        EXPECT_EQ(report.video()->codec, "h264");
+        EXPECT_EQ(report.video()->packets, 50) << file.toStdString();
+        EXPECT_TRUE(report.video()->startsWithKey) << file.toStdString();
+    }
 }
 
 TEST(VodDownloadCamera, TooLittleRoomOnTheRecordVolumeStopsTheDownload)

@@ -32,6 +32,7 @@
 #include "core_vod/vodwidget.h"
 #include "quitipbox.h"
 #include "scripted_device/scripteddevice.h"
+#include "support/recordfolders.h"
 #include "support/vodrig.h"
 #include "testgui/helpertest.h"
 #include "testgui/xvfbchild.h"
@@ -146,39 +147,8 @@ private:
     std::thread worker;
 };
 
-// Record and snapshot folders of their own, two levels inside a folder that
-// holds nothing else (so a name that climbs out would show there), and the
-// interval and tip position the test wants, for as long as it lives.
-struct Folders {
-    explicit Folders(int saveInterval = 15, int hintPosition = 1)
-        : records(base.filePath(QStringLiteral("deep/records"))), snapshots(base.filePath(QStringLiteral("deep/snapshots")))
-    {
-        QDir().mkpath(records);
-        QDir().mkpath(snapshots);
-        SystemConfig config = AppData::systemConfig();
-        config.path.RecordPath = records;
-        config.path.SnapshotPath = snapshots;
-        config.time.SaveInterval = saveInterval;
-        config.stateHint.HintPosition = hintPosition;
-        AppData::setSystemConfig(config);
-    }
-    QTemporaryDir base;
-    QString records;
-    QString snapshots;
-};
-
-// Every file below `root`, as paths relative to it, sorted.
-inline QStringList filesBelow(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext()) {
-        out << base.relativeFilePath(it.next());
-    }
-    out.sort();
-    return out;
-}
+using Folders = ostrel_test::RecordFolders;
+using ostrel_test::filesBelow;
 
 // The folders directly below `root`.
 inline QStringList foldersIn(const QString &root)
