@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "CustomCmd.qerpc.h"
 #include "common/global/conf.h"
 #include "common/global/global.h"
 #include "common/global/sessiontimeout.h"
@@ -15,10 +16,11 @@
 #include "fake_glbs.h"
 #include "model/session.h"
 #include "model/sessiontasks.h"
+#include "support/dialled_camera.h"
+#include "support/free_port.h"
 #include "support/log_capture.h"
 #include "support/manual_idle_clock.h"
 #include "support/run_key.h"
-#include "support/session_tables.h"
 #include "support/websocket_pair.h"
 #include "uauser/recording_sdkcb.h"
 
@@ -36,6 +38,14 @@ public:
 private:
     testsupport::WebSocketPair& pair_;
 };
+
+// A camera command over the link, answered with code 0.
+bool commandAnswered(const uauser::RavlinkPtr& link) {
+    CustomCmd::Req req;
+    req.add_arg_int32(5);
+    auto r = CustomCmd::NewCustomCmdClient(link->GetConn()).QECall(::pellwin::Context::Background(), req);
+    return r.ok() && r.value().packet->Code == 0;
+}
 
 CreateSession::Req request(const std::string& user, const std::string& id = "", const std::string& secret = "") {
     CreateSession::Req req;
@@ -84,9 +94,6 @@ protected:
         EXPECT_FALSE(err.has_value());
         EXPECT_EQ(resp->expired_time(), 0);
         return resp->session_id();
-    }
-    global::ConnectionInfoPtr addConn(const std::string& sid, const std::string& did) {
-        return testsupport::AddConn(global::SessionCache.Get(sid).value(), did);
     }
 
     global::PrivateConfig saved_;
@@ -170,6 +177,19 @@ TEST_F(Sessions, CreateGivesACanonicalIdAsksTheDirectoryAndLogsNoSecret) {
     }
 }
 
+TEST_F(Sessions, WithNoServerAnsweringCreateStillSucceeds) {
+    glbs_->Stop();
+    global::PrivateConf.GlbsPorts = {testsupport::FreePort(SOCK_DGRAM), testsupport::FreePort(SOCK_STREAM)};
+    global::PrivateConf.UpnpIgdUrl = "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/igd.xml";
+    testsupport::LogCapture log;
+    const std::string id = create(request("carol", "cid", "csecret"));
+    EXPECT_EQ(id.size(), 36u) << id;
+    auto si = global::SessionCache.Get(id);
+    ASSERT_TRUE(si.ok());
+    EXPECT_NE(si.value()->UserConnCache, nullptr);
+    EXPECT_TRUE(log.Has("ConnCache.Start()")) << "the silent directory is only logged";
+}
+
 TEST_F(Sessions, ReplacementWithAWebSocketClosesTheOldSessionsWorld) {
     testsupport::WebSocketPair ws;
     const std::string oldId = create(request("alice"));
@@ -177,8 +197,9 @@ TEST_F(Sessions, ReplacementWithAWebSocketClosesTheOldSessionsWorld) {
     old->SetWebsocketConn(std::make_shared<BoundSocket>(ws));
     (void)global::WebSocketCache.Set(ws.RemoteAddr(), oldId);
     old->SetMqcli(std::make_shared<qemq::QEMQClient>(old->UserConfig));
-    auto c1 = addConn(oldId, "cam-1");
-    auto c2 = addConn(oldId, "cam-2");
+    auto closes = std::make_shared<testsupport::ClientLookupCloseCB>();
+    testsupport::DialledCamera c1(old, "cam-1", closes);
+    testsupport::DialledCamera c2(old, "cam-2", closes);
 
     const std::string newId = create(request("alice"));
     EXPECT_NE(newId, oldId);
@@ -186,9 +207,12 @@ TEST_F(Sessions, ReplacementWithAWebSocketClosesTheOldSessionsWorld) {
     EXPECT_TRUE(global::SessionCache.Get(newId).ok());
 
     EXPECT_TRUE(ws.WaitClientClosed(10s));
+    EXPECT_TRUE(c1.CameraSawClose());
+    EXPECT_TRUE(c2.CameraSawClose());
     SessionTasks().JoinAll();
-    EXPECT_TRUE(testsupport::ConnClosed(c1));
-    EXPECT_TRUE(testsupport::ConnClosed(c2));
+    const auto calls = closes->Calls();
+    EXPECT_EQ(calls.size(), 2u) << "each link told of its close";
+    for (const auto& c : calls) EXPECT_FALSE(c.sessionFound) << c.did << ": the replaced session's client is not told";
     EXPECT_FALSE(global::WebSocketCache.Get(ws.RemoteAddr()).ok());
     EXPECT_EQ(old->WebsocketConn(), nullptr);
     EXPECT_EQ(old->Mqcli(), nullptr);
@@ -196,14 +220,18 @@ TEST_F(Sessions, ReplacementWithAWebSocketClosesTheOldSessionsWorld) {
 
 TEST_F(Sessions, ReplacementWithoutAWebSocketHandsTheConnectionsOn) {
     const std::string oldId = create(request("alice"));
-    auto c1 = addConn(oldId, "cam-1");
+    auto closes = std::make_shared<testsupport::ClientLookupCloseCB>();
+    testsupport::DialledCamera c1(global::SessionCache.Get(oldId).value(), "cam-1", closes);
     const std::string newId = create(request("alice"));
     SessionTasks().JoinAll();
     EXPECT_FALSE(global::SessionCache.Get(oldId).ok());
+    EXPECT_TRUE(global::SessionCache.Get(newId).ok());
     auto [link, found] = global::GetRavlink("alice", "cam-1");
-    EXPECT_TRUE(found);
-    EXPECT_EQ(link, c1->Conn);
-    EXPECT_FALSE(testsupport::ConnClosed(c1));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(link, c1.Link());
+    EXPECT_TRUE(c1.Connected());
+    EXPECT_TRUE(commandAnswered(link)) << "the camera still answers over it";
+    EXPECT_TRUE(closes->Calls().empty());
 }
 
 TEST_F(Sessions, DestroyRemovesTheSessionStopsItsBrokerClientKeepsTheSocket) {
