@@ -7,6 +7,7 @@
 #include "support/dialled_camera.h"
 #include "support/log_capture.h"
 #include "support/manual_idle_clock.h"
+#include "support/running_broker.h"
 #include "support/session_tables.h"
 
 namespace pellwin::global {
@@ -32,7 +33,8 @@ TEST_F(SweepAtCameras, SilentSessionsLinksCloseAtTheCameraItStaysAndComesBack) {
     testsupport::DialledCamera s1(silent, "cam-s1", closes_);
     testsupport::DialledCamera s2(silent, "cam-s2", closes_);
     testsupport::DialledCamera t1(talking, "cam-t1", closes_);
-    silent->SetMqcli(std::make_shared<qemq::QEMQClient>(silent->UserConfig));
+    testsupport::RunningBroker broker("u1", "pw-u1");
+    silent->SetMqcli(broker.Connect(silent->UserConfig));
 
     testsupport::LogCapture log;
     sweep_.RunOnce(kNow, 30s);
@@ -48,14 +50,16 @@ TEST_F(SweepAtCameras, SilentSessionsLinksCloseAtTheCameraItStaysAndComesBack) {
         EXPECT_TRUE(c.sessionFound) << "the session stays, so its client can be told";
     }
     EXPECT_EQ(silent->Mqcli(), nullptr);
-    EXPECT_EQ(log.Count("QEMQClient.Stop()"), 1);
+    EXPECT_EQ(broker.Disconnects(), 1u);
+    EXPECT_TRUE(broker.WaitNoLink());
     EXPECT_TRUE(SessionCache.Get("silent").ok());
 
     // Still silent: nothing left to close or stop.
     talking->SetLastPingSec(kNow + 30);
     sweep_.RunOnce(kNow + 30, 30s);
     EXPECT_EQ(closes_->Calls().size(), 2u);
-    EXPECT_EQ(log.Count("QEMQClient.Stop()"), 1);
+    EXPECT_EQ(log.Count("CheckSessionTimeoutTask, sessionid: silent, si.Mqcli.Stop()."), 1) << "stopped once";
+    EXPECT_EQ(broker.Disconnects(), 1u);
 
     // The client is back: it pings and dials again; the next pass leaves it be.
     silent->SetLastPingSec(kNow + 55);

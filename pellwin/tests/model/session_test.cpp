@@ -21,6 +21,7 @@
 #include "support/log_capture.h"
 #include "support/manual_idle_clock.h"
 #include "support/run_key.h"
+#include "support/running_broker.h"
 #include "support/websocket_pair.h"
 #include "uauser/recording_sdkcb.h"
 
@@ -196,7 +197,8 @@ TEST_F(Sessions, ReplacementWithAWebSocketClosesTheOldSessionsWorld) {
     auto old = global::SessionCache.Get(oldId).value();
     old->SetWebsocketConn(std::make_shared<BoundSocket>(ws));
     (void)global::WebSocketCache.Set(ws.RemoteAddr(), oldId);
-    old->SetMqcli(std::make_shared<qemq::QEMQClient>(old->UserConfig));
+    testsupport::RunningBroker broker("alice", "pw-secret-alice");
+    old->SetMqcli(broker.Connect(old->UserConfig));
     auto closes = std::make_shared<testsupport::ClientLookupCloseCB>();
     testsupport::DialledCamera c1(old, "cam-1", closes);
     testsupport::DialledCamera c2(old, "cam-2", closes);
@@ -216,6 +218,8 @@ TEST_F(Sessions, ReplacementWithAWebSocketClosesTheOldSessionsWorld) {
     EXPECT_FALSE(global::WebSocketCache.Get(ws.RemoteAddr()).ok());
     EXPECT_EQ(old->WebsocketConn(), nullptr);
     EXPECT_EQ(old->Mqcli(), nullptr);
+    EXPECT_EQ(broker.Disconnects(), 1u);
+    EXPECT_TRUE(broker.WaitNoLink());
 }
 
 TEST_F(Sessions, ReplacementWithoutAWebSocketHandsTheConnectionsOn) {
