@@ -178,6 +178,28 @@ TEST_F(Sessions, CreateGivesACanonicalIdAsksTheDirectoryAndLogsNoSecret) {
     }
 }
 
+TEST_F(Sessions, AnyUserTextIsStoredAsGiven) {
+    struct Case {
+        std::string name, user;
+    } cases[] = {
+        {"empty", ""},
+        {"huge", std::string(64 * 1024, 'u')},
+        {"not UTF-8", std::string("\xff\xfe\xc3(user", 8)},
+        {"path and command characters", "../../etc/passwd; rm -rf / $(id)"},
+    };
+    for (const auto& c : cases) {
+        auto req = request(c.user);
+        req.set_client_id(c.user);
+        const std::string id = create(req);
+        EXPECT_EQ(id.size(), 36u) << c.name;
+        auto si = global::SessionCache.Get(id);
+        ASSERT_TRUE(si.ok()) << c.name;
+        EXPECT_EQ(si.value()->Username, c.user) << c.name;
+        EXPECT_EQ(si.value()->UserConfig->Uid(), c.user) << c.name;
+        EXPECT_EQ(global::GetSessionByUser(c.user), id) << c.name;
+    }
+}
+
 TEST_F(Sessions, WithNoServerAnsweringCreateStillSucceeds) {
     glbs_->Stop();
     global::PrivateConf.GlbsPorts = {testsupport::FreePort(SOCK_DGRAM), testsupport::FreePort(SOCK_STREAM)};
