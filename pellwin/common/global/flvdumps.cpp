@@ -86,49 +86,37 @@ void savePicture(const std::string& did, const std::string& name, int64_t seq, c
     if (seq <= 9) log->Infof("did: %s, save: [%s], OK.", did, name);
 }
 
+// The four audio dumps: did listed in record_aac_dids, one file each.
+void audioDump(FlvCtx::State& st, const char* op, const std::string& did, const Bytes& data,
+               DumpFile FlvCtx::State::*file, const std::function<std::string()>& path) {
+    if (!listed(PrivateConf.RecordAacDids, did)) return;
+    std::lock_guard<std::mutex> g(st.dumpMu);
+    writeDump(st.*file, path, data, [&](const std::string& name) {
+        logs::DefaultLog()->Infof("%s, did: %s, create: %s, length: %d, OK.", op, did, name, data.size());
+    });
+}
+
 }  // namespace
 
 void FlvCtx::AppendAudio(const std::string& did, int64_t timestamp, const Bytes& data, int32_t format) {
-    if (!listed(PrivateConf.RecordAacDids, did)) return;
-    std::lock_guard<std::mutex> g(st_->dumpMu);
-    writeDump(
-        st_->audioFD, [&] { return Sprintf("%s/%s/%d.audio.%d", PrivateConf.RecordDir, did, timestamp, format); },
-        data,
-        [&](const std::string& name) {
-            logs::DefaultLog()->Infof("AppendAudio, did: %s, create: %s, length: %d, OK.", did, name, data.size());
-        });
+    audioDump(*st_, "AppendAudio", did, data, &State::audioFD,
+              [&] { return Sprintf("%s/%s/%d.audio.%d", PrivateConf.RecordDir, did, timestamp, format); });
 }
 
+// The converted audio's dump is logged as the raw audio's is.
 void FlvCtx::AppendCAudio(const std::string& did, int64_t timestamp, const Bytes& data, int32_t format) {
-    if (!listed(PrivateConf.RecordAacDids, did)) return;
-    std::lock_guard<std::mutex> g(st_->dumpMu);
-    writeDump(
-        st_->audioCFD, [&] { return Sprintf("%s/%s/%d.audio.%d", PrivateConf.DumpDir, did, timestamp, format); },
-        data,
-        [&](const std::string& name) {
-            logs::DefaultLog()->Infof("AppendAudio, did: %s, create: %s, length: %d, OK.", did, name, data.size());
-        });
+    audioDump(*st_, "AppendAudio", did, data, &State::audioCFD,
+              [&] { return Sprintf("%s/%s/%d.audio.%d", PrivateConf.DumpDir, did, timestamp, format); });
 }
 
 void FlvCtx::AppendA2DIn(const std::string& did, int64_t timestamp, const Bytes& data) {
-    if (!listed(PrivateConf.RecordAacDids, did)) return;
-    std::lock_guard<std::mutex> g(st_->dumpMu);
-    writeDump(
-        st_->audioA2DIn, [&] { return Sprintf("%s/%s/%d_a2d_in.audio", PrivateConf.DumpDir, did, timestamp); }, data,
-        [&](const std::string& name) {
-            logs::DefaultLog()->Infof("AppendA2DIn, did: %s, create: %s, length: %d, OK.", did, name, data.size());
-        });
+    audioDump(*st_, "AppendA2DIn", did, data, &State::audioA2DIn,
+              [&] { return Sprintf("%s/%s/%d_a2d_in.audio", PrivateConf.DumpDir, did, timestamp); });
 }
 
 void FlvCtx::AppendA2DOut(const std::string& did, int64_t timestamp, const Bytes& data) {
-    if (!listed(PrivateConf.RecordAacDids, did)) return;
-    std::lock_guard<std::mutex> g(st_->dumpMu);
-    writeDump(
-        st_->audioA2DOut, [&] { return Sprintf("%s/%s/%d_a2d_out.audio", PrivateConf.DumpDir, did, timestamp); },
-        data,
-        [&](const std::string& name) {
-            logs::DefaultLog()->Infof("AppendA2DOut, did: %s, create: %s, length: %d, OK.", did, name, data.size());
-        });
+    audioDump(*st_, "AppendA2DOut", did, data, &State::audioA2DOut,
+              [&] { return Sprintf("%s/%s/%d_a2d_out.audio", PrivateConf.DumpDir, did, timestamp); });
 }
 
 void FlvCtx::AppendVideo(const std::string& did, int64_t seq, int64_t timestamp, const Bytes& data, bool /*iframe*/,

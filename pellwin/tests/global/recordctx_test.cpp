@@ -14,6 +14,7 @@
 #include "fake_object_storage/object_storage.h"
 #include "micro/common/clouds/oss/alioss/init.h"
 #include "oss/core/settings.h"
+#include "oss/storage_fixture.h"
 #include "support/log_capture.h"
 #include "support/test_pki.h"
 #include "util/util.h"
@@ -54,6 +55,22 @@ uauser::CallAVPacket packetOf(const Frame& f, int64_t base) {
     return p;
 }
 
+uauser::VideoInfo videoInfo(int32_t format) {
+    uauser::VideoInfo vi;
+    vi.Format = format;
+    return vi;
+}
+
+// AAC, 16 bits.
+uauser::AudioInfo audioInfo(int32_t rate, int32_t tracks) {
+    uauser::AudioInfo ai;
+    ai.Codec = 101;
+    ai.Rate = rate;
+    ai.Bit = 16;
+    ai.Track = tracks;
+    return ai;
+}
+
 struct Clip {
     qorvcloud::Header head;
     std::vector<qorvcloud::AVPacket> frames;
@@ -87,9 +104,7 @@ protected:
         fake_object_storage::Options o;
         o.accessId = kId;
         o.secret = kSecret;
-        o.tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-        o.tls->use_certificate_chain_file(testsupport::Pki().storageCert);
-        o.tls->use_private_key_file(testsupport::Pki().storageKey, boost::asio::ssl::context::pem);
+        o.tls = oss::testing::StorageTls();
         ASSERT_TRUE(storage.start(o));
         oss::core::StorageSettings s;
         s.http.caFile = testsupport::Pki().caCert;
@@ -119,14 +134,7 @@ protected:
         rd->DidLslat = kLslat;
         rd->IsReal = real;
         rd->RecordTime = length;
-        uauser::VideoInfo vi;
-        vi.Format = 1;
-        uauser::AudioInfo ai;
-        ai.Codec = 101;
-        ai.Rate = 16000;
-        ai.Bit = 16;
-        ai.Track = 1;
-        rd->SetAVInfo(vi, ai);
+        rd->SetAVInfo(videoInfo(1), audioInfo(16000, 1));
         return rd;
     }
 
@@ -326,13 +334,8 @@ TEST(RecordHeader, RatesFpsAndTheStreamParameters) {
         {7, 2000, 4},     // 3.5
         {2, 10, 63},      // 200 does not fit the header's six bits
     };
-    uauser::VideoInfo vi;
-    vi.Format = 2;
-    uauser::AudioInfo ai;
-    ai.Codec = 101;
-    ai.Rate = 44100;
-    ai.Bit = 16;
-    ai.Track = 2;
+    const uauser::VideoInfo vi = videoInfo(2);
+    const uauser::AudioInfo ai = audioInfo(44100, 2);
     for (const auto& c : fps) {
         const auto h = RecordHeader(1700000000123, vi, ai, c.videos, c.totalms);
         EXPECT_EQ(h.Fps, c.fps) << c.videos << "/" << c.totalms;
