@@ -452,6 +452,47 @@ TEST_F(RecordTest, AFrameTwoDaysOldIsTimedNowAndTheCallersPacketKeepsItsStamp) {
     EXPECT_EQ(clip.frames[1].Payload, old->Payload);
 }
 
+TEST_F(RecordTest, ImpossibleFramesAreRefusedAndTheClipStillEndsCleanly) {
+    auto rd = newRecord(std::chrono::milliseconds(3600 * 1000));
+    rd->StartRecord();
+    const int64_t now = common::GetTimeMs();
+    struct Case {
+        const char* name;
+        uint64_t stamp;
+        size_t bytes;
+    } cases[] = {
+        {"first frame", uint64_t(now - 100), 100},
+        {"empty payload", uint64_t(now - 90), 0},
+        {"payload past the 24-bit length", uint64_t(now - 80), size_t(1) << 24},
+        {"ten days ahead", uint64_t(now + 10 * 86400000LL), 10},
+        {"stamp zero", 0, 11},
+        {"largest stamp", UINT64_MAX, 12},
+        {"last frame", uint64_t(now - 70), 13},
+    };
+    std::vector<size_t> accepted;
+    for (const auto& c : cases) {
+        auto p = std::make_shared<packets::AVPacket>();
+        p->AVFormat = 2;
+        p->Timestamp = c.stamp;
+        p->Payload = pattern(c.bytes, 5);
+        const Status st = rd->AppendAV(std::shared_ptr<const packets::AVPacket>(p));
+        if (st.ok()) {
+            accepted.push_back(c.bytes);
+        } else {
+            EXPECT_NE(st.error().text().find("24-bit limit"), std::string::npos) << c.name << ": " << st.error().text();
+        }
+    }
+    // The length and the time beyond the container's bounds are refused.
+    EXPECT_EQ(accepted, (std::vector<size_t>{100, 0, 11, 12, 13}));
+    rd->Complete();
+    ASSERT_TRUE(rd->WaitUploaded(kWait));
+    ASSERT_TRUE(waitUntil([&] { return events().size() == 1; }, kWait));
+    const Clip clip = readClip(newMedia({}));
+    std::vector<size_t> got;
+    for (const auto& f : clip.frames) got.push_back(f.Payload.size());
+    EXPECT_EQ(got, accepted);
+}
+
 TEST_F(RecordTest, ARecordingKeyEncryptsTheClipAndAWrongLengthIsRefused) {
     const Bytes key = ToBytes("0123456789abcdef0123456789ABCDEF");
     struct Case {
