@@ -63,7 +63,8 @@ public:
     uauser::VideoInfo Vi() const;
     uauser::AudioInfo Ai() const;
 
-    // Starts an idle recording; a started one is left as it is.
+    // Starts an idle recording; a started one is left as it is, and one
+    // whose timer has run stays completed (a record is not reused).
     void StartRecord();
     // Appends one frame while the recording runs. Audio before the first
     // video frame is not recorded; the caller's packet is never changed.
@@ -75,13 +76,14 @@ public:
     int GetStatus() const;
     // The cover picture.
     Status AppendJPG(const Bytes& jpg);
-    // Exactly 32 bytes, else "key: [%s], 长度不是32位"; with a key the clip
-    // is stored with encryption type 3.
+    // Exactly 32 bytes, else the container's "长度不是32位" error (which
+    // names the length, never the key); with a key the clip is stored with
+    // encryption type 3.
     Status SetAesKey(const Bytes& key);
     void Debug(bool on);
 
-    // Waits until the upload task, if one was started, has ended; true
-    // when none runs any more. For an orderly shutdown and for tests.
+    // Waits until the timer and upload tasks, if they were started, have
+    // ended; true when none runs any more. For an orderly shutdown and tests.
     bool WaitUploaded(std::chrono::milliseconds timeout);
 
     struct PutResult {
@@ -96,8 +98,6 @@ private:
     void doPutEvent(const PutResult& r);
     std::string getObjKey() const;
     std::string getImgKey() const;
-    // Under l, status 1 or 2.
-    Status appendLocked(std::shared_ptr<const packets::AVPacket> pkt);
     void startTimerLocked();
 
     mutable std::shared_mutex l;  // status, done, the counters and the container
