@@ -309,10 +309,22 @@ TEST_F(LiveWidgetTest, SnapshotAndThePaintedPicture) {
     Feeder feed(*rig.device, 0, picture, 320, 240);
     ASSERT_TRUE(serveUntil([&] { return !w.held().isNull(); }));
 
-    // Each colour in its quarter of the painted widget.
-    const QImage shot = w.grab().toImage();
+    // Each colour in its quarter of the painted widget. The picture's size
+    // reaches the widget as a queued call of its own, which may come after
+    // the first picture: until then that picture is not laid out yet.
     const auto colours = fake_media::quadrantColours();
     const QPoint centres[4] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    QImage shot;
+    serveUntil([&] {
+        shot = w.grab().toImage();
+        for (int q = 0; q < 4; ++q) {
+            const QColor got = shot.pixelColor(centres[q]);
+            if (std::abs(got.red() - colours[q].r) > 8 || std::abs(got.green() - colours[q].g) > 8 ||
+                std::abs(got.blue() - colours[q].b) > 8)
+                return false;
+        }
+        return true;
+    });
     for (int q = 0; q < 4; ++q) {
         const QColor got = shot.pixelColor(centres[q]);
         const QColor want(colours[q].r, colours[q].g, colours[q].b);

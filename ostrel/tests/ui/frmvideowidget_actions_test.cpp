@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -37,6 +36,7 @@
 
 namespace {
 
+using livecell_test::near;
 using livecell_test::OpenCell;
 using ostrel_test::filesBelow;
 using ostrel::testsupport::waitUntilPumping;
@@ -358,12 +358,6 @@ TEST_F(LiveCellActions, AddressesWithSeparatorsStayBelowTheRoots)
             EXPECT_TRUE(belowRecords || belowSnapshots) << file.toStdString();
         }
     }
-}
-
-bool near(const QColor &got, fake_media::Rgb want)
-{
-    return std::abs(got.red() - want.r) <= 16 && std::abs(got.green() - want.g) <= 16 &&
-           std::abs(got.blue() - want.b) <= 16;
 }
 
 // The files below `root` whose names end in `suffix`, as absolute paths.
