@@ -164,14 +164,17 @@ void LiveVideoWidget::stop(bool force) {
     if (!startedFlag) return;
     // No picture reaches the widget after it stopped, however late it was decoded.
     frameHandOff.detach();
+    // Before any thread is told to stop: a thread ending its stream reports
+    // that through a blocking call to this widget, which would wait for ever
+    // once this thread waits for it. The widget reports the finish itself.
+    for (size_t i = 0; i < channelThreads.size(); ++i) disconnectBaseSignalSlots(static_cast<int>(i));
+    // A blocking call posted just before its connection went (a play start
+    // from a stream that has just opened) still holds its thread; served
+    // here, before the finish below, so that a wait for the thread on this
+    // widget's thread (a set taken down by its caller) can end.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     for (size_t i = 0; i < channelThreads.size(); ++i) {
-        const int index = static_cast<int>(i);
         AbstractVideoThread* thread = channelThreads[i].data();
-        // Before the thread is told to stop: a thread ending its stream
-        // reports that through a blocking call to this widget, which would
-        // wait for ever once this thread waits for it below. The widget
-        // reports the finish itself.
-        disconnectBaseSignalSlots(index);
         if (thread) {
             // Preview reference and stream connections stay; frames from the
             // thread are dropped once it is no longer the shown one.

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -307,10 +309,22 @@ TEST_F(LiveWidgetTest, SnapshotAndThePaintedPicture) {
     Feeder feed(*rig.device, 0, picture, 320, 240);
     ASSERT_TRUE(serveUntil([&] { return !w.held().isNull(); }));
 
-    // Each colour in its quarter of the painted widget.
-    const QImage shot = w.grab().toImage();
+    // Each colour in its quarter of the painted widget. The picture's size
+    // reaches the widget as a queued call of its own, which may come after
+    // the first picture: until then that picture is not laid out yet.
     const auto colours = fake_media::quadrantColours();
     const QPoint centres[4] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    QImage shot;
+    serveUntil([&] {
+        shot = w.grab().toImage();
+        for (int q = 0; q < 4; ++q) {
+            const QColor got = shot.pixelColor(centres[q]);
+            if (std::abs(got.red() - colours[q].r) > 8 || std::abs(got.green() - colours[q].g) > 8 ||
+                std::abs(got.blue() - colours[q].b) > 8)
+                return false;
+        }
+        return true;
+    });
     for (int q = 0; q < 4; ++q) {
         const QColor got = shot.pixelColor(centres[q]);
         const QColor want(colours[q].r, colours[q].g, colours[q].b);
@@ -423,6 +437,48 @@ TEST_F(LiveWidgetTest, AWidgetTakesItsSetsFromItsRuntime) {
         stopAndServe(w, true);
         EXPECT_TRUE(manager.getVideoThreadSet(rig.facade).isNull());
     }
+}
+
+// A widget stopped while its stream thread has just opened and waits in the
+// blocking play-start call to it, with a manager that has no worker: the set
+// is taken down by the stop itself, on the GUI thread, which waits for the
+// stream thread. The stop serves the call on its way, so the thread ends.
+TEST_F(LiveWidgetTest, AStopServesAPlayStartItsThreadWaitsIn) {
+    DevLiveThrSetManager manager;  // never started: a release waits in its caller
+    const PtrDevLiveThrSet set = manager.newVideoThreadSet(rig.facade, TransDrevik);
+    ASSERT_FALSE(set.isNull());
+    const auto threads = set->getChannelThreads();
+    ASSERT_EQ(threads.size(), 2u);
+    // Connected before the widget's own connection, so called on the stream
+    // thread just before that one posts its blocking call to the widget.
+    std::atomic<bool> announced{false};
+    QObject::connect(threads[0].data(), &AbstractVideoThread::receivePlayStart, [&] { announced = true; });
+
+    OpenLiveWidget w(manager, TransDrevik);
+    setShortWaits(w);
+    ASSERT_TRUE(w.init(rig.facade, 0, 1));
+    ASSERT_TRUE(w.start());
+    ASSERT_EQ(w.thread(0), threads[0].data());
+    // Without serving the GUI thread's events: the play start stays posted.
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return announced.load(); }, 30000));
+
+    // Without the served call the stop below never returns: a hang guard
+    // that names the fault instead of the test runner's time-out.
+    std::atomic<bool> returned{false};
+    std::thread guard([&] {
+        if (!ostrel::testsupport::waitUntil([&] { return returned.load(); }, 120000)) {
+            std::fprintf(stderr, "the widget's stop waits for a stream thread that waits for the widget\n");
+            std::_Exit(1);
+        }
+    });
+    w.stop(false);
+    returned = true;
+    guard.join();
+
+    EXPECT_FALSE(threads[0]->isRunning()) << "the set was taken down by the stop";
+    EXPECT_TRUE(manager.getVideoThreadSet(rig.facade).isNull());
+    EXPECT_TRUE(w.threads().empty());
+    EXPECT_TRUE(serveUntil([&] { return !w.running(); })) << "the thread's end reaches the widget";
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // The live cell's menu actions on running cells of scripted devices: the one
-// audio owner of the client, intercom refusals, time synchronisation and the
-// device's web page.
+// audio owner of the client, intercom refusals, time synchronisation, the
+// device's web page, and where snapshots and recordings land and of which
+// channel they are.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,9 @@
 #include <QImage>
 
 #include "app/appdata.h"
+#include "core_live/videothrmux/devlivethrsetmanager.h"
+#include "core_videobase/abstractvideothread.h"
+#include "fake_media/mp4_check.h"
 #include "fake_media/media_source.h"
 #include "frmvideowidget_testing.h"
 #include "ipc/ipchelper.h"
@@ -32,6 +36,7 @@
 
 namespace {
 
+using livecell_test::near;
 using livecell_test::OpenCell;
 using ostrel_test::filesBelow;
 using ostrel::testsupport::waitUntilPumping;
@@ -43,19 +48,6 @@ struct Running {
     QString sn;
     std::unique_ptr<OpenCell> cell;
 };
-
-// The fewest switch-ons of the media among the streams of every channel.
-int mediaStartsOfEachStream(const ScriptedDevice &device, int channels)
-{
-    std::vector<int> starts(size_t(channels) * 2, 0);
-    for (const ScriptedDevice::Call &call : device.calls()) {
-        if (call.slot == Slot::MediaStart && call.on && call.channel >= 0 && call.channel < channels &&
-            call.stream >= 0 && call.stream < 2) {
-            ++starts[size_t(call.channel * 2 + call.stream)];
-        }
-    }
-    return *std::min_element(starts.begin(), starts.end());
-}
 
 // A running cell of a connected scripted device (main and sub-stream on each
 // channel), in the added table.
@@ -82,43 +74,45 @@ std::unique_ptr<Running> running(const QString &sn, const QString &ip = QStringL
     EXPECT_TRUE(r->cell->bind(r->handle));
     EXPECT_TRUE(r->cell->start());
     EXPECT_TRUE(waitUntilPumping([&] { return r->cell->isRunning(); }));
-    // A view stopped while one of its threads still waits in the blocking
-    // play-start call to it would wait for that thread for ever. A thread
-    // switches the media on as it opens, then emits the play start, and
-    // only from its read loop (an empty queue) switches it on again: two
-    // switch-ons of every stream mean no thread waits there any more.
-    EXPECT_TRUE(waitUntilPumping([&] { return mediaStartsOfEachStream(*r->scripted, channels) >= 2; }));
     return r;
 }
 
-// Pictures into every stream of every channel, one round per poll, until
-// `done` holds: a snapshot or a recording is made from the pictures that
-// arrive after it was asked for.
-bool feedUntil(Running &r, int channels, const std::function<bool()> &done)
+// Pictures into both streams of every channel, each channel its own video,
+// one round per poll, until `done` holds: a snapshot or a recording is made
+// from the pictures that arrive after it was asked for.
+bool feedUntil(Running &r, const std::vector<fake_media::VideoSettings> &channels, const std::function<bool()> &done)
 {
-    fake_media::VideoSettings video;
-    video.width = 64;
-    video.height = 48;
-    video.gop = 5;
-    const std::vector<fake_media::Bytes> frames = fake_media::makeVideoFrames(video, 25);
-    if (frames.empty()) {
-        ADD_FAILURE() << "no H.264 encoder";
-        return false;
+    std::vector<std::vector<fake_media::Bytes>> frames;
+    for (fake_media::VideoSettings video : channels) {
+        video.gop = 5;
+        frames.push_back(fake_media::makeVideoFrames(video, 25));
+        if (frames.back().empty()) {
+            ADD_FAILURE() << "no H.264 encoder";
+            return false;
+        }
     }
     int64_t next = 0;
     return waitUntilPumping(
         [&] {
-            const fake_media::Bytes &frame = frames[size_t(next) % frames.size()];
-            for (int channel = 0; channel < channels; ++channel) {
+            for (size_t channel = 0; channel < channels.size(); ++channel) {
+                const fake_media::Bytes &frame = frames[channel][size_t(next) % frames[channel].size()];
                 for (int stream : {0, 1}) {
-                    r.scripted->pushVideo(channel, stream, fake_media::VideoCodec::H264, frame, video.width,
-                                          video.height, 1000 + 40 * next);
+                    r.scripted->pushVideo(int(channel), stream, fake_media::VideoCodec::H264, frame,
+                                          channels[channel].width, channels[channel].height, 1000 + 40 * next);
                 }
             }
             ++next;
             return done();
         },
         std::chrono::seconds(60));
+}
+
+bool feedUntil(Running &r, int channels, const std::function<bool()> &done)
+{
+    fake_media::VideoSettings video;
+    video.width = 64;
+    video.height = 48;
+    return feedUntil(r, std::vector<fake_media::VideoSettings>(size_t(channels), video), done);
 }
 
 // A readable picture among `files` whose name ends in `suffix`.
@@ -364,6 +358,83 @@ TEST_F(LiveCellActions, AddressesWithSeparatorsStayBelowTheRoots)
             EXPECT_TRUE(belowRecords || belowSnapshots) << file.toStdString();
         }
     }
+}
+
+// The files below `root` whose names end in `suffix`, as absolute paths.
+QStringList filesEndingIn(const QString &root, const QString &suffix)
+{
+    QStringList found;
+    for (const QString &file : filesBelow(root)) {
+        if (file.endsWith(suffix)) {
+            found.append(root + QLatin1Char('/') + file);
+        }
+    }
+    return found;
+}
+
+// A two-channel device in picture-in-picture, each channel its own colour and
+// size: a recording started on the running cell, then the inset swapped in.
+// The snapshot is of the channel that now fills the cell; the recording stays
+// on channel 0, whose thread alone records.
+TEST_F(LiveCellActions, AfterAnInsetSwapTheSnapshotIsOfTheFillingChannel)
+{
+    fake_media::VideoSettings first;
+    first.width = 64;
+    first.height = 48;
+    first.solid = fake_media::Rgb{200, 40, 40};
+    fake_media::VideoSettings second;
+    second.width = 96;
+    second.height = 64;
+    second.solid = fake_media::Rgb{40, 60, 210};
+    const std::vector<fake_media::VideoSettings> channels = {first, second};
+
+    ostrel_test::RecordFolders roots;
+    const auto r = running(QStringLiteral("SN-INSET-1"), QStringLiteral("127.0.0.7"), 2);
+    OpenCell &cell = *r->cell;
+    cell.show();
+    ASSERT_EQ(cell.insetIndex, 1);
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_MAIN_STREAM), 0);
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_RECORD), 0);
+
+    QTest::mouseDClick(cell.view(1), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    ASSERT_EQ(cell.mainIndex, 1);
+    ASSERT_EQ(cell.view(1)->geometry(), QRect(1, 1, cell.width() - 2, cell.height() - 2));
+    ASSERT_EQ(cell.handleMenuAction(FrmVideoWidget::ACT_SNAPSHOT), 0);
+    QImage shot;
+    ASSERT_TRUE(feedUntil(*r, channels, [&] {
+        const QStringList shots = filesEndingIn(roots.snapshots, QStringLiteral(".jpg"));
+        // The file appears before its last byte is written.
+        shot = shots.size() == 1 ? QImage(shots.at(0), "JPG") : QImage();
+        return !shot.isNull() && !filesBelow(roots.records).isEmpty();
+    })) << filesBelow(roots.base.path()).join(QLatin1Char(' ')).toStdString();
+
+    const QStringList shots = filesEndingIn(roots.snapshots, QStringLiteral(".jpg"));
+    ASSERT_EQ(shots.size(), 1);
+    EXPECT_TRUE(shots.at(0).endsWith(QStringLiteral("_1.jpg"))) << shots.at(0).toStdString();
+    EXPECT_EQ(shot.size(), QSize(second.width, second.height));
+    const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    EXPECT_TRUE(near(centre, *second.solid)) << centre.name().toStdString();
+
+    const PtrDevLiveThrSet set = DevLiveThrSetManager::Instance()->getVideoThreadSet(r->handle);
+    ASSERT_FALSE(set.isNull());
+    const auto threads = set->getChannelThreads();
+    ASSERT_EQ(threads.size(), 4u);  // main and sub-stream of each channel
+    for (size_t i = 0; i < threads.size(); ++i) {
+        EXPECT_EQ(threads[i]->isRecording(AbstractVideoThread::MANUAL_RECORD), i == 0) << "thread " << i;
+    }
+
+    // Closed and renamed <start>_<end>_<channel>.mp4 at the packet after the stop.
+    cell.stopRecord();
+    QStringList records;
+    ASSERT_TRUE(feedUntil(*r, channels, [&] {
+        records = filesEndingIn(roots.records, QStringLiteral(".mp4"));
+        return records.size() == 1 && records.at(0).endsWith(QStringLiteral("_0.mp4"));
+    })) << records.join(QLatin1Char(' ')).toStdString();
+    const fake_media::Mp4Report report = fake_media::checkMp4(records.at(0).toStdString());
+    ASSERT_NE(report.video(), nullptr) << report.error;
+    EXPECT_EQ(report.video()->width, first.width);
+    EXPECT_EQ(report.video()->height, first.height);
+    cell.stop();
 }
 
 }  // namespace

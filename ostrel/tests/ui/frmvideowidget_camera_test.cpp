@@ -49,6 +49,7 @@ namespace {
 
 using livecell_test::Command;
 using livecell_test::HubRecorder;
+using livecell_test::near;
 using livecell_test::OpenCell;
 using ostrel::testsupport::waitUntilPumping;
 
@@ -118,12 +119,6 @@ QSharedPointer<WyvNetDevice> cameraDevice()
     record.cmdProtocol = ProtoDrevik;
     facade->setUserData(record);
     return QSharedPointer<WyvNetDevice>::create(facade->device());
-}
-
-bool near(const QColor &got, fake_media::Rgb want)
-{
-    return std::abs(got.red() - want.r) <= 16 && std::abs(got.green() - want.g) <= 16 &&
-           std::abs(got.blue() - want.b) <= 16;
 }
 
 QColor centreOf(QWidget &cell)

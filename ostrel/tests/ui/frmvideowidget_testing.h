@@ -4,14 +4,17 @@
 // Shared by the live cell's tests: the cell with its state open, and a
 // recorder of what the cell posts on the command hub.
 
+#include <QColor>
 #include <QLabel>
 #include <QObject>
 #include <QVariant>
 
+#include <cstdlib>
 #include <ostream>
 #include <vector>
 
 #include "core_live/livevideowidget.h"
+#include "fake_media/media_source.h"
 #include "ipc/ipcevent.h"
 #include "ui/frmpreview/frmvideowidget.h"
 
@@ -74,6 +77,13 @@ struct Alarm {
 inline void PrintTo(const Alarm &a, std::ostream *os)
 {
     *os << "{" << a.sn.toStdString() << ", " << a.index << ", " << a.status << "}";
+}
+
+// A decoded picture's colour against the fake media's, within the codec's error.
+inline bool near(const QColor &got, fake_media::Rgb want)
+{
+    return std::abs(got.red() - want.r) <= 16 && std::abs(got.green() - want.g) <= 16 &&
+           std::abs(got.blue() - want.b) <= 16;
 }
 
 // Lives on the GUI thread: signals from other threads arrive queued.
