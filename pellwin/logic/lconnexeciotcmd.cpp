@@ -1,6 +1,5 @@
 #include "logic/lconnexeciotcmd.h"
 
-#include "ExecIOTCMD.pb.h"
 #include "logic/localdevices.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
@@ -8,6 +7,13 @@
 #include "uauser/ravlink/ravlink_iot.h"
 
 namespace pellwin::logic {
+
+Result<ExecIOTCMD::Resp> ReadIOTAnswer(const std::string& did, const std::string& text) {
+    ExecIOTCMD::Resp resp;
+    if (Status st = pbjson::FromJson(text, resp); !st)
+        return Error::Format("did: %s, json.Unmarshal([]byte(lval), ExecIOTCMD.Resp), %s", did, st.error());
+    return resp;
+}
 
 PELLWIN_LOGIC_FUNCTION(ConnExecIOTCMD) {
     auto reply = std::make_shared<ConnExecIOTCMD::Resp>();
@@ -22,11 +28,10 @@ PELLWIN_LOGIC_FUNCTION(ConnExecIOTCMD) {
     if (!answer.ok())
         return Fail(reply, kCodeDeviceFailed,
                     Error::Format("conn.ExecIOTCMD(%v), %s", pbjson::String(req.iot_cmds()), answer.error()));
-    ExecIOTCMD::Resp camResp;
-    if (Status st = pbjson::FromJson(answer.value(), camResp); !st)
-        return Fail(reply, kCodeLocalCodec,
-                    Error::Format("did: %s, json.Unmarshal([]byte(lval), ExecIOTCMD.Resp), %s", req.did(), st.error()));
-    if (camResp.has_iot_cmds()) *reply->mutable_iot_cmds() = camResp.iot_cmds();
+    auto camResp = ReadIOTAnswer(req.did(), answer.value());
+    if (!camResp.ok()) return Fail(reply, kCodeLocalCodec, camResp.error());
+    // The reply's time task stays absent: the camera answers none.
+    if (camResp.value().has_iot_cmds()) *reply->mutable_iot_cmds() = camResp.value().iot_cmds();
     return Done(reply);
 }
 
