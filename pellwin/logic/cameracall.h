@@ -57,7 +57,7 @@ inline Check NoChecks() { return std::nullopt; }
 
 // One row of the table of camera-client commands, by the API command and the
 // camera command's names.
-#define PELLWIN_CAMERA_ROW(Api, Cam, ctx, req, checks)                                                          \
-    ::pellwin::logic::CameraRow<Api::Resp, Cam::Req, Cam::Resp>(                                               \
+#define PELLWIN_CAMERA_ROW(Api, Cam, ctx, req, checks)                                                                \
+    ::pellwin::logic::CameraRow<Api::Resp, Cam::Req, Cam::Resp>(                                                      \
         ctx, req, Cam::kCmdName, [](const ::pellwin::qerpc::RPCCliConnPtr& cc) { return Cam::New##Cam##Client(cc); }, \
         checks)

@@ -80,8 +80,10 @@ void copyOne(const Message& from, const FieldDescriptor* ff, int index, Message&
         const Message& sub = rep ? fr->GetRepeatedMessage(from, ff, index) : fr->GetMessage(from, ff);
         Message* dst = rep ? tr->AddMessage(&to, tf) : tr->MutableMessage(&to, tf);
         // The shared records (the time task) are one type on both sides.
-        if (sub.GetDescriptor() == dst->GetDescriptor()) dst->CopyFrom(sub);
-        else CopyFields(sub, *dst);
+        if (sub.GetDescriptor() == dst->GetDescriptor())
+            dst->CopyFrom(sub);
+        else
+            CopyFields(sub, *dst);
         break;
     }
     case FieldDescriptor::CPPTYPE_STRING: {

@@ -9,9 +9,11 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnAlarmSet) {
     const uauser::AlarmInfo alarm{req.motion(), req.sound(), req.smoke(), req.shadow()};
     return RavlinkOp<ConnAlarmSet::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::AlarmSet(l, req.channel(), alarm); },
-        NoFill{},
-        [&] { return Sprintf("conn.AlarmSet(%v, %v)", req.channel(), Sprintf("{%d %d %d %d}", alarm.Motion, alarm.Sound, alarm.Smoke, alarm.Shadow)); });
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::AlarmSet(l, req.channel(), alarm); }, NoFill{},
+        [&] {
+            return Sprintf("conn.AlarmSet(%v, %v)", req.channel(),
+                           Sprintf("{%d %d %d %d}", alarm.Motion, alarm.Sound, alarm.Smoke, alarm.Shadow));
+        });
 }
 
 }  // namespace pellwin::logic

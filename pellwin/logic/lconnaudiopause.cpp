@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnAudioPause) {
     return RavlinkOp<ConnAudioPause::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::AudioPause(l, req.channel()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::AudioPause(l, req.channel()); }, NoFill{},
         [&] { return Sprintf("conn.AudioPause(%v)", req.channel()); });
 }
 

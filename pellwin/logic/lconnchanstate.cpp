@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnChanState) {
-    return PELLWIN_CAMERA_ROW(ConnChanState, ChanState, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnChanState) { return PELLWIN_CAMERA_ROW(ConnChanState, ChanState, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

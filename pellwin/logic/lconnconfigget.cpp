@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnConfigGet) {
-    return PELLWIN_CAMERA_ROW(ConnConfigGet, ConfigGet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnConfigGet) { return PELLWIN_CAMERA_ROW(ConnConfigGet, ConfigGet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnCustomCmd) {
-    return PELLWIN_CAMERA_ROW(ConnCustomCmd, CustomCmd, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnCustomCmd) { return PELLWIN_CAMERA_ROW(ConnCustomCmd, CustomCmd, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

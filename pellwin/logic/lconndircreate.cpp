@@ -9,8 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnDirCreate) {
     return RavlinkOp<ConnDirCreate::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::DirCreate(l, req.dir_path(), req.dir_name()); },
-        NoFill{},
-        [&] { return Sprintf("conn.DirCreate(%v, %s)", req.dir_path(), req.dir_name()); });
+        NoFill{}, [&] { return Sprintf("conn.DirCreate(%v, %s)", req.dir_path(), req.dir_name()); });
 }
 
 }  // namespace pellwin::logic

@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnDirDel) {
     return RavlinkOp<ConnDirDel::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::DirDel(l, req.dir_path(), req.dir_name()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::DirDel(l, req.dir_path(), req.dir_name()); }, NoFill{},
         [&] { return Sprintf("conn.DirDel(%v, %s)", req.dir_path(), req.dir_name()); });
 }
 

@@ -9,9 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnEventRecordGet) {
     return RavlinkOp<ConnEventRecordGet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::EventRecordGet(l, req.channel()); },
-        [](const uint32_t& v, ConnEventRecordGet::Resp& r) {
-            r.set_duration(v);
-        },
+        [](const uint32_t& v, ConnEventRecordGet::Resp& r) { r.set_duration(v); },
         [&] { return Sprintf("conn.EventRecordGet(%v)", req.channel()); });
 }
 

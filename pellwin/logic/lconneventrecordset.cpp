@@ -9,8 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnEventRecordSet) {
     return RavlinkOp<ConnEventRecordSet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::EventRecordSet(l, req.channel(), req.duration()); },
-        NoFill{},
-        [&] { return Sprintf("conn.EventRecordSet(%v)", req.channel()); });
+        NoFill{}, [&] { return Sprintf("conn.EventRecordSet(%v)", req.channel()); });
 }
 
 }  // namespace pellwin::logic

@@ -6,7 +6,8 @@
 namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnFileAdd) {
-    return PELLWIN_CAMERA_ROW(ConnFileAdd, FileAdd, ctx, req, [&] { return CheckFileAdd(req.dir_path(), req.file_id(), req.create_timesec()); });
+    return PELLWIN_CAMERA_ROW(ConnFileAdd, FileAdd, ctx, req,
+                              [&] { return CheckFileAdd(req.dir_path(), req.file_id(), req.create_timesec()); });
 }
 
 }  // namespace pellwin::logic

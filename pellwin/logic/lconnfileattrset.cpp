@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnFileAttrSet) {
-    return PELLWIN_CAMERA_ROW(ConnFileAttrSet, FileAttrSet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnFileAttrSet) { return PELLWIN_CAMERA_ROW(ConnFileAttrSet, FileAttrSet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

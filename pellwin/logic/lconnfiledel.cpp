@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnFileDel) {
-    return PELLWIN_CAMERA_ROW(ConnFileDel, FileDel, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnFileDel) { return PELLWIN_CAMERA_ROW(ConnFileDel, FileDel, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

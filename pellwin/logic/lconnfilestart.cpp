@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnFileStart) {
-    return PELLWIN_CAMERA_ROW(ConnFileStart, FileStart, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnFileStart) { return PELLWIN_CAMERA_ROW(ConnFileStart, FileStart, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnFileStop) {
     return RavlinkOp<ConnFileStop::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::FileStop(l, req.channel(), req.file_id()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::FileStop(l, req.channel(), req.file_id()); }, NoFill{},
         [&] { return Sprintf("conn.FileStop(%v)", req.channel()); });
 }
 

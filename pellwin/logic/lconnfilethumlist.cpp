@@ -9,10 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnFileThumList) {
     return RavlinkOp<ConnFileThumList::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::FileThumList(l, req.thum_fid(), req.thum_mode()); },
-        [](const uauser::ThumInfo& v, ConnFileThumList::Resp& r) {
-            r.set_thum_fid(v.ThumFid);
-            r.set_thum_body(std::string(v.ThumBody.begin(), v.ThumBody.end()));
-        },
+        FillThum<ConnFileThumList::Resp>,
         [&] { return Sprintf("conn.FileThumList(%v, %v)", req.thum_fid(), req.thum_mode()); });
 }
 

@@ -10,9 +10,7 @@ PELLWIN_LOGIC_FUNCTION(ConnFirmwareNotify) {
     // The reply has a rate field: the rate the camera gives goes into it.
     return RavlinkOp<ConnFirmwareNotify::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::FirmwareNotify(l, req.channel()); },
-        [](const int32_t& v, ConnFirmwareNotify::Resp& r) {
-            r.set_rate(v);
-        },
+        [](const int32_t& v, ConnFirmwareNotify::Resp& r) { r.set_rate(v); },
         [&] { return Sprintf("conn.FirmwareNotify(%v)", req.channel()); });
 }
 

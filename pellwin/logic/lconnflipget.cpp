@@ -9,9 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnFlipGet) {
     return RavlinkOp<ConnFlipGet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::FlipGet(l, req.channel()); },
-        [](const int32_t& v, ConnFlipGet::Resp& r) {
-            r.set_flip(v);
-        },
+        [](const int32_t& v, ConnFlipGet::Resp& r) { r.set_flip(v); },
         [&] { return Sprintf("conn.FlipGet(%v)", req.channel()); });
 }
 

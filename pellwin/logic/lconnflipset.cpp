@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnFlipSet) {
     return RavlinkOp<ConnFlipSet::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::FlipSet(l, req.channel(), req.flip()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::FlipSet(l, req.channel(), req.flip()); }, NoFill{},
         [&] { return Sprintf("conn.FlipSet(%v, %v)", req.channel(), req.flip()); });
 }
 

@@ -6,7 +6,8 @@
 namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnHistoryDays) {
-    return PELLWIN_CAMERA_ROW(ConnHistoryDays, HistoryDays, ctx, req, [&] { return CheckMonthYear(req.month(), req.year()); });
+    return PELLWIN_CAMERA_ROW(ConnHistoryDays, HistoryDays, ctx, req,
+                              [&] { return CheckMonthYear(req.month(), req.year()); });
 }
 
 }  // namespace pellwin::logic

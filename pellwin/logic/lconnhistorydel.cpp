@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnHistoryDel) {
-    return PELLWIN_CAMERA_ROW(ConnHistoryDel, HistoryDel, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnHistoryDel) { return PELLWIN_CAMERA_ROW(ConnHistoryDel, HistoryDel, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

@@ -9,7 +9,8 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnHistoryPlay) {
     // The operation gives no render value: the reply's stays 0.
     return RavlinkOp<ConnHistoryPlay::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::HistoryPlay(l, req.channel(), req.file_id(), req.start_time()); },
+        ctx, req.did(),
+        [&](uauser::Ravlink& l) { return uauser::HistoryPlay(l, req.channel(), req.file_id(), req.start_time()); },
         [](const uauser::AudioInfo& v, ConnHistoryPlay::Resp& r) {
             r.set_code(v.Code);
             r.set_codec(v.Codec);

@@ -9,10 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnHistoryThumGet) {
     return RavlinkOp<ConnHistoryThumGet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::HistoryThumGet(l, req.channel(), req.thum_fid()); },
-        [](const uauser::ThumInfo& v, ConnHistoryThumGet::Resp& r) {
-            r.set_thum_fid(v.ThumFid);
-            r.set_thum_body(std::string(v.ThumBody.begin(), v.ThumBody.end()));
-        },
+        FillThum<ConnHistoryThumGet::Resp>,
         [&] { return Sprintf("conn.HistoryThumGet(%v, %v)", req.channel(), req.thum_fid()); });
 }
 

@@ -9,9 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnIRCutGet) {
     return RavlinkOp<ConnIRCutGet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::IRCutGet(l, req.channel()); },
-        [](const int32_t& v, ConnIRCutGet::Resp& r) {
-            r.set_mode(v);
-        },
+        [](const int32_t& v, ConnIRCutGet::Resp& r) { r.set_mode(v); },
         [&] { return Sprintf("conn.IRCutGet(%v)", req.channel()); });
 }
 

@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnIRCutSet) {
     return RavlinkOp<ConnIRCutSet::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::IRCutSet(l, req.channel(), req.mode()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::IRCutSet(l, req.channel(), req.mode()); }, NoFill{},
         [&] { return Sprintf("conn.IRCutSet(%v, %v)", req.channel(), req.mode()); });
 }
 

@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnLedSet) {
     return RavlinkOp<ConnLedSet::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::LedSet(l, req.channel(), req.mode()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::LedSet(l, req.channel(), req.mode()); }, NoFill{},
         [&] { return Sprintf("conn.LedSet(%v, %v)", req.channel(), req.mode()); });
 }
 

@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnNotifyGet) {
-    return PELLWIN_CAMERA_ROW(ConnNotifyGet, NotifyGet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnNotifyGet) { return PELLWIN_CAMERA_ROW(ConnNotifyGet, NotifyGet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

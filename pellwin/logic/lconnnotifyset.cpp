@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnNotifySet) {
-    return PELLWIN_CAMERA_ROW(ConnNotifySet, NotifySet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnNotifySet) { return PELLWIN_CAMERA_ROW(ConnNotifySet, NotifySet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

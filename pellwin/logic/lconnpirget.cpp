@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnPirGet) {
-    return PELLWIN_CAMERA_ROW(ConnPirGet, PirGet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnPirGet) { return PELLWIN_CAMERA_ROW(ConnPirGet, PirGet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnPirSet) {
-    return PELLWIN_CAMERA_ROW(ConnPirSet, PirSet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnPirSet) { return PELLWIN_CAMERA_ROW(ConnPirSet, PirSet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

@@ -9,8 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnPowerFreqSet) {
     return RavlinkOp<ConnPowerFreqSet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::PowerFreqSet(l, req.channel(), req.power_freq()); },
-        NoFill{},
-        [&] { return Sprintf("conn.PowerFreqSet(%v)", req.channel()); });
+        NoFill{}, [&] { return Sprintf("conn.PowerFreqSet(%v)", req.channel()); });
 }
 
 }  // namespace pellwin::logic

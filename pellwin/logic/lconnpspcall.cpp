@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnPspCall) {
     return RavlinkOp<ConnPspCall::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::PspCall(l, req.channel(), req.psp_id()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::PspCall(l, req.channel(), req.psp_id()); }, NoFill{},
         [&] { return Sprintf("conn.PspCall(%v)", req.channel()); });
 }
 

@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnPspDel) {
     return RavlinkOp<ConnPspDel::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::PspDel(l, req.channel(), req.psp_id()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::PspDel(l, req.channel(), req.psp_id()); }, NoFill{},
         [&] { return Sprintf("conn.PspDel(%v)", req.channel()); });
 }
 

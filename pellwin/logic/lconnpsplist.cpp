@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnPspList) {
-    return PELLWIN_CAMERA_ROW(ConnPspList, PspList, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnPspList) { return PELLWIN_CAMERA_ROW(ConnPspList, PspList, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

@@ -8,9 +8,11 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnPtzCtrl) {
     return RavlinkOp<ConnPtzCtrl::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::PtzCtrl(l, req.channel(), uauser::PtzInfo{req.func_code(), req.para1(), req.para2()}); },
-        NoFill{},
-        [&] { return Sprintf("conn.PtzCtrl(%v)", req.channel()); });
+        ctx, req.did(),
+        [&](uauser::Ravlink& l) {
+            return uauser::PtzCtrl(l, req.channel(), uauser::PtzInfo{req.func_code(), req.para1(), req.para2()});
+        },
+        NoFill{}, [&] { return Sprintf("conn.PtzCtrl(%v)", req.channel()); });
 }
 
 }  // namespace pellwin::logic

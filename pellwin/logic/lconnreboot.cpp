@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnReboot) {
     return RavlinkOp<ConnReboot::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::Reboot(l, req.channel()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::Reboot(l, req.channel()); }, NoFill{},
         [&] { return Sprintf("conn.Reboot(%v)", req.channel()); });
 }
 

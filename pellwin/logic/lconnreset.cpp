@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnReset) {
     return RavlinkOp<ConnReset::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::Reset(l, req.channel()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::Reset(l, req.channel()); }, NoFill{},
         [&] { return Sprintf("conn.Reset(%v)", req.channel()); });
 }
 

@@ -9,9 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnSecretGet) {
     return RavlinkOp<ConnSecretGet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::SecretGet(l, req.channel()); },
-        [](const int32_t& v, ConnSecretGet::Resp& r) {
-            r.set_secret(v);
-        },
+        [](const int32_t& v, ConnSecretGet::Resp& r) { r.set_secret(v); },
         [&] { return Sprintf("conn.SecretGet(%v)", req.channel()); });
 }
 

@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnSecretSet) {
     return RavlinkOp<ConnSecretSet::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::SecretSet(l, req.channel(), req.secret()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::SecretSet(l, req.channel(), req.secret()); }, NoFill{},
         [&] { return Sprintf("conn.SecretSet(%v)", req.channel()); });
 }
 

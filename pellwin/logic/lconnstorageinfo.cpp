@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnStorageInfo) {
-    return PELLWIN_CAMERA_ROW(ConnStorageInfo, StorageInfo, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnStorageInfo) { return PELLWIN_CAMERA_ROW(ConnStorageInfo, StorageInfo, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

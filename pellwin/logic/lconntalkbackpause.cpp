@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnTalkbackPause) {
     return RavlinkOp<ConnTalkbackPause::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::TalkbackPause(l, req.channel()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::TalkbackPause(l, req.channel()); }, NoFill{},
         [&] { return Sprintf("conn.TalkbackPause(%v)", req.channel()); });
 }
 

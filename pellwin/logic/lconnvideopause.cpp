@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnVideoPause) {
     return RavlinkOp<ConnVideoPause::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::VideoPause(l, req.channel()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::VideoPause(l, req.channel()); }, NoFill{},
         [&] { return Sprintf("conn.VideoPause(%v)", req.channel()); });
 }
 

@@ -8,7 +8,10 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnVideoPlay) {
     return RavlinkOp<ConnVideoPlay::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::VideoPlayAdv(l, req.channel(), req.qos(), req.speed(), req.format()); },
+        ctx, req.did(),
+        [&](uauser::Ravlink& l) {
+            return uauser::VideoPlayAdv(l, req.channel(), req.qos(), req.speed(), req.format());
+        },
         [](const uauser::VideoInfo& v, ConnVideoPlay::Resp& r) {
             r.set_code(v.Code);
             r.set_qos(v.Qos);

@@ -8,8 +8,7 @@ namespace pellwin::logic {
 
 PELLWIN_LOGIC_FUNCTION(ConnVolumeSet) {
     return RavlinkOp<ConnVolumeSet::Resp>(
-        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::VolumeSet(l, req.channel(), req.volume()); },
-        NoFill{},
+        ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::VolumeSet(l, req.channel(), req.volume()); }, NoFill{},
         [&] { return Sprintf("conn.VolumeSet(%v)", req.channel()); });
 }
 

@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnWifiAPGet) {
-    return PELLWIN_CAMERA_ROW(ConnWifiAPGet, WifiAPGet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnWifiAPGet) { return PELLWIN_CAMERA_ROW(ConnWifiAPGet, WifiAPGet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

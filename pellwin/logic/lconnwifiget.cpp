@@ -5,8 +5,6 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnWifiGet) {
-    return PELLWIN_CAMERA_ROW(ConnWifiGet, WifiGet, ctx, req, NoChecks);
-}
+PELLWIN_LOGIC_FUNCTION(ConnWifiGet) { return PELLWIN_CAMERA_ROW(ConnWifiGet, WifiGet, ctx, req, NoChecks); }
 
 }  // namespace pellwin::logic

@@ -9,8 +9,7 @@ namespace pellwin::logic {
 PELLWIN_LOGIC_FUNCTION(ConnWifiSet) {
     return RavlinkOp<ConnWifiSet::Resp>(
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::WifiSet(l, req.channel(), req.ssid(), req.pwd()); },
-        NoFill{},
-        [&] { return Sprintf("conn.WifiSet(%v)", req.channel()); });
+        NoFill{}, [&] { return Sprintf("conn.WifiSet(%v)", req.channel()); });
 }
 
 }  // namespace pellwin::logic

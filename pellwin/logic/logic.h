@@ -46,7 +46,7 @@ LogicResult<Resp> Done(std::shared_ptr<Resp> reply) {
 
 // The signature of the logic function of API command Cmd. The qerpc
 // connection and packet are none from the HTTP and gRPC front ends.
-#define PELLWIN_LOGIC_FUNCTION(Cmd)                                                                              \
-    ::pellwin::logic::LogicResult<Cmd::Resp> L##Cmd(                                                             \
-        const ::pellwin::qorvtx::ContextPtr& ctx, [[maybe_unused]] const ::pellwin::qerpc::RPCConnPtr& conn,   \
+#define PELLWIN_LOGIC_FUNCTION(Cmd)                                                                          \
+    ::pellwin::logic::LogicResult<Cmd::Resp> L##Cmd(                                                         \
+        const ::pellwin::qorvtx::ContextPtr& ctx, [[maybe_unused]] const ::pellwin::qerpc::RPCConnPtr& conn, \
         [[maybe_unused]] const ::pellwin::qerpc::CmdPacketPtr& pkt, const Cmd::Req& req)

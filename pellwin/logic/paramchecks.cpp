@@ -14,8 +14,7 @@ Check CheckDay(int32_t day) {
 
 Check CheckMonthYear(int32_t month, int32_t year) {
     // Compared unsigned, so a negative month is out of range too.
-    if (static_cast<uint32_t>(month) > 12)
-        return Refusal{kCodeParam, Error::Format("不正确的month参数: %d", month)};
+    if (static_cast<uint32_t>(month) > 12) return Refusal{kCodeParam, Error::Format("不正确的month参数: %d", month)};
     if (year < 2000 || year > 3000)
         return Refusal{kCodeParam, Error::Format("year: %d 参数不对，必须是类似: 2018 这样的参数", year)};
     return std::nullopt;

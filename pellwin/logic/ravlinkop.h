@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "logic/logic.h"
+#include "uauser/ravlink/ravlink_cmds.h"
 
 namespace pellwin::logic {
 
@@ -16,6 +17,13 @@ struct NoFill {
     template <typename V, typename Resp>
     void operator()(const V&, Resp&) const {}
 };
+
+// The thumbnail record of the two thumbnail replies.
+template <typename Resp>
+void FillThum(const uauser::ThumInfo& v, Resp& r) {
+    r.set_thum_fid(v.ThumFid);
+    r.set_thum_body(std::string(v.ThumBody.begin(), v.ThumBody.end()));
+}
 
 // op(Ravlink&) gives a Status or a Result<V>; fill(V, Resp&) copies a value;
 // text() names the operation and its arguments as the error text starts.

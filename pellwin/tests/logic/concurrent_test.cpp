@@ -23,8 +23,10 @@ TEST(LogicConcurrency, ThirtyTwoCommandsOnOneConnection) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kCalls; ++i)
         threads.emplace_back([&, i] {
-            if (i % 4 == 3) got[i] = Call(&LConnPirGet, R"({"channel":1})")(c.ctx, c.did);
-            else got[i] = Call(&LConnFlipGet, Sprintf(R"({"channel":%d})", 100 + i))(c.ctx, c.did);
+            if (i % 4 == 3)
+                got[i] = Call(&LConnPirGet, R"({"channel":1})")(c.ctx, c.did);
+            else
+                got[i] = Call(&LConnFlipGet, Sprintf(R"({"channel":%d})", 100 + i))(c.ctx, c.did);
         });
     for (auto& t : threads) t.join();
     for (int i = 0; i < kCalls; ++i) {

@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "baselib/common/format.h"
 #include "ExecIOTCMD.pb.h"
 #include "GetAVQueue.pb.h"
 #include "WriteAVData.pb.h"
+#include "baselib/common/format.h"
 #include "logic/avpacketmap.h"
 #include "logic/lconnexeciotcmd.h"
 #include "logic/lwriteavdata.h"
@@ -43,7 +43,8 @@ TEST(LogicIOT, CommandsTravelBothWaysWithoutTheTimeTask) {
     auto req = iotRequest(c.did);
     Outcome out = Invoke(&LConnExecIOTCMD, c.ctx, req);
     ASSERT_EQ(out.code, 0u) << out.error.value_or("");
-    EXPECT_EQ(out.reply, R"(iot_cmds { cmds { cid: 1201 pfloat: 2.5 pfloat: 0.125 pbs: "\377\000" } seq: 3 ans: true })")
+    EXPECT_EQ(out.reply,
+              R"(iot_cmds { cmds { cid: 1201 pfloat: 2.5 pfloat: 0.125 pbs: "\377\000" } seq: 3 ans: true })")
         << "no time task in the reply";
 
     ExecIOTCMD::Req sent;
