@@ -34,7 +34,7 @@ bool skipAudio(const std::string& did) {
 
 // Converts the frame's audio to AAC chunk by chunk into the live session.
 Status convertAudio(const std::string& did, uauser::Ravlink& link, const uauser::CallAVPacket& pkt,
-                    qorvlivesrv::Session& live) {
+                    qorvlivesrv::Session& live, FlvCtx& flv) {
     auto log = logs::DefaultLog();
     auto conv = AudioHander();
     const Bytes& in = pkt.Payload;
@@ -50,6 +50,7 @@ Status convertAudio(const std::string& did, uauser::Ravlink& link, const uauser:
                        ctype, aac.error());
             return aac.error();
         }
+        flv.AppendCAudio(did, pkt.Timestamp, aac.value(), kAac);
         if (!aac.value().empty()) {
             if (AacUsable(aac.value()) && !skipAudio(did)) {
                 (void)live.Push(livePacket(pkt, kAac, aac.value()));
@@ -78,22 +79,43 @@ LiveOutcome LivePath(const std::string& uid, const std::string& did, uauser::Rav
     const auto* pctx = has ? std::any_cast<FlvCtxPtr>(&value) : nullptr;
     if (!pctx || !*pctx || (*pctx)->Uid != uid) return out;
 
+    FlvCtx& flv = **pctx;
+    auto log = logs::DefaultLog();
     const bool video = pkt.AVFormat <= kLastVideoFormat;
-    if (!video && pkt.AVFormat != kAac && !PrivateConf.Factory.Enable && !PrivateConf.AudioServ.Enable) {
-        return {true, Ok()};
-    }
-    if (!video && link.C2aState.load() == 1) {
-        out.status = convertAudio(did, link, pkt, *live);
-        out.final = true;
-        return out;
+    if (video && !flv.GetIfrmeStart()) {
+        if (pkt.AVIFrame != 1) {
+            log->Warnf("AudioVideoCB, did: %s(%s), not find IFrame, skip.", did, uid);
+            return out;
+        }
+        flv.SetIfrmeStart(true);
+        auto rec = flv.GetRecordCtx();
+        if (rec && !rec->AppendScreenshot.load() && pkt.AVFormat == qorvlivesrv::kPayloadJpeg) {
+            if (rec->AppendJPG(pkt.Payload).ok()) rec->AppendScreenshot.store(true);
+        }
     }
     if (video) {
-        (void)live->Push(livePacket(pkt, pkt.AVFormat, pkt.Payload));
-    } else if (!AacUsable(pkt.Payload)) {
-        logs::DefaultLog()->Warnf("AudioVideoCB, av.Seq: %d, did: %s, aac format error.", pkt.AVSeq, did);
-    } else if (!skipAudio(did)) {
-        (void)live->Push(livePacket(pkt, pkt.AVFormat, pkt.Payload));
+        flv.AppendVideo(did, pkt.AVSeq, pkt.Timestamp, pkt.Payload, pkt.AVIFrame == 1, pkt.AVFormat);
+    } else if (pkt.AVFormat == kAac || PrivateConf.Factory.Enable || PrivateConf.AudioServ.Enable) {
+        flv.AppendAudio(did, pkt.Timestamp, pkt.Payload, pkt.AVFormat);
+    } else {
+        return out;
     }
+    if (!video && link.C2aState.load() == 1) {
+        out.final = true;
+        out.status = convertAudio(did, link, pkt, *live, flv);
+        if (out.status.ok()) (void)flv.AppendRecord(pkt);
+        return out;
+    }
+    // One copy of the payload, shared by the live push and the recording.
+    auto av = livePacket(pkt, pkt.AVFormat, pkt.Payload);
+    if (video) {
+        (void)live->Push(av);
+    } else if (!AacUsable(pkt.Payload)) {
+        log->Warnf("AudioVideoCB, av.Seq: %d, did: %s, aac format error.", pkt.AVSeq, did);
+    } else if (!skipAudio(did)) {
+        (void)live->Push(av);
+    }
+    (void)flv.AppendRecord(av);
     return out;
 }
 
