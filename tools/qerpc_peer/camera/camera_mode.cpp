@@ -145,6 +145,12 @@ std::optional<Reply> CameraMode::respond(const Frame& request) {
         return r;
     }
     if (request.cmdId != kLanAuthCmd) return std::nullopt;
+    std::function<void()> hold;
+    {
+        std::lock_guard<std::mutex> l(lanMu_);
+        if (lan_) hold = lan_->hold;
+    }
+    if (hold) hold();
     std::lock_guard<std::mutex> l(lanMu_);
     if (!lan_) return std::nullopt;
     LanAuth::Req req;

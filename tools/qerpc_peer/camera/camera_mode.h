@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ struct LanAuthScript {
     bool silent = false;
     std::string sessionKey = "0123456789abcdef0123456789abcdef";
     bool switchKey = false;
+    // Called before each answer, outside the camera's locks: a test holds a
+    // dial in progress here.
+    std::function<void()> hold;
 };
 
 // One LAN authentication the camera received.
