@@ -299,6 +299,9 @@ TEST_F(Live, ConvertedAudioGoesToTheConverterInChunksOfAtMost512) {
     ASSERT_TRUE(AudioHander()->CreateFD("cam-a", 2, 8000, 16000, 1).ok());
     link->C2aState.store(1);
     link->C2aCtype.store(2);
+    Settings audio{true, true, true, false, true};  // the converter runs
+    audio.Apply();
+    constexpr int32_t kG711 = 22;
     struct Case {
         size_t n;
         std::vector<size_t> chunks;
@@ -306,7 +309,7 @@ TEST_F(Live, ConvertedAudioGoesToTheConverterInChunksOfAtMost512) {
     int32_t seq = 0;
     for (const auto& c : cases) {
         const size_t before = conv.Requests().size();
-        ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", frame("cam-a", 3, ++seq, false, c.n)).ok()) << c.n;
+        ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", frame("cam-a", kG711, ++seq, false, c.n)).ok()) << c.n;
         std::vector<size_t> sizes;
         auto reqs = conv.Requests();
         for (size_t i = before; i < reqs.size(); ++i) sizes.push_back(reqs[i].bytes.size());
@@ -314,7 +317,7 @@ TEST_F(Live, ConvertedAudioGoesToTheConverterInChunksOfAtMost512) {
     }
     conv.SetConvertCode(5);
     testsupport::LogCapture log;
-    auto st = cb_.AudioVideoCB("u1", "cam-a", frame("cam-a", 3, ++seq, false, 1300));
+    auto st = cb_.AudioVideoCB("u1", "cam-a", frame("cam-a", kG711, ++seq, false, 1300));
     EXPECT_FALSE(st.ok());
     EXPECT_TRUE(log.Has("AudioVideoCB, did: cam-a, AudioHander.AConvert(payload.Len: 1300), aac: 2,", "warn"));
     EXPECT_TRUE(FramesUntilMarker().empty()) << "converted audio never reaches the client";
