@@ -226,6 +226,18 @@ TEST(CallURL, AnswerWhateverTheStatusAndEmptyWhenUnreachable) {
     EXPECT_TRUE(log.Has("postURL, body: [{}], url: [http://192.0.2.1:9/x], resp: []", "error"));
 }
 
+TEST(StartUp, MakesTheSharedCallbacksAndTwoEmptyRegistries) {
+    ::setenv("skipaudio", "cam-x,cam-y", 1);
+    InitPackage();
+    ::unsetenv("skipaudio");
+    EXPECT_NE(dynamic_cast<HandleClose*>(SharedHandleClose().get()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<UserAgentCallbacks>(UserAgentCB()), nullptr);
+    EXPECT_NE(&APIRegistry(), &SecondRegistry());
+    EXPECT_EQ(APIRegistry().GetService(350009), nullptr);
+    EXPECT_EQ(SecondRegistry().GetService(350009), nullptr);
+    EXPECT_EQ(SkipAudioDids(), (std::vector<std::string>{"cam-x", "cam-y"}));
+}
+
 std::shared_ptr<qorvlivesrv::SessionGroup> liveGroup() {
     auto engine =
         std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(), liveengine::hub::Hooks{});
