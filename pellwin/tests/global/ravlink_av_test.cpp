@@ -21,6 +21,7 @@
 #include "liveengine/inproc.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
+#include "support/test_pki.h"
 #include "support/websocket_pair.h"
 #include "testsupport/wait.h"
 
@@ -165,8 +166,13 @@ struct Posted {
 
 class CallbackServer {
 public:
-    explicit CallbackServer(int status = 200, std::string answer = "ok") {
+    explicit CallbackServer(int status = 200, std::string answer = "ok", bool tls = false) : tls_(tls) {
         fake_http::Server::Options o;
+        if (tls) {
+            o.tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
+            o.tls->use_certificate_chain_file(testsupport::Pki().serverCert);
+            o.tls->use_private_key_file(testsupport::Pki().serverKey, boost::asio::ssl::context::pem);
+        }
         o.answer = [this, status, answer](int, const fake_http::Request& req) {
             std::lock_guard<std::mutex> l(mu_);
             posted_.push_back({std::string(req.target()), std::string(req["Content-Type"]),
@@ -179,13 +185,16 @@ public:
         EXPECT_TRUE(server_.start(o));
     }
     ~CallbackServer() { server_.stop(); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+    std::string Url() const {
+        return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(server_.port());
+    }
     std::vector<Posted> All() {
         std::lock_guard<std::mutex> l(mu_);
         return posted_;
     }
 
 private:
+    const bool tls_;
     fake_http::Server server_;
     std::mutex mu_;
     std::vector<Posted> posted_;
@@ -222,6 +231,13 @@ TEST(CallURL, AnswerWhateverTheStatusAndEmptyWhenUnreachable) {
     // A large answer is returned up to the bound.
     CallbackServer big(200, std::string((16u << 20) + 1000, 'z'));
     EXPECT_EQ(callURL("{}", big.Url()).size(), size_t(16u << 20));
+
+    // HTTPS is verified: against the configured CA file beside the system store.
+    CallbackServer secure(200, "secret-ok", true);
+    EXPECT_EQ(callURL("{}", secure.Url() + "/s"), "") << "the test CA is not in the system store";
+    PrivateConf.CaFile = testsupport::Pki().caCert;
+    EXPECT_EQ(callURL("{}", secure.Url() + "/s"), "secret-ok");
+    PrivateConf.CaFile.clear();
 
     testsupport::LogCapture log;
     EXPECT_EQ(callURL("{}", "http://192.0.2.1:9/x"), "") << "plain http only to loopback";
@@ -353,6 +369,16 @@ TEST_F(Live, ConvertedAudioGoesToTheConverterInChunksOfAtMost512) {
         auto reqs = conv.Requests();
         for (size_t i = before; i < reqs.size(); ++i) sizes.push_back(reqs[i].bytes.size());
         EXPECT_EQ(sizes, c.chunks) << c.n;
+    }
+    // The fake's result starts with the input's last byte XOR the handle
+    // (1): an input ending in 1 gives a result that fails the AAC check.
+    {
+        testsupport::LogCapture log;
+        auto p = frame("cam-a", kG711, ++seq, false, 100);
+        p.Payload.back() = 0x01;
+        ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", p).ok());
+        EXPECT_TRUE(log.Has("AudioVideoCB, idx: 0(0), av.Seq: " + std::to_string(seq) + ", did: cam-a, aac format error.",
+                            "warn"));
     }
     conv.SetConvertCode(5);
     testsupport::LogCapture log;
