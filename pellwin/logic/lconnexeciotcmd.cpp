@@ -1,6 +1,6 @@
 #include "logic/lconnexeciotcmd.h"
 
-#include "logic/localdevices.h"
+#include "common/global/startup.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
 #include "pbjson/text.h"
@@ -24,7 +24,7 @@ PELLWIN_LOGIC_FUNCTION(ConnExecIOTCMD) {
     if (req.has_iot_cmds()) *camReq.mutable_iot_cmds() = req.iot_cmds();
     auto text = pbjson::ToJson(camReq);
     if (!text.ok()) return Fail(reply, kCodeLocalCodec, Error::Format("json.Marshal(req.IotCmds), %s", text.error()));
-    auto answer = uauser::ExecIOTCMD(*link.value(), LocalDevices(), text.value());
+    auto answer = uauser::ExecIOTCMD(*link.value(), global::FactoryLocalDevs(), text.value());
     if (!answer.ok())
         return Fail(reply, kCodeDeviceFailed,
                     Error::Format("conn.ExecIOTCMD(%v), %s", pbjson::String(req.iot_cmds()), answer.error()));
