@@ -9,6 +9,10 @@
 #include "db/userdb.h"
 #include "db/userdbv2.h"
 #include "ipc/fwonlineupgrader.h"
+#include "ipc/ipcbusinessworker.h"
+#include "ipc/ipcdaemonworker.h"
+#include "ipc/ipcsearchworker.h"
+#include "ipc/ipcsetupworker.h"
 #include "ipc/netsdkworker.h"
 #include "other/cpuusage.h"
 #include "presk/toolota.h"
@@ -91,14 +95,26 @@ void AppInit::stop()
     closeDailyLogTimer();
 }
 
-// One line per worker, in their order.
+// One line per worker. The device layer comes first, so that the workers
+// after it find the stacks started; the command pool hears commands before
+// the first connect cycle of the business worker asks for one.
 void AppInit::startWorkers()
 {
     startWorker<NetSDKWorker>("NetSDKWorker");
+    startWorker<IPCBusinessWorker>("IPCBusinessWorker");
+    startWorker<IPCSearchWorker>("IPCSearchWorker");
+    startWorker<IPCDaemonWorker>("IPCDaemonWorker");
+    startWorker<IPCSetupWorker>("IPCSetupWorker");
 }
 
+// The workers that ask for commands end before the pool stops hearing them,
+// and the device layer is released last, under none of them.
 void AppInit::stopWorkers()
 {
+    stopWorker<IPCBusinessWorker>("IPCBusinessWorker");
+    stopWorker<IPCDaemonWorker>("IPCDaemonWorker");
+    stopWorker<IPCSetupWorker>("IPCSetupWorker");
+    stopWorker<IPCSearchWorker>("IPCSearchWorker");
     stopWorker<NetSDKWorker>("NetSDKWorker");
 }
 
