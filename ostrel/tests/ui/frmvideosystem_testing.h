@@ -8,6 +8,7 @@
 // before the databases go.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -71,9 +72,23 @@ protected:
         user.UserName = kPlatformUserName;
         user.Password = QStringLiteral("cloud-pass-1");
         user.AutoLogin = autoLogin;
+        user.LoginReq.md5Pwd = QStringLiteral("5a1c0e9b7d3f2e4a6b8c0d1e2f3a4b5c");
+        user.LoginReq.countryCode = QStringLiteral("44");
         user.LoginReq.loggedIn = true;
-        db->addPlatformUser(user);
-        AppData::setPlatformUser(db->queryPlatformUsers().value(0));
+        user.LoginRsp.userId = QStringLiteral("u-2002");
+        user.LoginRsp.accessToken = QStringLiteral("access-token-1");
+        user.LoginRsp.refreshToken = QStringLiteral("refresh-token-1");
+        user.LoginRsp.expiresAt = int32_t(QDateTime::currentSecsSinceEpoch() + 7200);
+        user.Region.CountryNum = 44;
+        user.Region.ApiGwUrl = QStringLiteral("127.0.0.1");
+        if (db->isPlatformUserExist(user.UserName)) {
+            db->modifyPlatformUser(user);
+        } else {
+            db->addPlatformUser(user);
+        }
+        const QList<PlatformUser> stored = db->queryPlatformUsers();
+        ASSERT_EQ(stored.size(), 1);
+        AppData::setPlatformUser(stored.value(0));
         AppData::LoginMethod = 1;
     }
 
