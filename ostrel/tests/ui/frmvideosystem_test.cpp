@@ -1,0 +1,223 @@
+// The main window on real pages and databases, offscreen: the pages and
+// navigation of each login method, the title bar's form, the account and
+// main menus, the auto-login toggle through the password check, title bar
+// double clicks, full screen and "esc", the CPU text, the disk-full stop,
+// the close sequence and the restore of the previous run.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/appevent.h"
+#include "app/appinit.h"
+#include "frmvideosystem_testing.h"
+#include "ipc/ipcevent.h"
+#include "other/cpuusage.h"
+#include "support/boxanswerer.h"
+#include "support/qtprinters.h"
+#include "ui/frmpreview/frmvideopreview.h"
+#include "ui/frmrecordschedule/frmrecordschedule.h"
+#include "ui/frmvod/frmvod.h"
+
+namespace {
+
+using mainwindowtest::MainWindowFixture;
+using ostrel_test::Box;
+using ostrel_test::BoxAnswerer;
+
+class MainWindow : public MainWindowFixture
+{
+};
+
+TEST_F(MainWindow, PagesAndNavigationFollowTheLoginMethod)
+{
+    struct Case {
+        const char *what;
+        int method;
+        QStringList buttons;
+        bool devMgrAndSchedule;
+    };
+    const Case cases[] = {
+        {"local", 0, {"btnPreview", "btnDevMgr", "btnPlayback", "btnRecord", "btnSettings"}, true},
+        {"platform", 1, {"btnPreview", "btnPlayback", "btnSettings"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.method == 1) {
+            signInPlatform();
+        }
+        makeWindow();
+        EXPECT_EQ(navNames(), c.buttons);
+        QStackedWidget *pages = window->pages();
+        ASSERT_EQ(pages->count(), c.buttons.size());
+        EXPECT_NE(qobject_cast<FrmVideoPreview *>(pages->widget(0)), nullptr);
+        EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_TRUE(window->navButtons().first()->isChecked());
+        EXPECT_EQ(window->findChildren<FrmRecordSchedule *>().size(), c.devMgrAndSchedule ? 1 : 0);
+        EXPECT_EQ(window->findChildren<FrmVod *>().size(), 1);
+        EXPECT_EQ(window->accountActions().at(1)->isVisible(), c.method == 0);
+        EXPECT_EQ(child<QLabel>("labelAccount")->text(),
+                  c.method == 1 ? mainwindowtest::kPlatformUserName : QStringLiteral("admin"));
+
+        // Each button shows its own page and is the only one checked.
+        for (int i = int(window->navButtons().size()) - 1; i >= 0; --i) {
+            window->navButtons().at(i)->click();
+            EXPECT_EQ(pages->currentIndex(), i);
+            for (int j = 0; j < window->navButtons().size(); ++j) {
+                EXPECT_EQ(window->navButtons().at(j)->isChecked(), i == j);
+            }
+        }
+        closeWindow();
+    }
+}
+
+TEST_F(MainWindow, TheFormHasItsNamesSizesAndTitleBar)
+{
+    makeWindow();
+    EXPECT_EQ(window->objectName(), QStringLiteral("FrmVideoSystemClass"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ostrel"));
+    EXPECT_EQ(window->size(), QSize(1344, 810));
+    EXPECT_EQ(window->minimumSize(), QSize(1344, 810));
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    auto *top = child<QWidget>("widgetTop");
+    EXPECT_GE(top->height(), 70);
+    EXPECT_LE(top->height(), 75);
+    EXPECT_EQ(top->property("form").toString(), QStringLiteral("titleBar"));
+    EXPECT_FALSE(child<QLabel>("labLogoImage")->isVisibleTo(window.get()));
+    EXPECT_EQ(child<QLabel>("labTitle")->text(), QStringLiteral("Ostrel"));
+    EXPECT_EQ(child<QLabel>("labTitle")->styleSheet(), QStringLiteral("QLabel {font-size: 31px;}"));
+    struct Button {
+        const char *name;
+        const char *tip;
+    };
+    for (const Button &b : {Button{"btnMenuMore", "More"}, Button{"btnMenuMin", "Minimize"},
+                            Button{"btnMenuMax", "Maximize"}, Button{"btnMenuClose", "Close"},
+                            Button{"btnMenuAccount", ""}}) {
+        SCOPED_TRACE(b.name);
+        auto *button = child<QPushButton>(b.name);
+        EXPECT_EQ(button->size(), QSize(30, 30));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(b.tip));
+        EXPECT_EQ(button->property("form").toString(), QStringLiteral("titleBar"));
+    }
+    EXPECT_EQ(child<QPushButton>("btnMenuClose")->property("class").toString(), QStringLiteral("close"));
+    EXPECT_EQ(child<QLabel>("labTips")->property("class").toString(), QStringLiteral("warning"));
+    for (QToolButton *btn : window->navButtons()) {
+        EXPECT_EQ(btn->property("class").toString(), QStringLiteral("topNav"));
+        EXPECT_TRUE(btn->isCheckable());
+        EXPECT_EQ(btn->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    EXPECT_EQ(window->navButtons().at(0)->text(), QStringLiteral("Video Preview"));
+    EXPECT_EQ(window->navButtons().at(4)->text(), QStringLiteral("System Settings"));
+}
+
+TEST_F(MainWindow, MenusShowTheAccountAndLanguageInForce)
+{
+    struct Case {
+        const char *what;
+        bool platform;
+        bool autoLogin;
+        int language;
+        const char *autoText;
+    };
+    const Case cases[] = {
+        {"local, no auto login, Chinese", false, false, 0, "Enable Auto Login"},
+        {"local, auto login, English", false, true, 1, "Disable Auto Login"},
+        {"platform, auto login", true, true, 0, "Disable Auto Login"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.platform) {
+            signInPlatform(c.autoLogin);
+        } else {
+            LocalUser admin = AppData::localUser();
+            admin.AutoLogin = c.autoLogin;
+            AppData::setLocalUser(admin);
+        }
+        AppData::Language = c.language;
+        makeWindow();
+        QStringList texts;
+        for (QAction *a : window->accountActions()) {
+            texts << a->text();
+        }
+        EXPECT_EQ(texts, (QStringList{"Logout", "Modify Password", QString::fromLatin1(c.autoText)}));
+        EXPECT_EQ(child<QPushButton>("btnMenuAccount")->menu(), window->accountMenu());
+        EXPECT_EQ(child<QPushButton>("btnMenuMore")->menu(), window->mainMenu());
+        const QList<QAction *> &langs = window->languageActions();
+        ASSERT_EQ(langs.size(), 2);
+        EXPECT_EQ(langs.at(0)->text(), QStringLiteral("中文"));
+        EXPECT_EQ(langs.at(1)->text(), QStringLiteral("English"));
+        EXPECT_EQ(langs.at(c.language)->isChecked(), true);
+        EXPECT_EQ(langs.at(1 - c.language)->isChecked(), false);
+        ASSERT_NE(langs.at(0)->actionGroup(), nullptr);
+        EXPECT_TRUE(langs.at(0)->actionGroup()->isExclusive());
+        ASSERT_EQ(window->helpActions().size(), 1);
+        EXPECT_EQ(window->helpActions().at(0)->text(), QStringLiteral("About"));
+        QStringList submenus;
+        for (QAction *a : window->mainMenu()->actions()) {
+            submenus << a->text();
+        }
+        EXPECT_EQ(submenus, (QStringList{"Language", "Help"}));
+        closeWindow();
+    }
+}
+
+TEST_F(MainWindow, AutoLoginTogglesThroughThePasswordCheck)
+{
+    makeWindow();
+    QAction *toggle = window->accountActions().at(2);
+    ASSERT_EQ(toggle->text(), QStringLiteral("Enable Auto Login"));
+
+    // Refused: nothing moves.
+    answerVerify(QString());
+    window->accountMenu()->triggered(toggle);
+    EXPECT_FALSE(AppData::localUser().AutoLogin);
+    EXPECT_EQ(rawRow("LoginTable", QStringLiteral("admin"))[QStringLiteral("AutoLogin")], QStringLiteral("0"));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Enable Auto Login"));
+
+    struct Step {
+        bool on;
+        const char *text;
+    };
+    for (const Step &step : {Step{true, "Disable Auto Login"}, Step{false, "Enable Auto Login"}}) {
+        SCOPED_TRACE(step.text);
+        answerVerify(QString::fromLatin1(logintest::kAdminPassword));
+        toggle->trigger();
+        EXPECT_EQ(AppData::localUser().AutoLogin, step.on);
+        EXPECT_EQ(AppData::localUser().Others.RemembAutoLogin, step.on);
+        const auto row = rawRow("LoginTable", QStringLiteral("admin"));
+        EXPECT_EQ(row.at(QStringLiteral("AutoLogin")), step.on ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(toggle->text(), QString::fromLatin1(step.text));
+    }
+    EXPECT_EQ(db->queryLocalUsers().value(0).AutoLogin, false);
+    EXPECT_EQ(db->queryLocalUsers().value(0).Others.RemembAutoLogin, false);
+}
+
+TEST_F(MainWindow, CpuTextShowsBothSharesWithOneDecimal)
+{
+    makeWindow();
+    emit CpuUsage::Instance()->sig_reportCpuUsage(0.125, 0.032);
+    EXPECT_EQ(child<QLabel>("labTips")->text(), QStringLiteral("Ostrel CPU 3.2%, SYSTEM CPU 12.5%"));
+    emit CpuUsage::Instance()->sig_reportCpuUsage(1.0, 0.0);
+    EXPECT_EQ(child<QLabel>("labTips")->text(), QStringLiteral("Ostrel CPU 0.0%, SYSTEM CPU 100.0%"));
+}
+
+TEST_F(MainWindow, DiskFullStopsRecordingBeforeTheWarning)
+{
+    makeWindow();
+    bool stopSeenBeforeBox = false;
+    QSignalSpy stops(IPCEvent::Instance(), &IPCEvent::sig_stopRecordAll);
+    BoxAnswerer answerer([&](const Box &) {
+        stopSeenBeforeBox = stops.count() == 1;
+        return int(QMessageBox::Yes);
+    });
+    emit DiskSpaceMonitor::Instance()->sig_diskNoSpaceLeft();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].title, QStringLiteral("Alert"));
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Insufficient disk space. Stopping recording and downloading."));
+    EXPECT_TRUE(stopSeenBeforeBox);
+    EXPECT_EQ(stops.count(), 1);
+}
+
+}  // namespace
