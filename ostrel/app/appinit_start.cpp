@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "appdata.h"
 #include "appevent.h"
 #include "appinit.h"
@@ -36,6 +39,20 @@ void stopWorker(const char *name)
 {
     APIIT_INFO() << QStringLiteral("stop %1").arg(QLatin1String(name));
     Worker::Instance()->stop();
+}
+
+// The video library's release on the device layer's thread waits for the live
+// threads, and those hand their last pictures and play ends to the cells over
+// blocking calls into this, the GUI thread: waiting, it keeps delivering them.
+void stopDeviceLayer()
+{
+    APIIT_INFO() << QStringLiteral("stop NetSDKWorker");
+    NetSDKWorker *worker = NetSDKWorker::Instance();
+    worker->thread.quit();
+    while (!worker->thread.wait(20)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    worker->stop();
 }
 
 }  // namespace
@@ -115,7 +132,7 @@ void AppInit::stopWorkers()
     stopWorker<IPCDaemonWorker>("IPCDaemonWorker");
     stopWorker<IPCSetupWorker>("IPCSetupWorker");
     stopWorker<IPCSearchWorker>("IPCSearchWorker");
-    stopWorker<NetSDKWorker>("NetSDKWorker");
+    stopDeviceLayer();
 }
 
 qint64 AppInit::msecsToFirstDailyShot(const QDateTime &now)
