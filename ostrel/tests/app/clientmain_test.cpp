@@ -47,9 +47,14 @@ QString markerPath(const QString &name)
     return qEnvironmentVariable(kMarkersVariable) + QLatin1Char('/') + name;
 }
 
+// Whole or not at all: the test reads a marker as soon as it exists.
 void writeMarker(const QString &name, const QByteArray &content)
 {
-    helpertest::writeFile(markerPath(name), content);
+    const QString part = markerPath(name + QStringLiteral(".part"));
+    if (helpertest::writeFile(part, content)) {
+        QFile::remove(markerPath(name));
+        QFile::rename(part, markerPath(name));
+    }
 }
 
 __attribute__((no_sanitize("undefined"), noinline)) void writeThroughNull()
