@@ -249,7 +249,8 @@ TEST(SystemChild, DISABLED_Run) {
     for (pid_t pid : clientsOf(app)) kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << "\n" << helpertest::readFile(watchdogLog).constData();
     for (pid_t pid : demoProcesses) {
         EXPECT_TRUE(waitUntil([&] { return demotest::processGone(pid); }, kWaitMs)) << pid;
     }
