@@ -17,8 +17,10 @@
 #include "other/cpuusage.h"
 #include "support/boxanswerer.h"
 #include "support/qtprinters.h"
+#include "support/signalrecorder.h"
 #include "ui/frmpreview/frmvideopreview.h"
 #include "ui/frmrecordschedule/frmrecordschedule.h"
+#include "ui/frmvideosystem/storeddevicesrestore.h"
 #include "ui/frmvod/frmvod.h"
 
 namespace {
@@ -26,6 +28,31 @@ namespace {
 using mainwindowtest::MainWindowFixture;
 using ostrel_test::Box;
 using ostrel_test::BoxAnswerer;
+using ostrel_test::SignalRecorder;
+using ostrel::testsupport::waitUntilPumping;
+
+DbDevice storedRow(const QString &sn, const QString &type, const QString &group, int cell, bool scheduled)
+{
+    DbDevice row;
+    row.basic.SN = sn;
+    row.basic.DeviceName = QStringLiteral("cam ") + sn;
+    row.basic.IPAddress = QStringLiteral("127.0.0.1");
+    row.basic.NetMask = QStringLiteral("255.0.0.0");
+    row.basic.Gateway = QStringLiteral("127.0.0.1");
+    row.basic.DNS = QStringLiteral("127.0.0.1");
+    row.basic.Type = type;
+    row.basic.DeviceGroup = group;
+    row.basic.Model = QStringLiteral("M-") + sn;
+    row.basic.UserName = QStringLiteral("viewer");
+    row.basic.Password = QStringLiteral("row-pass");
+    row.advanced.ChannelCount = 1;
+    row.advanced.StreamCount = 2;
+    row.advanced.NetSdkProto = 1;
+    row.opState.InPreview = cell >= 0;
+    row.opState.PreviewWindowId = cell;
+    row.opState.InRecordSchedule = scheduled;
+    return row;
+}
 
 class MainWindow : public MainWindowFixture
 {
@@ -218,6 +245,89 @@ TEST_F(MainWindow, DiskFullStopsRecordingBeforeTheWarning)
     EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Insufficient disk space. Stopping recording and downloading."));
     EXPECT_TRUE(stopSeenBeforeBox);
     EXPECT_EQ(stops.count(), 1);
+}
+
+// The restore's announcements with their arguments, in order.
+QStringList restoreHeard(const SignalRecorder &hub)
+{
+    static const QByteArrayList kRestore{"sig_addGroup",           "sig_addDevice",    "sig_addToRecordSchedule",
+                                         "sig_recordScheduleStarted", "sig_startPreviewDevice"};
+    QStringList lines;
+    for (const ostrel_test::Emission &e : hub.emissions()) {
+        if (!kRestore.contains(e.signal)) {
+            continue;
+        }
+        // The live view places added devices in its first cells itself; the
+        // rows here ask only for the last cell and the one beyond.
+        if (e.signal == "sig_startPreviewDevice" && e.args.value(2).toInt() < 63) {
+            continue;
+        }
+        QStringList args;
+        for (const QVariant &arg : e.args) {
+            args << (arg.type() == QVariant::StringList ? arg.toStringList().join(QLatin1Char('+')) : arg.toString());
+        }
+        lines << QString::fromLatin1(e.signal) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return lines;
+}
+
+TEST_F(MainWindow, RestoresThePreviousRunOnceItIsBuilt)
+{
+    UserDBV2 *userDb = UserDBV2::Instance();
+    ASSERT_TRUE(userDb->addGroup({QStringLiteral("Yard"), {}}));
+    QList<GroupPara> groups;
+    ASSERT_TRUE(userDb->getGroups(groups));
+    AppData::setGroups(groups);
+    ASSERT_TRUE(userDb->addDevice(storedRow(QStringLiteral("SN-A"), QStringLiteral("NVR"), QStringLiteral("Yard"), 63, true)));
+    ASSERT_TRUE(userDb->addDevice(storedRow(QStringLiteral("SN-B"), QStringLiteral("IPC"), QStringLiteral("Yard"), 64, false)));
+    RecordSchedule schedule;
+    schedule.others.Started = true;
+    AppData::setRecordSchedule(schedule);
+    AppData::setPatrolPara({1, QString()});
+
+    // The schedule page answers the start with a box of its own (no record
+    // disk here).
+    BoxAnswerer answerer([](const Box &) { return int(QMessageBox::Yes); });
+    // Started behind the restore's own live-cell timers, so it fires after them.
+    bool markerDue = false;
+    QObject markerContext;
+    QObject::connect(IPCEvent::Instance(), &IPCEvent::sig_recordScheduleStarted, &markerContext, [&] {
+        QTimer::singleShot(StoredDevicesRestore::kPreviewDelayMs, &markerContext, [&] { markerDue = true; });
+    });
+    makeWindow();
+    // Heard from here on: what the pages announce while they are built is theirs.
+    SignalRecorder hub(IPCEvent::Instance());
+    ASSERT_TRUE(waitUntilPumping([&] { return markerDue; }));
+
+    QStringList groupLines;
+    for (const GroupPara &g : groups) {
+        groupLines << QStringLiteral("sig_addGroup(%1)").arg(g.name);
+    }
+    const QStringList expected = groupLines + QStringList{QStringLiteral("sig_addDevice(Yard,SN-A)"),
+                                                          QStringLiteral("sig_addDevice(Yard,SN-B)"),
+                                                          QStringLiteral("sig_addToRecordSchedule(SN-A)"),
+                                                          QStringLiteral("sig_recordScheduleStarted()"),
+                                                          QStringLiteral("sig_startPreviewDevice(SN-A,1,63)")};
+    EXPECT_EQ(restoreHeard(hub), expected);
+    EXPECT_EQ(IPCHelper::getDeviceHash(DEV_LIST_ADDED).keys().size(), 2);
+}
+
+TEST_F(MainWindow, APlatformLoginRestoresNothing)
+{
+    ASSERT_TRUE(UserDBV2::Instance()->addDevice(
+        storedRow(QStringLiteral("SN-A"), QStringLiteral("IPC"), QString(), 0, true)));
+    RecordSchedule schedule;
+    schedule.others.Started = true;
+    AppData::setRecordSchedule(schedule);
+    signInPlatform();
+    bool markerDue = false;
+    makeWindow();
+    SignalRecorder hub(IPCEvent::Instance());
+    // Started after the window's own 300 ms start of the restore.
+    QTimer::singleShot(300 + StoredDevicesRestore::kPreviewDelayMs, window.get(), [&] { markerDue = true; });
+    ASSERT_TRUE(waitUntilPumping([&] { return markerDue; }));
+    EXPECT_EQ(restoreHeard(hub), QStringList());
+    EXPECT_TRUE(IPCHelper::getDeviceHash(DEV_LIST_ADDED).isEmpty());
 }
 
 }  // namespace
