@@ -96,6 +96,11 @@ void FrmVideoSystem::initForm()
                        static_cast<QWidget *>(ui->btnMenuAccount), static_cast<QWidget *>(ui->labelAccount)}) {
         setTitleBarForm(w);
     }
+    // Both open their menus on a click; the arrow of a menu button would
+    // only crowd the icon.
+    for (QPushButton *menuButton : {ui->btnMenuMore, ui->btnMenuAccount}) {
+        menuButton->setStyleSheet(QStringLiteral("QPushButton::menu-indicator {image: none; width: 0px;}"));
+    }
     ui->labTips->setProperty("class", QStringLiteral("warning"));
     ui->labTips->setLayoutDirection(Qt::RightToLeft);
     ui->labTips->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
