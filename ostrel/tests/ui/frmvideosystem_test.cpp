@@ -15,6 +15,7 @@
 #include "frmvideosystem_testing.h"
 #include "ipc/ipcevent.h"
 #include "other/cpuusage.h"
+#include "presk/toolota.h"
 #include "support/boxanswerer.h"
 #include "support/qtprinters.h"
 #include "support/signalrecorder.h"
@@ -219,6 +220,45 @@ TEST_F(MainWindow, AutoLoginTogglesThroughThePasswordCheck)
     }
     EXPECT_EQ(db->queryLocalUsers().value(0).AutoLogin, false);
     EXPECT_EQ(db->queryLocalUsers().value(0).Others.RemembAutoLogin, false);
+}
+
+TEST_F(MainWindow, MenuActionsAndNoticesOpenTheirDialogs)
+{
+    makeWindow();
+    struct Case {
+        const char *what;
+        std::function<void()> trigger;
+        const char *className;
+        bool parentIsWindow;
+    };
+    const Case cases[] = {
+        {"Modify Password", [&] { window->accountActions().at(1)->trigger(); }, "FrmPassword", false},
+        {"About", [&] { window->helpActions().at(0)->trigger(); }, "FrmAbout", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SeenModal seen;
+        closeNextModal(&seen);
+        c.trigger();
+        EXPECT_EQ(seen.className, QString::fromLatin1(c.className));
+        EXPECT_EQ(seen.parent == window.get(), c.parentIsWindow);
+    }
+
+    // The firmware tool's notice in the dialog shell, narrower in Chinese.
+    AppData::Language = 0;
+    SeenModal seen;
+    closeNextModal(&seen);
+    emit AppEvent::Instance()->sig_mismatchFwToolVersion();
+    EXPECT_TRUE(seen.holdsMismatch);
+    EXPECT_EQ(seen.title, QStringLiteral("Alert"));
+    EXPECT_EQ(seen.width, 450);
+
+    // A newer version from the update library is offered.
+    AppData::VersionText = QStringLiteral("V1.0.0.0");
+    BoxAnswerer answerer([](const Box &) { return int(QMessageBox::No); });
+    emit ToolOTA::Instance()->sig_lastestVersionNotify(QStringLiteral("V9.0.0.0"), true);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("A new version has been detected. Do you want to upgrade ?"));
 }
 
 TEST_F(MainWindow, CpuTextShowsBothSharesWithOneDecimal)
