@@ -13,6 +13,7 @@
 #include "app/appevent.h"
 #include "app/appinit.h"
 #include "frmvideosystem_testing.h"
+#include "helper/quihelper.h"
 #include "ipc/ipcevent.h"
 #include "other/cpuusage.h"
 #include "presk/toolota.h"
@@ -138,6 +139,11 @@ TEST_F(MainWindow, TheFormHasItsNamesSizesAndTitleBar)
     }
     EXPECT_EQ(window->navButtons().at(0)->text(), QStringLiteral("Video Preview"));
     EXPECT_EQ(window->navButtons().at(4)->text(), QStringLiteral("System Settings"));
+
+    // Dialogs centre on the window while it lives, and on the screen after.
+    EXPECT_EQ(QUIHelper::centerBaseForm, window.get());
+    closeWindow();
+    EXPECT_EQ(QUIHelper::centerBaseForm, nullptr);
 }
 
 TEST_F(MainWindow, MenusShowTheAccountAndLanguageInForce)

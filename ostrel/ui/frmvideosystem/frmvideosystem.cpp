@@ -67,7 +67,13 @@ FrmVideoSystem::FrmVideoSystem(QWidget *parent, OstrelDb *db)
     QTimer::singleShot(kInitOthersDelayMs, this, &FrmVideoSystem::initOthers);
 }
 
-FrmVideoSystem::~FrmVideoSystem() = default;
+FrmVideoSystem::~FrmVideoSystem()
+{
+    // Later dialogs must not centre on a window that is gone.
+    if (QUIHelper::centerBaseForm == this) {
+        QUIHelper::centerBaseForm = nullptr;
+    }
+}
 
 void FrmVideoSystem::initForm()
 {
