@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "app/appevent.h"
 #include "app/appinit.h"
@@ -225,8 +226,12 @@ TEST_F(MainWindowExit, TheCloseButtonAsksAndNoChangesNothing)
     for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
         SCOPED_TRACE(answer);
         showWindow();
+        QThread *monitorThread = static_cast<QObject *>(DiskSpaceMonitor::Instance())->thread();
+        ASSERT_TRUE(monitorThread->isRunning());  // started with the window
         BoxAnswerer answerer([answer](const Box &) { return answer; });
         child<QPushButton>("btnMenuClose")->click();
+        // The close sequence ends with the monitor's stop, which waits for its thread.
+        EXPECT_EQ(monitorThread->isRunning(), answer == QMessageBox::No);
         ASSERT_EQ(answerer.boxes.size(), 1u);
         EXPECT_EQ(answerer.boxes[0].title, QStringLiteral("Confirm"));
         EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Are you sure you want to exit the program ?"));

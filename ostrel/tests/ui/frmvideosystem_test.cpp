@@ -13,12 +13,16 @@
 #include "app/appevent.h"
 #include "app/appinit.h"
 #include "frmvideosystem_testing.h"
+#include "helper/quihelper.h"
 #include "ipc/ipcevent.h"
 #include "other/cpuusage.h"
+#include "presk/toolota.h"
 #include "support/boxanswerer.h"
 #include "support/qtprinters.h"
+#include "support/signalrecorder.h"
 #include "ui/frmpreview/frmvideopreview.h"
 #include "ui/frmrecordschedule/frmrecordschedule.h"
+#include "ui/frmvideosystem/storeddevicesrestore.h"
 #include "ui/frmvod/frmvod.h"
 
 namespace {
@@ -26,6 +30,31 @@ namespace {
 using mainwindowtest::MainWindowFixture;
 using ostrel_test::Box;
 using ostrel_test::BoxAnswerer;
+using ostrel_test::SignalRecorder;
+using ostrel::testsupport::waitUntilPumping;
+
+DbDevice storedRow(const QString &sn, const QString &type, const QString &group, int cell, bool scheduled)
+{
+    DbDevice row;
+    row.basic.SN = sn;
+    row.basic.DeviceName = QStringLiteral("cam ") + sn;
+    row.basic.IPAddress = QStringLiteral("127.0.0.1");
+    row.basic.NetMask = QStringLiteral("255.0.0.0");
+    row.basic.Gateway = QStringLiteral("127.0.0.1");
+    row.basic.DNS = QStringLiteral("127.0.0.1");
+    row.basic.Type = type;
+    row.basic.DeviceGroup = group;
+    row.basic.Model = QStringLiteral("M-") + sn;
+    row.basic.UserName = QStringLiteral("viewer");
+    row.basic.Password = QStringLiteral("row-pass");
+    row.advanced.ChannelCount = 1;
+    row.advanced.StreamCount = 2;
+    row.advanced.NetSdkProto = 1;
+    row.opState.InPreview = cell >= 0;
+    row.opState.PreviewWindowId = cell;
+    row.opState.InRecordSchedule = scheduled;
+    return row;
+}
 
 class MainWindow : public MainWindowFixture
 {
@@ -110,6 +139,11 @@ TEST_F(MainWindow, TheFormHasItsNamesSizesAndTitleBar)
     }
     EXPECT_EQ(window->navButtons().at(0)->text(), QStringLiteral("Video Preview"));
     EXPECT_EQ(window->navButtons().at(4)->text(), QStringLiteral("System Settings"));
+
+    // Dialogs centre on the window while it lives, and on the screen after.
+    EXPECT_EQ(QUIHelper::centerBaseForm, window.get());
+    closeWindow();
+    EXPECT_EQ(QUIHelper::centerBaseForm, nullptr);
 }
 
 TEST_F(MainWindow, MenusShowTheAccountAndLanguageInForce)
@@ -194,6 +228,45 @@ TEST_F(MainWindow, AutoLoginTogglesThroughThePasswordCheck)
     EXPECT_EQ(db->queryLocalUsers().value(0).Others.RemembAutoLogin, false);
 }
 
+TEST_F(MainWindow, MenuActionsAndNoticesOpenTheirDialogs)
+{
+    makeWindow();
+    struct Case {
+        const char *what;
+        std::function<void()> trigger;
+        const char *className;
+        bool parentIsWindow;
+    };
+    const Case cases[] = {
+        {"Modify Password", [&] { window->accountActions().at(1)->trigger(); }, "FrmPassword", false},
+        {"About", [&] { window->helpActions().at(0)->trigger(); }, "FrmAbout", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SeenModal seen;
+        closeNextModal(&seen);
+        c.trigger();
+        EXPECT_EQ(seen.className, QString::fromLatin1(c.className));
+        EXPECT_EQ(seen.parent == window.get(), c.parentIsWindow);
+    }
+
+    // The firmware tool's notice in the dialog shell, narrower in Chinese.
+    AppData::Language = 0;
+    SeenModal seen;
+    closeNextModal(&seen);
+    emit AppEvent::Instance()->sig_mismatchFwToolVersion();
+    EXPECT_TRUE(seen.holdsMismatch);
+    EXPECT_EQ(seen.title, QStringLiteral("Alert"));
+    EXPECT_EQ(seen.width, 450);
+
+    // A newer version from the update library is offered.
+    AppData::VersionText = QStringLiteral("V1.0.0.0");
+    BoxAnswerer answerer([](const Box &) { return int(QMessageBox::No); });
+    emit ToolOTA::Instance()->sig_lastestVersionNotify(QStringLiteral("V9.0.0.0"), true);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("A new version has been detected. Do you want to upgrade ?"));
+}
+
 TEST_F(MainWindow, CpuTextShowsBothSharesWithOneDecimal)
 {
     makeWindow();
@@ -218,6 +291,89 @@ TEST_F(MainWindow, DiskFullStopsRecordingBeforeTheWarning)
     EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Insufficient disk space. Stopping recording and downloading."));
     EXPECT_TRUE(stopSeenBeforeBox);
     EXPECT_EQ(stops.count(), 1);
+}
+
+// The restore's announcements with their arguments, in order.
+QStringList restoreHeard(const SignalRecorder &hub)
+{
+    static const QByteArrayList kRestore{"sig_addGroup",           "sig_addDevice",    "sig_addToRecordSchedule",
+                                         "sig_recordScheduleStarted", "sig_startPreviewDevice"};
+    QStringList lines;
+    for (const ostrel_test::Emission &e : hub.emissions()) {
+        if (!kRestore.contains(e.signal)) {
+            continue;
+        }
+        // The live view places added devices in its first cells itself; the
+        // rows here ask only for the last cell and the one beyond.
+        if (e.signal == "sig_startPreviewDevice" && e.args.value(2).toInt() < 63) {
+            continue;
+        }
+        QStringList args;
+        for (const QVariant &arg : e.args) {
+            args << (arg.type() == QVariant::StringList ? arg.toStringList().join(QLatin1Char('+')) : arg.toString());
+        }
+        lines << QString::fromLatin1(e.signal) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return lines;
+}
+
+TEST_F(MainWindow, RestoresThePreviousRunOnceItIsBuilt)
+{
+    UserDBV2 *userDb = UserDBV2::Instance();
+    ASSERT_TRUE(userDb->addGroup({QStringLiteral("Yard"), {}}));
+    QList<GroupPara> groups;
+    ASSERT_TRUE(userDb->getGroups(groups));
+    AppData::setGroups(groups);
+    ASSERT_TRUE(userDb->addDevice(storedRow(QStringLiteral("SN-A"), QStringLiteral("NVR"), QStringLiteral("Yard"), 63, true)));
+    ASSERT_TRUE(userDb->addDevice(storedRow(QStringLiteral("SN-B"), QStringLiteral("IPC"), QStringLiteral("Yard"), 64, false)));
+    RecordSchedule schedule;
+    schedule.others.Started = true;
+    AppData::setRecordSchedule(schedule);
+    AppData::setPatrolPara({1, QString()});
+
+    // The schedule page answers the start with a box of its own (no record
+    // disk here).
+    BoxAnswerer answerer([](const Box &) { return int(QMessageBox::Yes); });
+    // Started behind the restore's own live-cell timers, so it fires after them.
+    bool markerDue = false;
+    QObject markerContext;
+    QObject::connect(IPCEvent::Instance(), &IPCEvent::sig_recordScheduleStarted, &markerContext, [&] {
+        QTimer::singleShot(StoredDevicesRestore::kPreviewDelayMs, &markerContext, [&] { markerDue = true; });
+    });
+    makeWindow();
+    // Heard from here on: what the pages announce while they are built is theirs.
+    SignalRecorder hub(IPCEvent::Instance());
+    ASSERT_TRUE(waitUntilPumping([&] { return markerDue; }));
+
+    QStringList groupLines;
+    for (const GroupPara &g : groups) {
+        groupLines << QStringLiteral("sig_addGroup(%1)").arg(g.name);
+    }
+    const QStringList expected = groupLines + QStringList{QStringLiteral("sig_addDevice(Yard,SN-A)"),
+                                                          QStringLiteral("sig_addDevice(Yard,SN-B)"),
+                                                          QStringLiteral("sig_addToRecordSchedule(SN-A)"),
+                                                          QStringLiteral("sig_recordScheduleStarted()"),
+                                                          QStringLiteral("sig_startPreviewDevice(SN-A,1,63)")};
+    EXPECT_EQ(restoreHeard(hub), expected);
+    EXPECT_EQ(IPCHelper::getDeviceHash(DEV_LIST_ADDED).keys().size(), 2);
+}
+
+TEST_F(MainWindow, APlatformLoginRestoresNothing)
+{
+    ASSERT_TRUE(UserDBV2::Instance()->addDevice(
+        storedRow(QStringLiteral("SN-A"), QStringLiteral("IPC"), QString(), 0, true)));
+    RecordSchedule schedule;
+    schedule.others.Started = true;
+    AppData::setRecordSchedule(schedule);
+    signInPlatform();
+    bool markerDue = false;
+    makeWindow();
+    SignalRecorder hub(IPCEvent::Instance());
+    // Started after the window's own 300 ms start of the restore.
+    QTimer::singleShot(300 + StoredDevicesRestore::kPreviewDelayMs, window.get(), [&] { markerDue = true; });
+    ASSERT_TRUE(waitUntilPumping([&] { return markerDue; }));
+    EXPECT_EQ(restoreHeard(hub), QStringList());
+    EXPECT_TRUE(IPCHelper::getDeviceHash(DEV_LIST_ADDED).isEmpty());
 }
 
 }  // namespace

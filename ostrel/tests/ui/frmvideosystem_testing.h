@@ -154,6 +154,34 @@ protected:
         timer->start(10);
     }
 
+    // The next modal window as `look` saw it, then rejected.
+    struct SeenModal {
+        QString className;
+        QString title;
+        int width = 0;
+        QWidget *parent = nullptr;
+        bool holdsMismatch = false;
+    };
+    void closeNextModal(SeenModal *seen)
+    {
+        auto *timer = new QTimer(window.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, seen] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            seen->className = QString::fromLatin1(dialog->metaObject()->className());
+            seen->title = dialog->windowTitle();
+            seen->width = dialog->width();
+            seen->parent = dialog->parentWidget();
+            seen->holdsMismatch = dialog->findChild<QWidget *>(QStringLiteral("labelCheckUpgrade")) != nullptr;
+            dialog->reject();
+        });
+        timer->start(10);
+    }
+
     static constexpr int kLoopNotEnded = -4711;
 
     // Runs the application's loop around `action` and returns the code the

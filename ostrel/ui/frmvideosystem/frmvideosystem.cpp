@@ -67,7 +67,13 @@ FrmVideoSystem::FrmVideoSystem(QWidget *parent, OstrelDb *db)
     QTimer::singleShot(kInitOthersDelayMs, this, &FrmVideoSystem::initOthers);
 }
 
-FrmVideoSystem::~FrmVideoSystem() = default;
+FrmVideoSystem::~FrmVideoSystem()
+{
+    // Later dialogs must not centre on a window that is gone.
+    if (QUIHelper::centerBaseForm == this) {
+        QUIHelper::centerBaseForm = nullptr;
+    }
+}
 
 void FrmVideoSystem::initForm()
 {
@@ -95,6 +101,11 @@ void FrmVideoSystem::initForm()
                        static_cast<QWidget *>(ui->btnMenuMax), static_cast<QWidget *>(ui->btnMenuClose),
                        static_cast<QWidget *>(ui->btnMenuAccount), static_cast<QWidget *>(ui->labelAccount)}) {
         setTitleBarForm(w);
+    }
+    // Both open their menus on a click; the arrow of a menu button would
+    // only crowd the icon.
+    for (QPushButton *menuButton : {ui->btnMenuMore, ui->btnMenuAccount}) {
+        menuButton->setStyleSheet(QStringLiteral("QPushButton::menu-indicator {image: none; width: 0px;}"));
     }
     ui->labTips->setProperty("class", QStringLiteral("warning"));
     ui->labTips->setLayoutDirection(Qt::RightToLeft);
