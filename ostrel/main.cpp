@@ -1,9 +1,11 @@
 #include "app/clientmain.h"
+#include "ui/frmlogin/frmlogin.h"
+#include "ui/frmvideosystem/frmvideosystem.h"
 
 int main(int argc, char *argv[])
 {
-    // The login dialog and the main window join together: a login that
-    // leads to no window would leave the program running with nothing shown.
     ClientWindows windows;
+    windows.login = [] { return std::make_unique<FrmLogin>(); };
+    windows.main = [] { return std::make_unique<FrmVideoSystem>(); };
     return ostrelMain(argc, argv, windows);
 }

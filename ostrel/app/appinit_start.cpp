@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "appdata.h"
 #include "appevent.h"
 #include "appinit.h"
@@ -9,6 +12,10 @@
 #include "db/userdb.h"
 #include "db/userdbv2.h"
 #include "ipc/fwonlineupgrader.h"
+#include "ipc/ipcbusinessworker.h"
+#include "ipc/ipcdaemonworker.h"
+#include "ipc/ipcsearchworker.h"
+#include "ipc/ipcsetupworker.h"
 #include "ipc/netsdkworker.h"
 #include "other/cpuusage.h"
 #include "presk/toolota.h"
@@ -32,6 +39,20 @@ void stopWorker(const char *name)
 {
     APIIT_INFO() << QStringLiteral("stop %1").arg(QLatin1String(name));
     Worker::Instance()->stop();
+}
+
+// The video library's release on the device layer's thread waits for the live
+// threads, and those hand their last pictures and play ends to the cells over
+// blocking calls into this, the GUI thread: waiting, it keeps delivering them.
+void stopDeviceLayer()
+{
+    APIIT_INFO() << QStringLiteral("stop NetSDKWorker");
+    NetSDKWorker *worker = NetSDKWorker::Instance();
+    worker->thread.quit();
+    while (!worker->thread.wait(20)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    worker->stop();
 }
 
 }  // namespace
@@ -91,15 +112,27 @@ void AppInit::stop()
     closeDailyLogTimer();
 }
 
-// One line per worker, in their order.
+// One line per worker. The device layer comes first, so that the workers
+// after it find the stacks started; the command pool hears commands before
+// the first connect cycle of the business worker asks for one.
 void AppInit::startWorkers()
 {
     startWorker<NetSDKWorker>("NetSDKWorker");
+    startWorker<IPCBusinessWorker>("IPCBusinessWorker");
+    startWorker<IPCSearchWorker>("IPCSearchWorker");
+    startWorker<IPCDaemonWorker>("IPCDaemonWorker");
+    startWorker<IPCSetupWorker>("IPCSetupWorker");
 }
 
+// The workers that ask for commands end before the pool stops hearing them,
+// and the device layer is released last, under none of them.
 void AppInit::stopWorkers()
 {
-    stopWorker<NetSDKWorker>("NetSDKWorker");
+    stopWorker<IPCBusinessWorker>("IPCBusinessWorker");
+    stopWorker<IPCDaemonWorker>("IPCDaemonWorker");
+    stopWorker<IPCSetupWorker>("IPCSetupWorker");
+    stopWorker<IPCSearchWorker>("IPCSearchWorker");
+    stopDeviceLayer();
 }
 
 qint64 AppInit::msecsToFirstDailyShot(const QDateTime &now)

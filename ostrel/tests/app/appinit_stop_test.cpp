@@ -1,6 +1,8 @@
-// Quitting while the firmware catalogue is still coming in from a slow
+// The start after a login brings the workers up in their order, one line
+// each; quitting while the firmware catalogue is still coming in from a slow
 // server: stop() ends the transfer before it waits for the workers, so the
-// blocked caller gets false and the shut-down completes.
+// blocked caller gets false and the shut-down completes, the workers ending
+// in their order.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "db/userdbv2.h"
 #include "fake_ftps_process.h"
 #include "ipc/fwonlineupgrader.h"
+#include "ipc/ipcbusinessworker.h"
+#include "ipc/ipcsearchworker.h"
 #include "ipc/netsdkworker.h"
 #include "support/capturedlog.h"
 #include "support/settingsfile.h"
@@ -30,6 +34,28 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Each of `steps` is logged, after the one before it.
+void expectInOrder(const QStringList &messages, const QStringList &steps)
+{
+    int at = -1;
+    for (const QString &step : steps) {
+        const int found = messages.indexOf(step, at + 1);
+        EXPECT_GT(found, at) << step.toStdString() << " in\n" << messages.join(QLatin1Char('\n')).toStdString();
+        if (found >= 0) {
+            at = found;
+        }
+    }
+}
+
+QStringList tagged(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines) {
+        out << QStringLiteral("(apiit) ") + line;
+    }
+    return out;
 }
 
 TEST(AppInitStop, QuitDuringACatalogueDownload)
@@ -73,6 +99,14 @@ TEST(AppInitStop, QuitDuringACatalogueDownload)
     AppInit *init = AppInit::Instance();
     init->start();
     EXPECT_TRUE(UserDBV2::Instance()->isOpened());
+    expectInOrder(log->messages(),
+                  tagged({QStringLiteral("start ota"), QStringLiteral("start fw online upgrader"),
+                          QStringLiteral("start cpu usage"), QStringLiteral("start NetSDKWorker"),
+                          QStringLiteral("start IPCBusinessWorker"), QStringLiteral("start IPCSearchWorker"),
+                          QStringLiteral("start IPCDaemonWorker"), QStringLiteral("start IPCSetupWorker")}));
+    EXPECT_TRUE(NetSDKWorker::Instance()->thread.isRunning());
+    EXPECT_TRUE(IPCBusinessWorker::Instance()->thread.isRunning());
+    EXPECT_TRUE(IPCSearchWorker::Instance()->thread.isRunning());
 
     FwOnlineUpgrader *upgrader = FwOnlineUpgrader::Instance();
     bool fetched = true;
@@ -88,17 +122,16 @@ TEST(AppInitStop, QuitDuringACatalogueDownload)
     EXPECT_FALSE(UserDBV2::Instance()->isOpened());
     EXPECT_FALSE(init->dailyLogTimer());
 
-    // The stop steps in their order.
-    const QStringList messages = log->messages();
-    const QStringList steps = {QStringLiteral("(apiit) stop cpu usage"), QStringLiteral("(apiit) stop ota"),
-                               QStringLiteral("(apiit) stop fw online upgrader"),
-                               QStringLiteral("(apiit) stop NetSDKWorker"), QStringLiteral("(apiit) close db")};
-    int at = -1;
-    for (const QString &step : steps) {
-        const int found = messages.indexOf(step);
-        EXPECT_GT(found, at) << step.toStdString();
-        at = found;
-    }
+    EXPECT_FALSE(NetSDKWorker::Instance()->thread.isRunning());
+    EXPECT_FALSE(IPCBusinessWorker::Instance()->thread.isRunning());
+    EXPECT_FALSE(IPCSearchWorker::Instance()->thread.isRunning());
+
+    expectInOrder(log->messages(),
+                  tagged({QStringLiteral("stop cpu usage"), QStringLiteral("stop ota"),
+                          QStringLiteral("stop fw online upgrader"), QStringLiteral("stop IPCBusinessWorker"),
+                          QStringLiteral("stop IPCDaemonWorker"), QStringLiteral("stop IPCSetupWorker"),
+                          QStringLiteral("stop IPCSearchWorker"), QStringLiteral("stop NetSDKWorker"),
+                          QStringLiteral("close db")}));
     AppInit::setAppDir(QString());
 }
 

@@ -19,6 +19,7 @@
 #include <QUuid>
 
 #include <signal.h>
+#include <vector>
 
 #include <cstdlib>
 #include <memory>
@@ -46,9 +47,14 @@ QString markerPath(const QString &name)
     return qEnvironmentVariable(kMarkersVariable) + QLatin1Char('/') + name;
 }
 
+// Whole or not at all: the test reads a marker as soon as it exists.
 void writeMarker(const QString &name, const QByteArray &content)
 {
-    helpertest::writeFile(markerPath(name), content);
+    const QString part = markerPath(name + QStringLiteral(".part"));
+    if (helpertest::writeFile(part, content)) {
+        QFile::remove(markerPath(name));
+        QFile::rename(part, markerPath(name));
+    }
 }
 
 __attribute__((no_sanitize("undefined"), noinline)) void writeThroughNull()
@@ -458,22 +464,27 @@ TEST_F(Entry, RejectedLoginEndsWithoutStartingWorkers)
 namespace {
 
 // Processes whose program is `path` (a detached watchdog is no child of ours).
-int processesRunning(const QString &path)
+std::vector<qint64> processesOf(const QString &path)
 {
-    int count = 0;
+    std::vector<qint64> pids;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
-        entry.toLongLong(&isPid);
+        const qint64 pid = entry.toLongLong(&isPid);
         if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == path) {
-            ++count;
+            pids.push_back(pid);
         }
     }
-    return count;
+    return pids;
+}
+
+int processesRunning(const QString &path)
+{
+    return int(processesOf(path).size());
 }
 
 // The built watchdog and client together: the client alone starts the
-// watchdog, which starts the client for a login; with no login window that
-// client ends with 0, and so does the watchdog.
+// watchdog, which starts the client for a login; that client, ended by
+// SIGTERM at its login window, ends with 0, and so does the watchdog.
 TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
 {
     helpertest::ensureApp();
@@ -491,18 +502,39 @@ TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.remove(QLatin1String(ClientContract::kSkipLoginTokenVariable));
-    const helpertest::ChildResult first = helpertest::runProcess(client, {}, env, folder);
-    ASSERT_TRUE(first.finished);
-    EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+    // The watchdog it starts and the clients after it keep the first
+    // client's output: a file, which outlives it, and not a pipe.
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(folder);
+    first.setStandardOutputFile(folder + QStringLiteral("/first.out"));
+    first.setStandardErrorFile(folder + QStringLiteral("/first.out"), QIODevice::Append);
+    first.start(client, QStringList());
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << helpertest::readFile(folder + QStringLiteral("/first.out")).toStdString();
 
     const QString clientLog = folder + QStringLiteral("/log/ostrellog");
     const QString watchdogLog = folder + QStringLiteral("/log/ostreltraylog");
+    // The client the watchdog started has its log open once it waits at
+    // the login window.
+    ASSERT_TRUE(ostrel::testsupport::waitUntil(
+        [&] {
+            return helpertest::readFile(watchdogLog).contains("start client, skip login 0") &&
+                   processesRunning(client) == 1 && QFileInfo::exists(clientLog);
+        },
+        60000))
+        << helpertest::readFile(watchdogLog).toStdString();
+    for (const qint64 pid : processesOf(client)) {
+        ::kill(pid_t(pid), SIGTERM);
+    }
     EXPECT_TRUE(ostrel::testsupport::waitUntil(
         [&] {
             return QFileInfo::exists(clientLog) && QFileInfo::exists(watchdogLog) && processesRunning(watchdog) == 0 &&
                    processesRunning(client) == 0;
         },
-        60000));
+        60000))
+        << processesRunning(watchdog) << " watchdogs, " << processesRunning(client) << " clients\n"
+        << helpertest::readFile(watchdogLog).toStdString() << helpertest::readFile(clientLog).toStdString();
     const QString watchdogText = QString::fromUtf8(helpertest::readFile(watchdogLog));
     EXPECT_TRUE(watchdogText.contains(QStringLiteral("start client, skip login 0"))) << watchdogText.toStdString();
     const QString clientText = QString::fromUtf8(helpertest::readFile(clientLog));

@@ -5,20 +5,9 @@
 #include <QFile>
 
 #include "frmdevmgr_testing.h"
+#include "support/clientstyle.h"
 #include "testgui/xvfbchild.h"
 #include "ui/frmdevmgr/frmnetconf.h"
-
-// The client's style sheet, as the running client has it.
-static bool loadClientStyle()
-{
-    Q_INIT_RESOURCE(ostrel);
-    QFile css(QStringLiteral(":/ostrel.css"));
-    if (!css.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
-    return true;
-}
 
 namespace {
 

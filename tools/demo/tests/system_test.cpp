@@ -3,8 +3,13 @@
 // started the way scripts/run.sh --demo starts it (its parent becomes the
 // watchdog), the local user admin set to log in by itself, and the real
 // OstrelDaemon started without arguments. The watchdog starts the client for
-// a login; SIGTERM to the client ends it with 0, the watchdog with it, the
-// demo tool with the watchdog, and nothing of the copy or the demo is left.
+// a login, which signs in by itself and restores the demo's cameras: the
+// first cell shows the Drevik camera's four-colour still, the one right of it
+// the Tolvan camera's picture. Killed, the client comes back with the
+// watchdog's one-time token in its environment only and, with no automatic
+// login left, skips the login through it back to the restored cells. SIGTERM to the client ends it with 0,
+// the watchdog with it, the demo tool with the watchdog, and nothing of the
+// copy or the demo is left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,7 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +32,7 @@
 #include "app/appdata.h"
 #include "db/ostreldb.h"
 #include "demoprocess.h"
+#include "screenpictures.h"
 #include "support/settingsfile.h"
 #include "testgui/helpertest.h"
 #include "testgui/xvfbchild.h"
@@ -51,9 +60,10 @@ std::vector<pid_t> processesBelow(const QString& folder) {
     return found;
 }
 
-// The copy's local user admin logs in by itself with its stored password;
-// empty when it does, else what went wrong.
-QString setAutomaticLogin(const QString& app) {
+// The copy's local user admin logs in by itself with its stored password
+// (or, with `on` false, no longer does); empty when it does, else what went
+// wrong.
+QString setAutomaticLogin(const QString& app, bool on = true) {
     if (!QDir().mkpath(app + QStringLiteral("/config"))) return QStringLiteral("no config folder");
     AppData::loadAccounts();  // the built-in admin takes the settings' password
     OstrelDb db(app);
@@ -61,17 +71,56 @@ QString setAutomaticLogin(const QString& app) {
     const QList<LocalUser> users = db.queryLocalUsers();
     for (LocalUser user : users) {
         if (user.UserName != QLatin1String("admin")) continue;
-        user.AutoLogin = true;
+        user.AutoLogin = on;
         user.Rememb = true;
-        user.Others.RemembAutoLogin = true;
+        user.Others.RemembAutoLogin = on;
         db.modifyLocalUser(user);
     }
     const QList<LocalUser> stored = db.queryLocalUsers();
     db.close();
     for (const LocalUser& user : stored) {
-        if (user.UserName == QLatin1String("admin") && user.AutoLogin && user.Rememb) return QString();
+        if (user.UserName == QLatin1String("admin") && user.AutoLogin == on && user.Rememb) return QString();
     }
-    return QStringLiteral("no admin with automatic login among %1 users").arg(stored.size());
+    return QStringLiteral("no admin with automatic login %1 among %2 users").arg(on).arg(stored.size());
+}
+
+// The running clients of the copy.
+std::vector<pid_t> clientsOf(const QString& app) {
+    std::vector<pid_t> clients;
+    for (pid_t pid : processesBelow(app)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == app + QStringLiteral("/Ostrel"))
+            clients.push_back(pid);
+    }
+    return clients;
+}
+
+QByteArray environmentValue(pid_t pid, const QByteArray& name) {
+    const QList<QByteArray> entries = helpertest::readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
+    for (const QByteArray& entry : entries) {
+        if (entry.startsWith(name + '=')) return entry.mid(name.size() + 1);
+    }
+    return QByteArray();
+}
+
+// The screen now, and where the four-colour still shows on it.
+struct Screen {
+    QImage shot;
+    std::vector<QRect> stills;
+};
+
+Screen grabScreen() {
+    Screen screen;
+    screen.shot = helpertest::grabRootWindow().convertToFormat(QImage::Format_RGB32);
+    screen.stills = demotest::quadrantPictures(screen.shot);
+    return screen;
+}
+
+// The first cell shows the still and the cell right of it (the view's 2 x 2
+// grid) a picture.
+bool showsTheFirstCells(const Screen& screen) {
+    if (screen.stills.empty()) return false;
+    const QRect first = screen.stills.front();
+    return demotest::showsPicture(screen.shot, first.translated(first.width(), 0));
 }
 
 TEST(System, WatchdogStartsTheClientFromACopyAndAllEndTogether) {
@@ -121,6 +170,8 @@ TEST(SystemChild, DISABLED_Run) {
         "/bin/sh", "-c", script.toLocal8Bit(), "sh", DEMO_PROGRAM, app.toLocal8Bit(), demoLog.toLocal8Bit()};
     char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
                     words[4].data(), words[5].data(), words[6].data(), nullptr};
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     const pid_t daemon = fork();
     if (daemon == 0) {
         execv(argv[0], argv);
@@ -142,18 +193,64 @@ TEST(SystemChild, DISABLED_Run) {
     EXPECT_TRUE(
         waitUntil([&] { return helpertest::readFile(watchdogLog).contains("start client, skip login 0"); }, kWaitMs))
         << helpertest::readFile(watchdogLog).constData();
-    // The screen the client draws on, as the test asked for it.
-    const QImage screen = helpertest::grabRootWindow();
-    EXPECT_EQ(screen.size(), QSize(1600, 900));
-    screen.save(helpertest::screenshotPath(QStringLiteral("system-client-started.png")));
-    for (pid_t pid : processesBelow(app)) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == app + QStringLiteral("/Ostrel")) {
-            kill(pid, SIGTERM);
-        }
-    }
+    // The client signs in by itself and restores the cameras. How long that
+    // took is reported, not judged: a loaded machine may take longer.
+    Screen screen;
+    const bool shown = waitUntil(
+        [&] {
+            screen = grabScreen();
+            return showsTheFirstCells(screen);
+        },
+        kWaitMs);
+    std::printf("cameras shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+    EXPECT_EQ(screen.shot.size(), QSize(1600, 900));
+    screen.shot.save(helpertest::screenshotPath(QStringLiteral("system-cameras-restored.png")));
+    ASSERT_TRUE(shown) << screen.stills.size() << " stills; " << helpertest::readFile(app + "/log/ostrellog").constData();
+    const QRect second = screen.stills.front().translated(screen.stills.front().width(), 0);
+
+    // A crash with no automatic login left: only the watchdog's token brings
+    // the window back.
+    const std::vector<pid_t> first = clientsOf(app);
+    ASSERT_EQ(first.size(), 1u);
+    const QString noAuto = setAutomaticLogin(app, false);
+    EXPECT_TRUE(noAuto.isEmpty()) << noAuto.toStdString();
+    ASSERT_EQ(kill(first.front(), SIGKILL), 0);
+    EXPECT_TRUE(waitUntil([&] { return grabScreen().stills.empty(); }, kWaitMs));
+    pid_t restarted = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<pid_t> now = clientsOf(app);
+            if (now.size() != 1 || now.front() == first.front()) return false;
+            restarted = now.front();
+            return true;
+        },
+        kWaitMs));
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
+    const QByteArray token = environmentValue(restarted, "OSTREL_SKIP_LOGIN_TOKEN");
+    const QByteArray cmdline = demotest::commandLine(restarted);
+    EXPECT_FALSE(token.isEmpty());
+    EXPECT_FALSE(!token.isEmpty() && cmdline.contains(token)) << cmdline.constData();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/Ostrel \\S+ 1$")).match(QString::fromLocal8Bit(cmdline)).hasMatch())
+        << cmdline.constData();
+    const bool back = waitUntil(
+        [&] {
+            screen = grabScreen();
+            return demotest::showsPicture(screen.shot, second);
+        },
+        kWaitMs);
+    std::printf("cells shown again %lld ms after the restart, %zu stills\n",
+                static_cast<long long>(sinceRestart.elapsed()), screen.stills.size());
+    screen.shot.save(helpertest::screenshotPath(QStringLiteral("system-after-restart.png")));
+    EXPECT_TRUE(back) << helpertest::readFile(watchdogLog).constData();
+    EXPECT_TRUE(helpertest::readFile(watchdogLog).contains("skip login confirmed"))
+        << helpertest::readFile(watchdogLog).constData();
+
+    for (pid_t pid : clientsOf(app)) kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << "\n" << helpertest::readFile(watchdogLog).constData();
     for (pid_t pid : demoProcesses) {
         EXPECT_TRUE(waitUntil([&] { return demotest::processGone(pid); }, kWaitMs)) << pid;
     }
