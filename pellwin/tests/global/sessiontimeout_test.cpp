@@ -135,10 +135,14 @@ TEST_F(Sweep, LiveStreamChecksWithoutViewersCloseAndMarkOnlyOwnStreams) {
             if (c.withCtx) live->SetValue("ctx", std::make_shared<FlvCtx>(FlvCtx{c.uid}));
         }
         EXPECT_FALSE(checkFlv(*ci, *si)) << c.name;
-        if (live) EXPECT_EQ(live->IsAutoClose(), c.markedBySweep) << c.name;
+        if (live) {
+            EXPECT_EQ(live->IsAutoClose(), c.markedBySweep) << c.name;
+        }
         if (live) live->CanAutoClose(false);
         EXPECT_FALSE(CheckConnExistFlv("u3", "cam-d")) << c.name;
-        if (live) EXPECT_EQ(live->IsAutoClose(), c.markedByClose) << c.name;
+        if (live) {
+            EXPECT_EQ(live->IsAutoClose(), c.markedByClose) << c.name;
+        }
     }
     group->CloseSession("cam-d");
     group->Stop();
