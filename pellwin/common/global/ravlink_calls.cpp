@@ -5,7 +5,9 @@
 #include <rapidjson/writer.h>
 
 #include "baselib/common/format.h"
+#include "logs/qelog.h"
 #include "pbjson/decode.h"
+#include "pbjson/encode.h"
 #include "pbjson/parsedoc.h"
 
 namespace pellwin::global {
@@ -99,6 +101,49 @@ Result<ConnQeiotAnswer> DecodeConnQeiotAnswer(std::string_view text) {
     return a;
 }
 
+namespace {
+
+AnswerCheck fault(AnswerCheck::Fault f, std::string text) { return {f, std::move(text)}; }
+
+AnswerCheck bodyText(const google::protobuf::Message& body) {
+    auto json = pbjson::ToJson(body);
+    if (!json) return fault(AnswerCheck::Fault::Undecodable, Sprintf("%s", json.error()));
+    return {AnswerCheck::Fault::None, json.value()};
+}
+
+}  // namespace
+
+AnswerCheck CheckCustomerCmdAnswer(std::string_view answer, const std::string& did) {
+    auto a = DecodeCallCustomerCmdAnswer(answer);
+    if (!a) return fault(AnswerCheck::Fault::Undecodable, Sprintf("%s", a.error()));
+    if (a.value().Did != did) return fault(AnswerCheck::Fault::OtherDevice, a.value().Did);
+    if (!a.value().HasBody) return {AnswerCheck::Fault::None, "null"};
+    return bodyText(a.value().Body);
+}
+
+AnswerCheck CheckConnQeiotAnswer(std::string_view answer, const std::string& did) {
+    auto a = DecodeConnQeiotAnswer(answer);
+    if (!a) return fault(AnswerCheck::Fault::Undecodable, Sprintf("%s", a.error()));
+    if (!a.value().HasBody || a.value().Body.did() != did) return fault(AnswerCheck::Fault::OtherDevice, a.value().Body.did());
+    return bodyText(a.value().Body);
+}
+
+std::string AnswerForCamera(const char* func, const AnswerCheck& answer, const std::string& did,
+                            const std::string& uid) {
+    auto log = logs::DefaultLog();
+    switch (answer.fault) {
+    case AnswerCheck::Fault::Undecodable:
+        log->Errorf("%s, did: %s, uid: %s, json.Unmarshal(recv_websocket_msg), %s.", func, did, uid, answer.text);
+        return "";
+    case AnswerCheck::Fault::OtherDevice:
+        log->Errorf("%s, did: %s, uid: %s, recvmsg.did: %s, not match.", func, did, uid, answer.text);
+        return "";
+    case AnswerCheck::Fault::None: break;
+    }
+    log->Debugf("%s, did: %s, OK.", func, did);
+    return answer.text;
+}
+
 Result<uint64_t> AnswerCallid(std::string_view text) {
     rapidjson::Document doc;
     auto st = parseObject(text, doc);
@@ -108,6 +153,14 @@ Result<uint64_t> AnswerCallid(std::string_view text) {
     st = callidField(doc, id);
     if (!st) return st.error();
     return id;
+}
+
+Status DecodeIotRequest(std::string_view inCmd, const std::string& did, ::common::QeiotCmd& cmd) {
+    auto st = pbjson::FromJson(inCmd, cmd);
+    if (!st) return st;
+    if (cmd.did().empty()) cmd.set_did(did);
+    RewriteCmd76(cmd);
+    return Ok();
 }
 
 void RewriteCmd76(::common::QeiotCmd& cmd) {

@@ -66,9 +66,31 @@ struct ConnQeiotAnswer {
 };
 Result<ConnQeiotAnswer> DecodeConnQeiotAnswer(std::string_view text);
 
+// What an answer gives the camera: the text it gets, or why it gets none
+// (with the decoder's words, or the did the answer named).
+struct AnswerCheck {
+    enum class Fault { None, Undecodable, OtherDevice };
+    Fault fault = Fault::None;
+    std::string text;
+};
+// The body of an answer for the device, as JSON (null without one).
+AnswerCheck CheckCustomerCmdAnswer(std::string_view answer, const std::string& did);
+// The body of an answer whose command names the device; an answer without
+// one names none.
+AnswerCheck CheckConnQeiotAnswer(std::string_view answer, const std::string& did);
+
+// The checked answer's text, or empty with its Error line; `func` names the
+// operation in the log.
+std::string AnswerForCamera(const char* func, const AnswerCheck& answer, const std::string& did,
+                            const std::string& uid);
+
 // Only the "callid" of an answer, as the endpoint routes it; none when the
 // text is no object or the id is missing or no unsigned number.
 Result<uint64_t> AnswerCallid(std::string_view text);
+
+// The camera's IoT command as the client gets it: decoded, an empty did set
+// to the device's, command 76 rewritten.
+Status DecodeIotRequest(std::string_view inCmd, const std::string& did, ::common::QeiotCmd& cmd);
 
 // A lone command 76 whose four values start with 1 and whose four bytes
 // follow: the bytes, big-endian unsigned, become a fifth value and leave

@@ -39,27 +39,8 @@ std::string overWebsocket(const SessionByDid& s, const std::string& userid, cons
         log->Errorf("CustomerCmdCB, Waiting 2 second, timeout.");
         return "";
     }
-    auto answer = DecodeCallCustomerCmdAnswer(text);
-    if (!answer) {
-        log->Errorf("CustomerCmdCB, did: %s, uid: %s, json.Unmarshal(recv_websocket_msg), %s.", did, userid,
-                    answer.error());
-        return "";
-    }
-    if (answer.value().Did != did) {
-        log->Errorf("CustomerCmdCB, did: %s, uid: %s, recvmsg.did: %s, not match.", did, userid, answer.value().Did);
-        return "";
-    }
-    std::string out = "null";
-    if (answer.value().HasBody) {
-        auto json = pbjson::ToJson(answer.value().Body);
-        if (!json) {
-            log->Errorf("CustomerCmdCB, did: %s, uid: %s, json.Marshal(), %s.", did, userid, json.error());
-            return "";
-        }
-        out = json.value();
-    }
-    log->Debugf("CustomerCmdCB, did: %s, OK.", did);
-    return out;
+    auto answer = CheckCustomerCmdAnswer(text, did);
+    return AnswerForCamera("CustomerCmdCB", answer, did, userid);
 }
 
 }  // namespace

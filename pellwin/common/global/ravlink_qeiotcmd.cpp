@@ -23,13 +23,11 @@ std::string connOverWebsocket(const SessionByDid& s, const std::string& userid, 
     const std::string remote = s.WebsocketConn->RemoteAddr();
     log->Debugf("ConnQeiotCmdCB, did: %s, uid: %s, websocket: %s calling...", did, userid, remote);
     ::common::QeiotCmd cmd;
-    auto st = pbjson::FromJson(inCmd, cmd);
+    auto st = DecodeIotRequest(inCmd, did, cmd);
     if (!st) {
         log->Errorf("ConnQeiotCmdCB(), did: %s, uid: %s, in_cmd: [%s], err: %s.", did, userid, inCmd, st.error());
         return "";
     }
-    if (cmd.did().empty()) cmd.set_did(did);
-    RewriteCmd76(cmd);
     auto body = pbjson::ToJson(cmd);
     if (!body) {
         log->Errorf("ConnQeiotCmdCB(), did: %s, uid: %s, in_cmd: [%s], err: %s.", did, userid, inCmd, body.error());
@@ -54,24 +52,8 @@ std::string connOverWebsocket(const SessionByDid& s, const std::string& userid, 
         log->Errorf("ConnQeiotCmdCB, did: %s, uid: %s, Waiting 2 second, timeout.", did, userid);
         return "";
     }
-    auto answer = DecodeConnQeiotAnswer(text);
-    if (!answer) {
-        log->Errorf("ConnQeiotCmdCB, did: %s, uid: %s, json.Unmarshal(recv_websocket_msg), %s.", did, userid,
-                    answer.error());
-        return "";
-    }
-    const auto& a = answer.value();
-    if (!a.HasBody || a.Body.did() != did) {
-        log->Errorf("ConnQeiotCmdCB, did: %s, uid: %s, recvmsg.did: %s, not match.", did, userid, a.Body.did());
-        return "";
-    }
-    auto out = pbjson::ToJson(a.Body);
-    if (!out) {
-        log->Errorf("ConnQeiotCmdCB, did: %s, uid: %s, json.Marshal(), %s.", did, userid, out.error());
-        return "";
-    }
-    log->Debugf("ConnQeiotCmdCB, did: %s, OK.", did);
-    return out.value();
+    auto answer = CheckConnQeiotAnswer(text, did);
+    return AnswerForCamera("ConnQeiotCmdCB", answer, did, userid);
 }
 
 // A broker command as the session gets it: its topic, and the device's ids
