@@ -46,7 +46,7 @@ LogicResult<OpenDevice::Resp> LOpenDevice(const qorvtx::ContextPtr& ctx, const O
     Status dialed;
     if (factory) {
         auto r = link->LanDailByDid(global::FactoryLocalDevs());
-        reply->set_localip(r.value());
+        if (r.hasValue()) reply->set_localip(r.value());
         if (!r.ok()) dialed = r.error();
     } else {
         dialed = link->Dail(global::FactoryLocalDevs());

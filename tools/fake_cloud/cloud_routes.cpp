@@ -96,6 +96,7 @@ const std::vector<std::pair<std::string, std::string>>& cloudRoutes() {
         {"devicestatistics", "/v3/userdevice/devicestatistics"},
         {"dpget", "/v3/iotdp/dpget"},
         {"dpset", "/v3/iotdp/dpset"},
+        {"ioteventput", "/v3/mqiotpublic/ioteventput"},
     };
     return routes;
 }
@@ -315,7 +316,7 @@ Answer FakeCloud::Core::answer(int connection, const fake_http::Request& req) {
                          w.EndArray();
                      }));
     }
-    return reply(0, "", "{}");  // dpset
+    return reply(0, "", "{}");  // dpset, ioteventput
 }
 
 }  // namespace fake_cloud

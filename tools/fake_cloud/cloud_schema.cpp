@@ -67,6 +67,11 @@ const std::vector<Member>& membersOf(const std::string& route) {
           {"dpid", T::Array, kRequired},
           {"real_time", T::Bool, kRequired}}},
         {"dpset", {{"access_token", T::String, kRequired}, {"dpcmd", T::Object, kRequired}}},
+        {"ioteventput",
+         {{"did", T::String, kRequired},
+          {"slat_signkey", T::String, kRequired},
+          {"sdid", T::String, kRequired},
+          {"cmd", T::Object, kRequired}}},
     };
     static const std::vector<Member> none;
     auto it = table.find(route);

@@ -3,7 +3,9 @@
 // test CA made at start (written to caFile() for the client to trust).
 // Routes: login, logout, refreshtoken (/v3/user/), countrylist
 // (/v3/user/), getcountrydomain (/v3/glbs/), dpdevicelist and
-// devicestatistics (/v3/userdevice/), dpget and dpset (/v3/iotdp/).
+// devicestatistics (/v3/userdevice/), dpget and dpset (/v3/iotdp/),
+// ioteventput (/v3/mqiotpublic/: a device's event, recorded and answered
+// with an empty body).
 //
 // Before any route logic it checks the JSON type of every body member, the
 // signature of signed requests (MD5 of the signing secret followed by the

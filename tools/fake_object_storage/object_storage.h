@@ -42,6 +42,7 @@ enum class Fault {
     CutBody,             // sends the header and half the body, then closes
     WholeForRange,       // answers a range request with 200 and the whole object
     WrongRange,          // answers a range with a Content-Range one byte off
+    Pass,                // answers as without a fault, so a later fault hits a later request
 };
 
 struct FaultScript {

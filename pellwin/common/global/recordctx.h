@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -85,6 +86,7 @@ public:
 
     struct PutResult {
         int64_t imgLen = 0, fileLen = 0, totalMs = 0;
+        bool uploaded = false;  // the media object is in the bucket
     };
 
 private:
@@ -111,10 +113,12 @@ private:
     uauser::VideoInfo vi_;
     uauser::AudioInfo ai_;
 
+    bool timerStarted_ = false;  // under l
+
     std::mutex taskMu_;
     std::condition_variable taskCv_;
+    bool pending_ = false;  // a timer or upload task has not ended yet
     std::thread timer_, upload_;
-    bool uploadRunning_ = false;
 };
 
 }  // namespace pellwin::global

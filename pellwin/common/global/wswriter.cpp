@@ -30,7 +30,12 @@ QueuedWebsocket::QueuedWebsocket(asio::ip::tcp::socket socket, WsWriteLimits lim
       socket_(std::move(socket)),
       timer_(strand_),
       limits_(limits),
-      remote_(remoteOf(socket_)) {}
+      remote_(remoteOf(socket_)) {
+    // Frames go out one by one as they come; waiting to fill a segment
+    // would only add latency to small ones.
+    boost::system::error_code ec;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+}
 
 std::string QueuedWebsocket::CloseReason() const {
     std::lock_guard<std::mutex> l(mu_);

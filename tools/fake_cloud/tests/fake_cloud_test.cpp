@@ -1,6 +1,7 @@
 // The fake cloud's own rules, seen by a bare Beast TLS client that trusts
 // only the CA the fake wrote: its certificate, the checks before any route
-// (types, signature and its time, token), accounts and tokens, and paging.
+// (types, signature and its time, token), accounts and tokens, paging and
+// the event reports.
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
@@ -168,3 +169,37 @@ TEST_F(FakeCloudTest, DevicePagesAndDataPoints) {
 }
 
 }  // namespace
+
+TEST_F(FakeCloudTest, EventReportsAreTypeCheckedRecordedAndScripted) {
+    const std::string good = R"({"did":"D-1","slat_signkey":"$L1$ab","sdid":"","cmd":{"cmds":[{"cid":66}]}})";
+    struct Row {
+        const char* name;
+        std::string body;
+        int result;
+    };
+    const Row rows[] = {
+        {"good", good, 0},
+        {"cmd as text", R"({"did":"D-1","slat_signkey":"s","sdid":"","cmd":"x"})", 102},
+        {"no sdid", R"({"did":"D-1","slat_signkey":"s","cmd":{}})", 102},
+        {"did as number", R"({"did":1,"slat_signkey":"s","sdid":"","cmd":{}})", 102},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(post("/v3/mqiotpublic/ioteventput", row.body).result(), row.result);
+    }
+    fake_cloud::RouteScript failing;
+    failing.mode = fake_http::ReplyMode::HttpStatus;
+    failing.httpStatus = 500;
+    failing.result = 1;
+    cloud_->scriptOnce("ioteventput", failing);
+    const Reply scripted = post("/v3/mqiotpublic/ioteventput", good);
+    EXPECT_EQ(scripted.status, 500);
+    EXPECT_EQ(scripted.result(), 1);
+    EXPECT_EQ(post("/v3/mqiotpublic/ioteventput", good).status, 200);
+
+    const auto recs = cloud_->requests("ioteventput");
+    ASSERT_EQ(recs.size(), 6u);
+    EXPECT_EQ(recs[0].body, good);
+    EXPECT_TRUE(recs[0].routeRan);
+    EXPECT_FALSE(recs[1].routeRan);
+}

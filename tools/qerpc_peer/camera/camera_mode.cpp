@@ -81,6 +81,7 @@ CameraMode::CameraMode(Config cfg)
           c.device = cfg_.device;
           c.key = cfg_.key;
           c.lifetime = cfg_.lifetime;
+          c.freshKeyPerLink = cfg_.freshKeyPerLink;
           return c;
       }()) {
     peer_.SetResponder([this](const Frame& request) { return respond(request); });

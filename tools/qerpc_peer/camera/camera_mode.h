@@ -78,6 +78,7 @@ public:
         std::string device;                  // udp: one adapter, any address (see QerpcPeer::Config)
         Bytes key;
         std::chrono::seconds lifetime{120};
+        bool freshKeyPerLink = false;  // see QerpcPeer::Config
     };
 
     explicit CameraMode(Config cfg);
