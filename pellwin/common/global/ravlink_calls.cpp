@@ -59,6 +59,16 @@ Status parseObject(std::string_view text, rapidjson::Document& doc) {
     return Ok();
 }
 
+// The keys both answers share.
+template <typename Answer>
+Status answerHead(std::string_view text, rapidjson::Document& doc, Answer& a) {
+    Status st = parseObject(text, doc);
+    if (st) st = textField(doc, "session_id", a.SessionID);
+    if (st) st = textField(doc, "method", a.Method);
+    if (st) st = callidField(doc, a.Callid);
+    return st;
+}
+
 }  // namespace
 
 PendingCall::PendingCall(const SessionInfoPtr& session)
@@ -79,10 +89,7 @@ PendingCall::Outcome PendingCall::Wait(std::chrono::milliseconds limit, std::str
 Result<CallCustomerCmdAnswer> DecodeCallCustomerCmdAnswer(std::string_view text) {
     rapidjson::Document doc;
     CallCustomerCmdAnswer a;
-    Status st = parseObject(text, doc);
-    if (st) st = textField(doc, "session_id", a.SessionID);
-    if (st) st = textField(doc, "method", a.Method);
-    if (st) st = callidField(doc, a.Callid);
+    Status st = answerHead(text, doc, a);
     if (st) st = textField(doc, "did", a.Did);
     if (st) st = bodyField(doc, a.Body, a.HasBody);
     if (!st) return st.error();
@@ -92,10 +99,7 @@ Result<CallCustomerCmdAnswer> DecodeCallCustomerCmdAnswer(std::string_view text)
 Result<ConnQeiotAnswer> DecodeConnQeiotAnswer(std::string_view text) {
     rapidjson::Document doc;
     ConnQeiotAnswer a;
-    Status st = parseObject(text, doc);
-    if (st) st = textField(doc, "session_id", a.SessionID);
-    if (st) st = textField(doc, "method", a.Method);
-    if (st) st = callidField(doc, a.Callid);
+    Status st = answerHead(text, doc, a);
     if (st) st = bodyField(doc, a.Body, a.HasBody);
     if (!st) return st.error();
     return a;

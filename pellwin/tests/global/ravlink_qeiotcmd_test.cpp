@@ -14,7 +14,6 @@
 namespace pellwin::global {
 namespace {
 
-using namespace std::chrono_literals;
 using testsupport::AgentMessage;
 using testsupport::AnswerTo;
 using testsupport::ClientSession;
