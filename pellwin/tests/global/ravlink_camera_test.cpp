@@ -11,6 +11,7 @@
 #include "global/client_answers.h"
 #include "qemq/qemqclient.h"
 #include "support/log_capture.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::global {
 namespace {
@@ -130,6 +131,8 @@ TEST(CameraRequests, IotCommandAnsweredRewrittenOrNotAwaited) {
     auto quiet = s.request(kExecIOTCMD, R"({"iot_cmds":{"t":21,"cmds":[{"cid":3}]}})");
     msg = AgentMessage(s.client, 2);
     ASSERT_TRUE(msg.IsObject());
+    // The call ends right after its write, without waiting.
+    ASSERT_TRUE(waitUntil([&] { return s.client.Session()->SafeChan->Len() == 0; }, 20s));
     EXPECT_FALSE(s.client.Deliver(AnswerTo(s.client, msg, R"("body":{"did":"cam-e2e-2"})")));
     auto marker = s.request(kCustomCmd, R"({"arg_int32":[1]})");
     auto m = AgentMessage(s.client, 3);
