@@ -84,6 +84,21 @@ TEST(CustomerCmd, AnswersThatDoNotCountLeaveTheCameraEmpty) {
     }
 }
 
+TEST(CustomerCmd, HugeAnswers) {
+    ClientSession s("cu7", "cc-huge", "cam1");
+    s.Bind();
+    auto result = customCmd(s);
+    auto msg = AgentMessage(s, 0);
+    ASSERT_TRUE(msg.IsObject());
+    // Nesting past the readers' bound is no answer the endpoint can route.
+    EXPECT_FALSE(s.Deliver(AnswerTo(s, msg, R"("did":"cam1","body":)" + std::string(100000, '['))));
+    // A large but well-formed one goes through whole.
+    const std::string big(1 << 20, 'z');
+    EXPECT_TRUE(s.Deliver(AnswerTo(s, msg, R"("did":"cam1","body":{"arg_string":[")" + big + R"("]})")));
+    EXPECT_EQ(result.get(), R"({"arg_string":[")" + big + R"("]})");
+    EXPECT_EQ(s.Session()->SafeChan->Len(), 0u);
+}
+
 TEST(CustomerCmd, RequestsThatCannotBeRelayed) {
     ClientSession s("cu3", "cc-fail", "cam1");
     {
@@ -92,11 +107,17 @@ TEST(CustomerCmd, RequestsThatCannotBeRelayed) {
         EXPECT_TRUE(logs.Has("CustomerCmdCB, did: cam1, arg_int: [4 5].", "debug"));
     }
     s.Bind();
-    const char* junk[] = {"", "nope", "[]", R"({"arg_int32":"x"})", R"({"arg_bytes":"%"})", R"({"arg_int32":[1e40]})"};
-    for (const char* j : junk) {
+    const std::string junk[] = {"",
+                                "nope",
+                                "[]",
+                                R"({"arg_int32":"x"})",
+                                R"({"arg_bytes":"%"})",
+                                R"({"arg_int32":[1e40]})",
+                                R"({"arg_string":[)" + std::string(100000, '[') + "]}"};
+    for (const auto& j : junk) {
         testsupport::LogCapture logs;
-        EXPECT_EQ(customCmd(s, j).get(), "") << j;
-        EXPECT_EQ(logs.Count(std::string("CustomerCmdCB(), in_cmd: [") + j + "], err: ", "error"), 1) << j;
+        EXPECT_EQ(customCmd(s, j).get(), "") << j.substr(0, 40);
+        EXPECT_EQ(logs.Count("CustomerCmdCB(), in_cmd: [" + j + "], err: ", "error"), 1) << j.substr(0, 40);
     }
     EXPECT_TRUE(s.Pair().Messages().empty());
     s.Socket()->Close();

@@ -133,13 +133,15 @@ TEST(ConnQeiotCmd, RequestsThatCannotBeRelayed) {
     UserAgentCallbacks cb;
     EXPECT_EQ(cb.ConnQeiotCmdCB(s.User(), s.Did(), R"({"cmds":[{"cid":3}]})"), "");
     s.Bind();
-    const char* junk[] = {"", "{", "7", R"({"t":"x"})", R"({"cmds":{}})", R"({"sdid_bitmap":"!"})"};
-    for (const char* j : junk) {
+    const std::string junk[] = {"",           "{",
+                                "7",          R"({"t":"x"})",
+                                R"({"cmds":{}})", R"({"sdid_bitmap":"!"})",
+                                R"({"cmds":[)" + std::string(100000, '{') + "]}"};
+    for (const auto& j : junk) {
         testsupport::LogCapture logs;
-        EXPECT_EQ(cb.ConnQeiotCmdCB(s.User(), s.Did(), j), "") << j;
-        EXPECT_EQ(logs.Count(std::string("ConnQeiotCmdCB(), did: cam1, uid: qu4, in_cmd: [") + j + "], err: ", "error"),
-                  1)
-            << j;
+        EXPECT_EQ(cb.ConnQeiotCmdCB(s.User(), s.Did(), j), "") << j.substr(0, 40);
+        EXPECT_EQ(logs.Count("ConnQeiotCmdCB(), did: cam1, uid: qu4, in_cmd: [" + j + "], err: ", "error"), 1)
+            << j.substr(0, 40);
     }
     EXPECT_TRUE(s.Pair().Messages().empty());
     s.Socket()->Close();
