@@ -6,7 +6,10 @@
 
 #include <future>
 
+#include "common/global/flvcheck.h"
+#include "common/global/flvctx.h"
 #include "common/global/ravlink_av.h"
+#include "liveengine/inproc.h"
 #include "device_rig.h"
 #include "logic/lclosedevice.h"
 #include "logic/lopendevice.h"
@@ -19,13 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ostrel::testsupport::waitUntil;
-
-OpenDevice::Req openReq(const global::SessionInfoPtr& s, const std::string& did) {
-    OpenDevice::Req r;
-    r.set_session_id(s->SessionID);
-    r.set_did(did);
-    return r;
-}
 
 CloseDevice::Req closeReq(const global::SessionInfoPtr& s, const std::string& did, int must = 0) {
     CloseDevice::Req r;
@@ -58,6 +54,12 @@ protected:
             global::SessionCache.Remove(k);
         });
         (void)global::Closecache.IterCb([](const std::string& k, const int64_t&) { global::Closecache.Remove(k); });
+    }
+    // The session's open connection to the device.
+    uauser::RavlinkPtr Opened(const global::SessionInfoPtr& s, const std::string& did) {
+        auto [r, code, err] = LOpenDevice(ctxOf(s), openReq(s, did));
+        EXPECT_EQ(code, 0u) << (err ? err->text() : "");
+        return stored(s->Username, did);
     }
     Cameras cams_;
 };
@@ -229,8 +231,7 @@ TEST_F(Devices, CloseDeviceClosesAndTheCallbackRemovesTheEntry) {
     auto& cam = cams_.Add("cam-close");
     auto s = makeSession("u1", "s1");
     BoundClient client(s);
-    ASSERT_EQ(std::get<1>(LOpenDevice(ctxOf(s), openReq(s, "cam-close"))), 0u);
-    auto link = stored("u1", "cam-close");
+    auto link = Opened(s, "cam-close");
     ASSERT_NE(link, nullptr);
     testsupport::LogCapture log;
     auto [r, code, err] = LCloseDevice(ctxOf(s), closeReq(s, "cam-close"));
@@ -244,12 +245,50 @@ TEST_F(Devices, CloseDeviceClosesAndTheCallbackRemovesTheEntry) {
     EXPECT_EQ(std::get<1>(LCloseDevice(ctxOf(s), closeReq(s, "cam-close"))), 15100u);
 }
 
+TEST_F(Devices, CloseDeviceKeepsAWatchedStreamUnlessForced) {
+    struct Case {
+        const char* name;
+        int viewers;
+        int must;
+        bool closes;
+    } cases[] = {{"two viewers", 2, 0, false}, {"two viewers, forced", 2, 1, true}, {"one viewer", 1, 0, true}};
+    for (const auto& c : cases) {
+        const std::string did = std::string("cam-watched-") + std::to_string(c.viewers) + std::to_string(c.must);
+        cams_.Add(did);
+        auto s = makeSession("u1", "s1");
+        auto link = Opened(s, did);
+        ASSERT_NE(link, nullptr) << c.name;
+        auto engine =
+            std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(), liveengine::hub::Hooks{});
+        auto group = std::make_shared<qorvlivesrv::SessionGroup>(engine);
+        global::SetLiveSessions(group);
+        auto live = group->SessionReady(did, "live/" + did);
+        ASSERT_TRUE(live.ok()) << c.name;
+        live.value()->SetValue("ctx", std::make_shared<global::FlvCtx>("u1"));
+        std::vector<std::shared_ptr<liveengine::testing::Keeper>> viewers;
+        for (int v = 0; v < c.viewers; ++v) {
+            viewers.push_back(std::make_shared<liveengine::testing::Keeper>());
+            engine->Hub().Subscribe("live/" + did, viewers.back());
+        }
+        ASSERT_EQ(live.value()->SubCount(), c.viewers) << c.name;
+
+        auto [r, code, err] = LCloseDevice(ctxOf(s), closeReq(s, did, c.must));
+        EXPECT_EQ(code, 0u) << c.name;
+        EXPECT_EQ(stored("u1", did) == nullptr, c.closes) << c.name;
+        EXPECT_EQ(group->GetSession(did).second, !c.closes) << c.name << ": the callback closes the user's stream";
+        if (!c.closes) EXPECT_TRUE(live.value()->IsAutoClose()) << c.name;
+        group->CloseSession(did);
+        group->Stop();
+        global::SetLiveSessions(nullptr);
+        TearDown();
+    }
+}
+
 TEST_F(Devices, LateCloseOfAnOlderConnectionKeepsTheNewerEntry) {
     cams_.Add("cam-late");
     auto s = makeSession("u1", "s1");
     BoundClient client(s);
-    ASSERT_EQ(std::get<1>(LOpenDevice(ctxOf(s), openReq(s, "cam-late"))), 0u);
-    auto link = stored("u1", "cam-late");
+    auto link = Opened(s, "cam-late");
     ASSERT_NE(link, nullptr);
     testsupport::LogCapture log;
     global::SharedHandleClose()->CloseCB("u1", "cam-late", "an older connection");
