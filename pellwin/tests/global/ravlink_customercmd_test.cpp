@@ -46,6 +46,17 @@ TEST(CustomerCmd, TheClientsAnswerReachesTheCamera) {
     EXPECT_EQ(msg["callid"].GetUint64(), 2u);
     EXPECT_TRUE(s.Deliver(AnswerTo(s, msg, R"("did":"cam1")")));
     EXPECT_EQ(result.get(), "null");
+
+    // Nesting past the readers' bound is no answer the endpoint can route;
+    // a large but well-formed one goes through whole.
+    result = customCmd(s);
+    msg = AgentMessage(s, 2);
+    ASSERT_TRUE(msg.IsObject());
+    EXPECT_FALSE(s.Deliver(AnswerTo(s, msg, R"("did":"cam1","body":)" + std::string(100000, '['))));
+    const std::string big(1 << 20, 'z');
+    EXPECT_TRUE(s.Deliver(AnswerTo(s, msg, R"("did":"cam1","body":{"arg_string":[")" + big + R"("]})")));
+    EXPECT_EQ(result.get(), R"({"arg_string":[")" + big + R"("]})");
+    EXPECT_EQ(s.Session()->SafeChan->Len(), 0u);
 }
 
 TEST(CustomerCmd, AnswersThatDoNotCountLeaveTheCameraEmpty) {
@@ -82,21 +93,6 @@ TEST(CustomerCmd, AnswersThatDoNotCountLeaveTheCameraEmpty) {
         if (answer.empty()) answer = AnswerTo(s, msg, R"("did":"cam1","body":{})");
         EXPECT_FALSE(s.Deliver(answer)) << c.name;
     }
-}
-
-TEST(CustomerCmd, HugeAnswers) {
-    ClientSession s("cu7", "cc-huge", "cam1");
-    s.Bind();
-    auto result = customCmd(s);
-    auto msg = AgentMessage(s, 0);
-    ASSERT_TRUE(msg.IsObject());
-    // Nesting past the readers' bound is no answer the endpoint can route.
-    EXPECT_FALSE(s.Deliver(AnswerTo(s, msg, R"("did":"cam1","body":)" + std::string(100000, '['))));
-    // A large but well-formed one goes through whole.
-    const std::string big(1 << 20, 'z');
-    EXPECT_TRUE(s.Deliver(AnswerTo(s, msg, R"("did":"cam1","body":{"arg_string":[")" + big + R"("]})")));
-    EXPECT_EQ(result.get(), R"({"arg_string":[")" + big + R"("]})");
-    EXPECT_EQ(s.Session()->SafeChan->Len(), 0u);
 }
 
 TEST(CustomerCmd, RequestsThatCannotBeRelayed) {
