@@ -31,8 +31,8 @@ void SetSharedHandleClose(uauser::RavlinkCBPtr h);
 // it closed.
 void ClosecbNotice(const std::string& userid, const std::string& did);
 
-// The process-wide device callbacks (the instance UserAgentCB() gives). Only the frames are routed here; the
-// other events are logged and dropped until their forwarding exists.
+// The process-wide device callbacks (the instance UserAgentCB() gives): the
+// frames, and the camera's requests and notices to the client.
 class UserAgentCallbacks : public uauser::QorvSdkCB {
 public:
     Status AudioVideoCB(const std::string& userid, const std::string& did, const uauser::CallAVPacket& pkt) override;

@@ -101,32 +101,4 @@ void sendToClient(const std::string& did, const uauser::CallAVPacket& pkt) {
     if (s.AVQueue && s.AVQueue->Len() <= kAVQueueLimit) s.AVQueue->PushBack(pkt);
 }
 
-// The forwarding of these events to the client is not built yet.
-std::string UserAgentCallbacks::ConnQeiotCmdCB(const std::string& userid, const std::string& did, const std::string&) {
-    logs::DefaultLog()->Debugf("ConnQeiotCmdCB, uid: %s, did: %s, not forwarded.", userid, did);
-    return "";
-}
-void UserAgentCallbacks::CustomerCB(const std::string& userid, const std::string& did, const Bytes&) {
-    logs::DefaultLog()->Debugf("CustomerCB, uid: %s, did: %s, not forwarded.", userid, did);
-}
-std::string UserAgentCallbacks::CustomerCmdCB(const std::string& userid, const std::string& did, const std::string&) {
-    logs::DefaultLog()->Debugf("CustomerCmdCB, uid: %s, did: %s, not forwarded.", userid, did);
-    return "";
-}
-void UserAgentCallbacks::FileCB(const std::string& userid, const std::string& did, const uauser::CallFilePacket&) {
-    logs::DefaultLog()->Debugf("FileCB, uid: %s, did: %s, not forwarded.", userid, did);
-}
-void UserAgentCallbacks::FileRecvRateCB(const std::string& userid, const std::string& did, uint64_t, int64_t) {
-    logs::DefaultLog()->Debugf("FileRecvRateCB, uid: %s, did: %s, not forwarded.", userid, did);
-}
-void UserAgentCallbacks::FirewareRateCB(const std::string& userid, const std::string& did, int32_t, int32_t) {
-    logs::DefaultLog()->Debugf("FirewareRateCB, uid: %s, did: %s, not forwarded.", userid, did);
-}
-void UserAgentCallbacks::QeiotCmdCB(const std::string& userid, const std::string&) {
-    logs::DefaultLog()->Debugf("QeiotCmdCB, uid: %s, not forwarded.", userid);
-}
-void UserAgentCallbacks::StorageFormatRateCB(const std::string& userid, const std::string& did, int32_t, int32_t) {
-    logs::DefaultLog()->Debugf("StorageFormatRateCB, uid: %s, did: %s, not forwarded.", userid, did);
-}
-
 }  // namespace pellwin::global

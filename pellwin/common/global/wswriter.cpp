@@ -106,9 +106,13 @@ void QueuedWebsocket::writeNext() {
                               return;
                           }
                           {
+                              // A close that ran before this handler has
+                              // emptied the queue already.
                               std::lock_guard<std::mutex> l(self->mu_);
-                              self->pendingBytes_ -= frame->buf.size() - frame->start;
-                              self->queue_.pop_front();
+                              if (!self->queue_.empty()) {
+                                  self->pendingBytes_ -= frame->buf.size() - frame->start;
+                                  self->queue_.pop_front();
+                              }
                           }
                           self->writeNext();
                       }));

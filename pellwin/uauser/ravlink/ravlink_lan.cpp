@@ -29,8 +29,10 @@ ConnInfoPtr bridgedInfo(const std::string& did, const std::string& uid, const Qo
                                   const qerpc::RPCConnPtr&) -> std::optional<CustomCmd::Resp> {
         auto js = pbjson::ToJson(req);
         if (!js.ok()) return std::nullopt;
+        // An answer that does not decode (an empty one too) is no answer: the
+        // camera gets Code 1 with an empty payload.
         CustomCmd::Resp resp;
-        if (!pbjson::FromJson(cb->CustomerCmdCB(uid, d, js.value()), resp)) resp.Clear();
+        if (!pbjson::FromJson(cb->CustomerCmdCB(uid, d, js.value()), resp)) return std::nullopt;
         return resp;
     };
     info->IotCmdCB = [uid, cb](const std::string& d, const ExecIOTCMD::Req& req,
@@ -39,7 +41,7 @@ ConnInfoPtr bridgedInfo(const std::string& did, const std::string& uid, const Qo
         if (!js.ok()) return std::nullopt;
         ExecIOTCMD::Resp resp;
         const std::string answer = cb->ConnQeiotCmdCB(uid, d, js.value());
-        if (!answer.empty() && !pbjson::FromJson(answer, *resp.mutable_iot_cmds())) resp.Clear();
+        if (answer.empty() || !pbjson::FromJson(answer, *resp.mutable_iot_cmds())) return std::nullopt;
         return resp;
     };
     info->FileRecv = [uid, cb](const std::string& d, uint64_t fid, int64_t size) {
