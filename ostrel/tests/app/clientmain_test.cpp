@@ -458,22 +458,28 @@ TEST_F(Entry, RejectedLoginEndsWithoutStartingWorkers)
 namespace {
 
 // Processes whose program is `path` (a detached watchdog is no child of ours).
-int processesRunning(const QString &path)
+QList<qint64> processIds(const QString &path)
 {
-    int count = 0;
+    QList<qint64> pids;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
-        entry.toLongLong(&isPid);
+        const qint64 pid = entry.toLongLong(&isPid);
         if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == path) {
-            ++count;
+            pids << pid;
         }
     }
-    return count;
+    return pids;
+}
+
+int processesRunning(const QString &path)
+{
+    return int(processIds(path).size());
 }
 
 // The built watchdog and client together: the client alone starts the
-// watchdog, which starts the client for a login; with no login window that
-// client ends with 0, and so does the watchdog.
+// watchdog, which starts the client for a login; that client waits in its
+// login window until a quit is asked of it, then ends with 0, and so does
+// the watchdog.
 TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
 {
     helpertest::ensureApp();
@@ -491,12 +497,28 @@ TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.remove(QLatin1String(ClientContract::kSkipLoginTokenVariable));
-    const helpertest::ChildResult first = helpertest::runProcess(client, {}, env, folder);
-    ASSERT_TRUE(first.finished);
-    EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+    // Its channels go to a file, not a pipe: the watchdog it starts and that
+    // one's client inherit them, and a write into a pipe nobody reads any
+    // more would kill them.
+    const QString firstOutput = folder + QStringLiteral("/first-run.txt");
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(folder);
+    first.setStandardOutputFile(firstOutput);
+    first.setStandardErrorFile(firstOutput, QIODevice::Append);
+    first.start(client, QStringList());
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << helpertest::readFile(firstOutput).toStdString();
 
     const QString clientLog = folder + QStringLiteral("/log/ostrellog");
     const QString watchdogLog = folder + QStringLiteral("/log/ostreltraylog");
+    // Its log begins after its quit handler is in place: a quit before that
+    // would kill it, and the watchdog would take that for a crash.
+    ASSERT_TRUE(ostrel::testsupport::waitUntil(
+        [&] { return processesRunning(client) == 1 && QFileInfo(clientLog).size() > 0; }, 60000));
+    for (const qint64 pid : processIds(client)) {
+        ::kill(pid_t(pid), SIGTERM);
+    }
     EXPECT_TRUE(ostrel::testsupport::waitUntil(
         [&] {
             return QFileInfo::exists(clientLog) && QFileInfo::exists(watchdogLog) && processesRunning(watchdog) == 0 &&
