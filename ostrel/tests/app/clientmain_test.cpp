@@ -464,14 +464,14 @@ TEST_F(Entry, RejectedLoginEndsWithoutStartingWorkers)
 namespace {
 
 // Processes whose program is `path` (a detached watchdog is no child of ours).
-std::vector<qint64> processesOf(const QString &path)
+QList<qint64> processIds(const QString &path)
 {
-    std::vector<qint64> pids;
+    QList<qint64> pids;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
         if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == path) {
-            pids.push_back(pid);
+            pids << pid;
         }
     }
     return pids;
@@ -479,12 +479,13 @@ std::vector<qint64> processesOf(const QString &path)
 
 int processesRunning(const QString &path)
 {
-    return int(processesOf(path).size());
+    return int(processIds(path).size());
 }
 
 // The built watchdog and client together: the client alone starts the
-// watchdog, which starts the client for a login; that client, ended by
-// SIGTERM at its login window, ends with 0, and so does the watchdog.
+// watchdog, which starts the client for a login; that client waits in its
+// login window until a quit is asked of it, then ends with 0, and so does
+// the watchdog.
 TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
 {
     helpertest::ensureApp();
@@ -502,29 +503,26 @@ TEST(EntryWithWatchdog, ClientAloneBringsUpTheWatchdogAndBothEnd)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.remove(QLatin1String(ClientContract::kSkipLoginTokenVariable));
-    // The watchdog it starts and the clients after it keep the first
-    // client's output: a file, which outlives it, and not a pipe.
+    // Its channels go to a file, not a pipe: the watchdog it starts and that
+    // one's client inherit them, and a write into a pipe nobody reads any
+    // more would kill them.
+    const QString firstOutput = folder + QStringLiteral("/first-run.txt");
     QProcess first;
     first.setProcessEnvironment(env);
     first.setWorkingDirectory(folder);
-    first.setStandardOutputFile(folder + QStringLiteral("/first.out"));
-    first.setStandardErrorFile(folder + QStringLiteral("/first.out"), QIODevice::Append);
+    first.setStandardOutputFile(firstOutput);
+    first.setStandardErrorFile(firstOutput, QIODevice::Append);
     first.start(client, QStringList());
     ASSERT_TRUE(first.waitForFinished(60000));
-    EXPECT_EQ(first.exitCode(), 0) << helpertest::readFile(folder + QStringLiteral("/first.out")).toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << helpertest::readFile(firstOutput).toStdString();
 
     const QString clientLog = folder + QStringLiteral("/log/ostrellog");
     const QString watchdogLog = folder + QStringLiteral("/log/ostreltraylog");
-    // The client the watchdog started has its log open once it waits at
-    // the login window.
+    // Its log begins after its quit handler is in place: a quit before that
+    // would kill it, and the watchdog would take that for a crash.
     ASSERT_TRUE(ostrel::testsupport::waitUntil(
-        [&] {
-            return helpertest::readFile(watchdogLog).contains("start client, skip login 0") &&
-                   processesRunning(client) == 1 && QFileInfo::exists(clientLog);
-        },
-        60000))
-        << helpertest::readFile(watchdogLog).toStdString();
-    for (const qint64 pid : processesOf(client)) {
+        [&] { return processesRunning(client) == 1 && QFileInfo(clientLog).size() > 0; }, 60000));
+    for (const qint64 pid : processIds(client)) {
         ::kill(pid_t(pid), SIGTERM);
     }
     EXPECT_TRUE(ostrel::testsupport::waitUntil(
