@@ -11,8 +11,7 @@
 
 #include "baselib/common/error.h"
 #include "micro/qorvtx/context.h"
-#include "qerpc/qetcp/rpcconn.h"
-#include "qerpc/rpccliconn.h"
+#include "qerpc/binding.h"
 #include "uauser/ravlink/ravlink.h"
 
 namespace pellwin::logic {
@@ -44,3 +43,10 @@ LogicResult<Resp> Done(std::shared_ptr<Resp> reply) {
 }
 
 }  // namespace pellwin::logic
+
+// The signature of the logic function of API command Cmd. The qerpc
+// connection and packet are none from the HTTP and gRPC front ends.
+#define PELLWIN_LOGIC_FUNCTION(Cmd)                                                                          \
+    ::pellwin::logic::LogicResult<Cmd::Resp> L##Cmd(                                                         \
+        const ::pellwin::qorvtx::ContextPtr& ctx, [[maybe_unused]] const ::pellwin::qerpc::RPCConnPtr& conn, \
+        [[maybe_unused]] const ::pellwin::qerpc::CmdPacketPtr& pkt, const Cmd::Req& req)

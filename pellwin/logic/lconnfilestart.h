@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ConnFileStart.pb.h"
+#include "logic/logic.h"
+
+namespace pellwin::logic {
+
+PELLWIN_LOGIC_FUNCTION(ConnFileStart);
+
+}  // namespace pellwin::logic

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ConnHistoryThumGet.pb.h"
+#include "logic/logic.h"
+
+namespace pellwin::logic {
+
+PELLWIN_LOGIC_FUNCTION(ConnHistoryThumGet);
+
+}  // namespace pellwin::logic

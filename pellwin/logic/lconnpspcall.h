@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ConnPspCall.pb.h"
+#include "logic/logic.h"
+
+namespace pellwin::logic {
+
+PELLWIN_LOGIC_FUNCTION(ConnPspCall);
+
+}  // namespace pellwin::logic

@@ -1,0 +1,10 @@
+#include "logic/localdevices.h"
+
+namespace pellwin::logic {
+
+uauser::LocalDevs& LocalDevices() {
+    static uauser::LocalDevs devs;
+    return devs;
+}
+
+}  // namespace pellwin::logic

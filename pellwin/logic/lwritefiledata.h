@@ -1,0 +1,10 @@
+#pragma once
+
+#include "WriteFileData.pb.h"
+#include "logic/logic.h"
+
+namespace pellwin::logic {
+
+PELLWIN_LOGIC_FUNCTION(WriteFileData);
+
+}  // namespace pellwin::logic
