@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenDevice.pb.h"
 #include "common/global/conf.h"
 #include "common/global/global.h"
 #include "common/global/startup.h"
@@ -96,6 +97,13 @@ public:
 private:
     std::vector<std::unique_ptr<LanCamera>> cams_;
 };
+
+inline OpenDevice::Req openReq(const global::SessionInfoPtr& s, const std::string& did) {
+    OpenDevice::Req r;
+    r.set_session_id(s->SessionID);
+    r.set_did(did);
+    return r;
+}
 
 // Factory mode for the life of the value.
 struct FactoryMode {

@@ -18,13 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-OpenDevice::Req openReq(const global::SessionInfoPtr& s, const std::string& did) {
-    OpenDevice::Req r;
-    r.set_session_id(s->SessionID);
-    r.set_did(did);
-    return r;
-}
-
 TEST(DevicesUnderLoad, FramesOpensAndClosesOfTwoUsersAtOnce) {
     global::InitPackage();
     global::PrivateConf.WsVideo = true;

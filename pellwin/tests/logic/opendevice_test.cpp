@@ -20,13 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using ostrel::testsupport::waitUntil;
 
-OpenDevice::Req openReq(const global::SessionInfoPtr& s, const std::string& did) {
-    OpenDevice::Req r;
-    r.set_session_id(s->SessionID);
-    r.set_did(did);
-    return r;
-}
-
 CloseDevice::Req closeReq(const global::SessionInfoPtr& s, const std::string& did, int must = 0) {
     CloseDevice::Req r;
     r.set_session_id(s->SessionID);
@@ -58,6 +51,12 @@ protected:
             global::SessionCache.Remove(k);
         });
         (void)global::Closecache.IterCb([](const std::string& k, const int64_t&) { global::Closecache.Remove(k); });
+    }
+    // The session's open connection to the device.
+    uauser::RavlinkPtr Opened(const global::SessionInfoPtr& s, const std::string& did) {
+        auto [r, code, err] = LOpenDevice(ctxOf(s), openReq(s, did));
+        EXPECT_EQ(code, 0u) << (err ? err->text() : "");
+        return stored(s->Username, did);
     }
     Cameras cams_;
 };
@@ -229,8 +228,7 @@ TEST_F(Devices, CloseDeviceClosesAndTheCallbackRemovesTheEntry) {
     auto& cam = cams_.Add("cam-close");
     auto s = makeSession("u1", "s1");
     BoundClient client(s);
-    ASSERT_EQ(std::get<1>(LOpenDevice(ctxOf(s), openReq(s, "cam-close"))), 0u);
-    auto link = stored("u1", "cam-close");
+    auto link = Opened(s, "cam-close");
     ASSERT_NE(link, nullptr);
     testsupport::LogCapture log;
     auto [r, code, err] = LCloseDevice(ctxOf(s), closeReq(s, "cam-close"));
@@ -248,8 +246,7 @@ TEST_F(Devices, LateCloseOfAnOlderConnectionKeepsTheNewerEntry) {
     cams_.Add("cam-late");
     auto s = makeSession("u1", "s1");
     BoundClient client(s);
-    ASSERT_EQ(std::get<1>(LOpenDevice(ctxOf(s), openReq(s, "cam-late"))), 0u);
-    auto link = stored("u1", "cam-late");
+    auto link = Opened(s, "cam-late");
     ASSERT_NE(link, nullptr);
     testsupport::LogCapture log;
     global::SharedHandleClose()->CloseCB("u1", "cam-late", "an older connection");
