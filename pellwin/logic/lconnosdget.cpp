@@ -13,7 +13,8 @@ PELLWIN_LOGIC_FUNCTION(ConnOsdGet) {
     auto link = LookupRavlink(ctx, req.did());
     if (!link.ok()) return Fail(reply, kCodeNoConnection, link.error());
     auto ans = uauser::OsdGet(*link.value(), req.channel());
-    if (!ans.ok()) return Fail(reply, kCodeDeviceFailed, Error::Format("conn.OsdGet(%v), %s", req.channel(), ans.error()));
+    if (!ans.ok())
+        return Fail(reply, kCodeDeviceFailed, Error::Format("conn.OsdGet(%v), %s", req.channel(), ans.error()));
     OsdGet::Resp resp;
     if (!pbjson::FromJson(ans.value(), resp).ok())
         return Fail(reply, kCodeBadJson, Error::Format("json.Unmarshal([%s], osd)", ans.value()));

@@ -79,7 +79,8 @@ std::vector<Bytes> answerFragments(const std::vector<std::string>& pstr) {
 TEST(LogicBleWifi, TheRequestIsCutIntoFragmentsThatDecryptToTheCommand) {
     testsupport::LogCapture log;
     BleSession s("sess-ble-get");
-    for (const std::string& ssid : std::vector<std::string>{"a", "home-network", std::string(40, 'n'), std::string(120, 'w')}) {
+    const std::vector<std::string> ssids{"a", "home-network", std::string(40, 'n'), std::string(120, 'w')};
+    for (const std::string& ssid : ssids) {
         const std::string pwd = "pass-" + ssid.substr(0, 3) + "-9x";
         ConnBleWifiGet::Resp reply;
         auto out = s.get(ssid, pwd, &reply);

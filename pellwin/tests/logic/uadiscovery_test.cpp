@@ -4,22 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "UADiscovery.pb.h"
-#include "camera_mode.h"
 #include "logic/luadiscovery.h"
-#include "support/run_key.h"
 #include "testnet.h"
+#include "uauser/far_camera.h"
 
 namespace pellwin::logic {
 namespace {
 
-std::string g_why;
+using uauser::testing::IsolatedNamespace;
 
-class Namespace : public ::testing::Environment {
-public:
-    void SetUp() override { testnet::isolate(&g_why); }
-};
-
-[[maybe_unused]] const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Namespace);
+[[maybe_unused]] const auto* const g_env = ::testing::AddGlobalTestEnvironment(new IsolatedNamespace);
 
 UADiscovery::Resp search(int32_t port) {
     UADiscovery::Req req;
@@ -32,22 +26,13 @@ UADiscovery::Resp search(int32_t port) {
 }
 
 TEST(LogicUADiscovery, TheCameraInTheOtherNamespaceWithEveryField) {
-    if (!testnet::isolated()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_why;
-    testnet::Peer far;
-    ASSERT_TRUE(far.ok());
-    if (!testnet::vethPair("lud0", "lud1", far, "192.168.9.1/24", "192.168.9.2/24"))
-        GTEST_SKIP() << "cannot make a veth pair here";
-    std::unique_ptr<qerpc_peer::CameraMode> cam;
+    if (!testnet::isolated()) GTEST_SKIP() << "needs a network namespace of its own (run as root): "
+                                            << IsolatedNamespace::why();
+    uauser::testing::FarCamera far("lud");
+    if (!far.linked) GTEST_SKIP() << far.why;
+    ASSERT_TRUE(far.cam) << far.why;
+    auto& cam = far.cam;
     std::string err;
-    far.run([&] {
-        qerpc_peer::CameraMode::Config c;
-        c.proto = "udp";
-        c.key = testsupport::RunKey();
-        c.device = "lud1";
-        cam = std::make_unique<qerpc_peer::CameraMode>(c);
-        if (!cam->Start(err)) cam.reset();
-    });
-    ASSERT_TRUE(cam) << err;
     qerpc_peer::DiscoveryReply answer{"UAD1", "10.0.0.99"};
     answer.netmask = "255.255.0.0";
     answer.lisPort = 6012;
@@ -68,11 +53,11 @@ TEST(LogicUADiscovery, TheCameraInTheOtherNamespaceWithEveryField) {
     EXPECT_EQ(d.lsign(), "ls-77");
     EXPECT_EQ(d.skill(), "");
     EXPECT_FALSE(d.iotdevice());
-    far.run([&] { cam.reset(); });
 }
 
 TEST(LogicUADiscovery, NothingAnsweringGivesNoDevices) {
-    if (!testnet::isolated()) GTEST_SKIP() << "needs a network namespace of its own (run as root): " << g_why;
+    if (!testnet::isolated()) GTEST_SKIP() << "needs a network namespace of its own (run as root): "
+                                            << IsolatedNamespace::why();
     EXPECT_EQ(search(6011).devices_size(), 0);
 }
 
