@@ -39,7 +39,7 @@ TEST(LogicCommands, ARefusingCameraFailsTheCommandWithItsCode) {
 
 TEST(LogicCommands, ASilentCameraFailsTheCallAndKeepsTheConnection) {
     LogicCamera c("cam-rows");
-    c.ShortTimeout();
+    const int64_t usual = c.SetTimeout(150);
     for (const auto& row : CommandRows()) {
         SCOPED_TRACE(Sprintf("%s (%d)", row.name, row.camId));
         qerpc_peer::Reply silent;
@@ -53,6 +53,7 @@ TEST(LogicCommands, ASilentCameraFailsTheCallAndKeepsTheConnection) {
     }
     // Nothing closed or marked the connection: the next command goes through.
     EXPECT_TRUE(c.cam.link->Usable().ok());
+    c.SetTimeout(usual);
     c.cam.Answer(2662, R"({"motion":9})");
     Outcome again = CommandRows().front().run(c.ctx, c.did);
     EXPECT_EQ(again.code, 0u) << again.error.value_or("");

@@ -51,12 +51,12 @@ struct LogicCamera {
         global::SessionCache.Remove(session->SessionID);
     }
 
-    // Calls end at a short time-out on a camera that stays silent, and the
-    // connection stays open after one.
-    void ShortTimeout() {
+    // Calls to a camera that stays silent end at the given time-out, and the
+    // connection stays open after one; the time-out it had comes back.
+    int64_t SetTimeout(int64_t ms) {
         auto conn = cam.link->GetConn();
         conn->SetautoClose(false);
-        std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)->SyncWriteTimeoutMs.store(150);
+        return std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)->SyncWriteTimeoutMs.exchange(ms);
     }
 };
 
