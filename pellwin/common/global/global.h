@@ -18,7 +18,8 @@ namespace pellwin::global {
 extern mcache::Cache<SessionInfoPtr> SessionCache;
 // ConnKey(user, did) -> the user's open connection to the device.
 extern mcache::Cache<ConnectionInfoPtr> ConnectionCache;
-// Device id -> Unix ms of its last close request.
+// ConnKey(user, did) -> Unix ms of the last close request: keyed by user too,
+// so a close by one user cannot cancel another user's open of the device.
 extern mcache::Cache<int64_t> Closecache;
 // Remote address of a bound WebSocket -> session id.
 extern mcache::Cache<std::string> WebSocketCache;

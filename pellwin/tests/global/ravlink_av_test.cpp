@@ -17,8 +17,11 @@
 #include "common/global/wswriter.h"
 #include "fake_aconvert.h"
 #include "fake_http/http_server.h"
+#include "fake_media/media_source.h"
+#include "liveengine/inproc.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
+#include "support/test_pki.h"
 #include "support/websocket_pair.h"
 #include "testsupport/wait.h"
 
@@ -163,8 +166,13 @@ struct Posted {
 
 class CallbackServer {
 public:
-    explicit CallbackServer(int status = 200, std::string answer = "ok") {
+    explicit CallbackServer(int status = 200, std::string answer = "ok", bool tls = false) : tls_(tls) {
         fake_http::Server::Options o;
+        if (tls) {
+            o.tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
+            o.tls->use_certificate_chain_file(testsupport::Pki().serverCert);
+            o.tls->use_private_key_file(testsupport::Pki().serverKey, boost::asio::ssl::context::pem);
+        }
         o.answer = [this, status, answer](int, const fake_http::Request& req) {
             std::lock_guard<std::mutex> l(mu_);
             posted_.push_back({std::string(req.target()), std::string(req["Content-Type"]),
@@ -177,13 +185,16 @@ public:
         EXPECT_TRUE(server_.start(o));
     }
     ~CallbackServer() { server_.stop(); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+    std::string Url() const {
+        return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(server_.port());
+    }
     std::vector<Posted> All() {
         std::lock_guard<std::mutex> l(mu_);
         return posted_;
     }
 
 private:
+    const bool tls_;
     fake_http::Server server_;
     std::mutex mu_;
     std::vector<Posted> posted_;
@@ -221,6 +232,13 @@ TEST(CallURL, AnswerWhateverTheStatusAndEmptyWhenUnreachable) {
     CallbackServer big(200, std::string((16u << 20) + 1000, 'z'));
     EXPECT_EQ(callURL("{}", big.Url()).size(), size_t(16u << 20));
 
+    // HTTPS is verified: against the configured CA file beside the system store.
+    CallbackServer secure(200, "secret-ok", true);
+    EXPECT_EQ(callURL("{}", secure.Url() + "/s"), "") << "the test CA is not in the system store";
+    PrivateConf.CaFile = testsupport::Pki().caCert;
+    EXPECT_EQ(callURL("{}", secure.Url() + "/s"), "secret-ok");
+    PrivateConf.CaFile.clear();
+
     testsupport::LogCapture log;
     EXPECT_EQ(callURL("{}", "http://192.0.2.1:9/x"), "") << "plain http only to loopback";
     EXPECT_TRUE(log.Has("postURL, body: [{}], url: [http://192.0.2.1:9/x], resp: []", "error"));
@@ -238,17 +256,14 @@ TEST(StartUp, MakesTheSharedCallbacksAndTwoEmptyRegistries) {
     EXPECT_EQ(SkipAudioDids(), (std::vector<std::string>{"cam-x", "cam-y"}));
 }
 
-std::shared_ptr<qorvlivesrv::SessionGroup> liveGroup() {
-    auto engine =
-        std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(), liveengine::hub::Hooks{});
-    return std::make_shared<qorvlivesrv::SessionGroup>(engine);
-}
 
 class Live : public Frames {
 protected:
     void SetUp() override {
         Frames::SetUp();
-        group_ = liveGroup();
+        engine_ = std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(),
+                                                       liveengine::hub::Hooks{});
+        group_ = std::make_shared<qorvlivesrv::SessionGroup>(engine_);
         SetLiveSessions(group_);
         auto made = group_->SessionReady("cam-a", "live/cam-a");
         ASSERT_TRUE(made.ok());
@@ -263,6 +278,7 @@ protected:
         group_->Stop();
         Frames::TearDown();
     }
+    std::shared_ptr<liveengine::Engine> engine_;
     std::shared_ptr<qorvlivesrv::SessionGroup> group_;
     qorvlivesrv::SessionPtr live_;
     FlvCtxPtr flv_;
@@ -284,6 +300,33 @@ TEST_F(Live, PFramesWaitForTheKeyFrameAndNoClientGetsFrames) {
     EXPECT_EQ(log.Count("not find IFrame"), 3);
     EXPECT_TRUE(FramesUntilMarker().empty()) << "frames of a live device reach no client";
     EXPECT_EQ(session_->AVQueue->Len(), 0u);
+}
+
+TEST_F(Live, AViewerGetsNothingBeforeTheKeyFrameThenTheStream) {
+    const auto video = fake_media::makeH264Frames(10, 160, 120, 25);
+    const auto audio = fake_media::makeAacFrames(4);
+    if (video.empty() || audio.empty()) GTEST_SKIP() << "no H.264 or AAC encoder in this FFmpeg";
+    auto viewer = std::make_shared<liveengine::testing::Keeper>();
+    engine_->Hub().Subscribe("live/cam-a", viewer);
+    auto real = [&](int32_t format, const Bytes& payload, int32_t seq, bool key) {
+        auto p = frame("cam-a", format, seq, key);
+        p.Timestamp = 1700000000000 + seq * 40;
+        p.Payload = payload;
+        return p;
+    };
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(1, video[i], i, false)).ok());
+    ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(101, audio[0], 4, false)).ok());
+    EXPECT_TRUE(live_->IsSetASC()) << "the AAC configuration comes from the first sound";
+    EXPECT_TRUE(viewer->Packets().empty()) << "nothing before the key frame";
+    ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(1, video[0], 5, true)).ok());
+    for (int i = 1; i < 10; ++i) ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(1, video[i], 5 + i, false)).ok());
+    EXPECT_TRUE(viewer->WaitFor(
+        [](const std::vector<liveengine::testing::Keeper::Got>& got) {
+            size_t n = 0;
+            for (const auto& g : got) n += g.p->typeId == flvcheck::kTagVideo && !g.p->sequenceHeader;
+            return n >= 10;
+        },
+        30s));
 }
 
 TEST_F(Live, AnotherUsersFramesAreDroppedAndFactoryPassesAudioOn) {
@@ -326,6 +369,16 @@ TEST_F(Live, ConvertedAudioGoesToTheConverterInChunksOfAtMost512) {
         auto reqs = conv.Requests();
         for (size_t i = before; i < reqs.size(); ++i) sizes.push_back(reqs[i].bytes.size());
         EXPECT_EQ(sizes, c.chunks) << c.n;
+    }
+    // The fake's result starts with the input's last byte XOR the handle
+    // (1): an input ending in 1 gives a result that fails the AAC check.
+    {
+        testsupport::LogCapture log;
+        auto p = frame("cam-a", kG711, ++seq, false, 100);
+        p.Payload.back() = 0x01;
+        ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", p).ok());
+        EXPECT_TRUE(log.Has("AudioVideoCB, idx: 0(0), av.Seq: " + std::to_string(seq) + ", did: cam-a, aac format error.",
+                            "warn"));
     }
     conv.SetConvertCode(5);
     testsupport::LogCapture log;

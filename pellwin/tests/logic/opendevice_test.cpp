@@ -6,7 +6,10 @@
 
 #include <future>
 
+#include "common/global/flvcheck.h"
+#include "common/global/flvctx.h"
 #include "common/global/ravlink_av.h"
+#include "liveengine/inproc.h"
 #include "device_rig.h"
 #include "logic/lclosedevice.h"
 #include "logic/lopendevice.h"
@@ -240,6 +243,45 @@ TEST_F(Devices, CloseDeviceClosesAndTheCallbackRemovesTheEntry) {
     EXPECT_EQ(client.pair.Messages().front(), R"({"did":"cam-close","method":"CloseconnCallback"})");
     EXPECT_TRUE(cam.cam->Peer().WaitLive(0, 30s));
     EXPECT_EQ(std::get<1>(LCloseDevice(ctxOf(s), closeReq(s, "cam-close"))), 15100u);
+}
+
+TEST_F(Devices, CloseDeviceKeepsAWatchedStreamUnlessForced) {
+    struct Case {
+        const char* name;
+        int viewers;
+        int must;
+        bool closes;
+    } cases[] = {{"two viewers", 2, 0, false}, {"two viewers, forced", 2, 1, true}, {"one viewer", 1, 0, true}};
+    for (const auto& c : cases) {
+        const std::string did = std::string("cam-watched-") + std::to_string(c.viewers) + std::to_string(c.must);
+        cams_.Add(did);
+        auto s = makeSession("u1", "s1");
+        auto link = Opened(s, did);
+        ASSERT_NE(link, nullptr) << c.name;
+        auto engine =
+            std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(), liveengine::hub::Hooks{});
+        auto group = std::make_shared<qorvlivesrv::SessionGroup>(engine);
+        global::SetLiveSessions(group);
+        auto live = group->SessionReady(did, "live/" + did);
+        ASSERT_TRUE(live.ok()) << c.name;
+        live.value()->SetValue("ctx", std::make_shared<global::FlvCtx>("u1"));
+        std::vector<std::shared_ptr<liveengine::testing::Keeper>> viewers;
+        for (int v = 0; v < c.viewers; ++v) {
+            viewers.push_back(std::make_shared<liveengine::testing::Keeper>());
+            engine->Hub().Subscribe("live/" + did, viewers.back());
+        }
+        ASSERT_EQ(live.value()->SubCount(), c.viewers) << c.name;
+
+        auto [r, code, err] = LCloseDevice(ctxOf(s), closeReq(s, did, c.must));
+        EXPECT_EQ(code, 0u) << c.name;
+        EXPECT_EQ(stored("u1", did) == nullptr, c.closes) << c.name;
+        EXPECT_EQ(group->GetSession(did).second, !c.closes) << c.name << ": the callback closes the user's stream";
+        if (!c.closes) EXPECT_TRUE(live.value()->IsAutoClose()) << c.name;
+        group->CloseSession(did);
+        group->Stop();
+        global::SetLiveSessions(nullptr);
+        TearDown();
+    }
 }
 
 TEST_F(Devices, LateCloseOfAnOlderConnectionKeepsTheNewerEntry) {
