@@ -22,10 +22,14 @@ using LogicResult = std::tuple<std::shared_ptr<Resp>, uint64_t, std::optional<Er
 
 inline constexpr uint64_t kCodeOK = 0;
 inline constexpr uint64_t kCodeLowPower = 2;
+inline constexpr uint64_t kCodeBadJson = 32;
+inline constexpr uint64_t kCodeEncode = 33;
 inline constexpr uint64_t kCodeDeviceFailed = 49;
 inline constexpr uint64_t kCodeLocalCodec = 99;
 inline constexpr uint64_t kCodeParam = 102;
 inline constexpr uint64_t kCodeEmptyField = 104;
+// The pre-check's code for a session it does not know.
+inline constexpr uint64_t kCodeNoSession = 120;
 inline constexpr uint64_t kCodeNoConnection = 15100;
 
 // The context's session user's connection to did, or the 15100 error

@@ -8,8 +8,6 @@ namespace pellwin::logic {
 
 // The pause before a cancelled open hangs up on the camera.
 inline constexpr int kOpenCancelPauseMs = 1500;
-// The pre-check's code for a session it does not know.
-inline constexpr uint64_t kCodeNoSession = 120;
 
 LogicResult<OpenDevice::Resp> LOpenDevice(const qorvtx::ContextPtr& ctx, const OpenDevice::Req& req);
 

@@ -59,6 +59,11 @@ void LocalConnData::SmallPacketPut(qorviotpb::SmallPacket p) {
     packets_.push_back(std::move(p));
 }
 
+void LocalConnData::SmallPacketClear() {
+    std::lock_guard<std::mutex> l(mu_);
+    packets_.clear();
+}
+
 Result<Bytes> LocalConnData::SmallPacketPack() const {
     std::lock_guard<std::mutex> l(mu_);
     if (packets_.empty()) return Error("not call SmallPacketPut");

@@ -34,6 +34,8 @@ public:
     // head.
     Result<Bytes> SmallPacketSplitByIdx(const Bytes& body, int mtu, int idx) const;
     void SmallPacketPut(qorviotpb::SmallPacket p);
+    // Forgets every kept fragment: a new exchange begins.
+    void SmallPacketClear();
     // The kept fragments' payloads joined in sequence order; the kept list
     // stays as it is.
     Result<Bytes> SmallPacketPack() const;
