@@ -140,6 +140,11 @@ void QerpcPeer::acceptLoop() {
         if (fds[1].revents) break;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        if (cfg_.freshKeyPerLink) {
+            std::lock_guard<std::mutex> k(keyMu_);
+            key_.clear();
+            pendingKey_.reset();
+        }
         auto c = std::make_shared<Conn>();
         c->id = accepted_.fetch_add(1) + 1;
         c->link = std::make_unique<Link>(fd, ctx_, true);

@@ -104,6 +104,7 @@ public:
         TlsFiles tls;               // tls: certificate and key
         bool echoHeartbeats = true;
         bool holdOnEof = false;     // keep a link whose client shut its sending side
+        bool freshKeyPerLink = false;  // a new link starts under `key` again, as a camera that reconnects
         std::chrono::seconds lifetime{120};
         bool kcp = false;           // udp: KCP mode for non-"Qp" datagrams
         uint32_t kcpConv = 121;

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "baselib/common/channel.h"
+#include "baselib/common/result.h"
 #include "baselib/slist/slist.h"
 #include "cmap/safechannel.h"
+#include "common/global/wsframe.h"
 #include "qemq/qemqclient.h"
 #include "uauser/callrecords.h"
 #include "uauser/config.h"
@@ -21,13 +23,20 @@
 
 namespace pellwin::global {
 
-// The client's WebSocket as the session core sees it: who it is and how to
-// end it. The frame writer lives with the WebSocket endpoint.
+// The client's WebSocket as the session core sees it: who it is, how to
+// hand it one finished frame and how to end it.
 class WebsocketConnection {
 public:
     virtual ~WebsocketConnection() = default;
     virtual std::string RemoteAddr() const = 0;
     virtual void Close() = 0;
+    // Queues one whole frame (header and payload) and returns at once; the
+    // error when the socket is closed or just got closed for being too slow.
+    // A connection without a writer takes none.
+    virtual Status Send(WsFramePtr frame) {
+        (void)frame;
+        return Error("websocket, no writer");
+    }
 };
 using WebsocketConnPtr = std::shared_ptr<WebsocketConnection>;
 

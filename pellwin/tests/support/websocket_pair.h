@@ -1,8 +1,12 @@
 // Two ends of one real WebSocket on 127.0.0.1 (a free port): the server end
-// as the agent holds it, and a client end whose reader notices the close.
+// as the agent holds it, and a client end whose reader keeps what arrives
+// and notices the close. A client that never reads stands for one that
+// stopped.
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -12,8 +16,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pellwin::testsupport {
 
@@ -21,7 +27,7 @@ class WebSocketPair {
 public:
     using Stream = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
 
-    WebSocketPair() : server_(io_), client_(io_) {
+    explicit WebSocketPair(bool clientReads = true) : server_(io_), client_(io_) {
         namespace ip = boost::asio::ip;
         ip::tcp::acceptor acceptor(io_, ip::tcp::endpoint(ip::make_address("127.0.0.1"), 0));
         std::thread accepting([&] {
@@ -33,12 +39,15 @@ public:
         accepting.join();
         const auto ep = server_.next_layer().remote_endpoint();
         remote_ = ep.address().to_string() + ":" + std::to_string(ep.port());
-        reader_ = std::thread([this] { readClient(); });
+        if (clientReads) reader_ = std::thread([this] { readClient(); });
     }
     ~WebSocketPair() {
         // The reader may be inside a read: end it from the system side only.
         ::shutdown(client_.next_layer().native_handle(), SHUT_RDWR);
-        reader_.join();
+        if (reader_.joinable()) reader_.join();
+        work_.reset();
+        io_.stop();
+        if (runner_.joinable()) runner_.join();
     }
     WebSocketPair(const WebSocketPair&) = delete;
     WebSocketPair& operator=(const WebSocketPair&) = delete;
@@ -60,12 +69,35 @@ public:
         return clientClosed_;
     }
 
+    // The server end's socket, for a writer that runs on Io(); RunIo runs
+    // its handlers until the pair goes.
+    boost::asio::ip::tcp::socket TakeServerSocket() { return std::move(server_.next_layer()); }
+    void RunIo() {
+        work_.emplace(io_.get_executor());
+        runner_ = std::thread([this] { io_.run(); });
+    }
+    // The whole messages the client received, in order.
+    std::vector<std::string> Messages() {
+        std::lock_guard<std::mutex> l(mu_);
+        return messages_;
+    }
+    bool WaitMessages(size_t n, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> l(mu_);
+        return cv_.wait_for(l, timeout, [&] { return messages_.size() >= n || clientClosed_; }) &&
+               messages_.size() >= n;
+    }
+
 private:
     void readClient() {
         boost::beast::flat_buffer buf;
         boost::system::error_code ec;
         while (!ec) {
             client_.read(buf, ec);
+            if (!ec) {
+                std::lock_guard<std::mutex> l(mu_);
+                messages_.push_back(boost::beast::buffers_to_string(buf.data()));
+                cv_.notify_all();
+            }
             buf.consume(buf.size());
         }
         std::lock_guard<std::mutex> l(mu_);
@@ -81,7 +113,10 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     bool clientClosed_ = false;
+    std::vector<std::string> messages_;
     std::thread reader_;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+    std::thread runner_;
 };
 
 }  // namespace pellwin::testsupport

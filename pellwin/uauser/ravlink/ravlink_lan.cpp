@@ -202,7 +202,12 @@ Status Ravlink::adopt(const qerpc::RPCCliConnPtr& conn, const std::string& type,
 
 Result<std::string> Ravlink::LanDailByDid(const LocalDevs& local) {
     auto dev = local.GetDevByDid(did_);
-    if (!dev.ok()) return Error::Format("localDevs.GetDevByDid(%s), %s", did_, dev.error());
+    if (!dev.ok()) {
+        // Like every other failed dial, it leaves the pool: an idle
+        // connection there holds its settings, which hold the pool.
+        if (state_.load() == kStateIdle) conf_->PoolDelete(did_, shared_from_this());
+        return Error::Format("localDevs.GetDevByDid(%s), %s", did_, dev.error());
+    }
     const std::string addr = dev.value().Ipaddr;
     if (closed_.load()) return Result<std::string>(addr, Error("conn is close"));
     int idle = kStateIdle;

@@ -81,6 +81,7 @@ CameraMode::CameraMode(Config cfg)
           c.device = cfg_.device;
           c.key = cfg_.key;
           c.lifetime = cfg_.lifetime;
+          c.freshKeyPerLink = cfg_.freshKeyPerLink;
           return c;
       }()) {
     peer_.SetResponder([this](const Frame& request) { return respond(request); });
@@ -145,6 +146,12 @@ std::optional<Reply> CameraMode::respond(const Frame& request) {
         return r;
     }
     if (request.cmdId != kLanAuthCmd) return std::nullopt;
+    std::function<void()> hold;
+    {
+        std::lock_guard<std::mutex> l(lanMu_);
+        if (lan_) hold = lan_->hold;
+    }
+    if (hold) hold();
     std::lock_guard<std::mutex> l(lanMu_);
     if (!lan_) return std::nullopt;
     LanAuth::Req req;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ struct LanAuthScript {
     bool silent = false;
     std::string sessionKey = "0123456789abcdef0123456789abcdef";
     bool switchKey = false;
+    // Called before each answer, outside the camera's locks: a test holds a
+    // dial in progress here.
+    std::function<void()> hold;
 };
 
 // One LAN authentication the camera received.
@@ -74,6 +78,7 @@ public:
         std::string device;                  // udp: one adapter, any address (see QerpcPeer::Config)
         Bytes key;
         std::chrono::seconds lifetime{120};
+        bool freshKeyPerLink = false;  // see QerpcPeer::Config
     };
 
     explicit CameraMode(Config cfg);

@@ -1,0 +1,62 @@
+// A client's WebSocket with one writer: frames queue up and go out one
+// after another on the socket's strand, so a sender never waits for the
+// client. A write that does not finish within the deadline, or more queued
+// bytes than the bound, closes the socket: one client that stops reading
+// must not hold up the cameras that feed it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "common/global/sessioninfo.h"
+
+namespace pellwin::global {
+
+struct WsWriteLimits {
+    int64_t writeTimeoutMs = 5000;  // ws_write_timeout_ms
+    int64_t queueBytes = 8LL << 20;  // ws_queue_bytes
+};
+
+class QueuedWebsocket : public WebsocketConnection, public std::enable_shared_from_this<QueuedWebsocket> {
+public:
+    // Takes over the socket of an accepted WebSocket; its executor runs the
+    // writes.
+    static std::shared_ptr<QueuedWebsocket> Make(boost::asio::ip::tcp::socket socket, WsWriteLimits limits);
+
+    std::string RemoteAddr() const override { return remote_; }
+    void Close() override;
+    Status Send(WsFramePtr frame) override;
+
+    bool Closed() const { return closed_.load(); }
+    // Why the writer closed the socket; empty while open or after Close.
+    std::string CloseReason() const;
+
+private:
+    QueuedWebsocket(boost::asio::ip::tcp::socket socket, WsWriteLimits limits);
+    void writeNext();
+    void shut(const std::string& reason);
+
+    boost::asio::strand<boost::asio::any_io_executor> strand_;
+    boost::asio::ip::tcp::socket socket_;  // used on strand_ only
+    boost::asio::steady_timer timer_;      // the running write's deadline
+    const WsWriteLimits limits_;
+    const std::string remote_;
+    std::atomic<bool> closed_{false};
+
+    mutable std::mutex mu_;  // the fields below
+    std::deque<WsFramePtr> queue_;
+    size_t pendingBytes_ = 0;
+    bool writing_ = false;
+    uint64_t writeSeq_ = 0;
+    std::string reason_;
+};
+
+}  // namespace pellwin::global
