@@ -17,6 +17,8 @@
 #include "common/global/wswriter.h"
 #include "fake_aconvert.h"
 #include "fake_http/http_server.h"
+#include "fake_media/media_source.h"
+#include "liveengine/inproc.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
 #include "support/websocket_pair.h"
@@ -238,17 +240,14 @@ TEST(StartUp, MakesTheSharedCallbacksAndTwoEmptyRegistries) {
     EXPECT_EQ(SkipAudioDids(), (std::vector<std::string>{"cam-x", "cam-y"}));
 }
 
-std::shared_ptr<qorvlivesrv::SessionGroup> liveGroup() {
-    auto engine =
-        std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(), liveengine::hub::Hooks{});
-    return std::make_shared<qorvlivesrv::SessionGroup>(engine);
-}
 
 class Live : public Frames {
 protected:
     void SetUp() override {
         Frames::SetUp();
-        group_ = liveGroup();
+        engine_ = std::make_shared<liveengine::Engine>(liveengine::Config{}, logs::DefaultLog(),
+                                                       liveengine::hub::Hooks{});
+        group_ = std::make_shared<qorvlivesrv::SessionGroup>(engine_);
         SetLiveSessions(group_);
         auto made = group_->SessionReady("cam-a", "live/cam-a");
         ASSERT_TRUE(made.ok());
@@ -263,6 +262,7 @@ protected:
         group_->Stop();
         Frames::TearDown();
     }
+    std::shared_ptr<liveengine::Engine> engine_;
     std::shared_ptr<qorvlivesrv::SessionGroup> group_;
     qorvlivesrv::SessionPtr live_;
     FlvCtxPtr flv_;
@@ -284,6 +284,33 @@ TEST_F(Live, PFramesWaitForTheKeyFrameAndNoClientGetsFrames) {
     EXPECT_EQ(log.Count("not find IFrame"), 3);
     EXPECT_TRUE(FramesUntilMarker().empty()) << "frames of a live device reach no client";
     EXPECT_EQ(session_->AVQueue->Len(), 0u);
+}
+
+TEST_F(Live, AViewerGetsNothingBeforeTheKeyFrameThenTheStream) {
+    const auto video = fake_media::makeH264Frames(10, 160, 120, 25);
+    const auto audio = fake_media::makeAacFrames(4);
+    if (video.empty() || audio.empty()) GTEST_SKIP() << "no H.264 or AAC encoder in this FFmpeg";
+    auto viewer = std::make_shared<liveengine::testing::Keeper>();
+    engine_->Hub().Subscribe("live/cam-a", viewer);
+    auto real = [&](int32_t format, const Bytes& payload, int32_t seq, bool key) {
+        auto p = frame("cam-a", format, seq, key);
+        p.Timestamp = 1700000000000 + seq * 40;
+        p.Payload = payload;
+        return p;
+    };
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(1, video[i], i, false)).ok());
+    ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(101, audio[0], 4, false)).ok());
+    EXPECT_TRUE(live_->IsSetASC()) << "the AAC configuration comes from the first sound";
+    EXPECT_TRUE(viewer->Packets().empty()) << "nothing before the key frame";
+    ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(1, video[0], 5, true)).ok());
+    for (int i = 1; i < 10; ++i) ASSERT_TRUE(cb_.AudioVideoCB("u1", "cam-a", real(1, video[i], 5 + i, false)).ok());
+    EXPECT_TRUE(viewer->WaitFor(
+        [](const std::vector<liveengine::testing::Keeper::Got>& got) {
+            size_t n = 0;
+            for (const auto& g : got) n += g.p->typeId == flvcheck::kTagVideo && !g.p->sequenceHeader;
+            return n >= 10;
+        },
+        30s));
 }
 
 TEST_F(Live, AnotherUsersFramesAreDroppedAndFactoryPassesAudioOn) {
