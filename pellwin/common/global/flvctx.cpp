@@ -48,6 +48,20 @@ bool FlvCtx::HasRtmpPub(const std::string& name) const {
     return st_->Rtmp.count(name) != 0;
 }
 
+void FlvCtx::IssueRtmpStream(const std::string& name) {
+    // Every link request issues a name; a client asking again and again must
+    // not grow the list without end.
+    constexpr size_t kMaxIssued = 64;
+    std::lock_guard<std::mutex> g(st_->rtmpMu);
+    st_->issued.push_back(name);
+    while (st_->issued.size() > kMaxIssued) st_->issued.pop_front();
+}
+
+bool FlvCtx::IsIssuedRtmpStream(const std::string& name) const {
+    std::lock_guard<std::mutex> g(st_->rtmpMu);
+    return std::find(st_->issued.begin(), st_->issued.end(), name) != st_->issued.end();
+}
+
 void FlvCtx::SetIfrmeStart(bool started) {
     std::lock_guard<std::mutex> g(st_->lock);
     st_->IframeStart = started;
