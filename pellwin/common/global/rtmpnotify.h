@@ -1,0 +1,22 @@
+// What the live server asks about RTMP publishers: whether a name may be
+// published at all. Talk-back names are "<did>_<id>" as handed out in a
+// live stream's links.
+#pragma once
+
+#include <string>
+
+#include "liveengine/hub/hub.h"
+
+namespace pellwin::global {
+
+// "<did>_<id>" in exactly two non-empty parts; false for anything else.
+bool SplitRtmpStreamName(const std::string& name, std::string& did, std::string& id);
+
+// True only for a name issued in the links of its did's live stream, while
+// that stream lives.
+bool AdmitRtmpPublish(const std::string& streamName, const std::string& remoteAddr);
+
+// AdmitRtmpPublish for WithPublishAdmission.
+liveengine::hub::Admission RtmpPublishAdmission();
+
+}  // namespace pellwin::global
