@@ -1,6 +1,7 @@
 #include "common/global/flvctx.h"
 
 #include <algorithm>
+#include <any>
 
 #include "common/global/flvctx_state.h"
 #include "qorvrtsp/qorvlivesrv/client.h"
@@ -12,6 +13,12 @@ FlvCtx::FlvCtx(std::string uid) : Uid(std::move(uid)), st_(std::make_unique<Stat
 FlvCtx::~FlvCtx() = default;
 FlvCtx::FlvCtx(FlvCtx&&) noexcept = default;
 FlvCtx& FlvCtx::operator=(FlvCtx&&) noexcept = default;
+
+FlvCtxPtr FlvCtxOf(const qorvlivesrv::Session& live) {
+    auto [value, has] = live.GetValue("ctx");
+    const auto* ctx = has ? std::any_cast<FlvCtxPtr>(&value) : nullptr;
+    return ctx ? *ctx : nullptr;
+}
 
 void FlvCtx::SetFlvCtx(qorvlivesrv::Session& live) { live.SetValue("ctx", FlvCtxPtr(shared_from_this())); }
 

@@ -87,4 +87,7 @@ private:
 };
 using FlvCtxPtr = std::shared_ptr<FlvCtx>;
 
+// The context stored in a live session, or none.
+FlvCtxPtr FlvCtxOf(const qorvlivesrv::Session& live);
+
 }  // namespace pellwin::global

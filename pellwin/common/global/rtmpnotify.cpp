@@ -1,7 +1,5 @@
 #include "common/global/rtmpnotify.h"
 
-#include <any>
-
 #include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
 #include "logs/qelog.h"
@@ -30,9 +28,8 @@ bool AdmitRtmpPublish(const std::string& streamName, const std::string& remoteAd
         logs::DefaultLog()->Warnf("rtmp publish refused, did: %s has no live stream, from %s.", did, remoteAddr);
         return false;
     }
-    auto [value, has] = live->GetValue("ctx");
-    const auto* ctx = has ? std::any_cast<FlvCtxPtr>(&value) : nullptr;
-    if (!ctx || !*ctx || !(*ctx)->IsIssuedRtmpStream(streamName)) {
+    auto ctx = FlvCtxOf(*live);
+    if (!ctx || !ctx->IsIssuedRtmpStream(streamName)) {
         logs::DefaultLog()->Warnf("rtmp publish refused, did: %s, stream not issued, from %s.", did, remoteAddr);
         return false;
     }
