@@ -1,10 +1,58 @@
 #include "common/global/rtmpnotify.h"
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "common/global/conf.h"
 #include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
+#include "common/global/global.h"
+#include "common/global/talkbackpub.h"
 #include "logs/qelog.h"
+#include "qorvrtsp/qorvlivesrv/client.h"
 
 namespace pellwin::global {
+
+namespace {
+
+std::mutex pullAddrMu;
+std::string pullAddr;
+std::atomic<int> runningTasks{0};
+
+std::string talkbackPullAddr() {
+    std::lock_guard<std::mutex> g(pullAddrMu);
+    return pullAddr.empty() ? ":" + std::to_string(PrivateConf.RtmpPort) : pullAddr;
+}
+
+// The did's live stream context when the name is one it issued.
+FlvCtxPtr issuedStream(const std::string& did, const std::string& name) {
+    auto group = LiveSessions();
+    if (!group) return nullptr;
+    auto [live, found] = group->GetSession(did);
+    if (!found || !live) return nullptr;
+    auto ctx = FlvCtxOf(*live);
+    return ctx && ctx->IsIssuedRtmpStream(name) ? ctx : nullptr;
+}
+
+void runPublisher(const std::string& name, const std::string& did, const FlvCtxPtr& ctx,
+                  const std::shared_ptr<qorvlivesrv::Client>& client) {
+    auto log = logs::DefaultLog();
+    auto [link, found] = GetRavlink(ctx->Uid, did);
+    if (!found || !link) {
+        log->Errorf("did: %s, 没有发现连接", did);
+        ctx->DelRtmpPub(name);
+        return;
+    }
+    auto pub = std::make_shared<TalkbackPublisher>(did, ctx, link, log);
+    client->WithOnReadRtmp([pub](uint32_t, uint32_t, uint8_t typeId, uint32_t, uint32_t timestamp,
+                                 const Bytes& payload) { pub->Handle(typeId, timestamp, payload); });
+    auto st = client->Pull(qorvlivesrv::LocalPullURL(talkbackPullAddr(), name));
+    if (!st.ok()) log->Warnf("did: %s, talkback pull of %s: %v.", did, name, st.error());
+    (void)client->Dispose();
+}
+
+}  // namespace
 
 bool SplitRtmpStreamName(const std::string& name, std::string& did, std::string& id) {
     const auto sep = name.find('_');
@@ -37,5 +85,52 @@ bool AdmitRtmpPublish(const std::string& streamName, const std::string& remoteAd
 }
 
 liveengine::hub::Admission RtmpPublishAdmission() { return &AdmitRtmpPublish; }
+
+void SetTalkbackPullAddr(std::string rtmpAddr) {
+    std::lock_guard<std::mutex> g(pullAddrMu);
+    pullAddr = std::move(rtmpAddr);
+}
+
+int RunningTalkbackTasks() { return runningTasks.load(); }
+
+void LiveOnPubStart(const liveengine::hub::SessionEventInfo& info) {
+    auto log = logs::DefaultLog();
+    std::string did, sid;
+    if (!SplitRtmpStreamName(info.StreamName, did, sid)) {
+        log->Errorf("unkown rtmp pub stream: %v", info.StreamName);
+        return;
+    }
+    log->Debugf("rtmp pub start did: %s , sid: %s", did, sid);
+    auto ctx = issuedStream(did, info.StreamName);
+    if (!ctx) return;
+    // Registered before the task runs, so a stop that comes at once finds
+    // the pull to end.
+    auto client = std::make_shared<qorvlivesrv::Client>();
+    ctx->AddRtmpPub(info.StreamName, client);
+    runningTasks.fetch_add(1);
+    std::thread([name = info.StreamName, did, ctx, client] {
+        try {
+            runPublisher(name, did, ctx, client);
+        } catch (const std::exception& e) {
+            logs::DefaultLog()->Errorf("did: %s, talkback task: %s.", did, std::string(e.what()));
+        }
+        runningTasks.fetch_sub(1);
+    }).detach();
+}
+
+void LiveOnPubStop(const liveengine::hub::SessionEventInfo& info) {
+    auto log = logs::DefaultLog();
+    std::string did, sid;
+    if (!SplitRtmpStreamName(info.StreamName, did, sid)) {
+        log->Errorf("unkown rtmp pub stream: %v", info.StreamName);
+        return;
+    }
+    log->Debugf("rtmp pub stop did: %s , sid: %s", did, sid);
+    auto group = LiveSessions();
+    if (!group) return;
+    auto [live, found] = group->GetSession(did);
+    if (!found || !live) return;
+    if (auto ctx = FlvCtxOf(*live)) ctx->DelRtmpPub(info.StreamName);
+}
 
 }  // namespace pellwin::global

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "liveengine/hub/hooks.h"
 #include "liveengine/hub/hub.h"
 
 namespace pellwin::global {
@@ -18,5 +19,18 @@ bool AdmitRtmpPublish(const std::string& streamName, const std::string& remoteAd
 
 // AdmitRtmpPublish for WithPublishAdmission.
 liveengine::hub::Admission RtmpPublishAdmission();
+
+// The live server's RTMP listen address (":port") the publisher tasks pull
+// back from; unset: ":" and rtmp_port.
+void SetTalkbackPullAddr(std::string rtmpAddr);
+
+// The publish notices: an issued talk-back name starts a task that pulls the
+// stream back and forwards its audio to the owner's camera; its stop ends
+// the pull and so the task.
+void LiveOnPubStart(const liveengine::hub::SessionEventInfo& info);
+void LiveOnPubStop(const liveengine::hub::SessionEventInfo& info);
+
+// Publisher tasks still running, for an orderly shutdown and tests.
+int RunningTalkbackTasks();
 
 }  // namespace pellwin::global
