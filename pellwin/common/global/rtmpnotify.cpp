@@ -35,6 +35,17 @@ FlvCtxPtr issuedStream(const std::string& did, const std::string& name) {
     return ctx && ctx->IsIssuedRtmpStream(name) ? ctx : nullptr;
 }
 
+// The did and stream id of a publish notice's name, both logged.
+bool noticeName(const std::string& name, const char* what, std::string& did, std::string& sid) {
+    auto log = logs::DefaultLog();
+    if (!SplitRtmpStreamName(name, did, sid)) {
+        log->Errorf("unkown rtmp pub stream: %v", name);
+        return false;
+    }
+    log->Debugf("rtmp pub %s did: %s , sid: %s", std::string(what), did, sid);
+    return true;
+}
+
 void runPublisher(const std::string& name, const std::string& did, const FlvCtxPtr& ctx,
                   const std::shared_ptr<qorvlivesrv::Client>& client) {
     auto log = logs::DefaultLog();
@@ -94,13 +105,8 @@ void SetTalkbackPullAddr(std::string rtmpAddr) {
 int RunningTalkbackTasks() { return runningTasks.load(); }
 
 void LiveOnPubStart(const liveengine::hub::SessionEventInfo& info) {
-    auto log = logs::DefaultLog();
     std::string did, sid;
-    if (!SplitRtmpStreamName(info.StreamName, did, sid)) {
-        log->Errorf("unkown rtmp pub stream: %v", info.StreamName);
-        return;
-    }
-    log->Debugf("rtmp pub start did: %s , sid: %s", did, sid);
+    if (!noticeName(info.StreamName, "start", did, sid)) return;
     auto ctx = issuedStream(did, info.StreamName);
     if (!ctx) return;
     // Registered before the task runs, so a stop that comes at once finds
@@ -119,13 +125,8 @@ void LiveOnPubStart(const liveengine::hub::SessionEventInfo& info) {
 }
 
 void LiveOnPubStop(const liveengine::hub::SessionEventInfo& info) {
-    auto log = logs::DefaultLog();
     std::string did, sid;
-    if (!SplitRtmpStreamName(info.StreamName, did, sid)) {
-        log->Errorf("unkown rtmp pub stream: %v", info.StreamName);
-        return;
-    }
-    log->Debugf("rtmp pub stop did: %s , sid: %s", did, sid);
+    if (!noticeName(info.StreamName, "stop", did, sid)) return;
     auto group = LiveSessions();
     if (!group) return;
     auto [live, found] = group->GetSession(did);

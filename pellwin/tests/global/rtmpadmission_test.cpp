@@ -12,6 +12,7 @@
 #include "fake_media/flv_writer.h"
 #include "liveengine/child.h"
 #include "qorvrtsp/qorvlivesrv/server.h"
+#include "support/live_server.h"
 #include "support/log_capture.h"
 #include "testsupport/wait.h"
 
@@ -24,31 +25,6 @@ using liveengine::testing::TempDir;
 using ostrel::testsupport::waitUntil;
 
 const std::string kDid = "QORV-000900-TALKB";
-
-struct LiveServer {
-    std::shared_ptr<qorvlivesrv::Server> srv;
-    std::thread runner;
-    bool up = false;
-    LiveServer() {
-        auto c = qorvlivesrv::StartupConfig(0, 0, 0);
-        c.HttpsFlvEnable = false;
-        c.DummyAudioEnable = false;
-        auto made = qorvlivesrv::Server::NewServer({qorvlivesrv::WithPublishAdmission(RtmpPublishAdmission())}, c);
-        EXPECT_TRUE(made.ok());
-        if (!made.ok()) return;
-        srv = made.value();
-        runner = std::thread([this] { (void)srv->Run(); });
-        up = srv->baseServer->WaitRunning(60s);
-    }
-    ~LiveServer() {
-        if (!srv) return;
-        srv->Stop();
-        runner.join();
-    }
-    std::string rtmp(const std::string& name) const {
-        return "rtmp://127.0.0.1:" + std::to_string(srv->baseServer->RtmpPort()) + "/live/" + name;
-    }
-};
 
 class RtmpAdmission : public ::testing::Test {
 protected:
@@ -68,7 +44,7 @@ protected:
         SetLiveSessions(nullptr);
     }
 
-    LiveServer live_;
+    testsupport::LiveServer live_{{qorvlivesrv::WithPublishAdmission(RtmpPublishAdmission())}};
     qorvlivesrv::SessionPtr stream_;
     FlvCtxPtr ctx_;
     std::string issued_;
@@ -126,9 +102,7 @@ TEST_F(RtmpAdmission, TheServerRefusesAnUnissuedPublisher) {
     std::string error;
     ASSERT_TRUE(fake_media::writeFlv(file, fs, error)) << error;
     auto publish = [&](const std::string& name, const std::string& tag) {
-        return std::make_unique<Child>(std::vector<std::string>{"/usr/bin/ffmpeg", "-v", "error", "-re", "-i", file, "-c",
-                                                                "copy", "-f", "flv", live_.rtmp(name)},
-                                       dir.path, tag);
+        return std::make_unique<Child>(live_.publishArgs(file, name), dir.path, tag);
     };
 
     auto refused = publish(kDid + "_ffeeddccbbaa99887766554433221100", "refused");

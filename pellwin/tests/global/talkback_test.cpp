@@ -17,6 +17,7 @@
 #include "qorvrtsp/qorvlivesrv/adts.h"
 #include "qorvrtsp/qorvlivesrv/server.h"
 #include "support/dialled_camera.h"
+#include "support/live_server.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
 #include "testsupport/wait.h"
@@ -137,33 +138,10 @@ TEST_F(Talkback, TwoMessagesToAPacketFromTheConfigurationOn) {
     });
 }
 
-struct LiveServer {
-    std::shared_ptr<qorvlivesrv::Server> srv;
-    std::thread runner;
-    bool up = false;
-    LiveServer() {
-        auto c = qorvlivesrv::StartupConfig(0, 0, 0);
-        c.HttpsFlvEnable = false;
-        c.DummyAudioEnable = false;
-        auto made = qorvlivesrv::Server::NewServer({qorvlivesrv::WithPublishAdmission(RtmpPublishAdmission()),
-                                                    qorvlivesrv::WithNotifyOnPubStart(LiveOnPubStart),
-                                                    qorvlivesrv::WithNotifyOnPubStop(LiveOnPubStop)},
-                                                   c);
-        EXPECT_TRUE(made.ok());
-        if (!made.ok()) return;
-        srv = made.value();
-        runner = std::thread([this] { (void)srv->Run(); });
-        up = srv->baseServer->WaitRunning(60s);
-    }
-    ~LiveServer() {
-        if (!srv) return;
-        srv->Stop();
-        runner.join();
-    }
-};
-
 TEST_F(Talkback, FfmpegPublishingAtTheIssuedNameReachesTheCamera) {
-    LiveServer live;
+    testsupport::LiveServer live({qorvlivesrv::WithPublishAdmission(RtmpPublishAdmission()),
+                                  qorvlivesrv::WithNotifyOnPubStart(LiveOnPubStart),
+                                  qorvlivesrv::WithNotifyOnPubStop(LiveOnPubStop)});
     ASSERT_TRUE(live.up);
     SetLiveSessions(live.srv->Session);
     const std::string port = std::to_string(live.srv->baseServer->RtmpPort());
@@ -194,9 +172,7 @@ TEST_F(Talkback, FfmpegPublishingAtTheIssuedNameReachesTheCamera) {
     fs.audioRate = 16000;
     std::string error;
     ASSERT_TRUE(fake_media::writeFlv(file, fs, error)) << error;
-    Child ffmpeg({"/usr/bin/ffmpeg", "-v", "error", "-re", "-i", file, "-c", "copy", "-f", "flv",
-                  "rtmp://127.0.0.1:" + port + "/live/" + name},
-                 dir.path, "publish");
+    Child ffmpeg(live.publishArgs(file, name), dir.path, "publish");
     ASSERT_TRUE(ffmpeg.Started());
     ASSERT_TRUE(waitUntil([&] { return ctx->HasRtmpPub(name) && RunningTalkbackTasks() == 1; }, 60s));
     std::vector<qerpc_peer::Frame> got;

@@ -14,6 +14,7 @@
 #include "logic/lconngetflv.h"
 #include "logic/lopendevice.h"
 #include "qorvrtsp/qorvlivesrv/server.h"
+#include "support/live_server.h"
 #include "support/log_capture.h"
 #include "testsupport/wait.h"
 
@@ -24,28 +25,6 @@ using namespace std::chrono_literals;
 using ostrel::testsupport::waitUntil;
 
 constexpr uint64_t kAudioPlay = 2614, kVideoPlay = 2610, kScreenshot = 2663;
-
-struct LiveServer {
-    std::shared_ptr<qorvlivesrv::Server> srv;
-    std::thread runner;
-    bool up = false;
-    LiveServer() {
-        auto c = qorvlivesrv::StartupConfig(0, 0, 0);
-        c.HttpsFlvEnable = false;
-        c.DummyAudioEnable = false;
-        auto made = qorvlivesrv::Server::NewServer({}, c);
-        EXPECT_TRUE(made.ok());
-        if (!made.ok()) return;
-        srv = made.value();
-        runner = std::thread([this] { (void)srv->Run(); });
-        up = srv->baseServer->WaitRunning(60s);
-    }
-    ~LiveServer() {
-        if (!srv) return;
-        srv->Stop();
-        runner.join();
-    }
-};
 
 // The requests of one command the camera received, as JSON.
 std::vector<std::string> asked(LanCamera& cam, uint64_t cmdId) {
@@ -114,7 +93,7 @@ protected:
         return found ? live : nullptr;
     }
 
-    LiveServer live_;
+    testsupport::LiveServer live_;
     Cameras cams_;
     std::vector<std::string> ids_;
 };
