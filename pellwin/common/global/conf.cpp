@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "baselib/common/files.h"
+#include "common/global/flvsign.h"
+#include "common/global/flvsignsecret.h"
 #include "jsonrecord/jsonrecord.h"
 #include "logs/qelog.h"
 #include "micro/mbase/mbase.h"
@@ -165,6 +167,10 @@ std::pair<svc::MSConfig, Status> LoadConf(const std::string& path, const std::st
     setConfDefault(PrivateConf);
     // A failed load ends start-up: nothing of it is handed on.
     if (out.second.ok()) handOn(out.first, PrivateConf);
+    // A refused secret file is logged; the signer then keeps a secret of its
+    // own for this run, so links never fall back to a guessable one.
+    if (out.second.ok() && clusterServers.empty()) (void)InitFlvSignSecret(path, PrivateConf.FlvSignKey);
+    else if (out.second.ok() && !PrivateConf.FlvSignKey.empty()) SetFlvSignSecret(PrivateConf.FlvSignKey);
     return out;
 }
 

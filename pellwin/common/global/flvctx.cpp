@@ -1,6 +1,7 @@
 #include "common/global/flvctx.h"
 
 #include <algorithm>
+#include <any>
 
 #include "common/global/flvctx_state.h"
 #include "qorvrtsp/qorvlivesrv/client.h"
@@ -12,6 +13,12 @@ FlvCtx::FlvCtx(std::string uid) : Uid(std::move(uid)), st_(std::make_unique<Stat
 FlvCtx::~FlvCtx() = default;
 FlvCtx::FlvCtx(FlvCtx&&) noexcept = default;
 FlvCtx& FlvCtx::operator=(FlvCtx&&) noexcept = default;
+
+FlvCtxPtr FlvCtxOf(const qorvlivesrv::Session& live) {
+    auto [value, has] = live.GetValue("ctx");
+    const auto* ctx = has ? std::any_cast<FlvCtxPtr>(&value) : nullptr;
+    return ctx ? *ctx : nullptr;
+}
 
 void FlvCtx::SetFlvCtx(qorvlivesrv::Session& live) { live.SetValue("ctx", FlvCtxPtr(shared_from_this())); }
 
@@ -46,6 +53,20 @@ void FlvCtx::DelAllRtmpPub() {
 bool FlvCtx::HasRtmpPub(const std::string& name) const {
     std::lock_guard<std::mutex> g(st_->rtmpMu);
     return st_->Rtmp.count(name) != 0;
+}
+
+void FlvCtx::IssueRtmpStream(const std::string& name) {
+    // Every link request issues a name; a client asking again and again must
+    // not grow the list without end.
+    constexpr size_t kMaxIssued = 64;
+    std::lock_guard<std::mutex> g(st_->rtmpMu);
+    st_->issued.push_back(name);
+    while (st_->issued.size() > kMaxIssued) st_->issued.pop_front();
+}
+
+bool FlvCtx::IsIssuedRtmpStream(const std::string& name) const {
+    std::lock_guard<std::mutex> g(st_->rtmpMu);
+    return std::find(st_->issued.begin(), st_->issued.end(), name) != st_->issued.end();
 }
 
 void FlvCtx::SetIfrmeStart(bool started) {

@@ -45,6 +45,10 @@ public:
     // Ends every registered pull; the names stay registered.
     void DelAllRtmpPub();
     bool HasRtmpPub(const std::string& name) const;
+    // The RTMP stream names handed out in this stream's links: only these
+    // may publish talk-back to the device. The oldest go first past a cap.
+    void IssueRtmpStream(const std::string& name);
+    bool IsIssuedRtmpStream(const std::string& name) const;
 
     void SetIfrmeStart(bool started);
     bool GetIfrmeStart() const;
@@ -82,5 +86,8 @@ private:
     std::unique_ptr<State> st_;
 };
 using FlvCtxPtr = std::shared_ptr<FlvCtx>;
+
+// The context stored in a live session, or none.
+FlvCtxPtr FlvCtxOf(const qorvlivesrv::Session& live);
 
 }  // namespace pellwin::global

@@ -1,6 +1,7 @@
 // The lockable state of a FlvCtx, shared by its two source files.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@ struct FlvCtx::State {
 
     mutable std::mutex rtmpMu;
     std::map<std::string, std::shared_ptr<qorvlivesrv::Client>> Rtmp;
+    std::deque<std::string> issued;  // oldest first
 
     // The dumps and the PCM buffer: written from the A/V task and from
     // talk-back publisher tasks.

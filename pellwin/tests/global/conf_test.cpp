@@ -248,7 +248,11 @@ TEST_F(Conf, NoSecretReachesTheLog) {
 // The sample configuration documents the defaults: loading it changes no
 // setting of this installation.
 TEST_F(Conf, TheSampleConfigurationHoldsTheDefaults) {
-    auto [outer, st] = LoadConf(SAMPLE_CONFIG);
+    // Loaded from a copy: loading makes the link-signing secret beside the
+    // file, which must not land in the source tree.
+    const fs::path sample = dir_ / "service.sample.json";
+    fs::copy_file(SAMPLE_CONFIG, sample);
+    auto [outer, st] = LoadConf(sample.string());
     ASSERT_TRUE(st.ok()) << st.error().text();
     PrivateConfig defaults;
     setConfDefault(defaults);

@@ -1,0 +1,72 @@
+#include "logic/flvdevice.h"
+
+#include <chrono>
+#include <thread>
+
+#include "common/global/global.h"
+#include "logic/logic.h"
+
+namespace pellwin::logic {
+
+namespace {
+
+// The camera takes a moment between being asked for a cover and for its
+// streams; asking sooner loses the first command on some models.
+constexpr auto kBeforePlay = std::chrono::milliseconds(200);
+constexpr auto kBetweenPlays = std::chrono::milliseconds(100);
+
+DevicePlayResult failed(uint64_t code, Error e) {
+    DevicePlayResult r;
+    r.code = code;
+    r.err = std::move(e);
+    return r;
+}
+
+}  // namespace
+
+DevicePlayResult devicePlay(const logs::QELogPtr& log, const std::string& uid, const std::string& did, int32_t channel,
+                            int32_t qos, int32_t format, bool cover) {
+    auto [link, found] = global::GetRavlink(uid, did);
+    if (!found || !link) return failed(kCodeNoConnection, Error::Format("uid: %s, did: %s, 没有发现连接", uid, did));
+
+    DevicePlayResult r;
+    if (cover) {
+        auto shot = uauser::Screenshot(*link, channel);
+        if (shot.ok()) {
+            r.cover = shot.value();
+            log->Infof("获取设备封面 did: %s , qos: %d ,channel: %d , uid: %s, screenshot.Body.Len: %d(%d).", did, qos,
+                       channel, uid, static_cast<int64_t>(r.cover->Body.size()), r.cover->Format);
+        } else {
+            log->Warnf("获取设备封面 did: %s , qos: %d ,channel: %d , uid: %s, screenshot err: %v.", did, qos, channel,
+                       uid, shot.error());
+        }
+    }
+
+    log->Infof("通知设备推流 did: %s , qos: %d ,channel: %d , uid: %s", did, qos, channel, uid);
+    std::this_thread::sleep_for(kBeforePlay);
+    auto audio = uauser::AudioPlay(*link, channel);
+    if (!audio.ok())
+        return failed(kCodeDeviceFailed, Error::Format("did: %s , conn.AudioPlay(%v), %s", did, channel, audio.error()));
+    r.ai = audio.value();
+
+    std::this_thread::sleep_for(kBetweenPlays);
+    auto video = uauser::VideoPlayAdv(*link, channel, qos, 0, format);
+    if (!video.ok())
+        return failed(kCodeDeviceFailed,
+                      Error::Format("did: %s , conn.VideoPlay(%v, %v, %v), %s", did, channel, qos, 0, video.error()));
+    r.vi = video.value();
+    log->Infof("did: %s , VideoInfo: %+v", did, Sprintf("{Code:%d Qos:%d Fps:%d Format:%d Render:%d}", r.vi.Code,
+                                                          r.vi.Qos, r.vi.Fps, r.vi.Format, r.vi.Render));
+    log->Infof("did: %s , AudioInfo: %v", did, Sprintf("{%d %d %d %d %d %d %d}", r.ai.Code, r.ai.Codec, r.ai.Rate,
+                                                         r.ai.Bit, r.ai.Track, r.ai.Render, r.ai.Fps));
+    return r;
+}
+
+void deviceClose(const logs::QELogPtr& log, const std::string& uid, const std::string& did) {
+    auto [link, found] = global::GetRavlink(uid, did);
+    if (!found || !link) return;
+    auto st = link->Close();
+    if (!st.ok()) log->Errorf("did: %s ,Close err: %v", did, st.error());
+}
+
+}  // namespace pellwin::logic

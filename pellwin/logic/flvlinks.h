@@ -1,0 +1,28 @@
+// The three links of a live stream that the client opens: the HTTPS-FLV
+// stream, the signed MJPEG view and the RTMP address for talk-back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/global/flvctx.h"
+
+namespace pellwin::logic {
+
+// "https://<live_domain>:<flvhttps_port>/live/<path>.flv"; the same for a
+// live session's whole life.
+std::string GetFlvLink(const std::string& path);
+// A new link on every call: a random segment, the did, the time now and its
+// signature. The scheme is the one the agent's listener on mjpeghttps_port
+// speaks.
+std::string GetMjpegLink(const std::string& did);
+// The same with the time given (for the reply builder's callers and tests).
+std::string GetMjpegLinkAt(const std::string& did, int64_t reqTime);
+// "rtmp://<live_domain>:<rtmp_port>/live/<name>".
+std::string GetRtmpLink(const std::string& name);
+// A new stream name for the did's talk-back, "<did>_<uuid>".
+std::string NewRtmpStreamName(const std::string& did);
+// A new name, recorded in the stream's context as issued, as its link.
+std::string IssueRtmpLink(global::FlvCtx& ctx, const std::string& did);
+
+}  // namespace pellwin::logic

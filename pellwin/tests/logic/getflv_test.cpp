@@ -1,0 +1,326 @@
+// Live-stream links end to end: ConnGetFlv against a running live server and
+// cameras of the qerpc peer's camera mode over real LAN connections, the
+// reuse of a stream, who may join it, the failures that close it, the
+// recording key, and the close handler running twice.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "common/global/flvcheck.h"
+#include "common/global/flvctx.h"
+#include "device_rig.h"
+#include "logic/flvclose.h"
+#include "logic/lconngetflv.h"
+#include "logic/lopendevice.h"
+#include "qorvrtsp/qorvlivesrv/server.h"
+#include "support/live_server.h"
+#include "support/log_capture.h"
+#include "testsupport/wait.h"
+
+namespace pellwin::logic::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ostrel::testsupport::waitUntil;
+
+constexpr uint64_t kAudioPlay = 2614, kVideoPlay = 2610, kScreenshot = 2663;
+
+// The requests of one command the camera received, as JSON.
+std::vector<std::string> asked(LanCamera& cam, uint64_t cmdId) {
+    std::vector<std::string> out;
+    for (const auto& f : cam.cam->Frames())
+        if (f.frame.rpcType == packets::kRPCRequest && f.frame.cmdId == cmdId) out.push_back(f.json);
+    return out;
+}
+
+void scriptPlays(LanCamera& cam) {
+    std::string error;
+    ASSERT_TRUE(cam.cam->ScriptJson(kAudioPlay, R"({"codec":101,"rate":16000,"bit":16,"track":1})", error)) << error;
+    ASSERT_TRUE(cam.cam->ScriptJson(kVideoPlay, R"({"qos":2,"fps":25,"format":1})", error)) << error;
+    ASSERT_TRUE(cam.cam->ScriptJson(kScreenshot, R"({"format":3,"body":"/9j/4A=="})", error)) << error;
+}
+
+ConnGetFlv::Req flvReq(const global::SessionInfoPtr& s, const std::string& did, int32_t channel, int32_t qos,
+                       int32_t format) {
+    ConnGetFlv::Req r;
+    r.set_session_id(s->SessionID);
+    r.set_did(did);
+    r.set_channel(channel);
+    r.set_qos(qos);
+    r.set_format(format);
+    return r;
+}
+
+std::string flvPath(const std::string& link) {
+    std::smatch m;
+    static const std::regex shape(R"(^https://127\.0\.0\.1:8443/live/([0-9a-f]{32})\.flv$)");
+    return std::regex_match(link, m, shape) ? m[1].str() : "";
+}
+
+class GetFlv : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { global::InitPackage(); }
+    void SetUp() override {
+        ASSERT_TRUE(live_.up);
+        global::SetLiveSessions(live_.srv->Session);
+        global::PrivateConf.LiveDomain = "127.0.0.1";
+        global::PrivateConf.FlvhttpsPort = 8443;
+        global::PrivateConf.MjpeghttpsPort = 5443;
+        global::PrivateConf.RtmpPort = 1935;
+    }
+    void TearDown() override {
+        live_.srv->Session->RangeSession(
+            [&](const std::string& id, const qorvlivesrv::SessionPtr&) { ids_.push_back(id); });
+        for (const auto& id : ids_) live_.srv->Session->CloseSession(id);
+        (void)global::ConnectionCache.IterCb([](const std::string& k, const global::ConnectionInfoPtr& ci) {
+            if (ci && ci->Conn) (void)ci->Conn->Close();
+            global::ConnectionCache.Remove(k);
+        });
+        (void)global::SessionCache.IterCb(
+            [](const std::string& k, const global::SessionInfoPtr&) { global::SessionCache.Remove(k); });
+        global::SetLiveSessions(nullptr);
+        global::PrivateConf = global::PrivateConfig{};
+    }
+    uauser::RavlinkPtr open(const global::SessionInfoPtr& s, const std::string& did) {
+        auto [r, code, err] = LOpenDevice(ctxOf(s), openReq(s, did));
+        EXPECT_EQ(code, 0u) << (err ? err->text() : "");
+        auto [link, ok] = global::GetRavlink(s->Username, did);
+        return ok ? link : nullptr;
+    }
+    qorvlivesrv::SessionPtr liveOf(const std::string& did) {
+        auto [live, found] = live_.srv->Session->GetSession(did);
+        return found ? live : nullptr;
+    }
+
+    testsupport::LiveServer live_;
+    Cameras cams_;
+    std::vector<std::string> ids_;
+};
+
+TEST_F(GetFlv, ANewStreamThenTheSameStreamJoined) {
+    auto& cam = cams_.Add("cam-flv");
+    scriptPlays(cam);
+    auto s = makeSession("u1", "s1");
+    ASSERT_NE(open(s, "cam-flv"), nullptr);
+
+    testsupport::LogCapture logs;
+    auto [r1, c1, e1] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, "cam-flv", 1, 2, 1));
+    ASSERT_EQ(c1, 0u) << (e1 ? e1->text() : "");
+    EXPECT_EQ(r1->qos(), 2);
+    EXPECT_EQ(r1->format(), 1);
+    const std::string path = flvPath(r1->flv_link());
+    ASSERT_FALSE(path.empty()) << r1->flv_link();
+    EXPECT_EQ(r1->rtmp_link().rfind("rtmp://127.0.0.1:1935/live/cam-flv_", 0), 0u) << r1->rtmp_link();
+    EXPECT_EQ(r1->mjpeg_link().rfind("http://127.0.0.1:5443/v3/useragent/mjpeg/", 0), 0u) << r1->mjpeg_link();
+
+    auto live = liveOf("cam-flv");
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->Path(), path);
+    EXPECT_FALSE(live->IsAutoClose());
+    EXPECT_TRUE(live->HasMjpeg());
+    auto ctx = global::FlvCtxOf(*live);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->Uid, "u1");
+    EXPECT_EQ(ctx->Qos, 2);
+    EXPECT_FALSE(ctx->NeedRecord);
+    const std::string name1 = r1->rtmp_link().substr(std::string("rtmp://127.0.0.1:1935/live/").size());
+    EXPECT_TRUE(ctx->IsIssuedRtmpStream(name1));
+    EXPECT_EQ(asked(cam, kAudioPlay), std::vector<std::string>{R"({"channel":1})"});
+    ASSERT_EQ(asked(cam, kVideoPlay).size(), 1u);
+    EXPECT_TRUE(asked(cam, kScreenshot).empty()) << "a cover only for a recording";
+
+    auto [r2, c2, e2] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, "cam-flv", 2, 3, 0));
+    ASSERT_EQ(c2, 0u) << (e2 ? e2->text() : "");
+    EXPECT_EQ(r2->flv_link(), r1->flv_link());
+    EXPECT_NE(r2->mjpeg_link(), r1->mjpeg_link());
+    EXPECT_NE(r2->rtmp_link(), r1->rtmp_link());
+    EXPECT_EQ(liveOf("cam-flv"), live);
+    EXPECT_EQ(global::FlvCtxOf(*live), ctx) << "the stream's context is kept";
+    EXPECT_EQ(ctx->Qos, 2);
+    const auto audio = asked(cam, kAudioPlay);
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[1], R"({"channel":2})");
+    const auto video = asked(cam, kVideoPlay);
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_NE(video[1].find(R"("channel":2)"), std::string::npos) << video[1];
+    EXPECT_NE(video[1].find(R"("qos":3)"), std::string::npos) << video[1];
+
+    for (const auto& line : logs.RawLines()) {
+        EXPECT_EQ(line.find("sign_key="), std::string::npos) << line;
+        EXPECT_EQ(line.find("/v3/useragent/mjpeg/"), std::string::npos) << line;
+    }
+}
+
+TEST_F(GetFlv, AnotherUserJoinsOnlyUnderItsOwnConnection) {
+    auto& cam = cams_.Add("cam-shared");
+    scriptPlays(cam);
+    auto owner = makeSession("u1", "s1");
+    ASSERT_NE(open(owner, "cam-shared"), nullptr);
+    auto [r1, c1, e1] = LConnGetFlv(ctxOf(owner), nullptr, nullptr, flvReq(owner, "cam-shared", 1, 2, 1));
+    ASSERT_EQ(c1, 0u) << (e1 ? e1->text() : "");
+
+    auto other = makeSession("u2", "s2");
+    auto [r2, c2, e2] = LConnGetFlv(ctxOf(other), nullptr, nullptr, flvReq(other, "cam-shared", 1, 2, 1));
+    EXPECT_EQ(c2, kCodeNoConnection);
+    ASSERT_TRUE(e2.has_value());
+    EXPECT_EQ(e2->text(), "did: cam-shared, 连接未建立");
+    EXPECT_TRUE(r2->flv_link().empty());
+    EXPECT_EQ(asked(cam, kAudioPlay).size(), 1u) << "the owner's connection was not used";
+
+    auto own = open(other, "cam-shared");
+    ASSERT_NE(own, nullptr);
+    auto [r3, c3, e3] = LConnGetFlv(ctxOf(other), nullptr, nullptr, flvReq(other, "cam-shared", 1, 2, 1));
+    ASSERT_EQ(c3, 0u) << (e3 ? e3->text() : "");
+    EXPECT_EQ(r3->flv_link(), r1->flv_link());
+    EXPECT_EQ(global::FlvCtxOf(*liveOf("cam-shared"))->Uid, "u1");
+}
+
+TEST_F(GetFlv, NoConnectionLeavesNoStream) {
+    auto s = makeSession("u1", "s1");
+    auto [r, c, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, "cam-none", 1, 2, 1));
+    EXPECT_EQ(c, kCodeNoConnection);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->text(), "uid: u1, did: cam-none, 没有发现连接");
+    EXPECT_EQ(liveOf("cam-none"), nullptr);
+}
+
+TEST_F(GetFlv, AReusedStreamWhoseOwnerIsGoneIsRemadeForTheCaller) {
+    auto& cam = cams_.Add("cam-gone");
+    scriptPlays(cam);
+    auto owner = makeSession("u1", "s1");
+    auto link = open(owner, "cam-gone");
+    ASSERT_NE(link, nullptr);
+    auto [r1, c1, e1] = LConnGetFlv(ctxOf(owner), nullptr, nullptr, flvReq(owner, "cam-gone", 1, 2, 1));
+    ASSERT_EQ(c1, 0u) << (e1 ? e1->text() : "");
+    // The owner's connection leaves the table without closing the stream.
+    global::ConnectionCache.Remove(global::ConnKey("u1", "cam-gone"));
+
+    auto caller = makeSession("u2", "s2");
+    ASSERT_NE(open(caller, "cam-gone"), nullptr);
+    // The caller has its own connection, so the stream is served under it.
+    auto [r2, c2, e2] = LConnGetFlv(ctxOf(caller), nullptr, nullptr, flvReq(caller, "cam-gone", 1, 2, 1));
+    ASSERT_EQ(c2, 0u) << (e2 ? e2->text() : "");
+    EXPECT_EQ(r2->flv_link(), r1->flv_link());
+
+    // The owner asking again finds its connection gone: the stream is
+    // closed and remade, and with no connection of the owner's either
+    // nothing is left.
+    auto [r3, c3, e3] = LConnGetFlv(ctxOf(owner), nullptr, nullptr, flvReq(owner, "cam-gone", 1, 2, 1));
+    EXPECT_EQ(c3, kCodeNoConnection);
+    EXPECT_EQ(liveOf("cam-gone"), nullptr);
+    (void)link->Close();
+}
+
+TEST_F(GetFlv, CameraRefusals) {
+    struct Case {
+        const char* name;
+        bool reused;
+        uint64_t refused;
+        const char* text;
+        size_t videoAsks;
+        bool streamKept;
+    } cases[] = {
+        {"new stream, audio refused", false, kAudioPlay, "did: cam-refuse , conn.AudioPlay(1), ", 0, false},
+        {"reused stream, video refused", true, kVideoPlay, "did: cam-refuse , conn.VideoPlay(1, 2, 0), ", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cameras cams;
+        LanCamera& cam = cams.Add("cam-refuse");
+        scriptPlays(cam);
+        auto s = makeSession("u1", "s1");
+        auto link = open(s, "cam-refuse");
+        ASSERT_NE(link, nullptr);
+        if (c.reused) {
+            auto [r0, c0, e0] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, "cam-refuse", 1, 2, 1));
+            ASSERT_EQ(c0, 0u) << (e0 ? e0->text() : "");
+        }
+        qerpc_peer::Reply no;
+        no.code = 7;
+        cam.cam->Script(c.refused, no);
+        auto [r, code, err] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, "cam-refuse", 1, 2, 1));
+        EXPECT_EQ(code, kCodeDeviceFailed);
+        ASSERT_TRUE(err.has_value());
+        EXPECT_EQ(err->text().rfind(c.text, 0), 0u) << err->text();
+        EXPECT_TRUE(r->flv_link().empty());
+        EXPECT_EQ(asked(cam, kVideoPlay).size(), c.videoAsks);
+        EXPECT_EQ(liveOf("cam-refuse") != nullptr, c.streamKept);
+        if (!c.streamKept) {
+            // The close handler closed the connection with the stream.
+            EXPECT_TRUE(cam.cam->Peer().WaitLive(0, 30s));
+            auto [gone, found] = global::GetRavlink("u1", "cam-refuse");
+            EXPECT_FALSE(found && gone);
+        }
+        live_.srv->Session->CloseSession("cam-refuse");
+        (void)link->Close();
+        global::ConnectionCache.Remove(global::ConnKey("u1", "cam-refuse"));
+    }
+}
+
+TEST_F(GetFlv, RecordKeyOfTheWrongLengthMakesNoStream) {
+    auto& cam = cams_.Add("cam-key");
+    scriptPlays(cam);
+    auto s = makeSession("u1", "s1");
+    ASSERT_NE(open(s, "cam-key"), nullptr);
+    global::PrivateConf.Oss.Enable = true;
+    auto req = flvReq(s, "cam-key", 1, 2, 1);
+    req.set_record_sec(2);
+    const std::string key(31, 'k');
+    req.set_record_key(key);
+    testsupport::LogCapture logs;
+    auto [r, c, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, req);
+    EXPECT_EQ(c, kCodeEmptyField);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->text().find(key), std::string::npos);
+    EXPECT_EQ(liveOf("cam-key"), nullptr);
+    EXPECT_TRUE(asked(cam, kAudioPlay).empty());
+    for (const auto& line : logs.RawLines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
+}
+
+TEST_F(GetFlv, WithoutObjectStorageNothingIsRecorded) {
+    auto& cam = cams_.Add("cam-norec");
+    scriptPlays(cam);
+    auto s = makeSession("u1", "s1");
+    ASSERT_NE(open(s, "cam-norec"), nullptr);
+    auto req = flvReq(s, "cam-norec", 1, 2, 1);
+    req.set_record_sec(30);
+    testsupport::LogCapture logs;
+    auto [r, c, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, req);
+    ASSERT_EQ(c, 0u) << (e ? e->text() : "");
+    EXPECT_TRUE(logs.Has("ConnGetFlv, global.PConf.Oss.Enable: false, reset req.RecordSec: 0."));
+    auto ctx = global::FlvCtxOf(*liveOf("cam-norec"));
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_FALSE(ctx->NeedRecord);
+    EXPECT_TRUE(asked(cam, kScreenshot).empty());
+}
+
+TEST_F(GetFlv, TheCloseHandlerTwiceClosesOnce) {
+    auto& cam = cams_.Add("cam-close");
+    auto s = makeSession("u1", "s1");
+    auto link = open(s, "cam-close");
+    ASSERT_NE(link, nullptr);
+    auto made = live_.srv->Session->CreateSession("cam-close", "0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(made.ok());
+    auto live = made.value();
+    auto ctx = std::make_shared<global::FlvCtx>("u1");
+    ctx->NeedRecord = true;
+    ctx->SetFlvCtx(*live);
+    auto record = ctx->GetRecordCtx();
+    record->StartRecord();
+    ASSERT_NE(record->GetStatus(), 0);
+
+    testsupport::LogCapture logs;
+    auto log = logs::DefaultLog();
+    FlvClose(log, "u1", *live);
+    EXPECT_TRUE(cam.cam->Peer().WaitLive(0, 30s));
+    EXPECT_EQ(record->GetStatus(), 0);
+    FlvClose(log, "u1", *live);
+    EXPECT_EQ(record->GetStatus(), 0);
+    EXPECT_FALSE(logs.Has(",Close err:")) << "the second run found no connection to close";
+    auto [gone, found] = global::GetRavlink("u1", "cam-close");
+    EXPECT_FALSE(found && gone);
+}
+
+}  // namespace
+}  // namespace pellwin::logic::testing
