@@ -3,8 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "common/aconvert/convertrow.h"
 #include "common/global/global.h"
+#include "common/global/ravlink_av.h"
 #include "logic/logic.h"
+#include "logic/openconvert.h"
 
 namespace pellwin::logic {
 
@@ -20,6 +23,10 @@ DevicePlayResult failed(uint64_t code, Error e) {
     r.code = code;
     r.err = std::move(e);
     return r;
+}
+
+std::string audioText(const uauser::AudioInfo& a) {
+    return Sprintf("{%d %d %d %d %d %d %d}", a.Code, a.Codec, a.Rate, a.Bit, a.Track, a.Render, a.Fps);
 }
 
 }  // namespace
@@ -57,8 +64,19 @@ DevicePlayResult devicePlay(const logs::QELogPtr& log, const std::string& uid, c
     r.vi = video.value();
     log->Infof("did: %s , VideoInfo: %+v", did, Sprintf("{Code:%d Qos:%d Fps:%d Format:%d Render:%d}", r.vi.Code,
                                                           r.vi.Qos, r.vi.Fps, r.vi.Format, r.vi.Render));
-    log->Infof("did: %s , AudioInfo: %v", did, Sprintf("{%d %d %d %d %d %d %d}", r.ai.Code, r.ai.Codec, r.ai.Rate,
-                                                         r.ai.Bit, r.ai.Track, r.ai.Render, r.ai.Fps));
+    if (global::AudioHander() && r.vi.Code == 0) {
+        const auto row = aconvert::ConvertRowFor(aconvert::Direction::kDeviceToClient, r.ai.Codec, r.ai.Rate, 0);
+        const auto fd = OpenConvertChannel(did, row, audioText(r.ai), "ai");
+        // Marked only with a channel to convert through, as for the audio
+        // start command: a mark without one fails every later audio frame.
+        if (fd) {
+            link->C2aCtype.store(row->type);
+            link->C2aState.store(1);
+        }
+        log->Debugf("audioConvert, C2aState: %d(%d), did: %s, fd: %d.", link->C2aState.load(), link->C2aCtype.load(),
+                    did, fd.value_or(0));
+    }
+    log->Infof("did: %s , AudioInfo: %v", did, audioText(r.ai));
     return r;
 }
 

@@ -7,12 +7,12 @@
 namespace pellwin::logic {
 
 std::optional<int64_t> OpenConvertChannel(const std::string& did, const std::optional<aconvert::ConvertRow>& row,
-                           const std::string& reply) {
+                                          const std::string& reply, const char* key) {
     auto conv = global::AudioHander();
     if (!conv || !row) return std::nullopt;
     auto fd = conv->CreateFD(did, row->type, row->inRate, row->outRate, 1);
     if (!fd.ok()) {
-        logs::DefaultLog()->With("resp", reply)->Warnf("audioConvert, global.AudioHander.CreateFD(), %s.", fd.error());
+        logs::DefaultLog()->With(key, reply)->Warnf("audioConvert, global.AudioHander.CreateFD(), %s.", fd.error());
         return std::nullopt;
     }
     return fd.value();

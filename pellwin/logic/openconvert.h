@@ -10,9 +10,9 @@
 
 namespace pellwin::logic {
 
-// A failed open is a warning with `reply` attached.
+// A failed open is a warning with `reply` attached under `key`.
 std::optional<int64_t> OpenConvertChannel(const std::string& did, const std::optional<aconvert::ConvertRow>& row,
-                           const std::string& reply);
+                                          const std::string& reply, const char* key = "resp");
 
 // The camera's audio description, as both play replies carry it.
 template <typename Resp>

@@ -7,9 +7,12 @@
 #include <regex>
 #include <thread>
 
+#include "common/aconvert/aconvert.h"
 #include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
+#include "common/global/ravlink_av.h"
 #include "device_rig.h"
+#include "fake_aconvert.h"
 #include "logic/flvclose.h"
 #include "logic/lconngetflv.h"
 #include "logic/lopendevice.h"
@@ -174,6 +177,51 @@ TEST_F(GetFlv, AnotherUserJoinsOnlyUnderItsOwnConnection) {
     ASSERT_EQ(c3, 0u) << (e3 ? e3->text() : "");
     EXPECT_EQ(r3->flv_link(), r1->flv_link());
     EXPECT_EQ(global::FlvCtxOf(*liveOf("cam-shared"))->Uid, "u1");
+}
+
+// The camera's audio converted towards the client: a channel opened by the
+// camera's codec marks the connection; a refused channel marks nothing.
+TEST_F(GetFlv, TheCamerasAudioGetsAConversionChannelOnlyWhenOneOpens) {
+    fakeaconvert::FakeAconvert service;
+    global::SetAudioHander(aconvert::AudioConvert::NewAConvert(service.Path()));
+    struct Case {
+        const char* did;
+        const char* audio;
+        bool refuse;
+        std::vector<int64_t> open;  // empty: none asked for
+        int state;
+    } cases[] = {
+        {"cam-cv21", R"({"codec":21,"rate":8000,"bit":16,"track":1})", false, {2, 8000, 8000, 1}, 1},
+        {"cam-cv121", R"({"codec":121,"rate":8000,"bit":16,"track":1})", false, {0, 8000, 16000, 1}, 1},
+        {"cam-cv101", R"({"codec":101,"rate":16000,"bit":16,"track":1})", false, {}, 0},
+        {"cam-cvbad", R"({"codec":41,"rate":8000,"bit":16,"track":1})", true, {1, 8000, 8000, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        auto& cam = cams_.Add(c.did);
+        scriptPlays(cam);
+        std::string error;
+        ASSERT_TRUE(cam.cam->ScriptJson(kAudioPlay, c.audio, error)) << error;
+        service.Script(c.refuse ? fakeaconvert::Action::NoInteger : fakeaconvert::Action::Answer);
+        auto s = makeSession(std::string("u-") + c.did, std::string("s-") + c.did);
+        auto link = open(s, c.did);
+        ASSERT_NE(link, nullptr) << c.did;
+        const size_t before = service.Requests().size();
+        auto [r, code, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, c.did, 1, 2, 1));
+        ASSERT_EQ(code, 0u) << c.did << " " << (e ? e->text() : "");
+        std::vector<std::vector<int64_t>> opens;
+        const auto requests = service.Requests();
+        for (size_t i = before; i < requests.size(); ++i)
+            if (requests[i].cid == aconvert::kCidOpen) opens.push_back(requests[i].ints);
+        if (c.open.empty()) {
+            EXPECT_TRUE(opens.empty()) << c.did;
+        } else {
+            ASSERT_EQ(opens.size(), 1u) << c.did;
+            EXPECT_EQ(opens[0], c.open) << c.did;
+        }
+        EXPECT_EQ(link->C2aState.load(), c.state) << c.did;
+        if (c.state == 1) EXPECT_EQ(link->C2aCtype.load(), c.open[0]) << c.did;
+    }
+    global::SetAudioHander(nullptr);
 }
 
 TEST_F(GetFlv, NoConnectionLeavesNoStream) {
