@@ -63,6 +63,10 @@ public:
     std::mutex WebsocketLock;
     std::shared_ptr<uauser::LocalConnData> BleWifi;
     std::shared_ptr<ReplyRegistry> SafeChan;
+    // Orders the commands that read, decide and change session state in one
+    // step: the push client's start and stop, the BLE provisioning codec and
+    // the data-point decoder. Never held across network I/O.
+    std::mutex CmdLock;
 
     WebsocketConnPtr WebsocketConn() const { return std::atomic_load(&websocketConn_); }
     void SetWebsocketConn(WebsocketConnPtr c) { std::atomic_store(&websocketConn_, std::move(c)); }
