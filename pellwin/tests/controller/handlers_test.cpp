@@ -1,0 +1,207 @@
+// The controllers' qerpc handlers over a real qerpc TCP server on
+// 127.0.0.1, with sessions and idle connections in the agent's tables.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "controller/apicontroller.h"
+#include "support/api_qerpc_fixture.h"
+#include "support/log_capture.h"
+#include "support/session_tables.h"
+
+namespace pellwin::controller {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Handlers : useragent::ApiTcpServer {
+    testsupport::LogCapture logs;
+    qerpc::RPCCliConnPtr client;
+
+    void SetUp() override {
+        RegisterControllers(*clientSvc);
+        RegisterControllers(*svc);
+        ApiTcpServer::SetUp();
+        client = Client();
+        ASSERT_NE(client, nullptr);
+    }
+    void TearDown() override {
+        if (client) (void)client->Close();
+        ApiTcpServer::TearDown();
+    }
+
+    template <typename Module, typename Req>
+    qerpc::CmdPacketPtr Call(uint64_t id, const Req& req) {
+        auto r = Module::Call(*client, id, pellwin::Context::Background(), req);
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+        return r.ok() ? r.value().packet : nullptr;
+    }
+    bool Logged(const std::string& text, const std::string& level = "") {
+        return logs.WaitFor(text, 30s, 1, level);
+    }
+};
+
+struct Tables {
+    global::SessionInfoPtr session;
+    std::vector<global::ConnectionInfoPtr> conns;
+    Tables(const std::string& user, const std::string& sid, std::vector<std::string> dids) {
+        session = testsupport::AddSession(user, sid);
+        for (const auto& d : dids) conns.push_back(testsupport::AddConn(session, d));
+    }
+    ~Tables() {
+        for (const auto& c : conns) global::ConnectionCache.Remove(global::ConnKey(session->Username, c->Did));
+        global::SessionCache.Remove(session->SessionID);
+    }
+};
+
+TEST_F(Handlers, RefusedRequestGetsItsCodeAndNoBody) {
+    ConnVideoPlay::Req req;
+    req.set_session_id("s-x");
+    auto p = Call<ConnVideoPlay::Module>(ConnVideoPlay::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 104u);
+    EXPECT_TRUE(p->Payload.empty());
+    EXPECT_TRUE(Logged(", t.PreCall, code: 104, err: SessionId, Did 不能为空.", "warn"));
+    EXPECT_TRUE(Logged(", ConnVideoPlay, DestructHandle, useMs: ", "info"));
+}
+
+TEST_F(Handlers, FailedLogicAnswersItsCodeWithoutBody) {
+    Tables t("h-user", "s-fail", {"cam-idle"});
+    ConnVideoPlay::Req req;
+    req.set_session_id("s-fail");
+    req.set_did("cam-idle");
+    auto p = Call<ConnVideoPlay::Module>(ConnVideoPlay::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 49u);
+    EXPECT_TRUE(p->Payload.empty());
+    EXPECT_TRUE(Logged(", l.LConnVideoPlay, code: 49, err: ", "warn"));
+}
+
+TEST_F(Handlers, BareCommandsAnswerZeroWhateverTheyCarry) {
+    DetectNetwork::Req detect;
+    auto p = Call<DetectNetwork::Module>(DetectNetwork::kCmdID, detect);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    RegisterCallback::Req reg;
+    p = Call<RegisterCallback::Module>(RegisterCallback::kCmdID, reg);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    RemoveDevices::Req remove;
+    p = Call<RemoveDevices::Module>(RemoveDevices::kCmdID, remove);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    SetLog::Req setlog;
+    p = Call<SetLog::Module>(SetLog::kCmdID, setlog);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    EXPECT_TRUE(Logged(", SetLog, DestructHandle, useMs: ", "info"));
+}
+
+TEST_F(Handlers, PreCheckedCommandsWithoutLogicAnswerEmpty) {
+    Tables t("h-user", "s-empty", {"cam-e"});
+    AVQueueClear::Req clear;
+    clear.set_session_id("s-empty");
+    auto p = Call<AVQueueClear::Module>(AVQueueClear::kCmdID, clear);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    ConnFileRecvRate::Req rate;
+    rate.set_session_id("s-empty");
+    rate.set_did("cam-e");
+    p = Call<ConnFileRecvRate::Module>(ConnFileRecvRate::kCmdID, rate);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    EXPECT_TRUE(p->Payload.empty());
+    // Nothing was asked of the camera: the idle connection is still open.
+    EXPECT_FALSE(testsupport::ConnClosed(t.conns[0]));
+}
+
+TEST_F(Handlers, ClearDeviceAllClosesOnlyForAKnownSession) {
+    Tables t("h-user", "s-clear", {"cam-c1", "cam-c2"});
+    global::SessionCache.Remove("s-clear");
+    ClearDeviceAll::Req req;
+    req.set_session_id("s-clear");
+    auto p = Call<ClearDeviceAll::Module>(ClearDeviceAll::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 120u);
+    EXPECT_TRUE(Logged(", ClearDeviceAll, DestructHandle, useMs: ", "info"));
+    EXPECT_EQ(logs.Count("sessionid: s-clear, Close."), 0);
+
+    (void)global::SessionCache.Set("s-clear", t.session);
+    p = Call<ClearDeviceAll::Module>(ClearDeviceAll::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    EXPECT_TRUE(logs.WaitFor("sessionid: s-clear, Close.", 30s, 2, "debug"));
+    for (const auto& c : t.conns) EXPECT_TRUE(testsupport::ConnClosed(c));
+}
+
+TEST_F(Handlers, PprofLineCarriesTheFiveFields) {
+    ConnGetConninfo::Req req;
+    auto p = Call<ConnGetConninfo::Module>(ConnGetConninfo::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 104u);
+    ASSERT_TRUE(Logged(", pprof.", "info"));
+    std::string line;
+    for (const auto& l : logs.RawLines())
+        if (l.find(", pprof.") != std::string::npos) line = l;
+    for (const char* field : {"call_ms", "\"method\":\"ConnGetConninfo\"", "\"code\":104", "\"rpc_type\":0",
+                              "\"ip\":\"127.0.0.1\""})
+        EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
+}
+
+TEST_F(Handlers, CommandWithoutItsLogicIsRefusedAndLogged) {
+    Tables t("h-user", "s-unbuilt", {"cam-u"});
+    ConnAudioPlay::Req req;
+    req.set_session_id("s-unbuilt");
+    req.set_did("cam-u");
+    auto p = Call<ConnAudioPlay::Module>(ConnAudioPlay::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, kCodeUnavailable);
+    EXPECT_TRUE(Logged(", ConnAudioPlay, refused: its logic is not in this build.", "error"));
+}
+
+TEST_F(Handlers, DestroyedSessionClosesTheSessionsConnections) {
+    Tables t("h-user", "s-destroy", {"cam-d1", "cam-d2"});
+    DestroyedSession::Req req;
+    req.set_session_id("s-destroy");
+    auto p = Call<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    EXPECT_TRUE(Logged("DestroyedSession, remove sid: s-destroy, ok, close conn: 2, starting...", "warn"));
+    EXPECT_TRUE(logs.WaitFor("DestroyedSession, sessionid: s-destroy, did: ", 30s, 2, "debug"));
+    for (const auto& c : t.conns) EXPECT_TRUE(testsupport::ConnClosed(c));
+    EXPECT_FALSE(global::SessionCache.Get("s-destroy").ok() && global::SessionCache.Get("s-destroy").value());
+
+    p = Call<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 120u);
+    EXPECT_TRUE(Logged(", t.PreCall, code: 120, err: SessionId: s-destroy, 不存在.", "warn"));
+    EXPECT_EQ(logs.Count("remove sid: s-destroy"), 1);
+}
+
+TEST_F(Handlers, DestroyedSessionWithoutConnectionsCountsZero) {
+    Tables t("h-user", "s-bare", {});
+    DestroyedSession::Req req;
+    req.set_session_id("s-bare");
+    auto p = Call<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    EXPECT_TRUE(Logged("DestroyedSession, remove sid: s-bare, ok, close conn: 0, starting...", "warn"));
+}
+
+// The binding runs DestructHandle on every path, an undecodable request too.
+TEST(HandlerSteps, UndecodablePayloadStillLogsItsDuration) {
+    testsupport::LogCapture logs;
+    auto ctl = std::make_shared<ConnVideoPlayer>();
+    std::any h{qerpc::RpcerPtr<ConnVideoPlay::Req, ConnVideoPlay::Resp>(ctl)};
+    packets::CmdPacket p;
+    p.MessageType = packets::kTypePBBin;
+    p.CmdID = ConnVideoPlay::kCmdID;
+    p.Payload = ToBytes(std::string("\x0a\x7f", 2));
+    auto r = ConnVideoPlay::_QERpc_ServiceDesc().ReqHandler(h, nullptr, p, true, qerpc::NewDecodeFunc(p));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(logs.Count(", ConnVideoPlay, DestructHandle, useMs: ", "info"), 1);
+}
+
+}  // namespace
+}  // namespace pellwin::controller
