@@ -49,8 +49,8 @@ public:
         }
         qorvtx::ContextPtr ctx;
         if (row_.req == ReqKind::Create) {
+            // Its lines carry the request id: the packet's trace id or a new one.
             ctx = qorvtx::Context::Background()->FromQERPC(nullptr, &pkt);
-            ctx = ctx->LogWithReqId();
         } else {
             ctx = QerpcRequestContext(conn);
         }

@@ -1,5 +1,9 @@
 #include "controller/sessionsteps.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "common/global/conf.h"
 #include "common/global/flvcheck.h"
 #include "common/global/global.h"
@@ -9,6 +13,25 @@
 #include "pbjson/encode.h"
 
 namespace pellwin::controller {
+
+namespace {
+
+// The request as its log record shows it: the two secrets left out, keys
+// and all.
+std::string RequestWithoutSecrets(const CreateSession::Req& req) {
+    rapidjson::Document doc;
+    const std::string text = pbjson::LogJson(req);
+    doc.Parse(text.data(), text.size());
+    if (doc.HasParseError() || !doc.IsObject()) return {};
+    doc.RemoveMember("pass");
+    doc.RemoveMember("client_seckey");
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> w(out);
+    doc.Accept(w);
+    return std::string(out.GetString(), out.GetSize());
+}
+
+}  // namespace
 
 PreResult LoginPreCall(const qorvtx::ContextPtr& ctx, const CreateSession::Req& req) {
     (void)ctx;
@@ -22,11 +45,8 @@ PreResult LoginPreCall(const qorvtx::ContextPtr& ctx, const CreateSession::Req& 
 
 void CreateSessionPostCall(const qorvtx::ContextPtr& ctx, const CreateSession::Req& req,
                            const CreateSession::Resp* resp, uint64_t code) {
-    CreateSession::Req shown(req);
-    shown.clear_pass();
-    shown.clear_client_seckey();
     const std::string reqId = ctx ? ctx->GetReqId() : std::string();
-    logs::DefaultLog()->Debugw("CreateSession info", "req_id", reqId, "req", pbjson::LogJson(shown), "resp",
+    logs::DefaultLog()->Debugw("CreateSession info", "req_id", reqId, "req", RequestWithoutSecrets(req), "resp",
                                resp ? pbjson::LogJson(*resp) : std::string(), "code", code);
 }
 

@@ -2,7 +2,10 @@
 // 127.0.0.1, with sessions and idle connections in the agent's tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "controller/apicontroller.h"
@@ -187,6 +190,72 @@ TEST_F(Handlers, DestroyedSessionWithoutConnectionsCountsZero) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Code, 0u);
     EXPECT_TRUE(Logged("DestroyedSession, remove sid: s-bare, ok, close conn: 0, starting...", "warn"));
+}
+
+TEST_F(Handlers, AddDevicesHandsTheDidsOnAfterAnAcceptedRequest) {
+    Tables t("h-user", "s-add", {});
+    t.session->UserConnCache = std::make_shared<uauser::ConnCache>(t.session->UserConfig);
+    AddDevices::Req req;
+    req.set_session_id("s-gone");
+    req.add_dids("x");
+    auto p = Call<AddDevices::Module>(AddDevices::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 120u);
+    req.set_session_id("s-add");
+    req.clear_dids();
+    p = Call<AddDevices::Module>(AddDevices::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    req.add_dids("a");
+    req.add_dids("b");
+    p = Call<AddDevices::Module>(AddDevices::kCmdID, req);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Code, 0u);
+    EXPECT_TRUE(useragent::WaitUntil([&] { return t.session->UserConnCache->Dids().size() == 2; }));
+    EXPECT_EQ(t.session->UserConnCache->Dids(), (std::vector<std::string>{"a", "b"}));
+}
+
+// Many connections at once: every answer carries its own command's code.
+TEST_F(Handlers, ConcurrentCommandsOnSeveralConnections) {
+    Tables t("h-user", "s-many", {"cam-m"});
+    constexpr int kConns = 8, kPerConn = 8;
+    std::vector<qerpc::RPCCliConnPtr> clients;
+    for (int i = 0; i < kConns; ++i) {
+        clients.push_back(Client());
+        ASSERT_NE(clients.back(), nullptr);
+    }
+    std::atomic<int> right{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kConns; ++i)
+        for (int j = 0; j < kPerConn; ++j)
+            threads.emplace_back([&, i, j] {
+                auto ctx = pellwin::Context::Background();
+                switch (j % 3) {
+                case 0: {
+                    ConnVideoPlay::Req req;
+                    req.set_session_id("s-many");
+                    auto r = ConnVideoPlay::Module::Call(*clients[i], ConnVideoPlay::kCmdID, ctx, req);
+                    if (r.ok() && r.value().packet->Code == 104) right.fetch_add(1);
+                    break;
+                }
+                case 1: {
+                    SetLog::Req req;
+                    auto r = SetLog::Module::Call(*clients[i], SetLog::kCmdID, ctx, req);
+                    if (r.ok() && r.value().packet->Code == 0) right.fetch_add(1);
+                    break;
+                }
+                default: {
+                    ConnFileRecvRate::Req req;
+                    req.set_session_id("s-many");
+                    req.set_did("cam-none");
+                    auto r = ConnFileRecvRate::Module::Call(*clients[i], ConnFileRecvRate::kCmdID, ctx, req);
+                    if (r.ok() && r.value().packet->Code == 15100) right.fetch_add(1);
+                }
+                }
+            });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(right.load(), kConns * kPerConn);
+    for (auto& c : clients) (void)c->Close();
 }
 
 // The binding runs DestructHandle on every path, an undecodable request too.
