@@ -13,8 +13,8 @@
 #include "common/global/sessiontimeout.h"
 #include "liveengine/child.h"
 #include "qorvlivesrv/camera.h"
-#include "qorvrtsp/qorvlivesrv/server.h"
 #include "support/dialled_camera.h"
+#include "support/live_server.h"
 #include "support/log_capture.h"
 #include "support/manual_idle_clock.h"
 #include "support/session_tables.h"
@@ -34,32 +34,6 @@ std::string flvcheckTool() {
     const char* t = std::getenv("FLVCHECK");
     return t ? t : "flvcheck";
 }
-
-// The live server on free ports of 127.0.0.1, serving until destroyed.
-struct LiveServer {
-    std::shared_ptr<qorvlivesrv::Server> srv;
-    std::thread runner;
-    bool up = false;
-    LiveServer() {
-        auto c = qorvlivesrv::StartupConfig(0, 0, 0);
-        c.HttpsFlvEnable = false;
-        c.DummyAudioEnable = false;
-        auto made = qorvlivesrv::Server::NewServer({}, c);
-        EXPECT_TRUE(made.ok());
-        if (!made.ok()) return;
-        srv = made.value();
-        runner = std::thread([this] { (void)srv->Run(); });
-        up = srv->baseServer->WaitRunning(60s);
-    }
-    ~LiveServer() {
-        if (!srv) return;
-        srv->Stop();
-        runner.join();
-    }
-    std::string flvUrl(const std::string& stream) const {
-        return "http://127.0.0.1:" + std::to_string(srv->baseServer->HttpFlvPort()) + "/live/" + stream + ".flv";
-    }
-};
 
 class FlvPlayers : public ::testing::Test {
 protected:
@@ -81,7 +55,7 @@ protected:
         return c;
     }
 
-    LiveServer live_;
+    testsupport::LiveServer live_;
     TempDir dir_;
 };
 
