@@ -34,11 +34,17 @@ struct Handlers : useragent::ApiTcpServer {
         ApiTcpServer::TearDown();
     }
 
+    // The answer's code and whether it had a body; no answer: code ~0.
+    struct Answered {
+        uint64_t code = ~uint64_t(0);
+        bool body = false;
+    };
     template <typename Module, typename Req>
-    qerpc::CmdPacketPtr Call(uint64_t id, const Req& req) {
+    Answered Ask(uint64_t id, const Req& req) {
         auto r = Module::Call(*client, id, pellwin::Context::Background(), req);
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
-        return r.ok() ? r.value().packet : nullptr;
+        if (!r.ok() || !r.value().packet) return {};
+        return {r.value().packet->Code, !r.value().packet->Payload.empty()};
     }
     bool Logged(const std::string& text, const std::string& level = "") {
         return logs.WaitFor(text, 30s, 1, level);
@@ -61,10 +67,9 @@ struct Tables {
 TEST_F(Handlers, RefusedRequestGetsItsCodeAndNoBody) {
     ConnVideoPlay::Req req;
     req.set_session_id("s-x");
-    auto p = Call<ConnVideoPlay::Module>(ConnVideoPlay::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 104u);
-    EXPECT_TRUE(p->Payload.empty());
+    auto a = Ask<ConnVideoPlay::Module>(ConnVideoPlay::kCmdID, req);
+    EXPECT_EQ(a.code, 104u);
+    EXPECT_FALSE(a.body);
     EXPECT_TRUE(Logged(", t.PreCall, code: 104, err: SessionId, Did 不能为空.", "warn"));
     EXPECT_TRUE(Logged(", ConnVideoPlay, DestructHandle, useMs: ", "info"));
 }
@@ -74,30 +79,17 @@ TEST_F(Handlers, FailedLogicAnswersItsCodeWithoutBody) {
     ConnVideoPlay::Req req;
     req.set_session_id("s-fail");
     req.set_did("cam-idle");
-    auto p = Call<ConnVideoPlay::Module>(ConnVideoPlay::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 49u);
-    EXPECT_TRUE(p->Payload.empty());
+    auto a = Ask<ConnVideoPlay::Module>(ConnVideoPlay::kCmdID, req);
+    EXPECT_EQ(a.code, 49u);
+    EXPECT_FALSE(a.body);
     EXPECT_TRUE(Logged(", l.LConnVideoPlay, code: 49, err: ", "warn"));
 }
 
 TEST_F(Handlers, BareCommandsAnswerZeroWhateverTheyCarry) {
-    DetectNetwork::Req detect;
-    auto p = Call<DetectNetwork::Module>(DetectNetwork::kCmdID, detect);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
-    RegisterCallback::Req reg;
-    p = Call<RegisterCallback::Module>(RegisterCallback::kCmdID, reg);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
-    RemoveDevices::Req remove;
-    p = Call<RemoveDevices::Module>(RemoveDevices::kCmdID, remove);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
-    SetLog::Req setlog;
-    p = Call<SetLog::Module>(SetLog::kCmdID, setlog);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
+    EXPECT_EQ(Ask<DetectNetwork::Module>(DetectNetwork::kCmdID, DetectNetwork::Req{}).code, 0u);
+    EXPECT_EQ(Ask<RegisterCallback::Module>(RegisterCallback::kCmdID, RegisterCallback::Req{}).code, 0u);
+    EXPECT_EQ(Ask<RemoveDevices::Module>(RemoveDevices::kCmdID, RemoveDevices::Req{}).code, 0u);
+    EXPECT_EQ(Ask<SetLog::Module>(SetLog::kCmdID, SetLog::Req{}).code, 0u);
     EXPECT_TRUE(Logged(", SetLog, DestructHandle, useMs: ", "info"));
 }
 
@@ -105,16 +97,14 @@ TEST_F(Handlers, PreCheckedCommandsWithoutLogicAnswerEmpty) {
     Tables t("h-user", "s-empty", {"cam-e"});
     AVQueueClear::Req clear;
     clear.set_session_id("s-empty");
-    auto p = Call<AVQueueClear::Module>(AVQueueClear::kCmdID, clear);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
+    auto a = Ask<AVQueueClear::Module>(AVQueueClear::kCmdID, clear);
+    EXPECT_EQ(a.code, 0u);
     ConnFileRecvRate::Req rate;
     rate.set_session_id("s-empty");
     rate.set_did("cam-e");
-    p = Call<ConnFileRecvRate::Module>(ConnFileRecvRate::kCmdID, rate);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
-    EXPECT_TRUE(p->Payload.empty());
+    a = Ask<ConnFileRecvRate::Module>(ConnFileRecvRate::kCmdID, rate);
+    EXPECT_EQ(a.code, 0u);
+    EXPECT_FALSE(a.body);
     // Nothing was asked of the camera: the idle connection is still open.
     EXPECT_FALSE(testsupport::ConnClosed(t.conns[0]));
 }
@@ -124,25 +114,22 @@ TEST_F(Handlers, ClearDeviceAllClosesOnlyForAKnownSession) {
     global::SessionCache.Remove("s-clear");
     ClearDeviceAll::Req req;
     req.set_session_id("s-clear");
-    auto p = Call<ClearDeviceAll::Module>(ClearDeviceAll::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 120u);
+    auto a = Ask<ClearDeviceAll::Module>(ClearDeviceAll::kCmdID, req);
+    EXPECT_EQ(a.code, 120u);
     EXPECT_TRUE(Logged(", ClearDeviceAll, DestructHandle, useMs: ", "info"));
     EXPECT_EQ(logs.Count("sessionid: s-clear, Close."), 0);
 
     (void)global::SessionCache.Set("s-clear", t.session);
-    p = Call<ClearDeviceAll::Module>(ClearDeviceAll::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
+    a = Ask<ClearDeviceAll::Module>(ClearDeviceAll::kCmdID, req);
+    EXPECT_EQ(a.code, 0u);
     EXPECT_TRUE(logs.WaitFor("sessionid: s-clear, Close.", 30s, 2, "debug"));
     for (const auto& c : t.conns) EXPECT_TRUE(testsupport::ConnClosed(c));
 }
 
 TEST_F(Handlers, PprofLineCarriesTheFiveFields) {
     ConnGetConninfo::Req req;
-    auto p = Call<ConnGetConninfo::Module>(ConnGetConninfo::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 104u);
+    auto a = Ask<ConnGetConninfo::Module>(ConnGetConninfo::kCmdID, req);
+    EXPECT_EQ(a.code, 104u);
     ASSERT_TRUE(Logged(", pprof.", "info"));
     std::string line;
     for (const auto& l : logs.RawLines())
@@ -157,9 +144,8 @@ TEST_F(Handlers, CommandWithoutItsLogicIsRefusedAndLogged) {
     ConnAudioPlay::Req req;
     req.set_session_id("s-unbuilt");
     req.set_did("cam-u");
-    auto p = Call<ConnAudioPlay::Module>(ConnAudioPlay::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, kCodeUnavailable);
+    auto a = Ask<ConnAudioPlay::Module>(ConnAudioPlay::kCmdID, req);
+    EXPECT_EQ(a.code, kCodeUnavailable);
     EXPECT_TRUE(Logged(", ConnAudioPlay, refused: its logic is not in this build.", "error"));
 }
 
@@ -167,17 +153,15 @@ TEST_F(Handlers, DestroyedSessionClosesTheSessionsConnections) {
     Tables t("h-user", "s-destroy", {"cam-d1", "cam-d2"});
     DestroyedSession::Req req;
     req.set_session_id("s-destroy");
-    auto p = Call<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
+    auto a = Ask<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
+    EXPECT_EQ(a.code, 0u);
     EXPECT_TRUE(Logged("DestroyedSession, remove sid: s-destroy, ok, close conn: 2, starting...", "warn"));
     EXPECT_TRUE(logs.WaitFor("DestroyedSession, sessionid: s-destroy, did: ", 30s, 2, "debug"));
     for (const auto& c : t.conns) EXPECT_TRUE(testsupport::ConnClosed(c));
     EXPECT_FALSE(global::SessionCache.Get("s-destroy").ok() && global::SessionCache.Get("s-destroy").value());
 
-    p = Call<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 120u);
+    a = Ask<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
+    EXPECT_EQ(a.code, 120u);
     EXPECT_TRUE(Logged(", t.PreCall, code: 120, err: SessionId: s-destroy, 不存在.", "warn"));
     EXPECT_EQ(logs.Count("remove sid: s-destroy"), 1);
 }
@@ -186,9 +170,8 @@ TEST_F(Handlers, DestroyedSessionWithoutConnectionsCountsZero) {
     Tables t("h-user", "s-bare", {});
     DestroyedSession::Req req;
     req.set_session_id("s-bare");
-    auto p = Call<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
+    auto a = Ask<DestroyedSession::Module>(DestroyedSession::kCmdID, req);
+    EXPECT_EQ(a.code, 0u);
     EXPECT_TRUE(Logged("DestroyedSession, remove sid: s-bare, ok, close conn: 0, starting...", "warn"));
 }
 
@@ -198,19 +181,16 @@ TEST_F(Handlers, AddDevicesHandsTheDidsOnAfterAnAcceptedRequest) {
     AddDevices::Req req;
     req.set_session_id("s-gone");
     req.add_dids("x");
-    auto p = Call<AddDevices::Module>(AddDevices::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 120u);
+    auto a = Ask<AddDevices::Module>(AddDevices::kCmdID, req);
+    EXPECT_EQ(a.code, 120u);
     req.set_session_id("s-add");
     req.clear_dids();
-    p = Call<AddDevices::Module>(AddDevices::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
+    a = Ask<AddDevices::Module>(AddDevices::kCmdID, req);
+    EXPECT_EQ(a.code, 0u);
     req.add_dids("a");
     req.add_dids("b");
-    p = Call<AddDevices::Module>(AddDevices::kCmdID, req);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Code, 0u);
+    a = Ask<AddDevices::Module>(AddDevices::kCmdID, req);
+    EXPECT_EQ(a.code, 0u);
     EXPECT_TRUE(useragent::WaitUntil([&] { return t.session->UserConnCache->Dids().size() == 2; }));
     EXPECT_EQ(t.session->UserConnCache->Dids(), (std::vector<std::string>{"a", "b"}));
 }
