@@ -96,8 +96,8 @@ public:
 
     Status RespHandle(const qerpc::RPCConnPtr& conn, packets::CmdPacket& pkt, Resp&) override {
         if (pkt.Code != 0)
-            logs::DefaultLog()->Errorf("%s, %s, Seq: %d, Response recv error code: %d.", conn->String(), pkt.CmdName,
-                                       pkt.CmdSeq, pkt.Code);
+            logs::DefaultLog()->Errorf("%s, %s, Seq: %d, Response recv error code: %d.",
+                                       conn ? conn->String() : std::string(), pkt.CmdName, pkt.CmdSeq, pkt.Code);
         return Ok();
     }
 

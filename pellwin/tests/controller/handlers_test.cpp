@@ -252,5 +252,24 @@ TEST(HandlerSteps, UndecodablePayloadStillLogsItsDuration) {
     EXPECT_EQ(logs.Count(", ConnVideoPlay, DestructHandle, useMs: ", "info"), 1);
 }
 
+// An answer to a command the agent sent: a failed one is logged, never an
+// error.
+TEST(HandlerSteps, FailedAnswerIsLoggedAndTaken) {
+    testsupport::LogCapture logs;
+    auto ctl = std::make_shared<ConnOsdGeter>();
+    std::any h{qerpc::RpcerPtr<ConnOsdGet::Req, ConnOsdGet::Resp>(ctl)};
+    packets::CmdPacket p;
+    p.MessageType = packets::kTypePBBin;
+    p.CmdID = ConnOsdGet::kCmdID;
+    p.CmdName = "ConnOsdGet";
+    p.CmdSeq = 77;
+    p.RPCType = packets::kRPCAnswer;
+    p.Code = 9;
+    auto r = ConnOsdGet::_QERpc_ServiceDesc().RespHandler(h, nullptr, p, true, qerpc::NewDecodeFunc(p));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(logs.Count(", ConnOsdGet, Seq: 77, Response recv error code: 9.", "error"), 1);
+    EXPECT_EQ(logs.Count(", pprof.", "info"), 1);
+}
+
 }  // namespace
 }  // namespace pellwin::controller
