@@ -238,16 +238,24 @@ TEST_F(Handlers, ConcurrentCommandsOnSeveralConnections) {
     for (auto& c : clients) (void)c->Close();
 }
 
+// A packet of the command straight into its generated binding, with a
+// controller of its own type and no connection.
+template <typename Ctl, typename Req, typename Resp>
+Result<qerpc::MessagePtr> Bind(qerpc::ServiceDesc& desc, packets::CmdPacket& p) {
+    std::any h{qerpc::RpcerPtr<Req, Resp>(std::make_shared<Ctl>())};
+    p.MessageType = packets::kTypePBBin;
+    p.CmdID = desc.CmdID;
+    p.CmdName = desc.CmdName;
+    auto handler = p.RPCType == packets::kRPCAnswer ? desc.RespHandler : desc.ReqHandler;
+    return handler(h, nullptr, p, true, qerpc::NewDecodeFunc(p));
+}
+
 // The binding runs DestructHandle on every path, an undecodable request too.
 TEST(HandlerSteps, UndecodablePayloadStillLogsItsDuration) {
     testsupport::LogCapture logs;
-    auto ctl = std::make_shared<ConnVideoPlayer>();
-    std::any h{qerpc::RpcerPtr<ConnVideoPlay::Req, ConnVideoPlay::Resp>(ctl)};
     packets::CmdPacket p;
-    p.MessageType = packets::kTypePBBin;
-    p.CmdID = ConnVideoPlay::kCmdID;
     p.Payload = ToBytes(std::string("\x0a\x7f", 2));
-    auto r = ConnVideoPlay::_QERpc_ServiceDesc().ReqHandler(h, nullptr, p, true, qerpc::NewDecodeFunc(p));
+    auto r = Bind<ConnVideoPlayer, ConnVideoPlay::Req, ConnVideoPlay::Resp>(ConnVideoPlay::_QERpc_ServiceDesc(), p);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(logs.Count(", ConnVideoPlay, DestructHandle, useMs: ", "info"), 1);
 }
@@ -256,16 +264,11 @@ TEST(HandlerSteps, UndecodablePayloadStillLogsItsDuration) {
 // error.
 TEST(HandlerSteps, FailedAnswerIsLoggedAndTaken) {
     testsupport::LogCapture logs;
-    auto ctl = std::make_shared<ConnOsdGeter>();
-    std::any h{qerpc::RpcerPtr<ConnOsdGet::Req, ConnOsdGet::Resp>(ctl)};
     packets::CmdPacket p;
-    p.MessageType = packets::kTypePBBin;
-    p.CmdID = ConnOsdGet::kCmdID;
-    p.CmdName = "ConnOsdGet";
     p.CmdSeq = 77;
     p.RPCType = packets::kRPCAnswer;
     p.Code = 9;
-    auto r = ConnOsdGet::_QERpc_ServiceDesc().RespHandler(h, nullptr, p, true, qerpc::NewDecodeFunc(p));
+    auto r = Bind<ConnOsdGeter, ConnOsdGet::Req, ConnOsdGet::Resp>(ConnOsdGet::_QERpc_ServiceDesc(), p);
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(logs.Count(", ConnOsdGet, Seq: 77, Response recv error code: 9.", "error"), 1);
     EXPECT_EQ(logs.Count(", pprof.", "info"), 1);
