@@ -46,6 +46,7 @@ struct FakeCloud::Core {
 
     // cloud_routes.cpp
     fake_http::Answer answer(int connection, const fake_http::Request& req);
+    fake_http::Answer authUser(const RouteScript& script, HttpRecord& rec);
 };
 
 }  // namespace fake_cloud

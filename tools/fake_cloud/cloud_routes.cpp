@@ -83,6 +83,13 @@ void key(Writer& w, const char* k, const std::string& v) {
     w.String(v);
 }
 
+std::string codeObject(int code) {
+    return object([&](Writer& w) {
+        w.Key("code");
+        w.Int(code);
+    });
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& cloudRoutes() {
@@ -97,6 +104,7 @@ const std::vector<std::pair<std::string, std::string>>& cloudRoutes() {
         {"dpget", "/v3/iotdp/dpget"},
         {"dpset", "/v3/iotdp/dpset"},
         {"ioteventput", "/v3/mqiotpublic/ioteventput"},
+        {"authuser", "/v3/authuser/authuser"},
     };
     return routes;
 }
@@ -106,6 +114,53 @@ std::string FakeCloud::signature(const std::string& signKey, long long reqTime) 
 }
 
 std::string FakeCloud::doubleMd5(const std::string& password) { return md5Hex(md5Hex(password)); }
+
+// The account service answers its own shape, {"code", "user_id", "uid"},
+// with no envelope: a scripted body or code replaces the account check, the
+// transport modes give their status or raw text.
+Answer FakeCloud::Core::authUser(const RouteScript& script, HttpRecord& rec) {
+    Answer a;
+    a.delayMs = script.delayMs;
+    a.headers = {{"Content-Type", "application/json"}};
+    switch (script.mode) {
+    case ReplyMode::Silent:
+        a.silent = true;
+        return a;
+    case ReplyMode::NonJson:
+        a.headers = {{"Content-Type", "text/html"}};
+        a.body = script.raw;
+        return a;
+    case ReplyMode::HttpStatus:
+        a.status = script.httpStatus;
+        a.body = script.body.value_or(codeObject(script.result.value_or(0)));
+        return a;
+    default:
+        break;
+    }
+    if (script.body) {
+        a.body = *script.body;
+        return a;
+    }
+    if (script.result) {
+        a.body = codeObject(*script.result);
+        return a;
+    }
+    rec.routeRan = true;
+    const rapidjson::Value* in = rec.json && rec.json->IsObject() ? rec.json.get() : nullptr;
+    const std::string uid = in ? stringMember(*in, "uid") : std::string();
+    const std::string password = in ? stringMember(*in, "password") : std::string();
+    bool known = false;
+    for (const auto& [login, account] : accounts)
+        if (!uid.empty() && account.userId == uid && account.passwordMd5 == doubleMd5(password)) known = true;
+    a.body = object([&](Writer& w) {
+        w.Key("code");
+        w.Int(known ? 0 : 201);
+        w.Key("user_id");
+        w.Int64(0);
+        key(w, "uid", uid);
+    });
+    return a;
+}
 
 Answer FakeCloud::Core::answer(int connection, const fake_http::Request& req) {
     HttpRecord rec;
@@ -146,6 +201,7 @@ Answer FakeCloud::Core::answer(int connection, const fake_http::Request& req) {
         return reply(102, "POST only", "");
     }
     const RouteScript script = scripts.take(rec.route);
+    if (rec.route == "authuser") return finish(authUser(script, rec));
     if (auto transport = fake_http::scriptedTransportAnswer(script, rec)) return finish(*transport);
     answer.delayMs = script.delayMs;
 

@@ -5,7 +5,10 @@
 // (/v3/user/), getcountrydomain (/v3/glbs/), dpdevicelist and
 // devicestatistics (/v3/userdevice/), dpget and dpset (/v3/iotdp/),
 // ioteventput (/v3/mqiotpublic/: a device's event, recorded and answered
-// with an empty body).
+// with an empty body), authuser (/v3/authuser/: the account check, answered
+// in its own shape {"code", "user_id", "uid"} without the envelope or the
+// checks below; "code" 0 for a known user id whose password's double MD5 is
+// stored, 201 otherwise).
 //
 // Before any route logic it checks the JSON type of every body member, the
 // signature of signed requests (MD5 of the signing secret followed by the

@@ -13,7 +13,6 @@
 #include "common/global/sessiontimeout.h"
 #include "liveengine/child.h"
 #include "qorvlivesrv/camera.h"
-#include "qorvrtsp/qorvlivesrv/server.h"
 #include "support/dialled_camera.h"
 #include "support/live_server.h"
 #include "support/log_capture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "HistoryDayList.pb.h"
-#include "api_qerpc_fixture.h"
+#include "support/api_qerpc_fixture.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
 #include "pbjson/text.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "HistoryPlay.pb.h"
-#include "api_qerpc_fixture.h"
+#include "support/api_qerpc_fixture.h"
 #include "json_golden.h"
 #include "qerpc/rpctcpserver.h"
 #include "qerpc/tcpcliconn.h"

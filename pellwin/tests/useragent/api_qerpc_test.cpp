@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "baselib/common/clock.h"
-#include "api_qerpc_fixture.h"
+#include "support/api_qerpc_fixture.h"
 #include "qerpc/callers.h"
 #include "ravlink/useragent/api_unit_headers.h"
 

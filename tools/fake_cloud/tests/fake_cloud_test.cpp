@@ -203,3 +203,43 @@ TEST_F(FakeCloudTest, EventReportsAreTypeCheckedRecordedAndScripted) {
     EXPECT_TRUE(recs[0].routeRan);
     EXPECT_FALSE(recs[1].routeRan);
 }
+
+namespace {
+
+int codeOf(const fake_http::JsonDoc& json) {
+    auto c = json ? fake_http::intMember(*json, "code") : std::nullopt;
+    return c ? static_cast<int>(*c) : -1;
+}
+
+TEST_F(FakeCloudTest, AccountCheckAnswersItsOwnShapeAndIsScripted) {
+    const std::string good =
+        R"({"country_code":"86","user_id":0,"mobile":"","email":"","password":"pw","client_id":"","uid":"user-1"})";
+    const Reply ok = post("/v3/authuser/authuser", good);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(codeOf(ok.json), 0);
+    EXPECT_EQ(ok.result(), -1) << "no envelope";
+    EXPECT_EQ(codeOf(post("/v3/authuser/authuser",
+                          R"({"password":"other","uid":"user-1"})").json), 201);
+    EXPECT_EQ(codeOf(post("/v3/authuser/authuser", R"({"password":"pw","uid":"user-9"})").json), 201);
+
+    fake_cloud::RouteScript status;
+    status.mode = fake_cloud::ReplyMode::HttpStatus;
+    status.httpStatus = 503;
+    status.result = 0;
+    cloud_->scriptOnce("authuser", status);
+    const Reply scripted = post("/v3/authuser/authuser", good);
+    EXPECT_EQ(scripted.status, 503);
+    EXPECT_EQ(codeOf(scripted.json), 0);
+    fake_cloud::RouteScript html;
+    html.mode = fake_cloud::ReplyMode::NonJson;
+    html.raw = "<html></html>";
+    cloud_->scriptOnce("authuser", html);
+    EXPECT_EQ(post("/v3/authuser/authuser", good).json, nullptr);
+
+    auto recs = cloud_->requests("authuser");
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_EQ(recs[0].body, good) << "the raw body in its key order";
+    EXPECT_EQ(recs[0].headers["content-type"], "application/json");
+}
+
+}  // namespace
