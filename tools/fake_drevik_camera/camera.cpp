@@ -230,6 +230,8 @@ bool Camera::sendAppMessage(uint8_t channel, uint8_t stream, const AppHead& head
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (silent_) return false;
+        // Nothing of the old session goes to a new client.
+        if (link_.peerChanges() != peer_changes_) return false;
         if (has_cipher_) cipher = cipher_;
     }
     DataMessage m{channel, stream, 6, 0, head.encode()};
@@ -304,8 +306,29 @@ void Camera::run() {
             if (stop_) return;
             flushPending();
         }
-        if (link_.receive(unit, 5)) deal(unit);
+        uint64_t peer_changes = 0;
+        if (!link_.receive(unit, 5, peer_changes)) continue;
+        if (peer_changes != peerChangesSeen()) forgetSession(peer_changes);
+        deal(unit);
     }
+}
+
+uint64_t Camera::peerChangesSeen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return peer_changes_;
+}
+
+void Camera::forgetSession(uint64_t peer_changes) {
+    streamer_.dropStreams();
+    std::lock_guard<std::mutex> lock(mutex_);
+    peer_changes_ = peer_changes;
+    pending_.clear();
+    has_cipher_ = false;
+    version_ = -1;
+    logged_in_ = false;
+    prelogin_sessionid_.reset();
+    login_sessionid_.reset();
+    changed_.notify_all();
 }
 
 void Camera::flushPending() {

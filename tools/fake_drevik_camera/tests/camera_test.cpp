@@ -306,3 +306,34 @@ TEST_F(FakeCamera, PlaybacksCarryTheirIdAndDownloadsTheirBlocks) {
     client_.request(0x11041001);
     EXPECT_TRUE(camera_.waitFor([](const Camera& c) { return c.runningStreams() == 0; }));
 }
+
+// A client that restarts comes from a new port: its KCP stream takes the
+// camera over, and what the vanished client left running or still sends goes.
+TEST_F(FakeCamera, ANewClientTakesOverTheCameraFromAnotherPort) {
+    auto video = std::make_shared<const std::vector<Bytes>>(fake_media::makeH264Frames(10, 160, 120, 5));
+    camera_.script([&](CameraScript& s) {
+        s.live_default.video = video;
+        s.live_default.fps = 50;
+    });
+    client_.request(0x11001000, 0, 0, 5);
+    ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.runningStreams() == 1 && c.sentFrameCount() > 0; }));
+
+    CameraClient newcomer{camera_};
+    ASSERT_TRUE(newcomer.openSession());
+    EXPECT_EQ(camera_.runningStreams(), 0u) << "the old client's stream ends with its session";
+    client_.request(0x10011000, 0, 0, 9);  // the old client, no longer heard
+    newcomer.request(0x10011000, 0, 0, 8);
+    std::optional<Received> reply = newcomer.next();
+    while (reply && reply->head.token != 8) reply = newcomer.next();
+    ASSERT_TRUE(reply) << "the newcomer is answered under its own session cipher";
+    std::vector<uint64_t> tokens;
+    for (const fake_drevik::Request& r : camera_.requests()) tokens.push_back(r.head.token);
+    EXPECT_EQ(tokens, (std::vector<uint64_t>{5, 8}));
+
+    newcomer.request(0x11001000, 0, 0, 10);
+    ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.runningStreams() == 1; }));
+    std::optional<Received> frame = newcomer.next();
+    while (frame && frame->stream == 16) frame = newcomer.next();
+    ASSERT_TRUE(frame) << "a live stream starts again for the newcomer";
+    EXPECT_EQ(frame->stream, 0);
+}
