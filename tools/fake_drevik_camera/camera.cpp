@@ -129,6 +129,15 @@ Camera::Camera(const std::string& ip, uint16_t port)
           },
           [this] { return link_.unsent(); }) {
     link_.detectKcpFromFirstDatagram();
+    // A plain prelogin or login from another client opens a session of its own.
+    link_.setSessionOpener([](const Bytes& datagram) {
+        auto decoded = decode(datagram, nullptr);
+        if (!decoded || decoded->type != 1) return false;
+        cJSON* json = cJSON_Parse(decoded->text.c_str());
+        const std::string op = json != nullptr ? stringMember(json, "operation") : "";
+        cJSON_Delete(json);
+        return op == "prelogin" || op == "login";
+    });
     thread_ = std::thread([this] { run(); });
 }
 

@@ -196,13 +196,23 @@ bool opensStream(const std::vector<uint8_t>& d) {
 }  // namespace
 
 bool PeerLink::adoptLocked(const std::vector<uint8_t>& datagram, const sockaddr_in& from) {
-    if (!detect_ || !opensStream(datagram)) return false;
+    if (!detect_) return false;
+    const bool kcp = opensStream(datagram);
+    if (!kcp && !(opens_session_ && !kcpConvZero(datagram) && opens_session_(datagram))) return false;
     remote_ip_ = from.sin_addr.s_addr;
     remote_port_ = ntohs(from.sin_port);
     units_.clear();
-    useKcpLocked(0);
+    if (kcp)
+        useKcpLocked(0);
+    else
+        kcp_.reset();
     ++peer_changes_;
     return true;
+}
+
+void PeerLink::setSessionOpener(std::function<bool(const std::vector<uint8_t>&)> opens_session) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    opens_session_ = std::move(opens_session);
 }
 
 void PeerLink::pump() {

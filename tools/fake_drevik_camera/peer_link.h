@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,8 +48,11 @@ public:
     // segment of a fresh KCP stream of conversation 0 (a push with sequence
     // number 0) from another address or port makes that sender the remote,
     // on a fresh stream, and the units still queued from the old client are
-    // dropped. Counts the replacements.
+    // dropped. A plain datagram from elsewhere does the same, on a plain
+    // link, when `opens_session` (called on the pump thread) takes it for the
+    // start of a session. Counts the replacements.
     uint64_t peerChanges() const;
+    void setSessionOpener(std::function<bool(const std::vector<uint8_t>&)> opens_session);
 
     // One unit: a datagram, or a frame on the KCP stream.
     bool send(const std::vector<uint8_t>& unit);
@@ -97,6 +101,7 @@ private:
     size_t datagrams_ = 0;
     uint32_t last_conv_ = 0;
     uint64_t peer_changes_ = 0;
+    std::function<bool(const std::vector<uint8_t>&)> opens_session_;
     bool stop_ = false;
     std::thread thread_;
 };

@@ -337,3 +337,26 @@ TEST_F(FakeCamera, ANewClientTakesOverTheCameraFromAnotherPort) {
     ASSERT_TRUE(frame) << "a live stream starts again for the newcomer";
     EXPECT_EQ(frame->stream, 0);
 }
+
+// A version-1 client starts plain: its prelogin from another port takes the
+// camera over too, and any other plain datagram from there is not heard.
+TEST_F(FakeCamera, APlainPreloginFromAnotherPortTakesTheCameraOver) {
+    fake_drevik::PeerLink stranger;
+    stranger.setRemote(fake_drevik::ipv4("127.0.0.1"), camera_.port());
+    stranger.send(fake_drevik::encodeControl("{\"operation\":\"handshake\"}", nullptr));
+    client_.request(0x10011000, 0, 0, 4);
+    ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.requests().size() == 1; }));
+    EXPECT_EQ(camera_.operations(), (std::vector<std::string>{"prelogin"})) << "a stray handshake is not a session";
+
+    stranger.send(fake_drevik::encodeControl("{\"operation\":\"prelogin\", \"param\":{\"sessionid\":65538}}", nullptr));
+    Bytes unit;
+    std::optional<fake_drevik::Decoded> answer;
+    while (!answer && stranger.receive(unit, 3000)) {
+        answer = fake_drevik::decode(unit, nullptr);
+        if (answer && answer->type != 1) answer.reset();
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->text.find("prelogin_response"), std::string::npos) << answer->text;
+    EXPECT_EQ(camera_.version(), 1);
+    EXPECT_EQ(camera_.preloginSessionId(), std::optional<uint32_t>(65538));
+}
