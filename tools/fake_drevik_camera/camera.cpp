@@ -129,6 +129,15 @@ Camera::Camera(const std::string& ip, uint16_t port)
           },
           [this] { return link_.unsent(); }) {
     link_.detectKcpFromFirstDatagram();
+    // A plain prelogin or login from another client opens a session of its own.
+    link_.setSessionOpener([](const Bytes& datagram) {
+        auto decoded = decode(datagram, nullptr);
+        if (!decoded || decoded->type != 1) return false;
+        cJSON* json = cJSON_Parse(decoded->text.c_str());
+        const std::string op = json != nullptr ? stringMember(json, "operation") : "";
+        cJSON_Delete(json);
+        return op == "prelogin" || op == "login";
+    });
     thread_ = std::thread([this] { run(); });
 }
 
@@ -230,6 +239,8 @@ bool Camera::sendAppMessage(uint8_t channel, uint8_t stream, const AppHead& head
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (silent_) return false;
+        // Nothing of the old session goes to a new client.
+        if (link_.peerChanges() != peer_changes_) return false;
         if (has_cipher_) cipher = cipher_;
     }
     DataMessage m{channel, stream, 6, 0, head.encode()};
@@ -304,8 +315,29 @@ void Camera::run() {
             if (stop_) return;
             flushPending();
         }
-        if (link_.receive(unit, 5)) deal(unit);
+        uint64_t peer_changes = 0;
+        if (!link_.receive(unit, 5, peer_changes)) continue;
+        if (peer_changes != peerChangesSeen()) forgetSession(peer_changes);
+        deal(unit);
     }
+}
+
+uint64_t Camera::peerChangesSeen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return peer_changes_;
+}
+
+void Camera::forgetSession(uint64_t peer_changes) {
+    streamer_.dropStreams();
+    std::lock_guard<std::mutex> lock(mutex_);
+    peer_changes_ = peer_changes;
+    pending_.clear();
+    has_cipher_ = false;
+    version_ = -1;
+    logged_in_ = false;
+    prelogin_sessionid_.reset();
+    login_sessionid_.reset();
+    changed_.notify_all();
 }
 
 void Camera::flushPending() {

@@ -36,6 +36,9 @@
 // (0x101E1000 to 0x101E1006, 0x10201000 to 0x10201004) are answered by the
 // transfer receiver (transfer_receiver.h) instead of their ReplyScripts.
 //
+// A new client (peer_link.h) replaces the old one's session: the camera
+// starts again from the login, as after its old client timed out.
+//
 // sentFrames() records each message sent (sequence, type, timestamp, length,
 // CRC-32, send time) for order, integrity and latency checks.
 #include <chrono>
@@ -163,6 +166,10 @@ private:
     };
 
     void run();
+    // A new client took the link: the old client's session, its streams and
+    // its unsent replies go.
+    void forgetSession(uint64_t peer_changes);
+    uint64_t peerChangesSeen() const;
     void deal(const Bytes& unit);
     void dealControl(const std::string& text);
     void dealData(const DataMessage& message);
@@ -206,6 +213,7 @@ private:
     std::optional<TransferReceiver> transfer_;
     bool silent_after_reply_ = false;  // the receiver's answer was the last one
     bool stop_ = false;
+    uint64_t peer_changes_ = 0;  // of the link, as last seen by run()
     std::thread thread_;
     RecordingStore recordings_{streamer_};  // plays through the streamer below
     MediaStreamer streamer_;  // last: it goes first, while the link still runs

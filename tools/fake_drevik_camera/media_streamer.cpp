@@ -36,6 +36,14 @@ void MediaStreamer::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+void MediaStreamer::dropStreams() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        streams_.clear();
+    }
+    changed_.notify_all();
+}
+
 void MediaStreamer::start(const Key& key, Stream stream) {
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -68,6 +68,8 @@ public:
     void stopDownload(uint8_t channel);
     // Ends every stream and the thread; later starts are ignored.
     void stop();
+    // Ends every stream and keeps serving new ones.
+    void dropStreams();
 
     std::vector<SentFrame> sent() const;
     size_t sentCount() const;

@@ -113,9 +113,15 @@ bool PeerLink::sendDatagram(const std::vector<uint8_t>& datagram) {
 }
 
 bool PeerLink::receive(std::vector<uint8_t>& unit, int timeout_ms) {
+    uint64_t peer_changes = 0;
+    return receive(unit, timeout_ms, peer_changes);
+}
+
+bool PeerLink::receive(std::vector<uint8_t>& unit, int timeout_ms, uint64_t& peer_changes) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !units_.empty(); }))
         return false;
+    peer_changes = peer_changes_;
     unit = std::move(units_.front());
     units_.pop_front();
     return true;
@@ -124,6 +130,11 @@ bool PeerLink::receive(std::vector<uint8_t>& unit, int timeout_ms) {
 size_t PeerLink::unsent() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return kcp_ != nullptr ? static_cast<size_t>(kcp_->waitsnd()) : 0;
+}
+
+uint64_t PeerLink::peerChanges() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return peer_changes_;
 }
 
 size_t PeerLink::datagrams() const {
@@ -170,6 +181,40 @@ void PeerLink::drainLocked() {
     if (any) arrived_.notify_all();
 }
 
+namespace {
+
+// A KCP segment of conversation 0: conversation, then a command byte of 81 to 84.
+bool kcpConvZero(const std::vector<uint8_t>& d) {
+    return d.size() >= 24 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 0 && d[4] >= 81 && d[4] <= 84;
+}
+
+// The first data segment of a fresh stream: a push (81) with sequence number 0.
+bool opensStream(const std::vector<uint8_t>& d) {
+    return kcpConvZero(d) && d[4] == 81 && d[12] == 0 && d[13] == 0 && d[14] == 0 && d[15] == 0;
+}
+
+}  // namespace
+
+bool PeerLink::adoptLocked(const std::vector<uint8_t>& datagram, const sockaddr_in& from) {
+    if (!detect_) return false;
+    const bool kcp = opensStream(datagram);
+    if (!kcp && !(opens_session_ && !kcpConvZero(datagram) && opens_session_(datagram))) return false;
+    remote_ip_ = from.sin_addr.s_addr;
+    remote_port_ = ntohs(from.sin_port);
+    units_.clear();
+    if (kcp)
+        useKcpLocked(0);
+    else
+        kcp_.reset();
+    ++peer_changes_;
+    return true;
+}
+
+void PeerLink::setSessionOpener(std::function<bool(const std::vector<uint8_t>&)> opens_session) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    opens_session_ = std::move(opens_session);
+}
+
 void PeerLink::pump() {
     std::vector<uint8_t> datagram;
     for (;;) {
@@ -186,12 +231,11 @@ void PeerLink::pump() {
             remote_ip_ = from.sin_addr.s_addr;
             remote_port_ = ntohs(from.sin_port);
             has_remote_ = true;
-            // A KCP segment: conversation 0, then a command byte of 81 to 84.
-            if (detect_ && kcp_ == nullptr && datagram.size() >= 24 && datagram[0] == 0 && datagram[1] == 0 &&
-                datagram[2] == 0 && datagram[3] == 0 && datagram[4] >= 81 && datagram[4] <= 84)
-                useKcpLocked(0);
+            if (detect_ && kcp_ == nullptr && kcpConvZero(datagram)) useKcpLocked(0);
         }
-        if (from.sin_addr.s_addr != remote_ip_ || ntohs(from.sin_port) != remote_port_) continue;
+        if ((from.sin_addr.s_addr != remote_ip_ || ntohs(from.sin_port) != remote_port_) &&
+            !adoptLocked(datagram, from))
+            continue;
         inputLocked(datagram);
     }
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,11 +43,24 @@ public:
     void useKcp(uint32_t conv);
     bool kcpMode() const;
 
+    // Once detection is on, a new client replaces the current one as a
+    // camera lets a new login in after its old client vanished: the first
+    // segment of a fresh KCP stream of conversation 0 (a push with sequence
+    // number 0) from another address or port makes that sender the remote,
+    // on a fresh stream, and the units still queued from the old client are
+    // dropped. A plain datagram from elsewhere does the same, on a plain
+    // link, when `opens_session` (called on the pump thread) takes it for the
+    // start of a session. Counts the replacements.
+    uint64_t peerChanges() const;
+    void setSessionOpener(std::function<bool(const std::vector<uint8_t>&)> opens_session);
+
     // One unit: a datagram, or a frame on the KCP stream.
     bool send(const std::vector<uint8_t>& unit);
     bool send(const std::string& unit) { return send(std::vector<uint8_t>(unit.begin(), unit.end())); }
     // The next unit, waiting up to timeout_ms.
     bool receive(std::vector<uint8_t>& unit, int timeout_ms);
+    // The same, with the count of replacements the unit came after.
+    bool receive(std::vector<uint8_t>& unit, int timeout_ms, uint64_t& peer_changes);
     // A datagram sent as it is, bypassing KCP.
     bool sendDatagram(const std::vector<uint8_t>& datagram);
 
@@ -68,6 +82,8 @@ private:
     void inputLocked(const std::vector<uint8_t>& datagram);
     void useKcpLocked(uint32_t conv);
     void drainLocked();
+    // Takes a new client when the datagram from it opens a fresh stream.
+    bool adoptLocked(const std::vector<uint8_t>& datagram, const sockaddr_in& from);
     static int output(const char* buf, int len, ostrel::kcp::Control* kcp, void* user);
     static uint64_t nowMs();
 
@@ -84,6 +100,8 @@ private:
     std::deque<std::vector<uint8_t>> units_;
     size_t datagrams_ = 0;
     uint32_t last_conv_ = 0;
+    uint64_t peer_changes_ = 0;
+    std::function<bool(const std::vector<uint8_t>&)> opens_session_;
     bool stop_ = false;
     std::thread thread_;
 };

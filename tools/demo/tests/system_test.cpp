@@ -7,9 +7,11 @@
 // first cell shows the Drevik camera's four-colour still, the one right of it
 // the Tolvan camera's picture. Killed, the client comes back with the
 // watchdog's one-time token in its environment only and, with no automatic
-// login left, skips the login through it back to the restored cells. SIGTERM to the client ends it with 0,
-// the watchdog with it, the demo tool with the watchdog, and nothing of the
-// copy or the demo is left.
+// login left, skips the login through it back to the restored cells, the
+// still in the first again: the Drevik camera takes the new client in place
+// of the killed one. SIGTERM to the client ends it with 0, the watchdog with
+// it, the demo tool with the watchdog, and nothing of the copy or the demo
+// is left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -206,7 +208,6 @@ TEST(SystemChild, DISABLED_Run) {
     EXPECT_EQ(screen.shot.size(), QSize(1600, 900));
     screen.shot.save(helpertest::screenshotPath(QStringLiteral("system-cameras-restored.png")));
     ASSERT_TRUE(shown) << screen.stills.size() << " stills; " << helpertest::readFile(app + "/log/ostrellog").constData();
-    const QRect second = screen.stills.front().translated(screen.stills.front().width(), 0);
 
     // A crash with no automatic login left: only the watchdog's token brings
     // the window back.
@@ -233,16 +234,19 @@ TEST(SystemChild, DISABLED_Run) {
     EXPECT_FALSE(!token.isEmpty() && cmdline.contains(token)) << cmdline.constData();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("/Ostrel \\S+ 1$")).match(QString::fromLocal8Bit(cmdline)).hasMatch())
         << cmdline.constData();
+    // The Drevik camera takes the new client in place of the killed one:
+    // the first cell shows the still again, the one right of it a picture.
     const bool back = waitUntil(
         [&] {
             screen = grabScreen();
-            return demotest::showsPicture(screen.shot, second);
+            return showsTheFirstCells(screen);
         },
         kWaitMs);
     std::printf("cells shown again %lld ms after the restart, %zu stills\n",
                 static_cast<long long>(sinceRestart.elapsed()), screen.stills.size());
     screen.shot.save(helpertest::screenshotPath(QStringLiteral("system-after-restart.png")));
-    EXPECT_TRUE(back) << helpertest::readFile(watchdogLog).constData();
+    EXPECT_TRUE(back) << screen.stills.size() << " stills; " << helpertest::readFile(watchdogLog).constData()
+                      << helpertest::readFile(app + "/log/ostrellog").constData();
     EXPECT_TRUE(helpertest::readFile(watchdogLog).contains("skip login confirmed"))
         << helpertest::readFile(watchdogLog).constData();
 

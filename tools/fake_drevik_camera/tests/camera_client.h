@@ -39,10 +39,17 @@ public:
     bool openSession() {
         link_.send(fake_drevik::encodeControl(
             "{\"operation\":\"prelogin\", \"param\":{\"sessionid\":135168}}", nullptr));
+        // Media of a session before this one may still be on its way: only
+        // a control text answers the prelogin.
         Bytes unit;
-        if (!link_.receive(unit, 3000)) return false;
-        auto d = fake_drevik::decode(unit, nullptr);
-        if (!d || d->type != 1) return false;
+        std::optional<fake_drevik::Decoded> d;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+        while (!d && std::chrono::steady_clock::now() < deadline) {
+            if (!link_.receive(unit, 10)) continue;
+            d = fake_drevik::decode(unit, nullptr);
+            if (d && d->type != 1) d.reset();
+        }
+        if (!d) return false;
         const std::string tag = "\"encryptionkey\":\"";
         const size_t at = d->text.find(tag);
         if (at == std::string::npos) return false;

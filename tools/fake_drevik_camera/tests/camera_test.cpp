@@ -306,3 +306,57 @@ TEST_F(FakeCamera, PlaybacksCarryTheirIdAndDownloadsTheirBlocks) {
     client_.request(0x11041001);
     EXPECT_TRUE(camera_.waitFor([](const Camera& c) { return c.runningStreams() == 0; }));
 }
+
+// A client that restarts comes from a new port: its KCP stream takes the
+// camera over, and what the vanished client left running or still sends goes.
+TEST_F(FakeCamera, ANewClientTakesOverTheCameraFromAnotherPort) {
+    auto video = std::make_shared<const std::vector<Bytes>>(fake_media::makeH264Frames(10, 160, 120, 5));
+    camera_.script([&](CameraScript& s) {
+        s.live_default.video = video;
+        s.live_default.fps = 50;
+    });
+    client_.request(0x11001000, 0, 0, 5);
+    ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.runningStreams() == 1 && c.sentFrameCount() > 0; }));
+
+    CameraClient newcomer{camera_};
+    ASSERT_TRUE(newcomer.openSession());
+    EXPECT_EQ(camera_.runningStreams(), 0u) << "the old client's stream ends with its session";
+    client_.request(0x10011000, 0, 0, 9);  // the old client, no longer heard
+    newcomer.request(0x10011000, 0, 0, 8);
+    std::optional<Received> reply = newcomer.next();
+    while (reply && reply->head.token != 8) reply = newcomer.next();
+    ASSERT_TRUE(reply) << "the newcomer is answered under its own session cipher";
+    std::vector<uint64_t> tokens;
+    for (const fake_drevik::Request& r : camera_.requests()) tokens.push_back(r.head.token);
+    EXPECT_EQ(tokens, (std::vector<uint64_t>{5, 8}));
+
+    newcomer.request(0x11001000, 0, 0, 10);
+    ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.runningStreams() == 1; }));
+    std::optional<Received> frame = newcomer.next();
+    while (frame && frame->stream == 16) frame = newcomer.next();
+    ASSERT_TRUE(frame) << "a live stream starts again for the newcomer";
+    EXPECT_EQ(frame->stream, 0);
+}
+
+// A version-1 client starts plain: its prelogin from another port takes the
+// camera over too, and any other plain datagram from there is not heard.
+TEST_F(FakeCamera, APlainPreloginFromAnotherPortTakesTheCameraOver) {
+    fake_drevik::PeerLink stranger;
+    stranger.setRemote(fake_drevik::ipv4("127.0.0.1"), camera_.port());
+    stranger.send(fake_drevik::encodeControl("{\"operation\":\"handshake\"}", nullptr));
+    client_.request(0x10011000, 0, 0, 4);
+    ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.requests().size() == 1; }));
+    EXPECT_EQ(camera_.operations(), (std::vector<std::string>{"prelogin"})) << "a stray handshake is not a session";
+
+    stranger.send(fake_drevik::encodeControl("{\"operation\":\"prelogin\", \"param\":{\"sessionid\":65538}}", nullptr));
+    Bytes unit;
+    std::optional<fake_drevik::Decoded> answer;
+    while (!answer && stranger.receive(unit, 3000)) {
+        answer = fake_drevik::decode(unit, nullptr);
+        if (answer && answer->type != 1) answer.reset();
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->text.find("prelogin_response"), std::string::npos) << answer->text;
+    EXPECT_EQ(camera_.version(), 1);
+    EXPECT_EQ(camera_.preloginSessionId(), std::optional<uint32_t>(65538));
+}
