@@ -78,6 +78,17 @@
 #include "logic/lconnfileedit.h"
 #include "logic/lconnfilethumlist.h"
 #include "logic/lconnfileattrset.h"
+#include "logic/luadiscovery.h"
+#include "logic/lconnaudioplay.h"
+#include "logic/lconntalkbackplay.h"
+#include "logic/lconnosdget.h"
+#include "logic/lconnosdset.h"
+#include "logic/lconngetflv.h"
+#include "logic/lconnblewifiget.h"
+#include "logic/lconnblewifiput.h"
+#include "logic/lconnblewifiresp.h"
+#include "logic/lconnqorvppencode.h"
+#include "logic/lconnqorvppdecode.h"
 #include "logic/lconnexeciotcmd.h"
 #include "logic/lconnlowpowerget.h"
 #include "logic/lconnlowpowerset.h"
@@ -103,6 +114,17 @@ LogicFn<Req, Resp> LogicOf() {
 
 #define PELLWIN_WIRED_LOGIC(X) \
     X(GetAVQueue) \
+    X(UADiscovery) \
+    X(ConnAudioPlay) \
+    X(ConnTalkbackPlay) \
+    X(ConnOsdGet) \
+    X(ConnOsdSet) \
+    X(ConnGetFlv) \
+    X(ConnBleWifiGet) \
+    X(ConnBleWifiPut) \
+    X(ConnBleWifiResp) \
+    X(ConnQorvppEncode) \
+    X(ConnQorvppDecode) \
     X(WriteAVData) \
     X(WriteCustomerData) \
     X(WriteFileData) \

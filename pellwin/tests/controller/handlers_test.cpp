@@ -141,12 +141,12 @@ TEST_F(Handlers, PprofLineCarriesTheFiveFields) {
 
 TEST_F(Handlers, CommandWithoutItsLogicIsRefusedAndLogged) {
     Tables t("h-user", "s-unbuilt", {"cam-u"});
-    ConnAudioPlay::Req req;
+    PlayCloudFile::Req req;
     req.set_session_id("s-unbuilt");
     req.set_did("cam-u");
-    auto a = Ask<ConnAudioPlay::Module>(ConnAudioPlay::kCmdID, req);
+    auto a = Ask<PlayCloudFile::Module>(PlayCloudFile::kCmdID, req);
     EXPECT_EQ(a.code, kCodeUnavailable);
-    EXPECT_TRUE(Logged(", ConnAudioPlay, refused: its logic is not in this build.", "error"));
+    EXPECT_TRUE(Logged(", PlayCloudFile, refused: its logic is not in this build.", "error"));
 }
 
 TEST_F(Handlers, DestroyedSessionClosesTheSessionsConnections) {

@@ -201,7 +201,7 @@ TEST_F(GetFlv, TheCamerasAudioGetsAConversionChannelOnlyWhenOneOpens) {
         scriptPlays(cam);
         std::string error;
         ASSERT_TRUE(cam.cam->ScriptJson(kAudioPlay, c.audio, error)) << error;
-        service.Script(c.refuse ? fakeaconvert::Action::NoInteger : fakeaconvert::Action::Answer);
+        if (c.refuse) service.Script(fakeaconvert::Action::NoInteger);
         auto s = makeSession(std::string("u-") + c.did, std::string("s-") + c.did);
         auto link = open(s, c.did);
         ASSERT_NE(link, nullptr) << c.did;
