@@ -11,14 +11,13 @@
 
 #include "baselib/common/error.h"
 #include "micro/qorvtx/context.h"
+#include "model/logicresult.h"
 #include "qerpc/binding.h"
 #include "uauser/ravlink/ravlink.h"
 
 namespace pellwin::logic {
 
-// (reply, result code, error): the reply is always there, empty on failure.
-template <typename Resp>
-using LogicResult = std::tuple<std::shared_ptr<Resp>, uint64_t, std::optional<Error>>;
+using model::LogicResult;
 
 inline constexpr uint64_t kCodeOK = 0;
 inline constexpr uint64_t kCodeLowPower = 2;

@@ -12,11 +12,9 @@
 #include "baselib/common/error.h"
 #include "common/global/sessioninfo.h"
 #include "micro/qorvtx/context.h"
+#include "model/logicresult.h"
 
 namespace pellwin::model {
-
-template <typename Resp>
-using LogicResult = std::tuple<std::shared_ptr<Resp>, uint64_t, std::optional<Error>>;
 
 // Makes the user's new session and replaces an older one; always code 0.
 LogicResult<CreateSession::Resp> MCreateSession(const qorvtx::ContextPtr& ctx, const CreateSession::Req& req);
