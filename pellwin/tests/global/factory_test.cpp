@@ -230,6 +230,64 @@ TEST_F(FactoryPasses, ACameraGoneFromTheSearchStaysWhileConnectedAndComesBackFre
     EXPECT_EQ(logs.Count("Alldevicecb, did: fac-stay, lanip: 127.0.0.1, connection ok."), 2);
 }
 
+// The live-stream start runs after the pause and before the version lookup:
+// the camera sends its class-70 command from inside it, and the start only
+// returns once the agent holds that command.
+TEST_F(FactoryPasses, VersionsComeFromTheClassSeventyCommandAndAFailedStartLeavesNoReport) {
+    struct Case {
+        const char* what;
+        const char* texts;  // the class-70 command's list of texts
+        bool startFails;
+        bool reported;
+        const char* romver;
+        const char* hwver;
+    };
+    const Case cases[] = {
+        {"three texts", R"(["ver","rom-1.2","hw-3"])", false, true, "rom-1.2", "hw-3"},
+        {"two texts", R"(["ver","rom-1.2"])", false, true, "", ""},
+        {"start refused", R"(["ver","rom-1.2","hw-3"])", true, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture logs;
+        ResetFactoryPreviousList();
+        PrivateConf.Factory.FlvDisable = false;
+        FactoryTool tool;
+        LanCamera cam("fac-ver", uauser::testing::kNewKit);
+        std::vector<int32_t> qosSeen;
+        SetFactoryFlvStart([&](const SessionInfoPtr& si, const std::string& did, int32_t qos) -> Result<std::string> {
+            qosSeen.push_back(qos);
+            EXPECT_EQ(si->Username, kFactoryUser);
+            auto [link, ok] = GetRavlink(kFactoryUser, did);
+            if (!ok || !link) return Error("no connection");
+            auto sent = cam.cam->Request(kExecIOTCMD, std::string(R"({"iot_cmds":{"t":5,"cmds":[{"cid":70,"pstr":)") +
+                                                          c.texts + "}]}}");
+            EXPECT_TRUE(sent.ok());
+            EXPECT_TRUE(waitUntil([&] { return link->GoGetLastCmd70().ok(); }, 30s));
+            if (c.startFails) return Error("did: fac-ver, code: 7, devicePlay err: refused");
+            return std::string(R"({"code":0,"flv_link":"http://127.0.0.1:1/live/x.flv"})");
+        });
+        Alldevicecb({cam.dev});
+        auto n = tool.notice(0);
+        SetFactoryFlvStart(nullptr);
+        ASSERT_TRUE(n.IsObject());
+        EXPECT_EQ(qosSeen, std::vector<int32_t>{0});
+        EXPECT_TRUE(factoryConnected("fac-ver"));
+        if (!c.reported) {
+            EXPECT_TRUE(n["body"].IsString());
+            EXPECT_TRUE(logs.Has("Alldevicecb, GetFlv(), did: fac-ver, did: fac-ver, code: 7, devicePlay err: refused.",
+                                 "error"));
+            continue;
+        }
+        ASSERT_EQ(bodyDids(n), std::vector<std::string>{"fac-ver"});
+        const auto& r = n["body"][0];
+        EXPECT_STREQ(r["romver"].GetString(), c.romver);
+        EXPECT_STREQ(r["hwver"].GetString(), c.hwver);
+        EXPECT_EQ(testsupport::JsonText(r["flv"]), R"({"code":0,"flv_link":"http://127.0.0.1:1/live/x.flv"})");
+        EXPECT_TRUE(logs.Has("Alldevicecb, did: fac-ver(factory-sid), lanip: 127.0.0.1, GetFlv ok.", "debug"));
+    }
+}
+
 TEST(FactoryNewDevices, OneDebugLinePerCamera) {
     testsupport::LogCapture logs;
     uauser::DeviceInfo a;
