@@ -5,9 +5,12 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../uauser/ravlink_support.h"
@@ -100,6 +103,10 @@ std::vector<std::string> bodyDids(const rapidjson::Value& notice) {
     if (!notice.IsObject() || !notice["body"].IsArray()) return out;
     for (const auto& r : notice["body"].GetArray()) out.push_back(r["did"].GetString());
     return out;
+}
+
+bool hasListed(const std::vector<FactoryNotify>& list, const std::string& did) {
+    return std::any_of(list.begin(), list.end(), [&](const FactoryNotify& n) { return n.Did == did; });
 }
 
 bool factoryConnected(const std::string& did) { return ConnectionCache.Get(ConnKey(kFactoryUser, did)).ok(); }
@@ -286,6 +293,53 @@ TEST_F(FactoryPasses, VersionsComeFromTheClassSeventyCommandAndAFailedStartLeave
         EXPECT_EQ(testsupport::JsonText(r["flv"]), R"({"code":0,"flv_link":"http://127.0.0.1:1/live/x.flv"})");
         EXPECT_TRUE(logs.Has("Alldevicecb, did: fac-ver(factory-sid), lanip: 127.0.0.1, GetFlv ok.", "debug"));
     }
+}
+
+// Passes on their own task while the test closes connections under them:
+// every pass still sends one well-formed notice without repeats, and the
+// tables end consistent.
+TEST_F(FactoryPasses, PassesWithCamerasComingAndGoingWhileConnectionsClose) {
+    FactoryTool tool;
+    LanCamera a("fac-run-a", uauser::testing::kOldKit);
+    LanCamera b("fac-run-b", uauser::testing::kOldKit);
+    constexpr size_t kPasses = 20;
+    std::atomic<bool> done{false};
+    std::thread search([&] {
+        for (size_t i = 0; i < kPasses; ++i) {
+            std::vector<uauser::DeviceInfo> devs;
+            if (i % 3 != 2) devs.push_back(a.dev);
+            if (i % 2 == 0) devs.push_back(b.dev);
+            Alldevicecb(devs);
+        }
+        done = true;
+    });
+    auto connectedB = [] {
+        auto ci = ConnectionCache.Get(ConnKey(kFactoryUser, "fac-run-b"));
+        return ci.ok() && ci.value()->Conn->State() == uauser::Ravlink::kStateConnected ? ci.value()->Conn
+                                                                                          : uauser::RavlinkPtr();
+    };
+    size_t closes = 0;
+    while (!done.load()) {
+        (void)waitUntil([&] { return done.load() || connectedB() != nullptr; }, 30s);
+        if (auto link = connectedB()) {
+            (void)link->Close();
+            ++closes;
+        }
+    }
+    search.join();
+    ASSERT_TRUE(waitUntil([&] { return tool.notices().size() == kPasses; }, 30s));
+    EXPECT_GT(closes, 0u);
+    for (size_t i = 0; i < kPasses; ++i) {
+        auto n = tool.notice(i);
+        ASSERT_TRUE(n.IsObject()) << i;
+        auto dids = bodyDids(n);
+        std::sort(dids.begin(), dids.end());
+        EXPECT_TRUE(std::adjacent_find(dids.begin(), dids.end()) == dids.end()) << i;
+        for (const auto& d : dids) EXPECT_TRUE(d == "fac-run-a" || d == "fac-run-b") << d;
+    }
+    // The last pass found "a" and it was never closed.
+    EXPECT_TRUE(factoryConnected("fac-run-a"));
+    EXPECT_TRUE(hasListed(FactoryPreviousList(), "fac-run-a"));
 }
 
 TEST(FactoryNewDevices, OneDebugLinePerCamera) {
