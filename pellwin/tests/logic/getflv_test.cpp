@@ -1,24 +1,31 @@
 // Live-stream links end to end: ConnGetFlv against a running live server and
 // cameras of the qerpc peer's camera mode over real LAN connections, the
 // reuse of a stream, who may join it, the failures that close it, the
-// recording key, and the close handler running twice.
+// recording key and the clip it uploads, and the close handler running twice.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <thread>
 
+#include "baselib/common/clock.h"
 #include "common/aconvert/aconvert.h"
 #include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
 #include "common/global/ravlink_av.h"
 #include "device_rig.h"
 #include "fake_aconvert.h"
+#include "fake_cloud.h"
+#include "fake_object_storage/object_storage.h"
 #include "logic/flvclose.h"
 #include "logic/lconngetflv.h"
 #include "logic/lopendevice.h"
+#include "micro/common/clouds/oss/alioss/init.h"
+#include "oss/core/settings.h"
+#include "oss/storage_fixture.h"
 #include "qorvrtsp/qorvlivesrv/server.h"
 #include "support/live_server.h"
 #include "support/log_capture.h"
+#include "support/test_pki.h"
 #include "testsupport/wait.h"
 
 namespace pellwin::logic::testing {
@@ -341,6 +348,139 @@ TEST_F(GetFlv, WithoutObjectStorageNothingIsRecorded) {
     ASSERT_NE(ctx, nullptr);
     EXPECT_FALSE(ctx->NeedRecord);
     EXPECT_TRUE(asked(cam, kScreenshot).empty());
+}
+
+// The fake object storage and cloud for the recordings of one case.
+struct RecordingStorage {
+    static constexpr const char* kId = "LTAIgetflvrec";
+    static constexpr const char* kSecret = "getflv-record-secret";
+    static constexpr const char* kBucket = "bkt";
+
+    RecordingStorage() {
+        fake_object_storage::Options o;
+        o.accessId = kId;
+        o.secret = kSecret;
+        o.tls = oss::testing::StorageTls();
+        up = storage.start(o) && cloud.start();
+        oss::core::StorageSettings s;
+        s.http.caFile = testsupport::Pki().caCert;
+        const std::string at = "127.0.0.1:" + std::to_string(storage.port());
+        s.http.resolve = {{"oss.test", at}, {"*.oss.test", at}};
+        oss::core::SetStorageSettings(s);
+        up = up && micro::clouds::alioss::Init("oss.test", kId, kSecret).ok();
+        global::PrivateConf.ApiAddr = cloud.baseUrl();
+        global::PrivateConf.CaFile = cloud.caFile();
+        global::PrivateConf.Oss.Enable = true;
+        global::PrivateConf.Oss.Bucket = kBucket;
+        global::PrivateConf.Oss.WanUrl = ".oss.test";
+    }
+    ~RecordingStorage() {
+        cloud.stop();
+        storage.stop();
+        oss::core::SetStorageSettings(oss::core::StorageSettings());
+    }
+    std::string media(const std::string& did) {
+        for (const auto& k : storage.keys(kBucket))
+            if (k.rfind(did + "/", 0) == 0 && k.find(".qorv") != std::string::npos)
+                return storage.object(kBucket, k).value_or("");
+        return "";
+    }
+
+    fake_object_storage::FakeObjectStorage storage;
+    fake_cloud::FakeCloud cloud{fake_cloud::FakeCloud::Config{}};
+    bool up = false;
+};
+
+struct ReadBack {
+    bool header = false;
+    int encType = -1;
+    std::vector<Bytes> payloads;
+};
+
+ReadBack readClip(const std::string& data, const std::string& key) {
+    ReadBack out;
+    qorvcloud::QorvFile f;
+    if (!key.empty() && !f.SetAesKey(ToBytes(key)).ok()) return out;
+    if (!f.StreamWrite(ToBytes(data)).ok() || !f.UnpackHeader().ok()) return out;
+    out.header = true;
+    out.encType = f.Head.EncType;
+    for (;;) {
+        qorvcloud::AVPacket av;
+        if (!f.GetAVFrame(av) || av.T == 0) break;
+        out.payloads.push_back(av.Payload);
+    }
+    return out;
+}
+
+// A recording asked with the stream: the camera's frames go through the
+// agent's frame callback into the clip, which uploads once its time is up
+// and reads back only with the key it was asked with.
+TEST_F(GetFlv, ARecordingUploadsAndReadsBackOnlyWithItsKey) {
+    const std::string key(32, 'K'), otherKey(32, 'Q');
+    struct Case {
+        const char* did;
+        std::string key;
+        int encType;
+    } cases[] = {{"cam-rec-plain", "", 0}, {"cam-rec-key", key, 3}};
+    RecordingStorage rs;
+    ASSERT_TRUE(rs.up);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.did);
+        auto& cam = cams_.Add(c.did);
+        scriptPlays(cam);
+        auto s = makeSession(std::string("u-") + c.did, std::string("s-") + c.did);
+        ASSERT_NE(open(s, c.did), nullptr);
+        auto req = flvReq(s, c.did, 1, 2, 1);
+        req.set_record_sec(2);
+        req.set_lslat("salt-rec");
+        req.set_record_key(c.key);
+        testsupport::LogCapture logs;
+        auto [r, code, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, req);
+        ASSERT_EQ(code, 0u) << (e ? e->text() : "");
+        auto live = liveOf(c.did);
+        ASSERT_NE(live, nullptr);
+        auto ctx = global::FlvCtxOf(*live);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_TRUE(ctx->NeedRecord);
+        EXPECT_EQ(asked(cam, kScreenshot).size(), 1u) << "a cover for the recording";
+        auto rec = ctx->GetRecordCtx();
+        ASSERT_NE(rec, nullptr);
+
+        // A key frame, audio, and a frame that follows it.
+        std::vector<Bytes> sent;
+        const int64_t base = common::GetTimeMs();
+        int32_t seq = 0;
+        auto send = [&](int32_t format, bool keyFrame, uint8_t fill) {
+            uauser::CallAVPacket p;
+            p.Did = c.did;
+            p.Userid = s->Username;
+            p.AVFormat = format;
+            p.AVSeq = ++seq;
+            p.AVIFrame = keyFrame ? 1 : 0;
+            p.Timestamp = base + 40 * seq;
+            p.Payload = Bytes(200, fill);
+            sent.push_back(p.Payload);
+            ASSERT_TRUE(global::UserAgentCB()->AudioVideoCB(s->Username, c.did, p).ok());
+        };
+        send(1, true, 0x21);
+        send(101, false, 0x22);
+        send(1, false, 0x23);
+        ASSERT_TRUE(rec->WaitUploaded(60s));
+
+        const std::string media = rs.media(c.did);
+        ASSERT_FALSE(media.empty());
+        const ReadBack right = readClip(media, c.key);
+        ASSERT_TRUE(right.header);
+        EXPECT_EQ(right.encType, c.encType);
+        EXPECT_EQ(right.payloads, sent);
+        if (!c.key.empty()) {
+            EXPECT_NE(readClip(media, otherKey).payloads, sent) << "another key reads nothing of it";
+            EXPECT_NE(readClip(media, "").payloads, sent) << "nor does none";
+            EXPECT_EQ(media.find(std::string(200, '\x21')), std::string::npos) << "no frame in the clear";
+            for (const auto& line : logs.RawLines()) EXPECT_EQ(line.find(c.key), std::string::npos) << line;
+        }
+        live_.srv->Session->CloseSession(c.did);
+    }
 }
 
 TEST_F(GetFlv, TheCloseHandlerTwiceClosesOnce) {
