@@ -1,10 +1,12 @@
 // Live-stream links end to end: ConnGetFlv against a running live server and
-// cameras of the qerpc peer's camera mode over real LAN connections, the
+// its players (flvcheck, FFmpeg's probe), cameras of the qerpc peer's camera mode over real LAN connections, the
 // reuse of a stream, who may join it, the failures that close it, the
 // recording key and the clip it uploads, and the close handler running twice.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "baselib/common/clock.h"
@@ -13,8 +15,10 @@
 #include "common/global/flvctx.h"
 #include "common/global/ravlink_av.h"
 #include "device_rig.h"
+#include "liveengine/child.h"
 #include "fake_aconvert.h"
 #include "fake_cloud.h"
+#include "fake_media/media_source.h"
 #include "fake_object_storage/object_storage.h"
 #include "logic/flvclose.h"
 #include "logic/lconngetflv.h"
@@ -348,6 +352,97 @@ TEST_F(GetFlv, WithoutObjectStorageNothingIsRecorded) {
     ASSERT_NE(ctx, nullptr);
     EXPECT_FALSE(ctx->NeedRecord);
     EXPECT_TRUE(asked(cam, kScreenshot).empty());
+}
+
+std::string flvcheckTool() {
+    const char* t = std::getenv("FLVCHECK");
+    return t ? t : "flvcheck";
+}
+
+int countFrames(const std::string& format, const std::string& file, const std::string& dir) {
+    liveengine::testing::Child c({"/usr/bin/ffprobe", "-v", "error", "-f", format, "-count_frames", "-show_entries",
+                                  "stream=nb_read_frames", "-of", "csv=p=0", file},
+                                 dir, "count-" + format);
+    if (c.Wait(60s) != 0) return -1;
+    return std::atoi(c.Stdout().c_str());
+}
+
+// A player on the stream's link sees only sequence headers until the first
+// key frame, the AAC configuration before any sound, and then video and
+// sound that decode; what the camera sent before its first key frame never
+// reaches it.
+TEST_F(GetFlv, APlayerOnTheFlvLinkStartsAtAKeyFrame) {
+    auto& cam = cams_.Add("cam-play");
+    scriptPlays(cam);
+    auto s = makeSession("u1", "s1");
+    ASSERT_NE(open(s, "cam-play"), nullptr);
+    auto [r, code, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, "cam-play", 1, 2, 1));
+    ASSERT_EQ(code, 0u) << (e ? e->text() : "");
+    const std::string path = flvPath(r->flv_link());
+    ASSERT_FALSE(path.empty()) << r->flv_link();
+    auto live = liveOf("cam-play");
+    ASSERT_NE(live, nullptr);
+
+    liveengine::testing::TempDir dir;
+    const std::string video = dir.path + "/play.h264", audio = dir.path + "/play.aac";
+    // The live server of the test serves plain HTTP-FLV on its own port;
+    // the link's path is what the player asks for.
+    liveengine::testing::Child player({flvcheckTool(), "--list", "--seconds", "120", "--video", video, "--audio", audio,
+                                       live_.flvUrl(path)},
+                                      dir.path, "player");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(waitUntil([&] { return live->SubCount() == 1; }, 60s)) << live->SubCount();
+
+    const auto frames = fake_media::makeH264Frames(50, 320, 240);
+    const auto sound = fake_media::makeAacFrames(90, 44100, 1);
+    ASSERT_EQ(frames.size(), 50u);
+    const int64_t base = 1700000000000;
+    int32_t seq = 0;
+    size_t a = 0;
+    auto soundMs = [](size_t i) { return static_cast<int64_t>(i * 1024 * 1000 / 44100); };
+    auto send = [&](int32_t format, bool key, int64_t ts, const Bytes& payload) {
+        uauser::CallAVPacket p;
+        p.Did = "cam-play";
+        p.Userid = "u1";
+        p.AVFormat = format;
+        p.AVSeq = ++seq;
+        p.AVIFrame = key ? 1 : 0;
+        p.Timestamp = base + ts;
+        p.Payload = payload;
+        (void)global::UserAgentCB()->AudioVideoCB("u1", "cam-play", p);
+    };
+    // Frames 1 to 24 come before the camera's first key frame (25).
+    for (size_t i = 1; i < frames.size(); ++i) {
+        send(1, i % 25 == 0, static_cast<int64_t>(i) * 40, frames[i]);
+        for (; a < sound.size() && soundMs(a) < static_cast<int64_t>(i + 1) * 40; ++a)
+            if (soundMs(a) >= static_cast<int64_t>(i) * 40) send(101, false, soundMs(a), sound[a]);
+    }
+    live_.srv->Session->CloseSession("cam-play");
+    ASSERT_EQ(player.Wait(120s), 0) << player.Stdout() << player.Stderr();
+
+    std::istringstream tags(player.Stdout());
+    std::string line;
+    bool keySeen = false, audioConfig = false;
+    int keyFrames = 0;
+    while (std::getline(tags, line)) {
+        const bool header = line.find(" header") != std::string::npos;
+        if (line.rfind("video ", 0) == 0 && !header) {
+            keySeen = keySeen || line.find(" key") != std::string::npos;
+            EXPECT_TRUE(keySeen) << "before the first key frame: " << line;
+            if (line.find(" key") != std::string::npos) ++keyFrames;
+        } else if (line.rfind("audio ", 0) == 0) {
+            EXPECT_NE(line.find("format 10"), std::string::npos) << line;
+            if (header) audioConfig = true;
+            else {
+                EXPECT_TRUE(keySeen) << "sound before the first key frame: " << line;
+                EXPECT_TRUE(audioConfig) << "sound before the AAC configuration: " << line;
+            }
+        }
+    }
+    EXPECT_EQ(keyFrames, 1) << player.Stdout();
+    EXPECT_TRUE(audioConfig) << player.Stdout();
+    EXPECT_EQ(countFrames("h264", video, dir.path), 25) << "frames 25 to 49";
+    EXPECT_GT(countFrames("aac", audio, dir.path), 0);
 }
 
 // The fake object storage and cloud for the recordings of one case.
