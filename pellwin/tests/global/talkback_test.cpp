@@ -100,6 +100,15 @@ TEST(TalkbackAac, ConfigurationsAndFrames) {
     EXPECT_FALSE(AdtsFrame(cfg.value(), huge.data(), huge.size()).ok()) << "past the 13-bit length";
 }
 
+// A publisher towards a camera dialled for one session, its log captured.
+struct Talker {
+    SessionInfoPtr si = testsupport::AddSession("u1", "talker");
+    testsupport::DialledCamera cam{si, "cam-talk", std::make_shared<testsupport::ClientLookupCloseCB>()};
+    FlvCtxPtr ctx = std::make_shared<FlvCtx>("u1");
+    testsupport::LogCapture logs;
+    TalkbackPublisher pub{"cam-talk", ctx, cam.Link(), logs::DefaultLog()};
+};
+
 class Talkback : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -110,11 +119,10 @@ protected:
 };
 
 TEST_F(Talkback, TwoMessagesToAPacketFromTheConfigurationOn) {
-    auto si = testsupport::AddSession("u1", "talker");
-    testsupport::DialledCamera cam(si, "cam-talk", std::make_shared<testsupport::ClientLookupCloseCB>());
-    auto ctx = std::make_shared<FlvCtx>("u1");
-    testsupport::LogCapture logs;
-    TalkbackPublisher pub("cam-talk", ctx, cam.Link(), logs::DefaultLog());
+    Talker t;
+    auto& cam = t.cam;
+    auto& logs = t.logs;
+    auto& pub = t.pub;
 
     pub.Handle(kAudio, 0, aacMessage(1, Bytes(10, 0x01)));  // raw AAC before the configuration
     pub.Handle(kAudio, 0, Bytes{0xAF});                      // too short
@@ -146,11 +154,10 @@ TEST_F(Talkback, TwoMessagesToAPacketFromTheConfigurationOn) {
 // converter on the device's channel of the camera's type, and a failed or
 // empty conversion loses that message without taking a place in the pairing.
 TEST_F(Talkback, ConvertedFramesGoOutInTheCamerasFormat) {
-    auto si = testsupport::AddSession("u1", "talker");
-    testsupport::DialledCamera cam(si, "cam-talk", std::make_shared<testsupport::ClientLookupCloseCB>());
-    auto ctx = std::make_shared<FlvCtx>("u1");
-    testsupport::LogCapture logs;
-    TalkbackPublisher pub("cam-talk", ctx, cam.Link(), logs::DefaultLog());
+    Talker t;
+    auto& cam = t.cam;
+    auto& logs = t.logs;
+    auto& pub = t.pub;
     constexpr int64_t kCtype = 3, kHandle = 0x21;
     constexpr int32_t kFormat = 22;
     cam.Link()->C2dState.store(1);

@@ -102,6 +102,17 @@ protected:
         auto [link, ok] = global::GetRavlink(s->Username, did);
         return ok ? link : nullptr;
     }
+    // The camera's plays scripted, a session of `user` connected to it and
+    // its stream asked for: the FLV link, or "" with the failure recorded.
+    std::string firstStream(LanCamera& cam, const std::string& user, const std::string& sid) {
+        scriptPlays(cam);
+        auto s = makeSession(user, sid);
+        const std::string did = cam.dev.Did;
+        if (!open(s, did)) return ADD_FAILURE() << "no connection to " << did, "";
+        auto [r, code, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, did, 1, 2, 1));
+        EXPECT_EQ(code, 0u) << (e ? e->text() : "");
+        return code == 0 ? r->flv_link() : "";
+    }
     qorvlivesrv::SessionPtr liveOf(const std::string& did) {
         auto [live, found] = live_.srv->Session->GetSession(did);
         return found ? live : nullptr;
@@ -168,11 +179,8 @@ TEST_F(GetFlv, ANewStreamThenTheSameStreamJoined) {
 
 TEST_F(GetFlv, AnotherUserJoinsOnlyUnderItsOwnConnection) {
     auto& cam = cams_.Add("cam-shared");
-    scriptPlays(cam);
-    auto owner = makeSession("u1", "s1");
-    ASSERT_NE(open(owner, "cam-shared"), nullptr);
-    auto [r1, c1, e1] = LConnGetFlv(ctxOf(owner), nullptr, nullptr, flvReq(owner, "cam-shared", 1, 2, 1));
-    ASSERT_EQ(c1, 0u) << (e1 ? e1->text() : "");
+    const std::string ownersLink = firstStream(cam, "u1", "s1");
+    ASSERT_FALSE(ownersLink.empty());
 
     auto other = makeSession("u2", "s2");
     auto [r2, c2, e2] = LConnGetFlv(ctxOf(other), nullptr, nullptr, flvReq(other, "cam-shared", 1, 2, 1));
@@ -186,7 +194,7 @@ TEST_F(GetFlv, AnotherUserJoinsOnlyUnderItsOwnConnection) {
     ASSERT_NE(own, nullptr);
     auto [r3, c3, e3] = LConnGetFlv(ctxOf(other), nullptr, nullptr, flvReq(other, "cam-shared", 1, 2, 1));
     ASSERT_EQ(c3, 0u) << (e3 ? e3->text() : "");
-    EXPECT_EQ(r3->flv_link(), r1->flv_link());
+    EXPECT_EQ(r3->flv_link(), ownersLink);
     EXPECT_EQ(global::FlvCtxOf(*liveOf("cam-shared"))->Uid, "u1");
 }
 
@@ -372,14 +380,9 @@ int countFrames(const std::string& format, const std::string& file, const std::s
 // sound that decode; what the camera sent before its first key frame never
 // reaches it.
 TEST_F(GetFlv, APlayerOnTheFlvLinkStartsAtAKeyFrame) {
-    auto& cam = cams_.Add("cam-play");
-    scriptPlays(cam);
-    auto s = makeSession("u1", "s1");
-    ASSERT_NE(open(s, "cam-play"), nullptr);
-    auto [r, code, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, "cam-play", 1, 2, 1));
-    ASSERT_EQ(code, 0u) << (e ? e->text() : "");
-    const std::string path = flvPath(r->flv_link());
-    ASSERT_FALSE(path.empty()) << r->flv_link();
+    const std::string link = firstStream(cams_.Add("cam-play"), "u1", "s1");
+    const std::string path = flvPath(link);
+    ASSERT_FALSE(path.empty()) << link;
     auto live = liveOf("cam-play");
     ASSERT_NE(live, nullptr);
 
