@@ -8,10 +8,13 @@
 #include <thread>
 
 #include "common/global/flvcheck.h"
+#include "common/aconvert/aconvert.h"
 #include "common/global/flvctx.h"
+#include "common/global/ravlink_av.h"
 #include "common/global/rtmpnotify.h"
 #include "common/global/talkbackaac.h"
 #include "common/global/talkbackpub.h"
+#include "fake_aconvert.h"
 #include "fake_media/flv_writer.h"
 #include "liveengine/child.h"
 #include "qorvrtsp/qorvlivesrv/adts.h"
@@ -97,20 +100,29 @@ TEST(TalkbackAac, ConfigurationsAndFrames) {
     EXPECT_FALSE(AdtsFrame(cfg.value(), huge.data(), huge.size()).ok()) << "past the 13-bit length";
 }
 
+// A publisher towards a camera dialled for one session, its log captured.
+struct Talker {
+    SessionInfoPtr si = testsupport::AddSession("u1", "talker");
+    testsupport::DialledCamera cam{si, "cam-talk", std::make_shared<testsupport::ClientLookupCloseCB>()};
+    FlvCtxPtr ctx = std::make_shared<FlvCtx>("u1");
+    testsupport::LogCapture logs;
+    TalkbackPublisher pub{"cam-talk", ctx, cam.Link(), logs::DefaultLog()};
+};
+
 class Talkback : public ::testing::Test {
 protected:
     void TearDown() override {
+        SetAudioHander(nullptr);
         for (const auto& id : {"talker"}) SessionCache.Remove(id);
         ConnectionCache.Remove(ConnKey("u1", "cam-talk"));
     }
 };
 
 TEST_F(Talkback, TwoMessagesToAPacketFromTheConfigurationOn) {
-    auto si = testsupport::AddSession("u1", "talker");
-    testsupport::DialledCamera cam(si, "cam-talk", std::make_shared<testsupport::ClientLookupCloseCB>());
-    auto ctx = std::make_shared<FlvCtx>("u1");
-    testsupport::LogCapture logs;
-    TalkbackPublisher pub("cam-talk", ctx, cam.Link(), logs::DefaultLog());
+    Talker t;
+    auto& cam = t.cam;
+    auto& logs = t.logs;
+    auto& pub = t.pub;
 
     pub.Handle(kAudio, 0, aacMessage(1, Bytes(10, 0x01)));  // raw AAC before the configuration
     pub.Handle(kAudio, 0, Bytes{0xAF});                      // too short
@@ -136,6 +148,75 @@ TEST_F(Talkback, TwoMessagesToAPacketFromTheConfigurationOn) {
         EXPECT_EQ(adtsBodies(a.AudioCache), std::vector<Bytes>{sent[4]});
         return 0;
     });
+}
+
+// A camera whose talk-back wants another codec: each frame goes through the
+// converter on the device's channel of the camera's type, and a failed or
+// empty conversion loses that message without taking a place in the pairing.
+TEST_F(Talkback, ConvertedFramesGoOutInTheCamerasFormat) {
+    Talker t;
+    auto& cam = t.cam;
+    auto& logs = t.logs;
+    auto& pub = t.pub;
+    constexpr int64_t kCtype = 3, kHandle = 0x21;
+    constexpr int32_t kFormat = 22;
+    cam.Link()->C2dState.store(1);
+    cam.Link()->C2dCtype.store(kCtype);
+    cam.Link()->TalkbackFormat.store(kFormat);
+    auto audioIdx = [&] {
+        int idx = -1;
+        cam.Link()->WithTalkbackAudio([&](uauser::Ravlink::TalkbackAudio& a) {
+            idx = a.AudioIdx;
+            return false;
+        });
+        return idx;
+    };
+    auto cfg = ParseTalkbackAsc(kAsc.data(), kAsc.size());
+    ASSERT_TRUE(cfg.ok());
+    auto adts = [&](const Bytes& body) {
+        auto f = AdtsFrame(cfg.value(), body.data(), body.size());
+        EXPECT_TRUE(f.ok());
+        return f.ok() ? f.value() : Bytes{};
+    };
+
+    pub.Handle(kAudio, 20, aacMessage(0, kAsc));
+    EXPECT_TRUE(logs.Has("conn.AACC2DHandle.Append(cam-talk), no audio converter.", "warn"));
+    EXPECT_EQ(audioIdx(), 0);
+
+    fakeaconvert::FakeAconvert service;
+    SetAudioHander(aconvert::AudioConvert::NewAConvert(service.Path()));
+    service.SetNextHandle(kHandle);
+    ASSERT_TRUE(AudioHander()->CreateFD("cam-talk", kCtype, 16000, 8000, 1).ok());
+
+    const Bytes first(30, 0x11), failed(31, 0x22), empty(32, 0x33), second(33, 0x44);
+    pub.Handle(kAudio, 40, aacMessage(1, first));
+    EXPECT_EQ(audioIdx(), 1);
+    service.SetConvertCode(5);
+    pub.Handle(kAudio, 60, aacMessage(1, failed));
+    EXPECT_TRUE(logs.Has("conn.AACC2DHandle.Append(cam-talk), AConvert(cam-talk, 3)", "warn"));
+    EXPECT_EQ(audioIdx(), 1) << "a failed conversion takes no place";
+    service.SetConvertCode(0);
+    service.SetConvertEmpty(true);
+    pub.Handle(kAudio, 80, aacMessage(1, empty));
+    EXPECT_EQ(audioIdx(), 1) << "an empty conversion takes no place";
+    service.SetConvertEmpty(false);
+    pub.Handle(kAudio, 100, aacMessage(1, second));
+    EXPECT_EQ(audioIdx(), 2);
+
+    std::vector<Bytes> converted;
+    for (const auto& r : service.Requests())
+        if (r.cid == 30503) converted.push_back(r.bytes);
+    EXPECT_EQ(converted, (std::vector<Bytes>{adts(first), adts(failed), adts(empty), adts(second)}))
+        << "the converter sees each message's ADTS frame";
+
+    std::vector<qerpc_peer::Frame> got;
+    ASSERT_TRUE(waitUntil([&] { return !(got = avFrames(cam)).empty(); }, 30s));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].av->format, kFormat);
+    Bytes want = fakeaconvert::FakeAconvert::Transform(kHandle, adts(first));
+    const Bytes tail = fakeaconvert::FakeAconvert::Transform(kHandle, adts(second));
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(got[0].payload, want);
 }
 
 TEST_F(Talkback, FfmpegPublishingAtTheIssuedNameReachesTheCamera) {

@@ -1,24 +1,35 @@
 // Live-stream links end to end: ConnGetFlv against a running live server and
-// cameras of the qerpc peer's camera mode over real LAN connections, the
+// its players (flvcheck, FFmpeg's probe), cameras of the qerpc peer's camera mode over real LAN connections, the
 // reuse of a stream, who may join it, the failures that close it, the
-// recording key, and the close handler running twice.
+// recording key and the clip it uploads, and the close handler running twice.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <thread>
 
+#include "baselib/common/clock.h"
 #include "common/aconvert/aconvert.h"
 #include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
 #include "common/global/ravlink_av.h"
 #include "device_rig.h"
+#include "liveengine/child.h"
 #include "fake_aconvert.h"
+#include "fake_cloud.h"
+#include "fake_media/media_source.h"
+#include "fake_object_storage/object_storage.h"
 #include "logic/flvclose.h"
 #include "logic/lconngetflv.h"
 #include "logic/lopendevice.h"
+#include "micro/common/clouds/oss/alioss/init.h"
+#include "oss/core/settings.h"
+#include "oss/storage_fixture.h"
 #include "qorvrtsp/qorvlivesrv/server.h"
 #include "support/live_server.h"
 #include "support/log_capture.h"
+#include "support/test_pki.h"
 #include "testsupport/wait.h"
 
 namespace pellwin::logic::testing {
@@ -91,6 +102,17 @@ protected:
         auto [link, ok] = global::GetRavlink(s->Username, did);
         return ok ? link : nullptr;
     }
+    // The camera's plays scripted, a session of `user` connected to it and
+    // its stream asked for: the FLV link, or "" with the failure recorded.
+    std::string firstStream(LanCamera& cam, const std::string& user, const std::string& sid) {
+        scriptPlays(cam);
+        auto s = makeSession(user, sid);
+        const std::string did = cam.dev.Did;
+        if (!open(s, did)) return ADD_FAILURE() << "no connection to " << did, "";
+        auto [r, code, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, flvReq(s, did, 1, 2, 1));
+        EXPECT_EQ(code, 0u) << (e ? e->text() : "");
+        return code == 0 ? r->flv_link() : "";
+    }
     qorvlivesrv::SessionPtr liveOf(const std::string& did) {
         auto [live, found] = live_.srv->Session->GetSession(did);
         return found ? live : nullptr;
@@ -157,11 +179,8 @@ TEST_F(GetFlv, ANewStreamThenTheSameStreamJoined) {
 
 TEST_F(GetFlv, AnotherUserJoinsOnlyUnderItsOwnConnection) {
     auto& cam = cams_.Add("cam-shared");
-    scriptPlays(cam);
-    auto owner = makeSession("u1", "s1");
-    ASSERT_NE(open(owner, "cam-shared"), nullptr);
-    auto [r1, c1, e1] = LConnGetFlv(ctxOf(owner), nullptr, nullptr, flvReq(owner, "cam-shared", 1, 2, 1));
-    ASSERT_EQ(c1, 0u) << (e1 ? e1->text() : "");
+    const std::string ownersLink = firstStream(cam, "u1", "s1");
+    ASSERT_FALSE(ownersLink.empty());
 
     auto other = makeSession("u2", "s2");
     auto [r2, c2, e2] = LConnGetFlv(ctxOf(other), nullptr, nullptr, flvReq(other, "cam-shared", 1, 2, 1));
@@ -175,7 +194,7 @@ TEST_F(GetFlv, AnotherUserJoinsOnlyUnderItsOwnConnection) {
     ASSERT_NE(own, nullptr);
     auto [r3, c3, e3] = LConnGetFlv(ctxOf(other), nullptr, nullptr, flvReq(other, "cam-shared", 1, 2, 1));
     ASSERT_EQ(c3, 0u) << (e3 ? e3->text() : "");
-    EXPECT_EQ(r3->flv_link(), r1->flv_link());
+    EXPECT_EQ(r3->flv_link(), ownersLink);
     EXPECT_EQ(global::FlvCtxOf(*liveOf("cam-shared"))->Uid, "u1");
 }
 
@@ -341,6 +360,225 @@ TEST_F(GetFlv, WithoutObjectStorageNothingIsRecorded) {
     ASSERT_NE(ctx, nullptr);
     EXPECT_FALSE(ctx->NeedRecord);
     EXPECT_TRUE(asked(cam, kScreenshot).empty());
+}
+
+std::string flvcheckTool() {
+    const char* t = std::getenv("FLVCHECK");
+    return t ? t : "flvcheck";
+}
+
+int countFrames(const std::string& format, const std::string& file, const std::string& dir) {
+    liveengine::testing::Child c({"/usr/bin/ffprobe", "-v", "error", "-f", format, "-count_frames", "-show_entries",
+                                  "stream=nb_read_frames", "-of", "csv=p=0", file},
+                                 dir, "count-" + format);
+    if (c.Wait(60s) != 0) return -1;
+    return std::atoi(c.Stdout().c_str());
+}
+
+// A player on the stream's link sees only sequence headers until the first
+// key frame, the AAC configuration before any sound, and then video and
+// sound that decode; what the camera sent before its first key frame never
+// reaches it.
+TEST_F(GetFlv, APlayerOnTheFlvLinkStartsAtAKeyFrame) {
+    const std::string link = firstStream(cams_.Add("cam-play"), "u1", "s1");
+    const std::string path = flvPath(link);
+    ASSERT_FALSE(path.empty()) << link;
+    auto live = liveOf("cam-play");
+    ASSERT_NE(live, nullptr);
+
+    liveengine::testing::TempDir dir;
+    const std::string video = dir.path + "/play.h264", audio = dir.path + "/play.aac";
+    // The live server of the test serves plain HTTP-FLV on its own port;
+    // the link's path is what the player asks for.
+    liveengine::testing::Child player({flvcheckTool(), "--list", "--seconds", "120", "--video", video, "--audio", audio,
+                                       live_.flvUrl(path)},
+                                      dir.path, "player");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(waitUntil([&] { return live->SubCount() == 1; }, 60s)) << live->SubCount();
+
+    const auto frames = fake_media::makeH264Frames(50, 320, 240);
+    const auto sound = fake_media::makeAacFrames(90, 44100, 1);
+    ASSERT_EQ(frames.size(), 50u);
+    const int64_t base = 1700000000000;
+    int32_t seq = 0;
+    size_t a = 0;
+    auto soundMs = [](size_t i) { return static_cast<int64_t>(i * 1024 * 1000 / 44100); };
+    auto send = [&](int32_t format, bool key, int64_t ts, const Bytes& payload) {
+        uauser::CallAVPacket p;
+        p.Did = "cam-play";
+        p.Userid = "u1";
+        p.AVFormat = format;
+        p.AVSeq = ++seq;
+        p.AVIFrame = key ? 1 : 0;
+        p.Timestamp = base + ts;
+        p.Payload = payload;
+        (void)global::UserAgentCB()->AudioVideoCB("u1", "cam-play", p);
+    };
+    // Frames 1 to 24 come before the camera's first key frame (25).
+    for (size_t i = 1; i < frames.size(); ++i) {
+        send(1, i % 25 == 0, static_cast<int64_t>(i) * 40, frames[i]);
+        for (; a < sound.size() && soundMs(a) < static_cast<int64_t>(i + 1) * 40; ++a)
+            if (soundMs(a) >= static_cast<int64_t>(i) * 40) send(101, false, soundMs(a), sound[a]);
+    }
+    live_.srv->Session->CloseSession("cam-play");
+    ASSERT_EQ(player.Wait(120s), 0) << player.Stdout() << player.Stderr();
+
+    std::istringstream tags(player.Stdout());
+    std::string line;
+    bool keySeen = false, audioConfig = false;
+    int keyFrames = 0;
+    while (std::getline(tags, line)) {
+        const bool header = line.find(" header") != std::string::npos;
+        if (line.rfind("video ", 0) == 0 && !header) {
+            keySeen = keySeen || line.find(" key") != std::string::npos;
+            EXPECT_TRUE(keySeen) << "before the first key frame: " << line;
+            if (line.find(" key") != std::string::npos) ++keyFrames;
+        } else if (line.rfind("audio ", 0) == 0) {
+            EXPECT_NE(line.find("format 10"), std::string::npos) << line;
+            if (header) audioConfig = true;
+            else {
+                EXPECT_TRUE(keySeen) << "sound before the first key frame: " << line;
+                EXPECT_TRUE(audioConfig) << "sound before the AAC configuration: " << line;
+            }
+        }
+    }
+    EXPECT_EQ(keyFrames, 1) << player.Stdout();
+    EXPECT_TRUE(audioConfig) << player.Stdout();
+    EXPECT_EQ(countFrames("h264", video, dir.path), 25) << "frames 25 to 49";
+    EXPECT_GT(countFrames("aac", audio, dir.path), 0);
+}
+
+// The fake object storage and cloud for the recordings of one case.
+struct RecordingStorage {
+    static constexpr const char* kId = "LTAIgetflvrec";
+    static constexpr const char* kSecret = "getflv-record-secret";
+    static constexpr const char* kBucket = "bkt";
+
+    RecordingStorage() {
+        fake_object_storage::Options o;
+        o.accessId = kId;
+        o.secret = kSecret;
+        o.tls = oss::testing::StorageTls();
+        up = storage.start(o) && cloud.start();
+        oss::core::StorageSettings s;
+        s.http.caFile = testsupport::Pki().caCert;
+        const std::string at = "127.0.0.1:" + std::to_string(storage.port());
+        s.http.resolve = {{"oss.test", at}, {"*.oss.test", at}};
+        oss::core::SetStorageSettings(s);
+        up = up && micro::clouds::alioss::Init("oss.test", kId, kSecret).ok();
+        global::PrivateConf.ApiAddr = cloud.baseUrl();
+        global::PrivateConf.CaFile = cloud.caFile();
+        global::PrivateConf.Oss.Enable = true;
+        global::PrivateConf.Oss.Bucket = kBucket;
+        global::PrivateConf.Oss.WanUrl = ".oss.test";
+    }
+    ~RecordingStorage() {
+        cloud.stop();
+        storage.stop();
+        oss::core::SetStorageSettings(oss::core::StorageSettings());
+    }
+    std::string media(const std::string& did) {
+        for (const auto& k : storage.keys(kBucket))
+            if (k.rfind(did + "/", 0) == 0 && k.find(".qorv") != std::string::npos)
+                return storage.object(kBucket, k).value_or("");
+        return "";
+    }
+
+    fake_object_storage::FakeObjectStorage storage;
+    fake_cloud::FakeCloud cloud{fake_cloud::FakeCloud::Config{}};
+    bool up = false;
+};
+
+struct ReadBack {
+    bool header = false;
+    int encType = -1;
+    std::vector<Bytes> payloads;
+};
+
+ReadBack readClip(const std::string& data, const std::string& key) {
+    ReadBack out;
+    qorvcloud::QorvFile f;
+    if (!key.empty() && !f.SetAesKey(ToBytes(key)).ok()) return out;
+    if (!f.StreamWrite(ToBytes(data)).ok() || !f.UnpackHeader().ok()) return out;
+    out.header = true;
+    out.encType = f.Head.EncType;
+    for (;;) {
+        qorvcloud::AVPacket av;
+        if (!f.GetAVFrame(av) || av.T == 0) break;
+        out.payloads.push_back(av.Payload);
+    }
+    return out;
+}
+
+// A recording asked with the stream: the camera's frames go through the
+// agent's frame callback into the clip, which uploads once its time is up
+// and reads back only with the key it was asked with.
+TEST_F(GetFlv, ARecordingUploadsAndReadsBackOnlyWithItsKey) {
+    const std::string key(32, 'K'), otherKey(32, 'Q');
+    struct Case {
+        const char* did;
+        std::string key;
+        int encType;
+    } cases[] = {{"cam-rec-plain", "", 0}, {"cam-rec-key", key, 3}};
+    RecordingStorage rs;
+    ASSERT_TRUE(rs.up);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.did);
+        auto& cam = cams_.Add(c.did);
+        scriptPlays(cam);
+        auto s = makeSession(std::string("u-") + c.did, std::string("s-") + c.did);
+        ASSERT_NE(open(s, c.did), nullptr);
+        auto req = flvReq(s, c.did, 1, 2, 1);
+        req.set_record_sec(2);
+        req.set_lslat("salt-rec");
+        req.set_record_key(c.key);
+        testsupport::LogCapture logs;
+        auto [r, code, e] = LConnGetFlv(ctxOf(s), nullptr, nullptr, req);
+        ASSERT_EQ(code, 0u) << (e ? e->text() : "");
+        auto live = liveOf(c.did);
+        ASSERT_NE(live, nullptr);
+        auto ctx = global::FlvCtxOf(*live);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_TRUE(ctx->NeedRecord);
+        EXPECT_EQ(asked(cam, kScreenshot).size(), 1u) << "a cover for the recording";
+        auto rec = ctx->GetRecordCtx();
+        ASSERT_NE(rec, nullptr);
+
+        // A key frame, audio, and a frame that follows it.
+        std::vector<Bytes> sent;
+        const int64_t base = common::GetTimeMs();
+        int32_t seq = 0;
+        auto send = [&](int32_t format, bool keyFrame, uint8_t fill) {
+            uauser::CallAVPacket p;
+            p.Did = c.did;
+            p.Userid = s->Username;
+            p.AVFormat = format;
+            p.AVSeq = ++seq;
+            p.AVIFrame = keyFrame ? 1 : 0;
+            p.Timestamp = base + 40 * seq;
+            p.Payload = Bytes(200, fill);
+            sent.push_back(p.Payload);
+            ASSERT_TRUE(global::UserAgentCB()->AudioVideoCB(s->Username, c.did, p).ok());
+        };
+        send(1, true, 0x21);
+        send(101, false, 0x22);
+        send(1, false, 0x23);
+        ASSERT_TRUE(rec->WaitUploaded(60s));
+
+        const std::string media = rs.media(c.did);
+        ASSERT_FALSE(media.empty());
+        const ReadBack right = readClip(media, c.key);
+        ASSERT_TRUE(right.header);
+        EXPECT_EQ(right.encType, c.encType);
+        EXPECT_EQ(right.payloads, sent);
+        if (!c.key.empty()) {
+            EXPECT_NE(readClip(media, otherKey).payloads, sent) << "another key reads nothing of it";
+            EXPECT_NE(readClip(media, "").payloads, sent) << "nor does none";
+            EXPECT_EQ(media.find(std::string(200, '\x21')), std::string::npos) << "no frame in the clear";
+            for (const auto& line : logs.RawLines()) EXPECT_EQ(line.find(c.key), std::string::npos) << line;
+        }
+        live_.srv->Session->CloseSession(c.did);
+    }
 }
 
 TEST_F(GetFlv, TheCloseHandlerTwiceClosesOnce) {
