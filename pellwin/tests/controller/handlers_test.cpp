@@ -141,12 +141,18 @@ TEST_F(Handlers, PprofLineCarriesTheFiveFields) {
 
 TEST_F(Handlers, CommandWithoutItsLogicIsRefusedAndLogged) {
     Tables t("h-user", "s-unbuilt", {"cam-u"});
-    PlayCloudFile::Req req;
+    PlayCloudByAlert::Req req;
     req.set_session_id("s-unbuilt");
     req.set_did("cam-u");
-    auto a = Ask<PlayCloudFile::Module>(PlayCloudFile::kCmdID, req);
+    auto* oss = req.mutable_oss();
+    oss->set_endpoint("oss.example");
+    oss->set_access_keyid("id");
+    oss->set_access_keysecret("secret");
+    oss->set_bucket("b");
+    req.mutable_alert()->set_cs_state(1);
+    auto a = Ask<PlayCloudByAlert::Module>(PlayCloudByAlert::kCmdID, req);
     EXPECT_EQ(a.code, kCodeUnavailable);
-    EXPECT_TRUE(Logged(", PlayCloudFile, refused: its logic is not in this build.", "error"));
+    EXPECT_TRUE(Logged(", PlayCloudByAlert, refused: its logic is not in this build.", "error"));
 }
 
 TEST_F(Handlers, DestroyedSessionClosesTheSessionsConnections) {
