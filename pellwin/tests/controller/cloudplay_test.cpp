@@ -18,6 +18,7 @@
 #include "controller/apicontroller.h"
 #include "controller/cloudplay.h"
 #include "cloud_container.h"
+#include "controller_server.h"
 #include "support/api_qerpc_fixture.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
@@ -57,9 +58,7 @@ Sent Parse(const std::string& text) {
     return s;
 }
 
-struct CloudPlay : useragent::ApiTcpServer {
-    testsupport::LogCapture logs;
-    qerpc::RPCCliConnPtr client;
+struct CloudPlay : ControllerServer {
     global::SessionInfoPtr session;
     std::unique_ptr<testsupport::WebSocketPair> pair;
     std::shared_ptr<global::QueuedWebsocket> ws;
@@ -70,11 +69,8 @@ struct CloudPlay : useragent::ApiTcpServer {
     size_t seen = 0;  // messages already handed out, markers included
 
     void SetUp() override {
-        RegisterControllers(*clientSvc);
-        RegisterControllers(*svc);
-        ApiTcpServer::SetUp();
-        client = Client();
-        ASSERT_NE(client, nullptr);
+        ControllerServer::SetUp();
+        if (HasFatalFailure()) return;
         endedBefore = CloudPlaysEnded();
         session = testsupport::AddSession("cp-user", "cp-s1");
         testsupport::AddConn(session, "cam-c");
@@ -90,13 +86,12 @@ struct CloudPlay : useragent::ApiTcpServer {
     void TearDown() override {
         WaitPlaysEnded();
         SetCloudPlaySleep({});
-        session->SetWebsocketConn(nullptr);
+        if (session) session->SetWebsocketConn(nullptr);
         ws.reset();
         pair.reset();
         global::ConnectionCache.Remove(global::ConnKey("cp-user", "cam-c"));
         global::SessionCache.Remove("cp-s1");
-        if (client) (void)client->Close();
-        ApiTcpServer::TearDown();
+        ControllerServer::TearDown();
     }
 
     uint64_t Play(const std::string& payload, const std::string& did = "cam-c", const std::string& key = "",

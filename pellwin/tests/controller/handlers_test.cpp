@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controller/apicontroller.h"
+#include "controller_server.h"
 #include "support/api_qerpc_fixture.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
@@ -18,21 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Handlers : useragent::ApiTcpServer {
-    testsupport::LogCapture logs;
-    qerpc::RPCCliConnPtr client;
-
-    void SetUp() override {
-        RegisterControllers(*clientSvc);
-        RegisterControllers(*svc);
-        ApiTcpServer::SetUp();
-        client = Client();
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override {
-        if (client) (void)client->Close();
-        ApiTcpServer::TearDown();
-    }
+struct Handlers : ControllerServer {
 
     // The answer's code and whether it had a body; no answer: code ~0.
     struct Answered {
