@@ -72,7 +72,7 @@ public:
         if (!refused) {
             const bool needsLogic = row_.req == ReqKind::Std || row_.req == ReqKind::NoPre ||
                                     row_.req == ReqKind::Create || row_.req == ReqKind::Destroy;
-            const bool unbuilt = (needsLogic && !logic_) || row_.req == ReqKind::Alert || row_.post == PostKind::FilePlay;
+            const bool unbuilt = (needsLogic && !logic_) || row_.req == ReqKind::Alert;
             if (unbuilt) {
                 pkt.Code = kCodeUnavailable;
                 logs::DefaultLog()->Errorf("%s, %s, refused: its logic is not in this build.", who, row_.name);

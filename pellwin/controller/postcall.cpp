@@ -6,6 +6,7 @@
 
 #include "common/global/global.h"
 #include "common/global/valuectx.h"
+#include "controller/cloudplay.h"
 #include "controller/sessionsteps.h"
 #include "logs/qelog.h"
 
@@ -71,10 +72,12 @@ void PostCall(PostKind kind, const qorvtx::ContextPtr& ctx, const Message& req, 
     case PostKind::SessionClose:
         if (const auto* r = dynamic_cast<const DestroyedSession::Req*>(&req)) DestroyedSessionPostCall(ctx, *r, code);
         return;
-    case PostKind::AlertPlay:
     case PostKind::FilePlay:
-        // The cloud playback is not part of this build: its commands are
-        // refused by their handlers before an after-step could run.
+        if (const auto* r = dynamic_cast<const PlayCloudFile::Req*>(&req)) PlayCloudFilePostCall(ctx, *r, code);
+        return;
+    case PostKind::AlertPlay:
+        // Playback by alert is not part of this build: its command is
+        // refused by its handler before an after-step could run.
         return;
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controller/apicontroller.h"
+#include "controller_server.h"
 #include "support/api_qerpc_fixture.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
@@ -18,21 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Handlers : useragent::ApiTcpServer {
-    testsupport::LogCapture logs;
-    qerpc::RPCCliConnPtr client;
-
-    void SetUp() override {
-        RegisterControllers(*clientSvc);
-        RegisterControllers(*svc);
-        ApiTcpServer::SetUp();
-        client = Client();
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override {
-        if (client) (void)client->Close();
-        ApiTcpServer::TearDown();
-    }
+struct Handlers : ControllerServer {
 
     // The answer's code and whether it had a body; no answer: code ~0.
     struct Answered {
@@ -141,12 +128,18 @@ TEST_F(Handlers, PprofLineCarriesTheFiveFields) {
 
 TEST_F(Handlers, CommandWithoutItsLogicIsRefusedAndLogged) {
     Tables t("h-user", "s-unbuilt", {"cam-u"});
-    PlayCloudFile::Req req;
+    PlayCloudByAlert::Req req;
     req.set_session_id("s-unbuilt");
     req.set_did("cam-u");
-    auto a = Ask<PlayCloudFile::Module>(PlayCloudFile::kCmdID, req);
+    auto* oss = req.mutable_oss();
+    oss->set_endpoint("oss.example");
+    oss->set_access_keyid("id");
+    oss->set_access_keysecret("secret");
+    oss->set_bucket("b");
+    req.mutable_alert()->set_cs_state(1);
+    auto a = Ask<PlayCloudByAlert::Module>(PlayCloudByAlert::kCmdID, req);
     EXPECT_EQ(a.code, kCodeUnavailable);
-    EXPECT_TRUE(Logged(", PlayCloudFile, refused: its logic is not in this build.", "error"));
+    EXPECT_TRUE(Logged(", PlayCloudByAlert, refused: its logic is not in this build.", "error"));
 }
 
 TEST_F(Handlers, DestroyedSessionClosesTheSessionsConnections) {
