@@ -37,6 +37,14 @@ if [ ! -e "$settings" ]; then
     "$(random_text 0-9 6)" "$(random_text A-Za-z0-9 8)" "$(random_text A-Za-z0-9 16)" >"$settings")
   echo "run: wrote new account settings (sign in as admin with default_device_password) to $settings"
 fi
+if [ "$demo" -eq 1 ] && ! grep -Eq '^[[:space:]]*onvif_rtsp_port[[:space:]]*=' "$settings"; then
+  # ONVIF cameras are read at the RTSP port 554, where only root may listen:
+  # for a demo run the tool's ONVIF camera and the client use 8554 instead,
+  # through a copy of the settings beside them (the user's file stays as it is).
+  demo_settings="$(dirname "$settings")/demo-settings.conf"
+  (umask 077; { cat "$settings"; printf '\nonvif_rtsp_port = 8554\n'; } >"$demo_settings")
+  settings="$demo_settings"
+fi
 export OSTREL_SETTINGS_FILE="$settings"
 echo "run: settings file $settings"
 

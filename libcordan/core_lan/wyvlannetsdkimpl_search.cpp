@@ -11,6 +11,7 @@
 #include "core_common/wyvmessageparse.h"
 #include "core_lan/lansearchsources.h"
 #include "core_lan/wyvlannetsdkimpl.h"
+#include "onvif/onvifsearchrecord.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ void copyPeer(WyvDevSrchUserData& record, const void* peer, int size) {
     std::memset(record.peer, 0, sizeof record.peer);
     if (n > 0) std::memcpy(record.peer, peer, static_cast<size_t>(n));
     record.peerSize = n;
-}
-
-// UTF-8 of `text` into a text member, cut to its capacity (less the zero)
-// without splitting a character.
-template <size_t N>
-void copyUtf8(char (&field)[N], const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    size_t n = std::min(static_cast<size_t>(bytes.size()), N - 1);
-    while (n > 0 && n < static_cast<size_t>(bytes.size()) &&
-           (static_cast<uint8_t>(bytes[static_cast<int>(n)]) & 0xC0) == 0x80)
-        --n;
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), n);
 }
 
 QString serialOf(const WyvDevSrchUserData& record) {
@@ -126,19 +114,12 @@ void WyvLanNetSdkImpl::handleDREVIKSearchCallback(const drevik_sadp_peer_s* peer
 }
 
 void WyvLanNetSdkImpl::onOnvifDeviceSearched(const OnvifDeviceInfo& info) {
-    WyvDevSrchUserData record;
-    copyUtf8(record.serialNo, info.serialNumber);
-    copyUtf8(record.address, info.ip);
-    copyUtf8(record.deviceModel, info.model);
-    copyUtf8(record.softwareVersion, info.firmwareVersion);
+    WyvDevSrchUserData record = onvifSearchRecord(info);
     registry_.withSearchTable([&](QHash<QString, WyvDevSrchUserData>& table) {
         const auto stored = table.constFind(serialOf(record));
         // A device a LAN search reported is not reported again through ONVIF.
         if (stored != table.constEnd() && stored->searchSource != lansearch::kOnvif) return;
-        record.searchSource = lansearch::kOnvif;
-        record.cmdProtocol = 2;
         record.foundAt = tick_.now();
-        record.netProtocolSet = 7;
         storeAndReport(table, record);
     });
 }

@@ -3,13 +3,23 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
+#include "core_facade/wyvnetdevice.h"
 #include "db/userdbv2.h"
+#include "onvif/onvifsearchrecord.h"
 
 namespace demo {
 
 namespace {
 
 constexpr int kProtoOnvif = 2;
+
+QSet<QString> storedSerials(const QList<DbDevice>& devices) {
+    QSet<QString> serials;
+    for (const DbDevice& device : devices) serials.insert(device.basic.SN);
+    return serials;
+}
 
 }  // namespace
 
@@ -41,21 +51,62 @@ DbDevice demoRow(const DemoCamera& camera, const QString& group, const QString& 
     return row;
 }
 
-bool storeCameras(UserDBV2& db, const QList<DemoCamera>& cameras, const QString& user, const QString& password,
-                  int& added, QString& error) {
+IPCHelper::DevicePtr onvifDevice(const DemoCamera& camera, const QString& address, const QString& group,
+                                 const QString& user, const QString& password) {
+    OnvifDeviceInfo info;
+    info.onvifAddr = camera.serial;
+    info.ip = address;
+    info.serialNumber = camera.serial;  // as the discovery manager passes a camera on
+    const WyvDevSrchUserData record = onvifSearchRecord(info);
+    auto device = IPCHelper::DevicePtr::create(WyvLanP2PCmdProto(record.cmdProtocol), record.channelNum,
+                                               record.streamCount);
+    device->setUserData(record);
+    device->setLan(true);
+    device->setAlias(camera.name);
+    device->setUserName(user);
+    device->setPassword(password);
+    device->setGroupName(group);
+    device->setParam(address, 0);
+    return device;
+}
+
+bool storeCameras(const QList<DemoCamera>& cameras, const QString& address, const QString& user,
+                  const QString& password, int& added, QString& error) {
     added = 0;
+    UserDBV2& db = *UserDBV2::Instance();
     QList<DbDevice> devices;
     QList<GroupPara> groups;
     if (!db.getDevices(devices) || !db.getGroups(groups) || groups.isEmpty()) {
         error = QStringLiteral("the user database cannot be read");
         return false;
     }
-    QSet<QString> stored;
-    for (const DbDevice& device : devices) stored.insert(device.basic.SN);
+    const QString group = groups.first().name;
+    // Fills the row writer's cache, by which it skips rows already there.
+    IPCHelper::getDbDevices();
+    const QSet<QString> stored = storedSerials(devices);
     for (const DemoCamera& camera : cameras) {
-        if (stored.contains(camera.serial)) continue;
-        if (!db.addDevice(demoRow(camera, groups.first().name, user, password))) {
-            error = QStringLiteral("the user database refused the camera %1").arg(camera.serial);
+        if (camera.protocol != kProtoOnvif) {
+            if (stored.contains(camera.serial)) continue;
+            if (!db.addDevice(demoRow(camera, group, user, password))) {
+                error = QStringLiteral("the user database refused the camera %1").arg(camera.serial);
+                return false;
+            }
+            ++added;
+            continue;
+        }
+        const IPCHelper::DevicePtr device = onvifDevice(camera, address, group, user, password);
+        const QString serial = device->serialNumber();
+        if (stored.contains(serial)) continue;
+        IPCHelper::addDeviceToDb(device);
+        IPCHelper::setDevicePreviewInDb(serial, true, camera.cell);
+        // The writer reports nothing: the row read back tells.
+        QList<DbDevice> now;
+        const bool kept = db.getDevices(now) && std::any_of(now.cbegin(), now.cend(), [&](const DbDevice& row) {
+                              return row.basic.SN == serial && row.opState.InPreview &&
+                                     row.opState.PreviewWindowId == camera.cell;
+                          });
+        if (!kept) {
+            error = QStringLiteral("the user database refused the camera %1").arg(serial);
             return false;
         }
         ++added;

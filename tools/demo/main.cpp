@@ -3,12 +3,14 @@
 // On 127.0.0.1, at the settings' ports and with the settings' device account,
 // it starts a fake Drevik camera (the four-colour picture), a fake Tolvan
 // camera and a fake ONVIF camera whose RTSP stream comes from the RTSP test
-// peer, stores each camera once into the per-user database of the local user
-// "admin" below FOLDER/config, prints "demo: ready" and keeps the fakes
+// peer at the settings' ONVIF RTSP port, stores each camera once into the
+// per-user database of the local user "admin" below FOLDER/config, prints "demo: ready" and keeps the fakes
 // running until it is told to stop (SIGTERM, SIGINT, SIGHUP) or its parent
 // ends. The password reaches the fakes in a file only this user may read.
+#include <netinet/in.h>
 #include <signal.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -19,7 +21,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -65,6 +69,22 @@ QString reason(const demo::FakeProcess& fake) {
                                     : QString::fromStdString(fake.lastError());
 }
 
+// 0 when a TCP server could listen on 127.0.0.1:`port` now, else why not
+// (an errno value).
+int tcpPortProblem(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const int problem = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    close(fd);
+    return problem;
+}
+
 bool writePassword(const QString& path, const std::string& password) {
     const mode_t old = umask(077);
     std::ofstream out(path.toStdString(), std::ios::trunc);
@@ -101,14 +121,16 @@ int main(int argc, char** argv) {
     if (password.empty()) return fail(2, QStringLiteral("the settings file gives no default_device_password"));
     const long long drevikPort = ostrel::settings::integer("drevik_camera_port");
     const long long tolvanPort = ostrel::settings::integer("tolvan_port");
-    if (drevikPort <= 0 || drevikPort > 65535 || tolvanPort <= 0 || tolvanPort > 65535) {
-        return fail(2, QStringLiteral("the settings' camera ports are out of range"));
+    const long long rtspPort = ostrel::settings::integer("onvif_rtsp_port");
+    for (long long port : {drevikPort, tolvanPort, rtspPort}) {
+        if (port <= 0 || port > 65535) return fail(2, QStringLiteral("the settings' camera ports are out of range"));
     }
 
     const QString configDir = QDir(appDir).filePath(QStringLiteral("config"));
     const QString dbPath = userfiles::dbPath(configDir, QStringLiteral("user_"), QString::fromLatin1(kUser));
     if (!QDir().mkpath(configDir)) return fail(2, QStringLiteral("cannot make %1").arg(configDir));
-    UserDBV2 db;
+    // The client's row writer writes to this one.
+    UserDBV2& db = *UserDBV2::Instance();
     if (!db.open(dbPath)) return fail(1, QStringLiteral("the user database %1 cannot be opened").arg(dbPath));
 
     QTemporaryDir secrets;
@@ -118,7 +140,15 @@ int main(int argc, char** argv) {
     }
     const std::string passwordPath = passwordFile.toStdString();
 
-    rtsp_peer::RtspPeer rtsp;
+    // The client reads every ONVIF camera's video at this port.
+    if (const int problem = tcpPortProblem(static_cast<int>(rtspPort))) {
+        return fail(2, QStringLiteral("the ONVIF camera's RTSP port %1 (onvif_rtsp_port) cannot be used: %2")
+                           .arg(rtspPort)
+                           .arg(QString::fromLocal8Bit(std::strerror(problem))));
+    }
+    rtsp_peer::Options rtspOptions;
+    rtspOptions.port = static_cast<int>(rtspPort);
+    rtsp_peer::RtspPeer rtsp(rtspOptions);
     std::string why;
     if (!rtsp.start(&why)) {
         return fail(1, QStringLiteral("the RTSP peer did not start: %1").arg(QString::fromStdString(why)));
@@ -152,7 +182,7 @@ int main(int argc, char** argv) {
                "--password-file", passwordPath, "--rtsp", rtsp.url("/media/chn/1")},
               "ONVIF", onvifPort, isPortLine);
     if (!started) return fail(2, failure);
-    const QString onvifSerial = QStringLiteral("http://%1:%2/onvif/device_service")
+    const QString onvifService = QStringLiteral("http://%1:%2/onvif/device_service")
                                     .arg(QString::fromLatin1(kAddress), QString::fromStdString(onvif.firstLine()));
 
     const QList<demo::DemoCamera> cameras = {
@@ -160,11 +190,12 @@ int main(int argc, char** argv) {
          151, 0},
         {kProtoTolvan, QString::fromLatin1(kTolvanSerial), QStringLiteral("Tolvan demo"), QStringLiteral("FAKE-TOLVAN"),
          0x10, 1},
-        {kProtoOnvif, onvifSerial, QStringLiteral("ONVIF demo"), QStringLiteral("FK-100"), 0, 2},
+        {kProtoOnvif, onvifService, QStringLiteral("ONVIF demo"), QString(), 0, 2},
     };
     int added = 0;
     QString error;
-    if (!demo::storeCameras(db, cameras, QString::fromLatin1(kUser), QString::fromStdString(password), added, error)) {
+    if (!demo::storeCameras(cameras, QString::fromLatin1(kAddress), QString::fromLatin1(kUser),
+                            QString::fromStdString(password), added, error)) {
         return fail(1, error);
     }
     db.close();

@@ -2,10 +2,10 @@
 """The project's RTSP peer: GStreamer's RTSP server on 127.0.0.1.
 
     rtsp_peer.py --auth none|basic|digest [--user U] [--password P] [--account U P]...
-                 [--mount PATH[=STREAM]]...
+                 [--mount PATH[=STREAM]]... [--port PORT]
 
-Binds 127.0.0.1 on a free port and prints that port as the first line of
-standard output. Every mount (default /media/chn/1 and /media/chn/2) serves a
+Binds 127.0.0.1 on PORT (default 0: a free port) and prints the port it
+listens on as the first line of standard output. Every mount (default /media/chn/1 and /media/chn/2) serves a
 live test picture; the query of a request address is ignored. A mount may
 name its stream: PATH=CODEC,WxH,RATE,RRGGBB[,LAW] with CODEC h264 or h265, a
 solid colour and, with LAW alaw or mulaw, 8 kHz mono G.711 sound; without a
@@ -94,7 +94,10 @@ def parse_args(argv):
     parser.add_argument("--password", default="")
     parser.add_argument("--account", nargs=2, action="append", default=[], metavar=("USER", "PASSWORD"))
     parser.add_argument("--mount", action="append", default=[])
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args(argv)
+    if not 0 <= args.port <= 65535:
+        parser.error("--port needs a number from 0 to 65535")
     args.accounts = ([(args.user, args.password)] if args.user else []) + [tuple(a) for a in args.account]
     if any(not user for user, _ in args.accounts):
         parser.error("an account needs a user")
@@ -217,7 +220,7 @@ def main(argv):
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
-    server.set_service("0")
+    server.set_service(str(args.port))
     with_auth = args.auth != "none"
     if with_auth:
         server.set_auth(make_auth(args))
@@ -227,7 +230,7 @@ def main(argv):
         peer.mounts[stream.path] = Mount(stream, with_auth, peer)
         mounts.add_factory(stream.path, peer.mounts[stream.path].factory)
     if server.attach(None) == 0:
-        print("rtsp_peer: cannot listen on 127.0.0.1", file=sys.stderr)
+        print("rtsp_peer: cannot listen on 127.0.0.1:%d" % args.port, file=sys.stderr)
         return 1
     print(server.get_bound_port(), flush=True)
     loop = GLib.MainLoop()

@@ -102,6 +102,7 @@ bool RtspPeer::start(std::string* why) {
     args.insert(args.end(), {"--password", options_.password});
     for (const auto& a : options_.accounts) args.insert(args.end(), {"--account", a.first, a.second});
     for (const auto& m : options_.mounts) args.insert(args.end(), {"--mount", m});
+    if (options_.port > 0) args.insert(args.end(), {"--port", std::to_string(options_.port)});
     int out = -1;
     pid_ = spawn(args, stdin_, out, false);
     if (pid_ < 0) {

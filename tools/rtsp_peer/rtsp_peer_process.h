@@ -21,6 +21,8 @@ struct Options {
     // More accounts that may play, beside user and password; neither text
     // may start with "-".
     std::vector<std::pair<std::string, std::string>> accounts;
+    // The port to listen on; 0: a free one.
+    int port = 0;
 };
 
 class RtspPeer {

@@ -1,6 +1,7 @@
 // The RTSP peer itself, checked with ffprobe and a raw RTSP exchange: each
 // codec and law of a mount stream description, Basic and Digest with encoded "@", ":" and
-// UTF-8 accounts, 401 for a wrong password, and the stdin commands.
+// UTF-8 accounts, 401 for a wrong password, the stdin commands, and a port
+// given to listen on.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -92,6 +93,33 @@ TEST(RtspPeer, MountStreamsServeTheirCodecSizeRateAndLaw) {
     EXPECT_EQ(rtsp_peer::ffprobeStreams(peer.url("/stream2")), "h264,video,320,240,15/1\npcm_mulaw,audio,8000,1,0/0\n");
     EXPECT_EQ(rtsp_peer::ffprobeStreams(peer.url("/plain")), "h264,video,320,240,15/1\n");
     EXPECT_EQ(rtsp_peer::ffprobeStreams(peer.url("/stream3")), "");
+}
+
+// A port on 127.0.0.1 that was free a moment ago.
+uint16_t freeTcpPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
+    close(fd);
+    return bound ? ntohs(addr.sin_port) : 0;
+}
+
+TEST(RtspPeer, ListensOnTheGivenPortUnlessItIsTaken) {
+    rtsp_peer::Options options;
+    options.port = freeTcpPort();
+    ASSERT_GT(options.port, 0);
+    rtsp_peer::RtspPeer peer(options);
+    std::string why;
+    ASSERT_TRUE(peer.start(&why)) << why;
+    EXPECT_EQ(peer.port(), options.port);
+    EXPECT_EQ(rtsp_peer::ffprobeStreams(peer.url("/media/chn/1")), "h264,video,320,240,15/1\n");
+
+    rtsp_peer::RtspPeer second(options);
+    EXPECT_FALSE(second.start(&why));
 }
 
 class RtspPeerAuth : public ::testing::TestWithParam<const char*> {};

@@ -19,6 +19,7 @@
 #include "ipc/ipchelper.h"
 #include "support/ipcsignalrecorder.h"
 #include "support/qtprinters.h"
+#include "support/settingsfile.h"
 #include "support/testaccounts.h"
 #include "support/signalrecorder.h"
 #include "support/testapplication.h"
@@ -248,6 +249,40 @@ TEST_F(StoredDevicesRestoreTest, EachRowIsRebuiltIntoItsHandleAndSearchRecord)
         EXPECT_EQ(dev->getAlias(), QStringLiteral("cam ") + sn);
         EXPECT_EQ(dev->getGroupName(), QStringLiteral("Yard"));
     }
+}
+
+// The row keeps no port: an ONVIF camera is read at the settings' RTSP
+// port, as discovery found it, whatever protocol value marks it ONVIF; the
+// other protocols keep the record's own default.
+TEST_F(StoredDevicesRestoreTest, AnOnvifCameraIsReadAtTheSettingsRtspPort)
+{
+    SettingsFile settings("onvif_rtsp_port = 18554\n");
+    struct Case {
+        const char *sn;
+        int protocol;
+        int port;
+    };
+    const Case cases[] = {
+        {"SN-ONVIF", ProtoOnvif, 18554},
+        {"SN-ONVIF7", 7, 18554},
+        {"SN-DREVIK", ProtoDrevik, 554},
+        {"SN-TOLVAN", ProtoTolvan, 554},
+    };
+    for (const Case &c : cases) {
+        seed(storedRow(QString::fromLatin1(c.sn), QStringLiteral("IPC"), c.protocol));
+    }
+    restore();
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sn);
+        const IPCHelper::DevicePtr dev = IPCHelper::getDevice(DEV_LIST_ADDED, QString::fromLatin1(c.sn));
+        ASSERT_TRUE(dev);
+        EXPECT_EQ(dev->getUserData().rtspPort, c.port);
+    }
+    const QStringList urls = IPCHelper::getDevice(DEV_LIST_ADDED, QStringLiteral("SN-ONVIF"))->getRtspUrls();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0], QStringLiteral("rtsp://viewer:row-pass@192.168.7.21:18554/media/chn/1"
+                                      "?transportmode=unicast&profile=Profile_1"));
 }
 
 TEST_F(StoredDevicesRestoreTest, TheDefaultGroupIsTranslatedWhetherStoredOrMissing)

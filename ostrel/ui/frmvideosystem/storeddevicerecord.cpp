@@ -6,6 +6,7 @@
 #include "app/appdata.h"
 #include "core_facade/wyvnetdevice.h"
 #include "ipc/ipcsearchworker_record.h"
+#include "onvif/onvifdefaults.h"
 #include "tarvlog/logger.h"
 
 namespace storeddevice {
@@ -25,6 +26,11 @@ QString groupOf(const DbDevice &row)
     QString group = row.basic.DeviceGroup.isEmpty() ? QStringLiteral("Default") : row.basic.DeviceGroup;
     IPCHelper::translateDefaultGroupName(group);
     return group;
+}
+
+bool isOnvif(int protocol)
+{
+    return protocol != ProtoTolvan && protocol != ProtoDrevik && protocol != ProtoQorv;
 }
 
 }  // namespace
@@ -52,6 +58,10 @@ WyvDevSrchUserData searchRecordOf(const DbDevice &row)
     record.streamCount = advanced.StreamCount;
     record.cmdProtocol = advanced.NetSdkProto;
     record.p2pType = advanced.P2PType;
+    // The row keeps no port; an ONVIF camera's is the one discovery gave it.
+    if (isOnvif(advanced.NetSdkProto)) {
+        record.rtspPort = OnvifDefaults::rtspPort();
+    }
     return record;
 }
 

@@ -12,7 +12,8 @@
 namespace storeddevice {
 
 // Each text as UTF-8 cut to its field's size; "NVR" makes an NVR, any other
-// type an IPC.
+// type an IPC. An ONVIF camera reads its video at the RTSP port discovery
+// gives every ONVIF camera (the setting onvif_rtsp_port).
 WyvDevSrchUserData searchRecordOf(const DbDevice &row);
 
 // False, with a warning, for a row whose channel or stream count no device

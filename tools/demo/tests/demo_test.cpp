@@ -1,9 +1,11 @@
 // The demo tool on a copy of the application folder, with the real fake
-// cameras: it stores each camera once for the local user "admin", its
-// cameras take the settings' account (the Tolvan and ONVIF ones no other
-// password) and the Drevik one reports its serial number and streams the
-// four-colour picture, it hands no password over a command line, and it
-// takes its fakes with it whether it is told to stop or its parent goes. Bad arguments and settings end it with 2
+// cameras: it stores each camera once for the local user "admin" (the ONVIF
+// one in the form the client's search gives it, whose restored device then
+// plays from the settings' ONVIF RTSP port), its cameras take the settings'
+// account (the Tolvan and ONVIF ones no other password) and the Drevik one
+// reports its serial number and streams the four-colour picture, it hands no
+// password over a command line, and it takes its fakes with it whether it is
+// told to stop or its parent goes. Bad arguments and settings end it with 2
 // before any row is written.
 #include <gtest/gtest.h>
 
@@ -28,8 +30,11 @@
 #include <mutex>
 #include <memory>
 
+#include "core_facade/wyvnetdevice.h"
 #include "db/userdbv2.h"
 #include "demoprocess.h"
+#include "rtsp_peer_process.h"
+#include "ui/frmvideosystem/storeddevicerecord.h"
 #include "soap_request.h"
 #include "wire_names.h"
 #include "support/settingsfile.h"
@@ -51,11 +56,18 @@ QString randomDigits(int count) {
     return text;
 }
 
+// The device service of the ONVIF camera whose row `row` is: its serial
+// number begins with the service address, cut to the record's field.
+QUrl deviceService(const DbDevice& row) {
+    QUrl url(row.basic.SN);
+    url.setPath(QStringLiteral("/onvif/device_service"));
+    return url;
+}
+
 // The status line of the ONVIF camera's answer to GetDeviceInformation
 // signed with the account given (a password-digest UsernameToken).
-QByteArray deviceInformationStatus(const QString& serviceUrl, const QString& user, const QString& password) {
+QByteArray deviceInformationStatus(const QUrl& url, const QString& user, const QString& password) {
     namespace ns = fake_onvif::ns;
-    const QUrl url(serviceUrl);
     const std::string nonce = QByteArray::number(QRandomGenerator::global()->generate64()).toStdString();
     const std::string created = "2030-01-02T03:04:05Z";
     const std::string body =
@@ -187,18 +199,24 @@ protected:
         password = randomDigits(6);
         drevikPort = demotest::freePort(SOCK_DGRAM);
         tolvanPort = demotest::freePort(SOCK_STREAM);
+        // Both TCP: two ports, not one handed out twice.
+        do rtspPort = demotest::freePort(SOCK_STREAM);
+        while (rtspPort == tolvanPort);
         ASSERT_GT(drevikPort, 0);
         ASSERT_GT(tolvanPort, 0);
+        ASSERT_GT(rtspPort, 0);
     }
 
     QString app() const { return root.filePath(QStringLiteral("app")); }
     QString database() const { return QDir(app()).filePath(QStringLiteral("config/user_admin.db")); }
 
     QByteArray settings() const {
-        return QStringLiteral("default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\n")
+        return QStringLiteral(
+                   "default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\nonvif_rtsp_port = %4\n")
             .arg(password)
             .arg(drevikPort)
             .arg(tolvanPort)
+            .arg(rtspPort)
             .toUtf8();
     }
 
@@ -241,6 +259,7 @@ protected:
     QString password;
     int drevikPort = 0;
     int tolvanPort = 0;
+    int rtspPort = 0;
 };
 
 TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
@@ -259,9 +278,19 @@ TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
         const auto onvif =
             std::find_if(stored.begin(), stored.end(), [](const DbDevice& d) { return d.advanced.NetSdkProto == 2; });
         ASSERT_NE(onvif, stored.end());
-        EXPECT_EQ(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password), "HTTP/1.1 200 OK");
-        EXPECT_TRUE(deviceInformationStatus(onvif->basic.SN, QStringLiteral("admin"), password + QLatin1Char('9'))
+        const QUrl service = deviceService(*onvif);
+        EXPECT_EQ(onvif->basic.SN, service.toString().left(31));
+        EXPECT_EQ(onvif->advanced.ProtocolSet, 7);
+        EXPECT_EQ(onvif->advanced.LanSrv, 16);
+        EXPECT_EQ(deviceInformationStatus(service, QStringLiteral("admin"), password), "HTTP/1.1 200 OK");
+        EXPECT_TRUE(deviceInformationStatus(service, QStringLiteral("admin"), password + QLatin1Char('9'))
                         .startsWith("HTTP/1.1 4"));
+        // The client restores the row into a device whose first address
+        // plays from the RTSP peer at the settings' port.
+        QUrl live(storeddevice::deviceOf(*onvif)->getRtspUrls().value(0));
+        EXPECT_EQ(live.port(), rtspPort) << live.toString().toStdString();
+        live.setUserInfo(QString());
+        EXPECT_EQ(rtsp_peer::ffprobeCodecs(live.toString().toStdString()), "h264\n") << live.toString().toStdString();
         // The Drevik camera reports its serial number and streams the
         // four-colour picture at 1280 x 720.
         const DrevikView drevik = drevikView(drevikPort, QStringLiteral("admin"), password);
@@ -324,15 +353,37 @@ struct BadRun {
     QStringList args;  // "%APP%" stands for the copied folder
     bool withPassword;
     bool holdDrevikPort;
+    bool holdRtspPort;
+};
+
+// Holds a port of 127.0.0.1 for as long as it lives.
+class PortHolder {
+public:
+    PortHolder(int type, int port) : fd_(socket(AF_INET, type, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        held_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && (type != SOCK_STREAM || listen(fd_, 1) == 0);
+    }
+    ~PortHolder() { close(fd_); }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
 };
 
 TEST_F(DemoTool, BadArgumentsAndSettingsEndWithTwoAndWriteNoRow) {
     const BadRun runs[] = {
-        {"unknown option", {QStringLiteral("--bogus")}, true, false},
-        {"option without its value", {QStringLiteral("--app-dir")}, true, false},
-        {"no such folder", {QStringLiteral("--app-dir"), QStringLiteral("%APP%/missing")}, true, false},
-        {"no device password", {QStringLiteral("--app-dir"), QStringLiteral("%APP%")}, false, false},
-        {"camera port in use", {QStringLiteral("--app-dir"), QStringLiteral("%APP%")}, true, true},
+        {"unknown option", {QStringLiteral("--bogus")}, true, false, false},
+        {"option without its value", {QStringLiteral("--app-dir")}, true, false, false},
+        {"no such folder", {QStringLiteral("--app-dir"), QStringLiteral("%APP%/missing")}, true, false, false},
+        {"no device password", {QStringLiteral("--app-dir"), QStringLiteral("%APP%")}, false, false, false},
+        {"camera port in use", {QStringLiteral("--app-dir"), QStringLiteral("%APP%")}, true, true, false},
+        {"ONVIF RTSP port in use", {QStringLiteral("--app-dir"), QStringLiteral("%APP%")}, true, false, true},
     };
     for (const BadRun& run : runs) {
         SCOPED_TRACE(run.name);
@@ -341,15 +392,10 @@ TEST_F(DemoTool, BadArgumentsAndSettingsEndWithTwoAndWriteNoRow) {
             lines.replace(QStringLiteral("default_device_password = %1\n").arg(password).toUtf8(), "");
         }
         SettingsFile file(lines);
-        int holder = -1;
-        if (run.holdDrevikPort) {
-            holder = socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<uint16_t>(drevikPort));
-            ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        }
+        std::unique_ptr<PortHolder> holder;
+        if (run.holdDrevikPort) holder = std::make_unique<PortHolder>(SOCK_DGRAM, drevikPort);
+        if (run.holdRtspPort) holder = std::make_unique<PortHolder>(SOCK_STREAM, rtspPort);
+        ASSERT_TRUE(!holder || holder->held());
         QStringList args = run.args;
         args.replaceInStrings(QStringLiteral("%APP%"), app());
         DemoProcess demo;
@@ -358,7 +404,7 @@ TEST_F(DemoTool, BadArgumentsAndSettingsEndWithTwoAndWriteNoRow) {
         const QStringList errors = demo.errors().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(errors.size(), 1) << demo.errors().toStdString();
         EXPECT_FALSE(demo.output().contains(QStringLiteral("ready")));
-        if (holder >= 0) close(holder);
+        holder.reset();
         if (QFileInfo::exists(database())) {
             EXPECT_TRUE(rows().isEmpty());
         }

@@ -5,7 +5,8 @@
 // OstrelDaemon started without arguments. The watchdog starts the client for
 // a login, which signs in by itself and restores the demo's cameras: the
 // first cell shows the Drevik camera's four-colour still, the one right of it
-// the Tolvan camera's picture. Killed, the client comes back with the
+// the Tolvan camera's picture and the one below it the ONVIF camera's, read
+// from the RTSP peer at the settings' ONVIF RTSP port. Killed, the client comes back with the
 // watchdog's one-time token in its environment only and, with no automatic
 // login left, skips the login through it back to the restored cells, the
 // still in the first again: the Drevik camera takes the new client in place
@@ -117,12 +118,13 @@ Screen grabScreen() {
     return screen;
 }
 
-// The first cell shows the still and the cell right of it (the view's 2 x 2
-// grid) a picture.
+// The first cell shows the still, the cell right of it and the one below it
+// (the view's 2 x 2 grid) a picture.
 bool showsTheFirstCells(const Screen& screen) {
     if (screen.stills.empty()) return false;
     const QRect first = screen.stills.front();
-    return demotest::showsPicture(screen.shot, first.translated(first.width(), 0));
+    return demotest::showsPicture(screen.shot, first.translated(first.width(), 0)) &&
+           demotest::showsPicture(screen.shot, first.translated(0, first.height()));
 }
 
 TEST(System, WatchdogStartsTheClientFromACopyAndAllEndTogether) {
@@ -154,10 +156,16 @@ TEST(SystemChild, DISABLED_Run) {
 
     QString password;
     for (int i = 0; i < 6; ++i) password.append(QChar('0' + QRandomGenerator::global()->bounded(10)));
-    SettingsFile settings(QStringLiteral("default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\n")
+    const int tolvanPort = demotest::freePort(SOCK_STREAM);
+    int rtspPort = 0;
+    do rtspPort = demotest::freePort(SOCK_STREAM);
+    while (rtspPort == tolvanPort);
+    SettingsFile settings(QStringLiteral("default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\n"
+                                         "onvif_rtsp_port = %4\n")
                               .arg(password)
                               .arg(demotest::freePort(SOCK_DGRAM))
-                              .arg(demotest::freePort(SOCK_STREAM))
+                              .arg(tolvanPort)
+                              .arg(rtspPort)
                               .toUtf8());
     const QString login = setAutomaticLogin(app);
     ASSERT_TRUE(login.isEmpty()) << login.toStdString();
@@ -235,7 +243,7 @@ TEST(SystemChild, DISABLED_Run) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("/Ostrel \\S+ 1$")).match(QString::fromLocal8Bit(cmdline)).hasMatch())
         << cmdline.constData();
     // The Drevik camera takes the new client in place of the killed one:
-    // the first cell shows the still again, the one right of it a picture.
+    // the first cell shows the still again, the two next to it pictures.
     const bool back = waitUntil(
         [&] {
             screen = grabScreen();
