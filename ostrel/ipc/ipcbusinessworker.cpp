@@ -124,7 +124,10 @@ void IPCBusinessWorker::onConnectTimeout()
             handleDrevikConnect(dev);
             break;
         default:
-            break;  // ONVIF devices get no connect action here
+            // ONVIF: no session to keep, but a cell shows only a connected
+            // device, and connecting is what checks the camera's RTSP port.
+            tryConnect(dev, false);
+            break;
         }
         if (dev->getCmdProtocol() != ProtoQorv) {
             IPCHelper::updateDeviceInfoInDb(dev);

@@ -1,7 +1,9 @@
 // Connection upkeep on its own thread with the command pool, against the
-// fake Drevik and Tolvan cameras: what each cycle asks for by protocol, the
+// fake Drevik and Tolvan cameras and the RTSP port of an ONVIF camera: what
+// each cycle asks for by protocol, the
 // reconnect timers, the status pass on two threads, and the time sync timer.
 #include <QCoreApplication>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "ipc/ipcdaemonworker.h"
 #include "ipc/ipcevent.h"
 #include "ipc/ipchelper.h"
+#include "onvif/onvifsearchrecord.h"
 #include "support/capturedlog.h"
 #include "support/testapplication.h"
 #include "testsupport/wait_qt.h"
@@ -235,6 +238,46 @@ TEST_F(Upkeep, AConnectableTolvanDeviceIsAskedEveryCycle)
     EXPECT_EQ(heard.count(CMD_CONNECT, QStringLiteral("TL-ZERO")), 0);
     EXPECT_EQ(heard.count(CMD_CONNECT, QStringLiteral("DK-ZERO")), 0);
     EXPECT_EQ(heard.count(CMD_CONNECT, kMarker), 0);
+}
+
+// An ONVIF camera on 127.0.0.1 found by discovery, its RTSP server at `rtspPort`.
+IPCHelper::DevicePtr onvifDevice(const QString &sn, int rtspPort)
+{
+    OnvifDeviceInfo info;
+    info.ip = QStringLiteral("127.0.0.1");
+    info.serialNumber = sn;
+    WyvDevSrchUserData record = onvifSearchRecord(info);
+    record.rtspPort = rtspPort;
+    auto dev = IPCHelper::DevicePtr::create(ProtoOnvif, record.channelNum, record.streamCount);
+    dev->setUserData(record);
+    dev->setParam(QStringLiteral("127.0.0.1"), 0);
+    return dev;
+}
+
+// A cell shows only a connected device: an ONVIF camera is asked to connect
+// (which checks its RTSP port) until it is, and one whose port is closed
+// every cycle.
+TEST_F(Upkeep, AnOnvifDeviceIsAskedUntilItsRtspPortAnswers)
+{
+    configure(10, false, 60);
+    QTcpServer rtsp;
+    ASSERT_TRUE(rtsp.listen(QHostAddress::LocalHost, 0));
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    const int closedPort = gone.serverPort();
+    gone.close();
+    const IPCHelper::DevicePtr open = add(onvifDevice(QStringLiteral("ONVIF-OPEN"), rtsp.serverPort()));
+    const IPCHelper::DevicePtr closed = add(onvifDevice(QStringLiteral("ONVIF-CLOSED"), closedPort));
+    startWorker();
+    ASSERT_TRUE(waitUntilPumping([&] { return open->getConnectStatus() == ConnectSucceed; }, 30000));
+    ASSERT_TRUE(cyclesPass(1));
+    const int asked = heard.count(CMD_CONNECT, QStringLiteral("ONVIF-OPEN"));
+    const int askedClosed = heard.count(CMD_CONNECT, QStringLiteral("ONVIF-CLOSED"));
+    ASSERT_TRUE(cyclesPass(2));
+    EXPECT_EQ(heard.count(CMD_CONNECT, QStringLiteral("ONVIF-OPEN")), asked);
+    EXPECT_GE(askedClosed, 1);
+    EXPECT_GE(heard.count(CMD_CONNECT, QStringLiteral("ONVIF-CLOSED")), askedClosed + 1);
+    EXPECT_NE(closed->getConnectStatus(), ConnectSucceed);
 }
 
 TEST_F(Upkeep, AMovedTolvanDeviceIsReconnectedUntilItUsesTheNewAddress)
