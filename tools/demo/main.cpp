@@ -4,9 +4,10 @@
 // it starts a fake Drevik camera (the four-colour picture), a fake Tolvan
 // camera and a fake ONVIF camera whose RTSP stream comes from the RTSP test
 // peer at the settings' ONVIF RTSP port, stores each camera once into the
-// per-user database of the local user "admin" below FOLDER/config, prints "demo: ready" and keeps the fakes
-// running until it is told to stop (SIGTERM, SIGINT, SIGHUP) or its parent
-// ends. The password reaches the fakes in a file only this user may read.
+// per-user database of the local user "admin" below FOLDER/config, prints
+// "demo: ready" and keeps the fakes running until it is told to stop
+// (SIGTERM, SIGINT, SIGHUP) or its parent ends. The password reaches the
+// fakes in a file only this user may read.
 #include <netinet/in.h>
 #include <signal.h>
 #include <poll.h>
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
               "ONVIF", onvifPort, isPortLine);
     if (!started) return fail(2, failure);
     const QString onvifService = QStringLiteral("http://%1:%2/onvif/device_service")
-                                    .arg(QString::fromLatin1(kAddress), QString::fromStdString(onvif.firstLine()));
+                                     .arg(QString::fromLatin1(kAddress), QString::fromStdString(onvif.firstLine()));
 
     const QList<demo::DemoCamera> cameras = {
         {kProtoDrevik, QString::fromLatin1(kDrevikSerial), QStringLiteral("Drevik demo"), QStringLiteral("FAKE-DREVIK"),
