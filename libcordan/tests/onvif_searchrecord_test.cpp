@@ -66,7 +66,11 @@ TEST(OnvifSearchRecord, TheRtspPortIsTheSettingsWhenItIsAPort) {
 
 TEST(OnvifSearchRecord, TheCamerasDevicePlaysAtTheSettingsPort) {
     onvif_test::app();
-    rtsp_peer::RtspPeer peer({"digest", "admin", "pw-31", {}});
+    rtsp_peer::Options options;
+    options.auth = "digest";
+    options.user = "admin";
+    options.password = "pw-31";
+    rtsp_peer::RtspPeer peer(options);
     std::string why;
     ASSERT_TRUE(peer.start(&why)) << why;
     onvif_test::installSettings({{"onvif_rtsp_port", std::to_string(peer.port())}});
