@@ -19,7 +19,8 @@ logic::LogicResult<AVQueueClear::Resp> LAVQueueClear(const qorvtx::ContextPtr& c
         if (!si->AVQueue->FrontAndRemove()) break;
         ++dropped;
     }
-    logs::DefaultLog()->Debugf("AVQueueClear, sessionid: %s, %d packets dropped.", si->SessionID, dropped);
+    logs::DefaultLog()->Debugf("AVQueueClear, sessionid: %s, %d packets dropped.", si->SessionID,
+                               static_cast<int64_t>(dropped));
     return logic::Done(reply);
 }
 

@@ -46,11 +46,19 @@ bool closedLink(const uauser::RavlinkPtr& l) {
     return !st.ok() && st.error().text() == "conn is close";
 }
 
+// Some commands here take seconds (a held dial, a five-second search):
+// the client waits for them.
+qerpc::RPCCliConnPtr patient(qerpc::RPCCliConnPtr conn) {
+    if (auto tcp = std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)) tcp->SyncWriteTimeoutMs.store(30000);
+    return conn;
+}
+
 struct CameraCommands : ControllerServer {
     static void SetUpTestSuite() { global::InitPackage(); }
     void SetUp() override {
         saved = global::PrivateConf;
         ControllerServer::SetUp();
+        patient(client);
     }
     void TearDown() override {
         model::SessionTasks().JoinAll();
@@ -82,7 +90,7 @@ struct CameraCommands : ControllerServer {
     // that opens held by a camera never queue behind each other.
     testsupport::OpenDeviceFace QerpcFace() {
         return [this](const std::string& sid, const std::string& did) {
-            auto conn = Client();
+            auto conn = patient(Client());
             OpenDevice::Req req;
             req.set_session_id(sid);
             req.set_did(did);
