@@ -19,6 +19,7 @@
 #include "controller_server.h"
 #include "fake_glbs.h"
 #include "fake_qemq_broker.h"
+#include "peer_proto.h"
 #include "logic/lclosedevice.h"
 #include "model/session.h"
 #include "model/sessiontasks.h"
@@ -52,6 +53,9 @@ qerpc::RPCCliConnPtr patient(qerpc::RPCCliConnPtr conn) {
     if (auto tcp = std::dynamic_pointer_cast<qerpc::TCPCliConn>(conn)) tcp->SyncWriteTimeoutMs.store(30000);
     return conn;
 }
+
+// A command of the API over the fixture's client (or the one given).
+#define ASK(Cmd, ...) Ask<Cmd::Module, Cmd::Resp>(Cmd::kCmdID, __VA_ARGS__)
 
 struct CameraCommands : ControllerServer {
     static void SetUpTestSuite() { global::InitPackage(); }
@@ -94,7 +98,7 @@ struct CameraCommands : ControllerServer {
             OpenDevice::Req req;
             req.set_session_id(sid);
             req.set_did(did);
-            auto [code, resp] = Ask<OpenDevice::Module, OpenDevice::Resp>(OpenDevice::kCmdID, req, conn);
+            auto [code, resp] = ASK(OpenDevice, req, conn);
             if (conn) (void)conn->Close();
             return OpenOutcome{code, "", resp ? resp->localip() : ""};
         };
@@ -105,13 +109,13 @@ struct CameraCommands : ControllerServer {
         req.set_session_id(sid);
         req.set_did(did);
         req.set_must(must);
-        return Ask<CloseDevice::Module, CloseDevice::Resp>(CloseDevice::kCmdID, req).first;
+        return ASK(CloseDevice, req).first;
     }
 
     GetAVQueue::Resp Poll(const std::string& sid, uint64_t wantCode = 0) {
         GetAVQueue::Req req;
         req.set_session_id(sid);
-        auto [code, resp] = Ask<GetAVQueue::Module, GetAVQueue::Resp>(GetAVQueue::kCmdID, req);
+        auto [code, resp] = ASK(GetAVQueue, req);
         EXPECT_EQ(code, wantCode);
         return resp ? *resp : GetAVQueue::Resp();
     }
@@ -127,14 +131,14 @@ struct CameraCommands : ControllerServer {
 
 TEST_F(CameraCommands, OpenDeviceRefusesOpensAndReopens) {
     OpenDevice::Req empty;
-    EXPECT_EQ(Ask<OpenDevice::Module, OpenDevice::Resp>(OpenDevice::kCmdID, empty).first, 104u);
-    auto [code, err] = PreCall(PreKind::Dev, qorvtx::Context::Background(), empty);
+    EXPECT_EQ((ASK(OpenDevice, empty).first), 104u);
+    const auto err = PreCall(PreKind::Dev, qorvtx::Context::Background(), empty).second;
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->text(), "SessionId, Did 不能为空");
     OpenDevice::Req unknown;
     unknown.set_session_id("s-nobody");
     unknown.set_did("cam-x");
-    EXPECT_EQ(Ask<OpenDevice::Module, OpenDevice::Resp>(OpenDevice::kCmdID, unknown).first, 120u);
+    EXPECT_EQ((ASK(OpenDevice, unknown).first), 120u);
 
     auto& cam = cams.Add("cam-open");
     auto s = testsupport::CameraSession("u1", "s-open");
@@ -236,12 +240,13 @@ TEST_F(CameraCommands, CloseDuringTheDialCancelsTheOpenOfThatUserOnly) {
             EXPECT_NE(StoredLink("ua", did), nullptr) << "another user's close leaves this open alone";
             EXPECT_TRUE(cam.Peer().WaitLive(1, 30s));
         }
+        cam.ScriptLanAuth(LanCameras::LanAuth());
     }
 }
 
 TEST_F(CameraCommands, ClearDeviceAllClosesOnlyAfterAPassedCheck) {
     ClearDeviceAll::Req empty;
-    EXPECT_EQ(Ask<ClearDeviceAll::Module, ClearDeviceAll::Resp>(ClearDeviceAll::kCmdID, empty).first, 104u);
+    EXPECT_EQ((ASK(ClearDeviceAll, empty).first), 104u);
     auto refused = PreCall(PreKind::SessNt, qorvtx::Context::Background(), empty);
     ASSERT_TRUE(refused.second.has_value());
     EXPECT_EQ(refused.second->text(), "SessionId 不能为空");
@@ -259,7 +264,7 @@ TEST_F(CameraCommands, ClearDeviceAllClosesOnlyAfterAPassedCheck) {
     ASSERT_TRUE(c2.Peer().WaitLive(1, 30s));
     ClearDeviceAll::Req gone;
     gone.set_session_id("s-gone");
-    EXPECT_EQ(Ask<ClearDeviceAll::Module, ClearDeviceAll::Resp>(ClearDeviceAll::kCmdID, gone).first, 120u);
+    EXPECT_EQ((ASK(ClearDeviceAll, gone).first), 120u);
     ASSERT_TRUE(Finished("ClearDeviceAll", 2));
     EXPECT_EQ(l1->Conn->State(), uauser::Ravlink::kStateConnected);
     EXPECT_EQ(l2->Conn->State(), uauser::Ravlink::kStateConnected);
@@ -268,7 +273,7 @@ TEST_F(CameraCommands, ClearDeviceAllClosesOnlyAfterAPassedCheck) {
 
     // Once the id is a session's again, the same request closes both.
     testsupport::AddSession("u1", "s-gone");
-    auto [code, resp] = Ask<ClearDeviceAll::Module, ClearDeviceAll::Resp>(ClearDeviceAll::kCmdID, gone);
+    auto [code, resp] = ASK(ClearDeviceAll, gone);
     EXPECT_EQ(code, 0u);
     ASSERT_NE(resp, nullptr);
     EXPECT_EQ(pbjson::ToJson(*resp).value(), "{}");
@@ -308,13 +313,7 @@ struct DirectoryRig {
     }
     ~DirectoryRig() { dir->Stop(); }
     std::vector<GetConnServersByUser::Req> Asked() const {
-        std::vector<GetConnServersByUser::Req> out;
-        for (const auto& f : dir->Peer().Frames()) {
-            if (f.cmdId != fake_glbs::kConnServersByUser || f.rpcType != packets::kRPCRequest) continue;
-            GetConnServersByUser::Req r;
-            if (r.ParseFromArray(f.payload.data(), static_cast<int>(f.payload.size()))) out.push_back(r);
-        }
-        return out;
+        return qerpc_peer::Requests<GetConnServersByUser::Req>(dir->Peer().Frames(), fake_glbs::kConnServersByUser);
     }
 };
 
@@ -327,7 +326,7 @@ AddDevices::Req addReq(const std::string& sid, std::vector<std::string> dids) {
 
 TEST_F(CameraCommands, AddDevicesAsksTheDirectoryForEachDeviceOnce) {
     DirectoryRig rig("s-add", true);
-    EXPECT_EQ(Ask<AddDevices::Module, AddDevices::Resp>(AddDevices::kCmdID, addReq("s-add", {"a", "b", "a", ""})).first, 0u);
+    EXPECT_EQ((ASK(AddDevices, addReq("s-add", {"a", "b", "a", ""})).first), 0u);
     ASSERT_TRUE(Finished("AddDevices", 1));
     const auto asked = rig.Asked();
     ASSERT_EQ(asked.size(), 1u);
@@ -336,9 +335,9 @@ TEST_F(CameraCommands, AddDevicesAsksTheDirectoryForEachDeviceOnce) {
     EXPECT_EQ(rig.session->UserConnCache->Dids(), (std::vector<std::string>{"a", "b"}));
 
     // Nothing to add, and a session nobody has: the directory hears nothing.
-    EXPECT_EQ(Ask<AddDevices::Module, AddDevices::Resp>(AddDevices::kCmdID, addReq("s-add", {})).first, 0u);
-    EXPECT_EQ(Ask<AddDevices::Module, AddDevices::Resp>(AddDevices::kCmdID, addReq("s-add", {"", ""})).first, 0u);
-    EXPECT_EQ(Ask<AddDevices::Module, AddDevices::Resp>(AddDevices::kCmdID, addReq("s-nobody", {"c"})).first, 120u);
+    EXPECT_EQ((ASK(AddDevices, addReq("s-add", {})).first), 0u);
+    EXPECT_EQ((ASK(AddDevices, addReq("s-add", {"", ""})).first), 0u);
+    EXPECT_EQ((ASK(AddDevices, addReq("s-nobody", {"c"})).first), 120u);
     ASSERT_TRUE(Finished("AddDevices", 4));
     EXPECT_EQ(rig.Asked().size(), 1u);
     EXPECT_EQ(rig.session->UserConnCache->Dids(), (std::vector<std::string>{"a", "b"}));
@@ -346,7 +345,7 @@ TEST_F(CameraCommands, AddDevicesAsksTheDirectoryForEachDeviceOnce) {
 
 TEST_F(CameraCommands, AddDevicesWithTheDirectoryDownAddsNothing) {
     DirectoryRig rig("s-add-down", false);
-    EXPECT_EQ(Ask<AddDevices::Module, AddDevices::Resp>(AddDevices::kCmdID, addReq("s-add-down", {"a", "b"})).first, 0u);
+    EXPECT_EQ((ASK(AddDevices, addReq("s-add-down", {"a", "b"})).first), 0u);
     ASSERT_TRUE(Finished("AddDevices", 1));
     EXPECT_TRUE(rig.session->UserConnCache->Dids().empty());
 }
@@ -402,13 +401,13 @@ TEST_F(CameraCommands, TheQueueKeepsItsLimitAndClearEmptiesIt) {
 
     AVQueueClear::Req clear;
     clear.set_session_id("s-full");
-    auto [code, resp] = Ask<AVQueueClear::Module, AVQueueClear::Resp>(AVQueueClear::kCmdID, clear);
+    auto [code, resp] = ASK(AVQueueClear, clear);
     EXPECT_EQ(code, 0u);
     ASSERT_NE(resp, nullptr);
     EXPECT_FALSE(Poll("s-full").exist()) << "cleared before the answer";
     AVQueueClear::Req nobody;
     nobody.set_session_id("s-nobody");
-    EXPECT_EQ(Ask<AVQueueClear::Module, AVQueueClear::Resp>(AVQueueClear::kCmdID, nobody).first, 120u);
+    EXPECT_EQ((ASK(AVQueueClear, nobody).first), 120u);
 }
 
 // Two answers to one probe, as two cameras of one responder give them.
@@ -464,7 +463,7 @@ TEST_F(CameraCommands, UADiscoveryReportsEachAnswerAtTheConfiguredTarget) {
     SearchResponder responder({a, b});
     UADiscovery::Req req = searchReq(responder.cam->Port(), 500);
     req.set_session_id("any, never looked at");
-    auto [code, resp] = Ask<UADiscovery::Module, UADiscovery::Resp>(UADiscovery::kCmdID, req);
+    auto [code, resp] = ASK(UADiscovery, req);
     EXPECT_EQ(code, 0u);
     ASSERT_NE(resp, nullptr);
     ASSERT_EQ(resp->devices_size(), 2);
@@ -493,14 +492,14 @@ TEST_F(CameraCommands, UADiscoveryReportsEachAnswerAtTheConfiguredTarget) {
 TEST_F(CameraCommands, UADiscoveryWithNoAnswerAndAHugeTimeout) {
     searchOnLoopback();
     SearchResponder silent({});
-    auto [code, resp] = Ask<UADiscovery::Module, UADiscovery::Resp>(UADiscovery::kCmdID, searchReq(silent.cam->Port(), 500));
+    auto [code, resp] = ASK(UADiscovery, searchReq(silent.cam->Port(), 500));
     EXPECT_EQ(code, 0u);
     ASSERT_NE(resp, nullptr);
     EXPECT_EQ(pbjson::ToJson(*resp).value(), R"({"devices":null})");
 
     // The search caps its own listening: 600000 ms listens 5000.
     const int64_t start = nowMs();
-    auto [code2, resp2] = Ask<UADiscovery::Module, UADiscovery::Resp>(UADiscovery::kCmdID, searchReq(silent.cam->Port(), 600000));
+    auto [code2, resp2] = ASK(UADiscovery, searchReq(silent.cam->Port(), 600000));
     const int64_t took = nowMs() - start;
     EXPECT_EQ(code2, 0u);
     EXPECT_GE(took, 4500);
@@ -524,8 +523,8 @@ TEST_F(CameraCommands, PushClientStartsOnceAndStopsOnce) {
     UAStopPush::Req stop;
     stop.set_session_id("s-mq");
 
-    EXPECT_EQ(Ask<UAStartPush::Module, UAStartPush::Resp>(UAStartPush::kCmdID, start).first, 0u);
-    EXPECT_EQ(Ask<UAStartPush::Module, UAStartPush::Resp>(UAStartPush::kCmdID, start).first, 0u);
+    EXPECT_EQ((ASK(UAStartPush, start).first), 0u);
+    EXPECT_EQ((ASK(UAStartPush, start).first), 0u);
     ASSERT_TRUE(waitUntil([&] { return broker.Subscribes().size() == 1; }, 30000));
     EXPECT_EQ(broker.Connects().size(), 1u);
     auto disconnects = [&] {
@@ -534,18 +533,18 @@ TEST_F(CameraCommands, PushClientStartsOnceAndStopsOnce) {
             n += f.cmdId == fake_qemq_broker::kDisconnect && f.rpcType == packets::kRPCRequest;
         return n;
     };
-    EXPECT_EQ(Ask<UAStopPush::Module, UAStopPush::Resp>(UAStopPush::kCmdID, stop).first, 0u);
+    EXPECT_EQ((ASK(UAStopPush, stop).first), 0u);
     ASSERT_TRUE(waitUntil([&] { return disconnects() == 1; }, 30000));
-    EXPECT_EQ(Ask<UAStopPush::Module, UAStopPush::Resp>(UAStopPush::kCmdID, stop).first, 0u);
+    EXPECT_EQ((ASK(UAStopPush, stop).first), 0u);
     EXPECT_TRUE(logs.Has("session_id: s-mq, not exist.", "debug"));
     EXPECT_EQ(disconnects(), 1u);
     EXPECT_EQ(broker.Connects().size(), 1u);
     UAStartPush::Req unknown;
     unknown.set_session_id("s-nobody");
-    EXPECT_EQ(Ask<UAStartPush::Module, UAStartPush::Resp>(UAStartPush::kCmdID, unknown).first, 120u);
+    EXPECT_EQ((ASK(UAStartPush, unknown).first), 120u);
     UAStopPush::Req unknownStop;
     unknownStop.set_session_id("s-nobody");
-    EXPECT_EQ(Ask<UAStopPush::Module, UAStopPush::Resp>(UAStopPush::kCmdID, unknownStop).first, 120u);
+    EXPECT_EQ((ASK(UAStopPush, unknownStop).first), 120u);
     broker.Stop();
 }
 
@@ -610,7 +609,7 @@ TEST_F(CameraCommands, AReplacedSessionsConnectionsServeTheNewOne) {
 
     DestroyedSession::Req destroy;
     destroy.set_session_id(newId);
-    EXPECT_EQ(Ask<DestroyedSession::Module, DestroyedSession::Resp>(DestroyedSession::kCmdID, destroy).first, 0u);
+    EXPECT_EQ((ASK(DestroyedSession, destroy).first), 0u);
     EXPECT_TRUE(c1.Peer().WaitLive(0, 30s));
     EXPECT_TRUE(c2.Peer().WaitLive(0, 30s));
     glbs.Stop();
