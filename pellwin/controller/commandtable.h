@@ -41,7 +41,7 @@ inline constexpr CommandRow kSpecial[] = {
     {350008, "DetectNetwork", ReqKind::Bare, DtorKind::UseMs, PreKind::None, PostKind::Empty},
     {350009, "OpenDevice", ReqKind::Std, DtorKind::UseMs, PreKind::Dev, PostKind::Empty},
     {350010, "CloseDevice", ReqKind::Std, DtorKind::UseMs, PreKind::Dev, PostKind::Empty},
-    {350011, "AVQueueClear", ReqKind::PreEmpty, DtorKind::UseMs, PreKind::SessDmsg, PostKind::Empty},
+    {350011, "AVQueueClear", ReqKind::Std, DtorKind::UseMs, PreKind::SessDmsg, PostKind::Empty},
     {350100, "RegisterCallback", ReqKind::Bare, DtorKind::UseMs, PreKind::None, PostKind::Empty},
     {350102, "GetAVQueue", ReqKind::Std, DtorKind::UseMs, PreKind::Sess, PostKind::Empty},
     {350150, "WriteAVData", ReqKind::Std, DtorKind::UseMs, PreKind::Av, PostKind::Empty},

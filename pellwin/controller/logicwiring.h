@@ -97,6 +97,7 @@
 #include "logic/luastoppush.h"
 #include "logic/lclosedevice.h"
 #include "logic/lopendevice.h"
+#include "controller/avqueueclear.h"
 #include "model/session.h"
 #include "ravlink/useragent/api_unit_headers.h"
 
@@ -221,6 +222,7 @@ PELLWIN_WIRED_LOGIC(PELLWIN_WIRE_ONE)
     }
 PELLWIN_WIRE_PLAIN(OpenDevice, ::pellwin::logic::LOpenDevice)
 PELLWIN_WIRE_PLAIN(CloseDevice, ::pellwin::logic::LCloseDevice)
+PELLWIN_WIRE_PLAIN(AVQueueClear, ::pellwin::controller::LAVQueueClear)
 PELLWIN_WIRE_PLAIN(CreateSession, ::pellwin::model::MCreateSession)
 PELLWIN_WIRE_PLAIN(DestroyedSession, ::pellwin::model::MDestroyedSession)
 #undef PELLWIN_WIRE_PLAIN

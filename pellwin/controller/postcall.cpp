@@ -4,6 +4,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <unordered_set>
+
 #include "common/global/global.h"
 #include "common/global/valuectx.h"
 #include "controller/cloudplay.h"
@@ -31,15 +33,21 @@ void AddDids(const qorvtx::ContextPtr& ctx, const Message& req, uint64_t code) {
     const int n = refl->FieldSize(req, f);
     auto session = global::GetToken(ctx);
     if (n == 0 || !session || !session->UserConnCache) return;
+    // The directory is asked for each device once: empty ids and repeats
+    // would only cost it work, and the cache drops them anyway.
+    std::unordered_set<std::string> seen;
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> w(out);
     w.StartArray();
     for (int i = 0; i < n; ++i) {
         const std::string did = refl->GetRepeatedString(req, f, i);
+        if (did.empty() || !seen.insert(did).second) continue;
         w.String(did.data(), static_cast<rapidjson::SizeType>(did.size()));
     }
     w.EndArray();
-    (void)session->UserConnCache->AddDids(std::string(out.GetString(), out.GetSize()));
+    if (seen.empty()) return;
+    if (auto st = session->UserConnCache->AddDids(std::string(out.GetString(), out.GetSize())); !st.ok())
+        logs::DefaultLog()->Warnf("sessionid: %s, ConnCache.AddDids(), %s.", session->SessionID, st.error());
 }
 
 // Only after an accepted request: a caller holding an old session id must

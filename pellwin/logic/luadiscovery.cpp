@@ -1,5 +1,6 @@
 #include "logic/luadiscovery.h"
 
+#include "common/global/conf.h"
 #include "uauser/wifiap.h"
 
 namespace pellwin::logic {
@@ -8,8 +9,10 @@ namespace pellwin::logic {
 // answers, with the broadcast's finds before the access point's.
 PELLWIN_LOGIC_FUNCTION(UADiscovery) {
     auto reply = std::make_shared<UADiscovery::Resp>();
-    const auto devices =
-        uauser::WifiAP().DiscoveryAll("255.255.255.255", req.did(), req.class_code(), req.port(), req.timeoutms());
+    const auto& pc = global::PrivateConf;
+    uauser::WifiAP ap(pc.DiscoveryApAddrs);
+    ap.SetSubnetBroadcasts(pc.DiscoverySubnetAddrs);
+    const auto devices = ap.DiscoveryAll(pc.DiscoveryTarget, req.did(), req.class_code(), req.port(), req.timeoutms());
     for (const auto& d : devices) {
         auto* out = reply->add_devices();
         out->set_did(d.Did);

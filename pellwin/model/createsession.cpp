@@ -57,6 +57,8 @@ LogicResult<CreateSession::Resp> MCreateSession(const qorvtx::ContextPtr& ctx, c
     log->Debugf("CS req_id: %s, user: %s ,GetSessionByUser start", reqId, user);
     const std::string oldId = global::GetSessionByUser(user);
     log->Debugf("CS req_id: %s, user: %s ,GetSessionByUser end", reqId, user);
+    auto si = std::make_shared<global::SessionInfo>();
+    si->SessionID = util::GetUUIDCanonical();
     if (!oldId.empty()) {
         log->Debugf("CS req_id: %s, user: %s , 已有session: %s", reqId, user, oldId);
         auto old = global::SessionCache.Get(oldId);
@@ -66,13 +68,16 @@ LogicResult<CreateSession::Resp> MCreateSession(const qorvtx::ContextPtr& ctx, c
             global::SessionCache.Remove(oldId);
             log->Warnf("global.SessionCache.Remove(sid), remove sid: %s, ok, close conn starting...", oldId);
             auto oldSession = old.value();
+            // Without a WebSocket the old session's connections stay open
+            // and serve the new one; recorded under the removed id, pushes
+            // and clean-ups would never find them. Moved before the new
+            // session is published, so none of its commands misses one.
+            if (!oldSession->WebsocketConn()) MoveSessionConns(oldId, si->SessionID, user);
             if (!SessionTasks().Spawn([oldSession, reqId, user] { ReplaceSession(oldSession, reqId, user); }))
                 ReplaceSession(oldSession, reqId, user);
         }
     }
 
-    auto si = std::make_shared<global::SessionInfo>();
-    si->SessionID = util::GetUUIDCanonical();
     log->Debugf("CS req_id: %s, user: %s , 新的session: %s", reqId, user, si->SessionID);
     si->BleWifi = std::make_shared<uauser::LocalConnData>(global::PrivateConf.LocalConnKey);
     si->Username = user;

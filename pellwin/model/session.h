@@ -30,4 +30,10 @@ uauser::ConfigPtr SessionConfig(const CreateSession::Req& req);
 // every case. Runs on a task of its own.
 void ReplaceSession(const global::SessionInfoPtr& old, const std::string& reqId, const std::string& user);
 
+// The connections recorded under `oldId` are recorded under `newId` from
+// now on, so pushes, clean-ups and the sweep of the new session find them.
+// Entries are replaced, never changed in place: readers may hold them.
+// Returns how many moved.
+size_t MoveSessionConns(const std::string& oldId, const std::string& newId, const std::string& user);
+
 }  // namespace pellwin::model

@@ -85,6 +85,7 @@ const Table<PrivateConfig>& PrivateConfig::Fields() {
             F("client_origin", &R::ClientOrigin), F("cors_origins", &R::CorsOrigins), F("views_dir", &R::ViewsDir),
             F("ws_write_timeout_ms", &R::WsWriteTimeoutMs), F("ws_queue_bytes", &R::WsQueueBytes),
             F("lan_port", &R::LanPort), F("discovery_ap_addrs", &R::DiscoveryApAddrs),
+            F("discovery_target", &R::DiscoveryTarget), F("discovery_subnet_addrs", &R::DiscoverySubnetAddrs),
             F("glbs_ports", &R::GlbsPorts), F("iotgw_port", &R::IotgwPort), F("upnp_igd_url", &R::UpnpIgdUrl),
             F("upnp_multicast_if", &R::UpnpMulticastIf), F("seelog_ports", &R::SeelogPorts),
             F("local_conn_key", &R::LocalConnKey), F("flv_sign_key", &R::FlvSignKey), F("dump_dir", &R::DumpDir),

@@ -85,6 +85,10 @@ struct PrivateConfig {
     int64_t WsQueueBytes = 8LL << 20;
     int64_t LanPort = 0;
     std::vector<std::string> DiscoveryApAddrs{"192.168.9.255"};
+    // Where the API's LAN search sends its probe, and the camera access-point
+    // subnets it also probes; a test keeps both on loopback.
+    std::string DiscoveryTarget = "255.255.255.255";
+    std::vector<std::string> DiscoverySubnetAddrs{"192.168.9.255"};
     std::vector<int64_t> GlbsPorts{53, 465, 8000};
     int64_t IotgwPort = 80;
     std::string UpnpIgdUrl, UpnpMulticastIf;

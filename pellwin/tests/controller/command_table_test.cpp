@@ -56,6 +56,8 @@ TEST(CommandTable, VariantsByCommand) {
         {"CreateSession", ReqKind::Create, DtorKind::UseMs, PreKind::Login, PostKind::SessionLog},
         {"DestroyedSession", ReqKind::Destroy, DtorKind::UseMs, PreKind::SessDmsg, PostKind::SessionClose},
         {"ClearDeviceAll", ReqKind::PreEmptyPost, DtorKind::UseMs, PreKind::SessNt, PostKind::CloseSessionConns},
+        // Its step empties the queue on every front end.
+        {"AVQueueClear", ReqKind::Std, DtorKind::UseMs, PreKind::SessDmsg, PostKind::Empty},
         {"UADiscovery", ReqKind::NoPre, DtorKind::UseMs, PreKind::None, PostKind::Empty},
         {"ConnFileRecvRate", ReqKind::PreEmpty, DtorKind::UseMs, PreKind::DevLink, PostKind::Empty},
         {"ConnGetFlv", ReqKind::Std, DtorKind::Pprof, PreKind::Flv, PostKind::Empty},
@@ -80,7 +82,7 @@ TEST(CommandTable, VariantsByCommand) {
         devLink += r.pre == PreKind::DevLink;
         emptyPost += r.post == PostKind::Empty;
     }
-    EXPECT_EQ(stdReq, 91);
+    EXPECT_EQ(stdReq, 92);
     EXPECT_EQ(pprof, 16);
     EXPECT_EQ(devLink, 79);
     EXPECT_EQ(emptyPost, 98);

@@ -153,6 +153,8 @@ TEST_F(Conf, SettingsDefaultsAndTheirHandOn) {
     EXPECT_EQ(c.WsQueueBytes, 8LL << 20);
     EXPECT_EQ(c.LanPort, 0);
     EXPECT_EQ(c.DiscoveryApAddrs, (std::vector<std::string>{"192.168.9.255"}));
+    EXPECT_EQ(c.DiscoveryTarget, "255.255.255.255");
+    EXPECT_EQ(c.DiscoverySubnetAddrs, (std::vector<std::string>{"192.168.9.255"}));
     EXPECT_EQ(c.GlbsPorts, (std::vector<int64_t>{53, 465, 8000}));
     EXPECT_EQ(c.IotgwPort, 80);
     EXPECT_TRUE(c.UpnpIgdUrl.empty());

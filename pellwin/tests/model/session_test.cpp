@@ -258,6 +258,14 @@ TEST_F(Sessions, ReplacementWithoutAWebSocketHandsTheConnectionsOn) {
     EXPECT_TRUE(c1.Connected());
     EXPECT_TRUE(commandAnswered(link)) << "the camera still answers over it";
     EXPECT_TRUE(closes->Calls().empty());
+    // Recorded under the new id: pushes and clean-ups of the new session
+    // reach it, nothing is left under the removed one.
+    EXPECT_TRUE(global::GetConnInfosBySessionID(oldId).empty());
+    ASSERT_EQ(global::GetConnInfosBySessionID(newId).size(), 1u);
+    EXPECT_EQ(global::GetConnInfosBySessionID(newId)[0]->Conn, c1.Link());
+    auto found = global::GetSessionInfoByDidAdv("alice", "cam-1");
+    ASSERT_NE(found.Session, nullptr);
+    EXPECT_EQ(found.Session->SessionID, newId);
 }
 
 TEST_F(Sessions, DestroyRemovesTheSessionStopsItsBrokerClientKeepsTheSocket) {

@@ -184,7 +184,7 @@ int CameraMode::SendAV(const AvOut& f) {
     p.MessageType = pellwin::packets::kTypeAV;
     p.Flag = f.ext ? pellwin::packets::kFlagExt : pellwin::packets::kFlagPlain;
     p.AutoCrypt = true;
-    p.AVIFrame = f.keyFrame ? 1 : 0;
+    p.AVIFrame = f.iframeMark ? *f.iframeMark : (f.keyFrame ? 1 : 0);
     p.AVFormat = f.format;
     p.EncType = pellwin::packets::kEncAES256CBC;
     p.AVChannel = f.channel;
@@ -340,6 +340,32 @@ size_t probesIn(const std::vector<Frame>& frames) {
     return n;
 }
 }  // namespace
+
+void CameraMode::Stop() {
+    if (discovery_) discovery_->Stop();
+    peer_.Stop();
+}
+
+bool CameraMode::ServeDiscovery(DiscoveryReply r, std::string& error) {
+    if (discovery_) {
+        error = "the discovery responder runs already";
+        return false;
+    }
+    Config c;
+    c.proto = "udp";
+    c.bindAddr = "127.0.0.1";
+    c.key = cfg_.key;
+    c.lifetime = cfg_.lifetime;
+    auto responder = std::make_unique<CameraMode>(c);
+    if (!responder->Start(error)) return false;
+    if (r.lisPort == 0) r.lisPort = Port();
+    if (!responder->ScriptDiscovery(r, error)) {
+        responder->Stop();
+        return false;
+    }
+    discovery_ = std::move(responder);
+    return true;
+}
 
 size_t CameraMode::Probes() const { return probesIn(peer_.Frames()); }
 

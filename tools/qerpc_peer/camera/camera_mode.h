@@ -58,6 +58,7 @@ struct LanAuthSeen {
 struct AvOut {
     uint8_t format = 0;  // video up to 20, audio above (101 AAC)
     bool keyFrame = false;
+    std::optional<uint8_t> iframeMark;  // set: the key-frame marker as sent, in place of keyFrame's 1 or 0
     uint64_t channel = 0;
     uint64_t seq = 0;
     uint64_t timestamp = 0;
@@ -83,7 +84,7 @@ public:
 
     explicit CameraMode(Config cfg);
     bool Start(std::string& error) { return peer_.Start(error); }
-    void Stop() { peer_.Stop(); }
+    void Stop();
     uint16_t Port() const { return peer_.Port(); }
     QerpcPeer& Peer() { return peer_; }
 
@@ -122,6 +123,14 @@ public:
     size_t Probes() const;
     bool WaitProbes(size_t n, std::chrono::milliseconds timeout) const;
 
+    // The LAN search's side of a tcp camera, as a camera has it beside its
+    // command port: a udp responder on 127.0.0.1 under the same key that
+    // answers every probe with `r`, whose listen port is the camera's own
+    // when left 0. Its udp port (0 before); its own Probes() and Frames().
+    bool ServeDiscovery(DiscoveryReply r, std::string& error);
+    uint16_t DiscoveryPort() const { return discovery_ ? discovery_->Port() : 0; }
+    CameraMode* DiscoveryResponder() { return discovery_.get(); }
+
     // The camera's own link to an agent listener on 127.0.0.1 (tcp or tls);
     // one thread uses it.
     bool DialAgent(const std::string& proto, uint16_t port, std::string& error);
@@ -135,6 +144,7 @@ private:
     QerpcPeer peer_;
     std::atomic<uint64_t> seq_{0x0A000000};  // apart from the agent's own numbers
     std::unique_ptr<PeerClient> dialled_;
+    std::unique_ptr<CameraMode> discovery_;
     std::optional<Reply> respond(const Frame& request);
     mutable std::mutex lanMu_;
     std::optional<LanAuthScript> lan_;
