@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         GrpcFace::SetUp();
         session = testsupport::AddSession("u-cam", "s-cam");
-        camera = std::make_unique<testsupport::DialledCamera>(session, "cam-g", nullptr);
+        camera = std::make_unique<testsupport::DialledCamera>(session, "cam-g",
+                                                              std::make_shared<testsupport::ClientLookupCloseCB>());
         ASSERT_TRUE(camera->Connected());
     }
     void TearDown() override {

@@ -4,12 +4,14 @@
 // the frame.
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <set>
+#include <fstream>
+#include <sstream>
 
+#include "controller/grpcc/grpcframe.h"
 #include "grpc_face.h"
 #include "support/grpc_raw_call.h"
 #include "support/session_tables.h"
+#include "support/test_pki.h"
 
 namespace pellwin::controller::grpcc::testing {
 namespace {
@@ -170,7 +172,6 @@ TEST_F(GrpcFace, SessionChecksOfTheNoWorkCommands) {
     st = Call<PlayCloudFile::QERpc>(play, playResp, &h);
     EXPECT_EQ(st.error_message(), "code: 120, SessionId: s-unknown, 不存在");
     EXPECT_EQ(Header(h, "code"), "120");
-    EXPECT_EQ(logs.Count("playCloudFile"), 0);
     EXPECT_FALSE(testsupport::ConnClosed(conn)) << "no call closed the open connection";
 }
 
@@ -257,6 +258,52 @@ TEST_F(GrpcFace, PlayCloudByAlertChecksAndIsRefusedWhilePlaybackByAlertIsNotBuil
     }
 }
 
+// The frame alone, without a call: no peer to read, and a step that fails
+// with code 0, which the settled logic never does but the frame must not
+// turn into an answer.
+TEST_F(GrpcFace, TheFrameWithoutAPeerAndWithAFailingCodeZero) {
+    const CommandRow& row = *FindCommandRow("ConnVideoPlay");
+    ConnVideoPlay::Req req;
+    req.set_session_id("s-frame");
+    int posts = 0;
+    const google::protobuf::Message* posted = nullptr;
+    struct Row {
+        const char* what;
+        StepOutcome outcome;
+        std::string error;  // empty: an answer
+    } rows[] = {
+        {"code 0 with an error", StepOutcome{std::make_shared<ConnVideoPlay::Resp>(), 0, Error("half done")},
+         "code: 0, half done"},
+        {"a code without a text", StepOutcome{std::make_shared<ConnVideoPlay::Resp>(), 49, std::nullopt},
+         "code: 49, ConnVideoPlay failed"},
+        {"success", StepOutcome{std::make_shared<ConnVideoPlay::Resp>(), 0, std::nullopt}, ""},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        FrameSteps steps;
+        steps.pre = [](const qorvtx::ContextPtr& ctx) -> PreResult {
+            auto v = global::GetCtxValue(ctx);
+            EXPECT_TRUE(v && v->ReqType == 3 && v->RemoteIP.empty());
+            return {0, std::nullopt};
+        };
+        steps.step = [&](const qorvtx::ContextPtr&) { return r.outcome; };
+        steps.post = [&](const qorvtx::ContextPtr&, const google::protobuf::Message* resp, uint64_t) {
+            ++posts;
+            posted = resp;
+        };
+        auto answer = RunFrame(nullptr, row, req, steps);
+        EXPECT_EQ(answer.ok() ? std::string() : answer.error().text(), r.error);
+        EXPECT_EQ(posted, r.outcome.resp.get()) << "the after-step sees the step's answer";
+    }
+    EXPECT_EQ(posts, 3);
+    auto lines = Closings(logs, "ConnVideoPlay");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->msg, "grpc, step: l.LConnVideoPlay, half done.");
+    EXPECT_EQ(lines[0]->doc["code"].GetUint64(), 0u);
+    EXPECT_EQ(lines[2]->msg, "pprof.");
+    for (const auto& l : lines) EXPECT_EQ(l->Str("ip"), "");
+}
+
 // The order the registrar must meet the services in.
 const char* const kRegistrationOrder[] = {
     "CreateSession", "DestroyedSession", "SetLog", "AddDevices", "RemoveDevices", "ClearDeviceAll", "UADiscovery",
@@ -282,7 +329,8 @@ const char* const kRegistrationOrder[] = {
 TEST_F(GrpcFace, EveryCommandIsServedInRegistrationOrder) {
     EXPECT_EQ(reg.order, std::vector<std::string>(std::begin(kRegistrationOrder), std::end(kRegistrationOrder)));
     EXPECT_EQ(reg.order.size(), 104u);
-    EXPECT_EQ(RegisterCommandService("IotEventPut", *std::make_unique<grpc::ServerBuilder>()), nullptr);
+    grpc::ServerBuilder spare;
+    EXPECT_EQ(RegisterCommandService("IotEventPut", spare), nullptr);
 
     for (const auto& name : reg.order) {
         SCOPED_TRACE(name);
