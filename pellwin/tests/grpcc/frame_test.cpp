@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/global/valuectx.h"
 #include "controller/grpcc/grpcframe.h"
 #include "grpc_face.h"
 #include "support/grpc_raw_call.h"
