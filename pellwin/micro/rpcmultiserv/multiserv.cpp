@@ -2,9 +2,11 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "common/global/conf.h"
 #include "logs/qelog.h"
 #include "micro/rpcmultiserv/confhttp.h"
 #include "micro/rpcmultiserv/grpcserv.h"
+#include "micro/rpcmultiserv/loopback.h"
 #include "qerpc/servertls.h"
 #include "qorvpprof/reportservice.h"
 #include "qorvpprof/tasks.h"
@@ -141,6 +143,15 @@ Status MultiServ::runServer(const svc::LisConf& lis) {
     if (u.scheme == "mcudp") return udpServer(lis, u.host, static_cast<int>(u.port), true);
     if (u.scheme == "grpc" || u.scheme == "grpctls") {
         if (!grpcServiceRegister) return Ok();
+        // The whole API and the account password travel on these calls:
+        // plaintext stays on this machine, and factory mode, which skips the
+        // account check, serves nobody else at all.
+        if (!IsLoopbackHost(u.host)) {
+            if (u.scheme == "grpc")
+                return Error::Format("GrpcServ(), error: %s is no loopback address, plaintext gRPC serves loopback only, use grpctls", addr);
+            if (global::PrivateConf.Factory.Enable)
+                return Error::Format("GrpcTLSServ(), error: %s is no loopback address, factory mode serves gRPC on loopback only", addr);
+        }
         auto srv = u.scheme == "grpc" ? GrpcServ(addr, grpcServiceRegister)
                                       : GrpcTLSServ(addr, lis.TlsCrt, lis.TlsKey, grpcServiceRegister);
         if (!srv) return Error::Format(u.scheme == "grpc" ? "GrpcServ(), error: %s" : "GrpcTLSServ(), error: %s",

@@ -10,6 +10,10 @@ Result<PeerAddr> HTTPRemoteInfo(const std::string& remote) { return qorvtx::Spli
 
 Result<PeerAddr> GrpcPeerInfo(const std::string& peer) {
     if (peer.empty()) return Error("[getRemoteInfo] peer.Addr is nil");
+    // Only the IP forms name a host; a Unix socket path or an unknown scheme
+    // would otherwise pass for one.
+    if (peer.rfind("ipv4:", 0) != 0 && peer.rfind("ipv6:", 0) != 0)
+        return Result<PeerAddr>(PeerAddr{}, Error::Format("[getRemoteInfo] peer %s is no IP address", peer));
     return qorvtx::SplitPeerAddr(peer);
 }
 

@@ -22,7 +22,8 @@ Result<PeerAddr> HTTPRemoteInfo(const std::string& remote);
 // invoke FromContext() failed"; a call without a peer address: "[getRemoteInfo]
 // peer.Addr is nil".
 Result<PeerAddr> GrpcRemoteInfo(const grpc::ServerContext* call);
-// The same from the peer text the call reported.
+// The same from the peer text the call reported; any other form ("unix:...")
+// gives an empty host with the error.
 Result<PeerAddr> GrpcPeerInfo(const std::string& peer);
 
 }  // namespace pellwin::rpcmultiserv

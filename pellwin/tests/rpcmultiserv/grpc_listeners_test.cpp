@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "ConnVideoPlay.grpc.pb.h"
+#include "common/global/conf.h"
+#include "micro/rpcmultiserv/loopback.h"
 #include "micro/rpcmultiserv/remoteinfo.h"
 #include "qerpc/grpclimits.h"
 #include "runner_support.h"
@@ -122,6 +124,61 @@ TEST(RunnerGrpc, ListenerFailuresNameTheServer) {
         EXPECT_TRUE(r.ms->GrpcServers().empty());
     }
     ::close(holder);
+}
+
+TEST(RunnerGrpc, PlaintextAndFactoryModeStayOnLoopback) {
+    const global::PrivateConfig saved = global::PrivateConf;
+    const uint16_t port = FreePort();
+    auto tlsOn = [&](const std::string& host) {
+        svc::LisConf l = Lis("grpctls://" + host + ":" + std::to_string(port));
+        l.TlsCrt = Pki().serverCert;
+        l.TlsKey = Pki().serverKey;
+        return l;
+    };
+    const std::string all = "0.0.0.0:" + std::to_string(port);
+    struct Row {
+        const char* what;
+        svc::LisConf lis;
+        bool factory;
+        std::string error;  // empty: it serves
+    } const rows[] = {
+        {"plaintext on every interface", Lis("grpc://0.0.0.0:" + std::to_string(port)), false,
+         "GrpcServ(), error: " + all + " is no loopback address, plaintext gRPC serves loopback only, use grpctls"},
+        {"plaintext on an empty host", Lis("grpc://:" + std::to_string(port)), false,
+         "GrpcServ(), error: " + all + " is no loopback address, plaintext gRPC serves loopback only, use grpctls"},
+        {"factory mode with TLS on every interface", tlsOn("0.0.0.0"), true,
+         "GrpcTLSServ(), error: " + all + " is no loopback address, factory mode serves gRPC on loopback only"},
+        {"factory mode with TLS on loopback", tlsOn("127.0.0.1"), true, ""},
+        {"factory mode with plaintext on loopback", Lis(Uri("grpc", port)), true, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        global::PrivateConf.Factory.Enable = row.factory;
+        Runner r({row.lis});
+        int registered = 0;
+        r.ms->SetGrpcServiceRegister([&](grpc::ServerBuilder&) { ++registered; });
+        auto st = r.ms->Start();
+        if (row.error.empty()) {
+            EXPECT_TRUE(st.ok()) << st.error().text();
+            EXPECT_EQ(r.ms->GrpcServers().size(), 1u);
+            continue;
+        }
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().text(), "runServer(" + row.lis.Uri + "), error: " + row.error);
+        EXPECT_EQ(registered, 0) << "nothing was built";
+        EXPECT_TRUE(r.ms->GrpcServers().empty());
+    }
+    global::PrivateConf = saved;
+}
+
+TEST(RunnerGrpc, LoopbackHosts) {
+    const std::pair<const char*, bool> rows[] = {
+        {"127.0.0.1", true},  {"127.8.9.10", true}, {"::1", true},       {"::ffff:127.0.0.1", true},
+        {"localhost", true},  {"LocalHost", true},  {"", false},         {"0.0.0.0", false},
+        {"::", false},        {"10.0.0.1", false},  {"128.0.0.1", false}, {"::ffff:10.0.0.1", false},
+        {"example.org", false}, {"127.0.0.1.example.org", false},
+    };
+    for (const auto& [host, loop] : rows) EXPECT_EQ(IsLoopbackHost(host), loop) << host;
 }
 
 }  // namespace

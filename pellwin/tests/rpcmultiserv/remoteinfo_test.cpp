@@ -45,6 +45,10 @@ TEST(RemoteInfo, GrpcPeerForms) {
         {"ipv4:127.0.0.1:50051", "127.0.0.1", 50051, ""},
         {"ipv6:[::1]:9000", "::1", 9000, ""},
         {"ipv4:127.0.0.1", "127.0.0.1", 0, "strconv.Atoi: parsing \"127.0.0.1\": invalid syntax"},
+        // Only the IP forms name a host.
+        {"unix:/run/pellwin.sock", "", 0, "[getRemoteInfo] peer unix:/run/pellwin.sock is no IP address"},
+        {"127.0.0.1:5000", "", 0, "[getRemoteInfo] peer 127.0.0.1:5000 is no IP address"},
+        {"vsock:3:5000", "", 0, "[getRemoteInfo] peer vsock:3:5000 is no IP address"},
     };
     for (const auto& row : rows) check(GrpcPeerInfo(row.text), row);
 

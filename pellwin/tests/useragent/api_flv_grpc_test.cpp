@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ConnGetFlv.qegrpc.h"
-#include "grpc_raw_call.h"
+#include "support/grpc_raw_call.h"
 #include "grpc_loopback.h"
 
 namespace pellwin::useragent {

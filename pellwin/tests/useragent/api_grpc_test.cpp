@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "grpc_raw_call.h"
+#include "support/grpc_raw_call.h"
 #include "ravlink/useragent/api_unit_grpc_headers.h"
 #include "grpc_loopback.h"
 
