@@ -63,10 +63,9 @@ void QueuedWebsocket::AsyncRead(boost::beast::flat_buffer& buf, ReadDone done) {
             done(asio::error::not_connected, false);
             return;
         }
-        self->ws_->async_read(buf, asio::bind_executor(self->strand_, [self, done = std::move(done)](
-                                                                         const boost::system::error_code& ec, size_t) {
-                                  done(ec, self->ws_->got_binary());
-                              }));
+        self->ws_->async_read(buf, [self, done = std::move(done)](const boost::system::error_code& ec, size_t) {
+            done(ec, self->ws_->got_binary());
+        });
     });
 }
 
@@ -161,7 +160,7 @@ void QueuedWebsocket::writeNext() {
     const std::string_view v = frame->View();
     if (ws_) {
         const std::string_view p = payloadOf(v);
-        ws_->async_write(asio::buffer(p.data(), p.size()), asio::bind_executor(strand_, std::move(written)));
+        ws_->async_write(asio::buffer(p.data(), p.size()), std::move(written));
     } else {
         asio::async_write(socket_, asio::buffer(v.data(), v.size()), asio::bind_executor(strand_, std::move(written)));
     }

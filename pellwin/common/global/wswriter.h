@@ -38,7 +38,9 @@ public:
     using Stream = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
     // Takes over a server WebSocket after its handshake that its owner also
     // reads (AsyncRead): the frames then go out through the stream, so they
-    // never interleave with the pongs and closes it writes itself.
+    // never interleave with the pongs and closes it writes itself. The
+    // stream's socket must run on a strand: the stream's own completions
+    // come there, and the writer's strand runs inside it.
     static std::shared_ptr<QueuedWebsocket> Make(Stream stream, WsWriteLimits limits);
 
     // The next whole data message into `buf`, on the writer's strand, where

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -53,7 +54,9 @@ private:
 void StartWebsocket(asio::any_io_executor io, httpserver::RawConnection raw, const std::string& remote,
                     WebsocketLimits limits) {
     auto log = logs::DefaultLog();
-    tcp::socket socket(io);
+    // The stream's socket runs on a strand of its own: the read task, the
+    // writer and the library's own control frames take turns on it.
+    tcp::socket socket(asio::make_strand(io));
     boost::system::error_code ec;
     socket.assign(raw.v6 ? tcp::v6() : tcp::v4(), raw.fd, ec);
     if (ec) {
@@ -65,9 +68,7 @@ void StartWebsocket(asio::any_io_executor io, httpserver::RawConnection raw, con
     ws->read_message_max(static_cast<uint64_t>(limits.readLimitBytes));
     // Only a client that never takes the answer holds the handshake up; after
     // it, the socket has no deadline of its own: the writer bounds writes.
-    auto timeouts = websocket::stream_base::timeout::none();
-    timeouts.handshake_timeout = std::chrono::seconds(30);
-    ws->set_option(timeouts);
+    ws->set_option(websocket::stream_base::timeout{std::chrono::seconds(30), websocket::stream_base::none(), false});
     auto head = std::make_shared<std::string>(std::move(raw.head));
     ws->async_accept(asio::buffer(*head), [ws, head, remote, limits](const boost::system::error_code& ec) {
         auto log = logs::DefaultLog();

@@ -61,10 +61,9 @@ TEST_F(WebsocketEndpoint, ClientThatStopsReadingIsCutOffAndItsSessionEnds) {
         // once the socket is cut off the writes fail.
         int written = 0;
         for (int i = 0; i < 400 && !sessionGone(s->SessionID); ++i) {
-            if (!global::WebsocketWriteMsg("t", ws, {{"method", std::string("Test")}, {"b", global::ByteRef{&payload}}},
-                                           s->WebsocketLock))
-                     .ok())
-                break;
+            const Status st = global::WebsocketWriteMsg(
+                "t", ws, {{"method", std::string("Test")}, {"b", global::ByteRef{&payload}}}, s->WebsocketLock);
+            if (!st.ok()) break;
             ++written;
         }
         EXPECT_GT(written, 0);

@@ -8,6 +8,7 @@
 
 #include "common/global/ravlink_calls.h"
 #include "controller/httpc/websocket_dispatch.h"
+#include "logs/qelog.h"
 #include "support/session_tables.h"
 
 namespace {
