@@ -34,7 +34,7 @@ TEST_F(WebsocketEndpoint, CustomCommandAnswerReachesItsWaiterInRecordOrder) {
     const auto checked = global::CheckCustomerCmdAnswer(text, "cam");
     EXPECT_EQ(checked.fault, global::AnswerCheck::Fault::None);
     EXPECT_EQ(checked.text, R"({"arg_int32":[1,2],"arg_bytes":"AQI="})");
-    EXPECT_TRUE(logs_.Has("sid: sa, did: cam, callid: 1, send: true, write ok.", "debug"));
+    EXPECT_TRUE(logs_.WaitFor("sid: sa, did: cam, callid: 1, send: true, write ok.", 20s, 1, "debug"));
 }
 
 TEST_F(WebsocketEndpoint, IotAnswerWithAndWithoutBody) {
@@ -56,7 +56,7 @@ TEST_F(WebsocketEndpoint, IotAnswerWithAndWithoutBody) {
         ASSERT_EQ(call.Wait(20s, text), global::PendingCall::Outcome::Answered);
         EXPECT_EQ(text, R"({"session_id":"sa","method":"ConnQeiotCmdCB","callid":2,"body":null})");
         EXPECT_EQ(global::CheckConnQeiotAnswer(text, "cam").fault, global::AnswerCheck::Fault::OtherDevice);
-        EXPECT_TRUE(logs_.Has("sid: sa, did: , callid: 2, send: true, write ok.", "debug"));
+        EXPECT_TRUE(logs_.WaitFor("sid: sa, did: , callid: 2, send: true, write ok.", 20s, 1, "debug"));
     }
 }
 

@@ -89,8 +89,8 @@ protected:
         return c;
     }
     // Everything the client sent before has been read: an unknown session's
-    // Ping is answered on the same ordered path. Returns the messages before
-    // that answer.
+    // Ping is answered on the same ordered path. Returns the messages that
+    // came since the call, before that answer.
     static std::vector<WsClient::Message> Settled(WsClient& c) {
         const size_t n = c.Messages().size();
         EXPECT_TRUE(c.SendBinary(R"({"method":"Ping","session_id":"marker-none"})"));
@@ -100,8 +100,7 @@ protected:
         }
         auto all = c.Messages();
         EXPECT_EQ(all.back().data, kPingAnswer);
-        all.pop_back();
-        return all;
+        return std::vector<WsClient::Message>(all.begin() + static_cast<long>(n), all.end() - 1);
     }
 
     boost::asio::io_context io_;

@@ -73,7 +73,7 @@ TEST_F(WebsocketEndpoint, UnboundSocketActsOnABindOnly) {
     // A bind naming nobody leaves the socket unbound.
     client->SendBinary(bindMsg(""));
     client->SendBinary(bindMsg("nobody"));
-    EXPECT_TRUE(Settled(*client).size() == 1);
+    EXPECT_TRUE(Settled(*client).empty());
     EXPECT_TRUE(logs_.Has("global.SessionCache.Get(nobody), sess, not find key: nobody.", "error"));
     EXPECT_FALSE(logs_.Has("WebsocketLogin OK"));
 }

@@ -2,6 +2,7 @@
 // handshake, the library answers a broken one, and a refused connection
 // leaves no descriptor behind.
 #include <dirent.h>
+#include <unistd.h>
 
 #include "httpc/websocket_fixture.h"
 #include "httpserver/http_client.h"
@@ -12,6 +13,19 @@ namespace {
 using namespace std::chrono_literals;
 using ostrel::testsupport::waitUntil;
 
+std::string descriptorList() {
+    std::string out;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (auto* e = ::readdir(d)) {
+            char target[256] = {};
+            const std::string path = std::string("/proc/self/fd/") + e->d_name;
+            if (::readlink(path.c_str(), target, sizeof(target) - 1) > 0) out += std::string(e->d_name) + "=" + target + " ";
+        }
+        ::closedir(d);
+    }
+    return out;
+}
+
 int openDescriptors() {
     int n = 0;
     if (DIR* d = ::opendir("/proc/self/fd")) {
@@ -20,6 +34,11 @@ int openDescriptors() {
     }
     return n;
 }
+
+const Headers kUpgrade{{"Connection", "Upgrade"},
+                       {"Upgrade", "websocket"},
+                       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                       {"Sec-WebSocket-Version", "13"}};
 
 TEST_F(WebsocketEndpoint, OriginRuleDecidesTheUpgrade) {
     struct Case {
@@ -34,18 +53,22 @@ TEST_F(WebsocketEndpoint, OriginRuleDecidesTheUpgrade) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.origin);
-        WsClient::Options o;
-        if (*c.origin) o.headers.emplace_back("Origin", c.origin);
         const int conns = logs_.Count("HandleWebsocketController, new conn.");
-        auto client = Connect(o);
-        EXPECT_EQ(client->Status(), c.status);
-        EXPECT_EQ(client->Open(), c.status == 101);
         if (c.status == 101) {
+            WsClient::Options o;
+            if (*c.origin) o.headers.emplace_back("Origin", c.origin);
+            auto client = Connect(o);
+            EXPECT_TRUE(client->Open());
             EXPECT_TRUE(logs_.WaitFor("HandleWebsocketController, new conn.", 20s, conns + 1));
             // The socket is served: an unknown session's ping is answered.
             EXPECT_TRUE(Settled(*client).empty());
         } else {
-            EXPECT_NE(client->Body().find(R"("result":102)"), std::string::npos) << client->Body();
+            Headers h = kUpgrade;
+            h.emplace_back("Origin", c.origin);
+            h.emplace_back("X-Pellwin-Token", kWsToken);
+            const Answer a = HttpClient(server_->HTTPPort()).Call("GET", "/ws/pellora", h);
+            EXPECT_EQ(a.status, c.status);
+            EXPECT_NE(a.body.find(R"("result":102)"), std::string::npos) << a.body;
             EXPECT_EQ(logs_.Count("HandleWebsocketController, new conn."), conns);
         }
     }
@@ -54,17 +77,11 @@ TEST_F(WebsocketEndpoint, OriginRuleDecidesTheUpgrade) {
 TEST_F(WebsocketEndpoint, TokenIsCheckedBeforeUpgrading) {
     for (const char* token : {"", "ws-test-token-5f1d", "wrong"}) {
         SCOPED_TRACE(token);
-        WsClient::Options o;
-        std::string body;
-        {
-            // Connect() adds the right token: build this one by hand.
-            if (*token) o.headers.emplace_back("X-Pellwin-Token", token);
-            WsClient client(server_->HTTPPort(), o);
-            EXPECT_EQ(client.Status(), 401);
-            EXPECT_FALSE(client.Open());
-            body = client.Body();
-        }
-        EXPECT_EQ(body, R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})");
+        Headers h = kUpgrade;
+        if (*token) h.emplace_back("X-Pellwin-Token", token);
+        const Answer a = HttpClient(server_->HTTPPort()).Call("GET", "/ws/pellora", h);
+        EXPECT_EQ(a.status, 401);
+        EXPECT_EQ(a.body, R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})");
     }
     EXPECT_FALSE(logs_.Has("HandleWebsocketController, new conn."));
 }
@@ -92,6 +109,10 @@ TEST_F(WebsocketEndpoint, BrokenHandshakeGetsTheLibrarysAnswerAndClosesTheConnec
           {"Sec-WebSocket-Version", "8"}},
          426},
     };
+    // One round first: what the process makes once on its first connection
+    // (an I/O context of the library's) is no leak of a refused one.
+    (void)HttpClient(server_->HTTPPort()).Call("GET", "/ws/pellora", {{"X-Pellwin-Token", kWsToken}});
+    ASSERT_TRUE(logs_.WaitFor("HandleWebsocketController, websocket.Upgrade()", 20s, 1, "error"));
     const int before = openDescriptors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,10 +121,10 @@ TEST_F(WebsocketEndpoint, BrokenHandshakeGetsTheLibrarysAnswerAndClosesTheConnec
         HttpClient http(server_->HTTPPort());
         const Answer a = http.Call("GET", "/ws/pellora", h);
         EXPECT_EQ(a.status, c.status);
-        const int n = static_cast<int>(&c - cases) + 1;
+        const int n = static_cast<int>(&c - cases) + 2;
         EXPECT_TRUE(logs_.WaitFor("HandleWebsocketController, websocket.Upgrade()", 20s, n, "error"));
     }
-    EXPECT_TRUE(waitUntil([&] { return openDescriptors() <= before; }, 20s)) << openDescriptors() << " > " << before;
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() <= before; }, 20s)) << openDescriptors() << " > " << before << ": " << descriptorList();
     EXPECT_FALSE(logs_.Has("HandleWebsocketController, new conn."));
 }
 
