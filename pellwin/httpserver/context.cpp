@@ -1,5 +1,9 @@
 #include "httpserver/context.h"
 
+#include <exception>
+
+#include "logs/qelog.h"
+
 namespace pellwin::httpserver {
 
 Result<std::unique_ptr<StreamWriter>> HttpContext::StartStream(std::chrono::milliseconds writeTimeout) {
@@ -16,6 +20,21 @@ Result<std::shared_ptr<WebSocket>> HttpContext::UpgradeWebSocket() {
     auto ws = takeover_->OpenWebSocket(Resp);
     if (ws) taken_ = true;
     return ws;
+}
+
+void HttpContext::RunAfterSend() {
+    auto steps = std::move(afterSend_);
+    afterSend_.clear();
+    for (auto& step : steps) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            logs::DefaultLog()->Errorf("httpserver, %s %s: after the answer: %s.", Req.Method, Req.Path,
+                                       std::string(e.what()));
+        } catch (...) {
+            logs::DefaultLog()->Errorf("httpserver, %s %s: after the answer: unknown failure.", Req.Method, Req.Path);
+        }
+    }
 }
 
 }  // namespace pellwin::httpserver
