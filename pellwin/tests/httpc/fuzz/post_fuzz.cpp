@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "controller/commandtable.h"
 #include "controller/httpc/commandroutes.h"
 #include "httpserver/context.h"
 #include "logs/qelog.h"
