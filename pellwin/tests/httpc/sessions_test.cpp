@@ -61,8 +61,11 @@ TEST_F(AgentTest, CreateSessionAsksTheAccountServiceAndOpensASession) {
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].Field("req_id"), reqId) << "one generated id in every line";
     EXPECT_NE(info[0].Field("resp").find(sid), std::string::npos);
-    for (const auto& l : logs.Lines())
-        if (l.msg.rfind("CS req_id: ", 0) == 0) EXPECT_EQ(l.msg.rfind("CS req_id: " + reqId + ",", 0), 0u) << l.msg;
+    for (const auto& l : logs.Lines()) {
+        if (l.msg.rfind("CS req_id: ", 0) == 0) {
+            EXPECT_EQ(l.msg.rfind("CS req_id: " + reqId + ",", 0), 0u) << l.msg;
+        }
+    }
     expectNoSecret(logs, {AgentUnderTest::kPassword, AgentUnderTest::kSeckey});
 }
 
