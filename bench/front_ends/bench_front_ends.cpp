@@ -1,7 +1,10 @@
 // The agent's front ends on loopback. HTTP: POST JSON through the framework
 // with the origin rule, the token check and CORS to a route answering with
 // the reply envelope, 1 and 16 clients, beside a bare Beast server giving
-// the same answer. qerpc: the test command through the runner's TCP
+// the same answer; DetectNetwork and the test command through the command
+// pattern of the agent's real runner, 1 and 32 keep-alive clients, with the
+// request log's Debug lines off and on, allocations per request beside
+// the bare server's. qerpc: the test command through the runner's TCP
 // listener, 1, 16 and 64 connections, with and without call profiling,
 // beside a bare TCP request/answer of the same size. Calls per second,
 // p50/p99 and peak memory for each.
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_key.h"
 #include "caller_latency.h"
 #include "tcp_pingpong.h"
@@ -33,7 +37,10 @@
 #include "micro/rpcmultiserv/multiserv.h"
 #include "peer_client.h"
 #include "support/echo_module.h"
+#include "support/agent_under_test.h"
 #include "support/free_port.h"
+#include "support/test_command.h"
+#include "logs/sink.h"
 
 using namespace pellwin;
 using namespace std::chrono_literals;
@@ -76,22 +83,27 @@ const std::string& token() {
     return t;
 }
 
-void runHttpClients(benchmark::State& state, uint16_t port) {
+void runHttpClients(benchmark::State& state, uint16_t port, const std::string& target = "/v3/useragent/ConnVideoPlay",
+                    const std::string& body = kBody, const std::string& tok = token(),
+                    const std::string& origin = kOrigin) {
     const int clients = static_cast<int>(state.range(0));
-    const testsupport::Headers headers = {
-        {"Content-Type", "application/json"}, {"Origin", kOrigin}, {"X-Pellwin-Token", token()}};
+    testsupport::Headers headers = {{"Content-Type", "application/json"}, {"X-Pellwin-Token", tok}};
+    if (!origin.empty()) headers.emplace_back("Origin", origin);
     std::vector<std::unique_ptr<testsupport::HttpClient>> conns;
     for (int c = 0; c < clients; ++c) conns.push_back(std::make_unique<testsupport::HttpClient>(port));
     std::vector<double> us;
     double secs = 0;
+    const uint64_t allocsBefore = ostrel::bench::AllocationsSoFar();
     for (auto _ : state) {
         secs += ostrel::bench::RunCallers(clients, kHttpCalls / clients + 50, us, [&](int c, int) {
-            auto a = conns[static_cast<size_t>(c)]->Call("POST", "/v3/useragent/ConnVideoPlay", headers, kBody);
+            auto a = conns[static_cast<size_t>(c)]->Call("POST", target, headers, body);
             if (a.status != 200) state.SkipWithError("no 200 answer");
         });
     }
+    const uint64_t allocs = ostrel::bench::AllocationsSoFar() - allocsBefore;
     state.SetItemsProcessed(static_cast<int64_t>(us.size()));
     ostrel::bench::ReportLatencies(state, us, secs);
+    if (!us.empty()) state.counters["allocs_per_req"] = static_cast<double>(allocs) / static_cast<double>(us.size());
 }
 
 void BM_HttpFramework(benchmark::State& state) {
@@ -178,7 +190,47 @@ void BM_BaselineBareBeast(benchmark::State& state) {
     auto server = std::make_unique<BareBeast>();
     runHttpClients(state, server->port());
 }
-BENCHMARK(BM_BaselineBareBeast)->Arg(1)->Arg(16)->ArgName("clients")->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BaselineBareBeast)->Arg(1)->Arg(16)->Arg(32)->ArgName("clients")->Iterations(3)->UseRealTime();
+
+// Lines go nowhere: what is measured is making them, not writing them.
+class DroppedLines : public logs::Sink {
+public:
+    void WriteLine(const std::string&) override {}
+};
+
+// A command route of the agent's own runner, through the whole pattern:
+// token, decoding, the (absent) pre-check, the operation, the envelope and
+// the closing line. cmd 0: DetectNetwork, 1: the test command.
+void BM_CommandPattern(benchmark::State& state) {
+    const bool testCommand = state.range(1) != 0;
+    const bool debug = state.range(2) != 0;
+    auto previous = logs::DefaultLog();
+    auto log = logs::NewLogToSink(std::make_shared<DroppedLines>(), logs::Encoding::Json, false);
+    log->SetLevel(debug ? logs::Level::Debug : logs::Level::Info);
+    logs::SetDefaultLog(log);
+    {
+        testsupport::AgentOptions o;
+        o.runmode = "prod";
+        testsupport::AgentUnderTest agent(o);
+        if (!agent.Started()) {
+            state.SkipWithError(agent.StartError().c_str());
+        } else {
+            testsupport::ScriptTestCommand({});
+            if (testCommand)
+                runHttpClients(state, agent.Port(), testsupport::kTestCommandRoute,
+                               R"({"text":"a bench call","user_pass":"not logged","n":7})", agent.Token(), "");
+            else
+                runHttpClients(state, agent.Port(), "/v3/useragent/detectnetwork", R"({"session_id":"s"})",
+                               agent.Token(), "");
+        }
+    }
+    logs::SetDefaultLog(previous);
+}
+BENCHMARK(BM_CommandPattern)
+    ->ArgsProduct({{1, 32}, {0, 1}, {0, 1}})
+    ->ArgNames({"clients", "cmd", "debug"})
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The test command through the runner: connections each send a request and
 // wait for its answer.

@@ -5,6 +5,7 @@
 
 #include "baselib/common/format.h"
 #include "httpserver/conn.h"
+#include "httpserver/gzipbody.h"
 #include "logs/qelog.h"
 
 namespace pellwin::httpserver {
@@ -73,7 +74,18 @@ void Connection<Stream>::Serve() {
         r.Proto = Sprintf("HTTP/%d.%d", req.version() / 10, req.version() % 10);
         r.Host = std::string(req[http::field::host]);
         for (const auto& f : req) r.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-        if (conf_.CopyRequestBody && r.Method != "GET" && r.Method != "HEAD") r.Body = req.body();
+        if (conf_.CopyRequestBody && r.Method != "GET" && r.Method != "HEAD") {
+            const auto encoding = req[http::field::content_encoding];
+            if (IsGzipEncoding(std::string_view(encoding.data(), encoding.size()))) {
+                // A body that does not inflate reaches the handler empty.
+                if (InflateGzip(req.body(), conf_.MaxMemory, r.Body) == GzipOutcome::TooLarge) {
+                    answer(413, StatusText(413), false);
+                    return;
+                }
+            } else {
+                r.Body = std::move(req.body());
+            }
+        }
         r.RemoteAddr = remote_;
         r.Tls = kTls;
         r.WebSocketUpgrade = websocket::is_upgrade(req);
@@ -96,7 +108,9 @@ void Connection<Stream>::Serve() {
             res.body() = std::move(resp.Body);
             res.prepare_payload();
         }
-        if (write(res) || !keepAlive) return;
+        const bool failed = static_cast<bool>(write(res));
+        ctx.RunAfterSend();
+        if (failed || !keepAlive) return;
     }
 }
 

@@ -1,5 +1,9 @@
 #include "httpserver/context.h"
 
+#include <exception>
+
+#include "logs/qelog.h"
+
 namespace pellwin::httpserver {
 
 Result<std::unique_ptr<StreamWriter>> HttpContext::StartStream(std::chrono::milliseconds writeTimeout) {
@@ -23,6 +27,21 @@ Result<RawConnection> HttpContext::TakeRaw() {
     auto raw = takeover_->OpenRaw();
     if (raw) taken_ = true;
     return raw;
+}
+
+void HttpContext::RunAfterSend() {
+    auto steps = std::move(afterSend_);
+    afterSend_.clear();
+    for (auto& step : steps) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            logs::DefaultLog()->Errorf("httpserver, %s %s: after the answer: %s.", Req.Method, Req.Path,
+                                       std::string(e.what()));
+        } catch (...) {
+            logs::DefaultLog()->Errorf("httpserver, %s %s: after the answer: unknown failure.", Req.Method, Req.Path);
+        }
+    }
 }
 
 }  // namespace pellwin::httpserver

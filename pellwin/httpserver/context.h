@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "baselib/common/result.h"
 #include "httpserver/request.h"
@@ -79,9 +80,17 @@ public:
     Result<RawConnection> TakeRaw();
     bool TakenOver() const { return taken_; }
 
+    // Work that belongs after the answer: it runs once Resp has been
+    // written to the peer (or the write failed), on the connection's thread
+    // and before the next request is read, so it may time the sending.
+    void AfterSend(std::function<void()> step) { afterSend_.push_back(std::move(step)); }
+    // The connection's call; each step runs once, a throw is logged.
+    void RunAfterSend();
+
 private:
     Takeover* takeover_;
     bool taken_ = false;
+    std::vector<std::function<void()>> afterSend_;
 };
 
 // A filter runs before routing; false: it answered, nothing else runs.

@@ -21,16 +21,7 @@ std::string unescape(std::string_view s) {
     return out;
 }
 
-}  // namespace
-
-std::string HeaderValue(const HeaderList& headers, std::string_view name) {
-    for (const auto& [k, v] : headers)
-        if (EqualFold(k, name)) return v;
-    return {};
-}
-
-std::string Request::Query(std::string_view name) const {
-    std::string_view q(RawQuery);
+std::string firstValue(std::string_view q, std::string_view name) {
     while (!q.empty()) {
         const size_t amp = q.find('&');
         std::string_view pair = q.substr(0, amp);
@@ -40,6 +31,25 @@ std::string Request::Query(std::string_view name) const {
             return eq == std::string_view::npos ? std::string() : unescape(pair.substr(eq + 1));
     }
     return {};
+}
+
+}  // namespace
+
+std::string HeaderValue(const HeaderList& headers, std::string_view name) {
+    for (const auto& [k, v] : headers)
+        if (EqualFold(k, name)) return v;
+    return {};
+}
+
+std::string Request::Query(std::string_view name) const { return firstValue(RawQuery, name); }
+
+std::string Request::Form(std::string_view name) const {
+    const std::string header = Header("Content-Type");
+    std::string_view type(header);
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+    if (!EqualFold(type, "application/x-www-form-urlencoded")) return {};
+    return firstValue(Body, name);
 }
 
 void Response::SetHeader(const std::string& name, const std::string& value) {

@@ -32,6 +32,9 @@ struct Request {
     std::string Header(std::string_view name) const { return HeaderValue(Headers, name); }
     // The first value of a query parameter, percent-decoded.
     std::string Query(std::string_view name) const;
+    // The first value of a field of a URL-encoded form body; empty for any
+    // other body.
+    std::string Form(std::string_view name) const;
 };
 
 struct Response {

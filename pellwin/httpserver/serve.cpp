@@ -24,6 +24,15 @@ void callMethod(Controller& c, const std::string& method) {
     else c.Put(), c.Post();  // an unknown method answers 405 unless both are served
 }
 
+// A POST may ask, by "_method" in its query or form, to be taken as PUT or
+// DELETE.
+std::string dispatchedMethod(const Request& r) {
+    if (r.Method != "POST") return r.Method;
+    std::string wanted = r.Query("_method");
+    if (wanted.empty()) wanted = r.Form("_method");
+    return wanted == "PUT" || wanted == "DELETE" ? wanted : r.Method;
+}
+
 bool readRegularFile(const std::string& path, std::string& out) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -119,11 +128,12 @@ void Server::Serve(HttpContext& ctx) const {
     std::unique_ptr<Controller> c = (*m.make)();
     if (!c) return answerError(ctx, 500);
     c->Ctx = &ctx;
-    std::string method = ctx.Req.Method;
+    const std::string dispatched = dispatchedMethod(ctx.Req);
+    std::string method = dispatched;
     for (auto& ch : method) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (!m.name.empty()) c->TplName = m.name + "/" + method + ".tpl";
     try {
-        callMethod(*c, ctx.Req.Method);
+        callMethod(*c, dispatched);
     } catch (const std::exception& e) {
         logs::DefaultLog()->Errorf("httpserver, %s %s: controller failed: %s.", ctx.Req.Method, ctx.Req.Path,
                                    std::string(e.what()));

@@ -274,6 +274,14 @@ void MultiServ::HTTPServ() {
     if (!httpsHost.empty()) s.HTTPSAddr = httpsHost;
     httpSrv = std::make_unique<httpserver::Server>(s);
     confHTTP(*httpSrv, httpConf);
+    // A listener URI that names port 0 asks for any free port (tests).
+    for (const auto& lis : listen) {
+        const std::string& uri = lis.Uri;
+        if (uri.size() < 2 || uri.compare(uri.size() - 2, 2, ":0") != 0) continue;
+        auto u = lis.GetUrinfo();
+        if (u && u.value().scheme == "http") httpSrv->Conf().HTTPPort = 0;
+        if (u && u.value().scheme == "https") httpSrv->Conf().HTTPSPort = 0;
+    }
     SetMsg404(httpConf.Msg404);
     httpRouterReg(*httpSrv);
     // A port the framework cannot bind does not stop the agent.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logs/qelog.h"
@@ -16,6 +17,18 @@ struct LogLine {
     std::string msg;
 };
 
+// A line with its fields in the order written; a text value as its text,
+// any other value as its JSON.
+struct LogRecord {
+    std::string level;
+    std::string msg;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<std::string> Keys() const;
+    // The value of a field; empty when absent.
+    std::string Field(const std::string& key) const;
+    bool Has(const std::string& key) const;
+};
+
 class LogCapture {
 public:
     LogCapture();
@@ -24,6 +37,9 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<LogLine> Lines() const;
+    // Lines with fields, those whose message contains `text` (and has
+    // `level`, when given).
+    std::vector<LogRecord> Records(const std::string& text = "", const std::string& level = "") const;
     // The lines as written, fields included.
     std::vector<std::string> RawLines() const;
     // Lines whose message contains `text` (and has `level`, when given).
