@@ -11,12 +11,13 @@
 #include "common/app/run.h"
 #include "common/global/startup.h"
 #include "logs/qelog.h"
+#include "micro/mbase/mbase.h"
 #include "uauser/config.h"
 
 using namespace pellwin;
 
 int main(int argc, char** argv) {
-    common::InstallInterruptHandler();
+    pellwin::common::InstallInterruptHandler();
     const std::string program = argc > 0 ? argv[0] : "pellwin";
     const auto parsed = cmd::ParseFlags(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (parsed.kind == cmd::ParseKind::Help) {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     uauser::Config::SetDebugConnHBU(false);
     log->Infof("%s, ver: %s-build %s, git: %s; 微服务进入工作模式...", flags.ms, std::string(cmd::kVersion),
                std::string(cmd::kBuildDate), std::string(cmd::kRevision));
-    common::WaitCtrlC();
+    pellwin::common::WaitCtrlC();
     (void)log->Flush();
     std::cout.flush();
     std::_Exit(0);

@@ -1,6 +1,7 @@
 #include "common/app/registrars.h"
 
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/impl/service_type.h>
 
 #include <memory>
 #include <mutex>

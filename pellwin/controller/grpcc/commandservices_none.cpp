@@ -2,6 +2,7 @@
 #include "controller/grpcc/commandservices.h"
 
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/impl/service_type.h>
 
 namespace pellwin::controller::grpcc {
 

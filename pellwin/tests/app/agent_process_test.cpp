@@ -2,6 +2,7 @@
 // command line, its start-up failures with their lines and exit codes, and
 // a full start on free ports of 127.0.0.1 served on every front end.
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/impl/service_type.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>

@@ -2,6 +2,7 @@
 // the HTTP and gRPC faces with what this build has for them, and the one
 // warning naming what is missing.
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/impl/service_type.h>
 #include <gtest/gtest.h>
 
 #include "common/app/registrars.h"
