@@ -119,7 +119,9 @@ TEST_F(AgentProgram, HelpAndBadFlags) {
         EXPECT_NE(err.find("  -c string\n    \t指定配置文件 (default \"../conf/server.json\")\n"), std::string::npos)
             << err;
         EXPECT_NE(err.find("  -v\t显示版本号\n"), std::string::npos) << err;
-        if (c.error) EXPECT_EQ(err.find(std::string(c.error) + "\n"), 0u) << err;
+        if (c.error) {
+            EXPECT_EQ(err.find(std::string(c.error) + "\n"), 0u) << err;
+        }
         EXPECT_EQ(out.find("LoadConf"), std::string::npos);
     }
 }
@@ -341,8 +343,9 @@ TEST_F(FullStart, EveryFrontEndServesAndAnInterruptEndsWithZero) {
         EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
         EXPECT_NE(st.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
         grpc::ServerBuilder probe;
-        if (!controller::grpcc::RegisterCommandService("ConnVideoPlay", probe))
+        if (!controller::grpcc::RegisterCommandService("ConnVideoPlay", probe)) {
             EXPECT_EQ(st.error_code(), grpc::StatusCode::UNIMPLEMENTED);
+        }
     }
 
     // The admin pages.

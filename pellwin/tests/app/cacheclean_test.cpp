@@ -108,7 +108,10 @@ TEST(CleanerTime, TheTickInLocalTime) {
     EXPECT_EQ(LocalTimeText(kNow), "2025-12-04 09:00:00");
     ::setenv("TZ", "Asia/Shanghai", 1);
     ::tzset();
-    if (LocalTimeText(0) == "1970-01-01 08:00:00") EXPECT_EQ(LocalTimeText(kNow), "2025-12-04 17:00:00");
+    // Only where the zone database knows the zone.
+    if (LocalTimeText(0) == "1970-01-01 08:00:00") {
+        EXPECT_EQ(LocalTimeText(kNow), "2025-12-04 17:00:00");
+    }
     if (saved) ::setenv("TZ", keep.c_str(), 1);
     else ::unsetenv("TZ");
     ::tzset();

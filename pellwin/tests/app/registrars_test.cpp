@@ -57,7 +57,9 @@ TEST(Registrars, CommandRoutesAreTheLowerCaseNamesWhereAControllerExists) {
     EXPECT_EQ(controller::HttpRoute("ConnQorvppEncode"), "/v3/useragent/connqorvppencode");
     EXPECT_EQ(controller::HttpRoute("UADiscovery"), "/v3/useragent/uadiscovery");
     httpserver::Router::Match mjpeg;
-    if (server.Routes().Find("/v3/useragent/mjpeg/abc", mjpeg)) EXPECT_EQ(mjpeg.params["uuid"], "abc");
+    if (server.Routes().Find("/v3/useragent/mjpeg/abc", mjpeg)) {
+        EXPECT_EQ(mjpeg.params["uuid"], "abc");
+    }
 }
 
 TEST(Registrars, GrpcServicesOnAServerThatServes) {
@@ -85,8 +87,9 @@ TEST(Registrars, OneWarningNamesTheCommandsAFaceLacks) {
     WarnMissingOnFaces();
     const int warned = logs.Count("regApi, commands without a front end in this build", "warn");
     EXPECT_EQ(warned, http + grpcCount > 0 ? 1 : 0);
-    if (!missing.http.empty())
+    if (!missing.http.empty()) {
         EXPECT_TRUE(logs.Has("http(" + std::to_string(http) + "): [" + missing.http.front()));
+    }
 }
 
 }  // namespace
