@@ -10,6 +10,7 @@
 #include "common/app/conflog.h"
 #include "common/app/run.h"
 #include "common/global/conf.h"
+#include "jsonrecord/jsonrecord.h"
 
 namespace pellwin::app {
 namespace {
@@ -79,6 +80,16 @@ TEST(ConfLog, LeavesOutThePrivatePartAndEveryPassword) {
     EXPECT_NE(shown.find("\"uri\":\"tcp://127.0.0.1:1\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"user\":\"db-user\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"level\":-1"), std::string::npos) << shown;
+}
+
+TEST(UdpSettings, ReadFromThePublicRecordWithTheirDefaults) {
+    svc::MSConfig c;
+    EXPECT_EQ(c.Public.McastInterface, "");
+    EXPECT_EQ(c.Public.UdpProbeAddr, "1.1.1.1:53");
+    ASSERT_TRUE(jsonrecord::Decode(R"({"public": {"mcast_interface": "127.0.0.1", "udp_probe_addr": "127.0.0.1:9"}})", c).ok());
+    EXPECT_EQ(c.Public.McastInterface, "127.0.0.1");
+    EXPECT_EQ(c.Public.UdpProbeAddr, "127.0.0.1:9");
+    EXPECT_FALSE(jsonrecord::Decode(R"({"public": {"udp_probe_addr": 53}})", c).ok());
 }
 
 TEST(LoopbackListener, OnlyTheLoopbackRange) {
