@@ -57,7 +57,8 @@ const Table<PublicConf>& PublicConf::Fields() {
                             {F("report_interval", &R::ReportInterval), F("admin_prof", &R::AdminProf),
                              F("admin_port", &R::AdminPort), F("max_tk", &R::MaxTk), F("run_tk", &R::RunTk),
                              F("server_id", &R::ServerId), F("work_space", &R::WorkSpace), F("redis", &R::Redis),
-                             F("admin_host", &R::AdminHost)}};
+                             F("admin_host", &R::AdminHost), F("mcast_interface", &R::McastInterface),
+                             F("udp_probe_addr", &R::UdpProbeAddr)}};
     return t;
 }
 

@@ -64,6 +64,11 @@ struct PublicConf {
     RedisConf Redis;
     // Where the admin listener binds; loopback unless configured.
     std::string AdminHost = "127.0.0.1";
+    // The interface address multicast listeners join their group on (empty:
+    // the system's choice), and the endpoint the free-UDP-port lookup aims
+    // at; nothing is sent to it.
+    std::string McastInterface;
+    std::string UdpProbeAddr = "1.1.1.1:53";
     static const Table<PublicConf>& Fields();
 };
 

@@ -1,0 +1,49 @@
+#include "common/app/startflv.h"
+
+#include <thread>
+
+#include "common/global/conf.h"
+#include "common/global/flvcheck.h"
+#include "common/global/rtmpnotify.h"
+#include "logs/qelog.h"
+#include "uauser/config.h"
+
+namespace pellwin::app {
+
+namespace {
+
+std::shared_ptr<qorvlivesrv::Server> g_live;  // written once, by startFlv
+
+}  // namespace
+
+std::shared_ptr<qorvlivesrv::Server> LiveServer() { return std::atomic_load(&g_live); }
+
+Status startFlv() {
+    // The three ports on live_host, HTTPS-FLV only with a certificate and key.
+    const qorvlivesrv::ServerConfig settings = global::LiveServerConfig();
+
+    qorvlivesrv::LiveOptions hooks;
+    hooks.AddOption({qorvlivesrv::WithNotifyOnPubStart(global::LiveOnPubStart),
+                     qorvlivesrv::WithNotifyOnPubStop(global::LiveOnPubStop)});
+    const std::vector<qorvlivesrv::LiveOption> options{hooks.AsOption(),
+                                                       qorvlivesrv::WithPublishAdmission(global::RtmpPublishAdmission())};
+    auto made = qorvlivesrv::Server::NewServer(options, settings);
+    if (!made) return Error::Format("qorvlivesrv.NewServer(), error: %s", made.error());
+    auto server = made.value();
+    std::atomic_store(&g_live, server);
+    global::SetLiveSessions(server->Session);
+    global::SetTalkbackPullAddr(settings.RtmpAddr);
+
+    server->Session->AutoCloseSession(kLiveIdleCycle, kLiveIdleLife);
+    // The server lives as long as the process; so does its task.
+    std::thread([server] {
+        auto st = server->Run();
+        if (!st) logs::DefaultLog()->Errorf("startFlv, live server Run(), error: %s.", st.error());
+    }).detach();
+
+    uauser::Config::SetDebugConnHBD(false);
+    uauser::Config::SetDebugConnHBU(false);
+    return Ok();
+}
+
+}  // namespace pellwin::app
