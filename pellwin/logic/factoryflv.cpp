@@ -1,6 +1,7 @@
 #include "logic/factoryflv.h"
 
 #include "baselib/common/format.h"
+#include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
 #include "common/global/global.h"
 #include "logic/flvclose.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
 #include "common/global/flvsign.h"
 #include "device_rig.h"
@@ -153,7 +154,7 @@ TEST_F(FactoryStream, EachCallMakesAFreshContextAndHandsOutPlainLinks) {
 
     testsupport::LogCapture logs;
     auto first = FactoryGetFlv(session_, "cam-fac-flv", 0);
-    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_TRUE(first.ok()) << first.error().text();
     const auto& r = first.value();
     EXPECT_EQ(r.code(), 0);
     EXPECT_EQ(r.qos(), 2);
@@ -196,7 +197,7 @@ TEST_F(FactoryStream, EachCallMakesAFreshContextAndHandsOutPlainLinks) {
 
     // Again at another quality: the same session and path, a new context.
     auto second = FactoryGetFlv(session_, "cam-fac-flv", 3);
-    ASSERT_TRUE(second.ok()) << second.error();
+    ASSERT_TRUE(second.ok()) << second.error().text();
     EXPECT_EQ(liveOf("cam-fac-flv"), live);
     EXPECT_EQ(second.value().flv_link(), r.flv_link());
     EXPECT_NE(second.value().mjpeg_link(), r.mjpeg_link());
@@ -212,7 +213,7 @@ TEST_F(FactoryStream, EachCallMakesAFreshContextAndHandsOutPlainLinks) {
 
     // The API form the factory report carries.
     auto json = FactoryGetFlvJson(session_, "cam-fac-flv", 0);
-    ASSERT_TRUE(json.ok()) << json.error();
+    ASSERT_TRUE(json.ok()) << json.error().text();
     EXPECT_TRUE(std::regex_match(
         json.value(), std::regex(R"(^\{"code":0,"flv_link":"http://[^"]+\.flv","mjpeg_link":"http://[^"]+",)"
                                  R"("qos":2,"format":1,"rtmp_link":"rtmp://[^"]+"\}$)")))

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/global/factory.h"
+#include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
 #include "common/global/flvsign.h"
 #include "device_rig.h"
@@ -23,6 +24,7 @@
 #include "liveengine/child.h"
 #include "logic/factoryflv.h"
 #include "logic/factorystart.h"
+#include "logic/lopendevice.h"
 #include "model/session.h"
 #include "model/sessiontasks.h"
 #include "support/free_port.h"
@@ -156,17 +158,6 @@ struct FactoryToolClient {
         return found;
     }
 };
-
-// What the live server has handed to its one player: written, and still
-// queued.
-struct PlayerBytes {
-    uint64_t out = 0, queued = 0;
-};
-PlayerBytes playerBytes(const qorvlivesrv::Session& live) {
-    auto st = live.EngineStat();
-    if (!st || st->Subs.size() != 1) return {};
-    return {st->Subs[0].BytesOut, st->Subs[0].QueuedBytes};
-}
 
 std::string flvcheckTool() {
     const char* t = std::getenv("FLVCHECK");
@@ -338,10 +329,12 @@ TEST_F(FactoryRun, TwoCamerasAreReportedWithTheirLinksAndVersionsAndAPlayerGetsV
                                       "player");
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(waitUntil([&] { return live->SubCount() == 1; }, 60s)) << live->SubCount();
-    const auto frames = fake_media::makeH264Frames(30, 320, 240);
-    ASSERT_EQ(frames.size(), 30u);
+    // Every frame traced: the trace of the last one, on the connection's one
+    // receive task, tells that all before it are in the live session.
+    global::PrivateConf.Factory.Debugav = true;
+    const auto frames = fake_media::makeH264Frames(31, 320, 240);
+    ASSERT_EQ(frames.size(), 31u);
     for (size_t i = 0; i < frames.size(); ++i) {
-        const PlayerBytes before = playerBytes(*live);
         qerpc_peer::AvOut f;
         f.format = 1;
         f.keyFrame = i % 25 == 0;
@@ -349,20 +342,15 @@ TEST_F(FactoryRun, TwoCamerasAreReportedWithTheirLinksAndVersionsAndAPlayerGetsV
         f.timestamp = 1700000000000ull + i * 40;
         f.payload = frames[i];
         ASSERT_EQ(a.cam->SendAV(f), 1);
-        // Each frame has left the server for the player before the next.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const PlayerBytes now = playerBytes(*live);
-                return now.queued == 0 && now.out > before.out + before.queued;
-            },
-            30s))
-            << "frame " << i;
     }
+    ASSERT_TRUE(logs.WaitFor("AudioVideoCB, uid: PelloraFactoryTools, did: fac-run-a, seq: 31, format: 1", 60s));
     tools_->Stop();
     live_.srv->Session->CloseSession("fac-run-a");
     ASSERT_EQ(player.Wait(120s), 0) << player.Stdout() << player.Stderr();
     EXPECT_NE(player.Stdout().find(" key"), std::string::npos) << player.Stdout();
-    EXPECT_EQ(countFrames("h264", video, dir.path), 30);
+    const int got = countFrames("h264", video, dir.path);
+    EXPECT_GE(got, 30) << "frames 1 to 30 at least";
+    EXPECT_LE(got, 31);
 }
 
 TEST_F(FactoryRun, WithoutLiveStreamsTheReportHoldsNullAndThePauseComesBeforeTheVersions) {
@@ -415,6 +403,33 @@ TEST_F(FactoryRun, ACameraWhoseStreamFailsStaysConnectedButUnlisted) {
     EXPECT_EQ(c.cam->Peer().Live(), 1);
     EXPECT_EQ(logs.Count("Alldevicecb, did: fac-run-refuse, lanip: 127.0.0.1, connection ok."), 1);
     EXPECT_EQ(liveOf("fac-run-refuse"), nullptr);
+}
+
+TEST_F(FactoryRun, OnlyDidsLeavesANewCameraAloneAndAnOpenedOneWithoutAReportUnlisted) {
+    global::SetFactoryFlvStart(FactoryGetFlvJson);
+    global::PrivateConf.Factory.OnlyDids = {"fac-only-a"};
+    auto& a = camera("fac-only-a");
+    auto& b = camera("fac-only-b");
+    auto& c = camera("fac-only-c");
+    std::string error;
+    ASSERT_TRUE(a.cam->ScriptJson(kVideoPlay, R"({"qos":1,"format":1})", error)) << error;
+    // The tool opened "c" itself before the pass: its connection holds no report.
+    global::FactoryLocalDevs().SetDevs({c.dev});
+    auto [opened, code, err] = LOpenDevice(ctxOf(tool_->session), openReq(tool_->session, "fac-only-c"));
+    ASSERT_EQ(code, 0u) << (err ? err->text() : "");
+    ASSERT_TRUE(factoryConnected("fac-only-c"));
+
+    global::Alldevicecb({a.dev, b.dev, c.dev});
+    auto n = tool_->waitNotice([](const rapidjson::Document& d) { return d.IsObject(); });
+    EXPECT_EQ(bodyDids(n), std::vector<std::string>{"fac-only-a"});
+    EXPECT_FALSE(factoryConnected("fac-only-b"));
+    EXPECT_EQ(b.cam->Peer().Live(), 0);
+    EXPECT_TRUE(b.cam->LanAuths().empty());
+    // "c" is left as the tool opened it: not dialled again, no stream.
+    EXPECT_TRUE(factoryConnected("fac-only-c"));
+    EXPECT_EQ(c.cam->LanAuths().size(), 1u);
+    EXPECT_EQ(liveOf("fac-only-c"), nullptr);
+    EXPECT_NE(liveOf("fac-only-a"), nullptr);
 }
 
 // Passes on their own task with live streams started for every camera they
