@@ -7,6 +7,10 @@ namespace pellwin::logic {
 
 void FlvClose(const logs::QELogPtr& log, const std::string& uid, qorvlivesrv::Session& live) {
     deviceClose(log, uid, live.Id());
+    FlvCloseStream(live);
+}
+
+void FlvCloseStream(qorvlivesrv::Session& live) {
     auto ctx = global::FlvCtxOf(live);
     if (!ctx) return;
     ctx->DelAllRtmpPub();

@@ -13,6 +13,8 @@
 namespace pellwin::logic {
 
 void FlvClose(const logs::QELogPtr& log, const std::string& uid, qorvlivesrv::Session& live);
+// The stream's own part alone: the pulls, the dumps and the recording.
+void FlvCloseStream(qorvlivesrv::Session& live);
 
 // FlvClose bound to the log and the owner, for OnClose.
 std::function<void(qorvlivesrv::Session&)> FlvCloseHandler(logs::QELogPtr log, std::string uid);

@@ -29,12 +29,20 @@ std::string audioText(const uauser::AudioInfo& a) {
     return Sprintf("{%d %d %d %d %d %d %d}", a.Code, a.Codec, a.Rate, a.Bit, a.Track, a.Render, a.Fps);
 }
 
+std::string videoText(const uauser::VideoInfo& v) {
+    return Sprintf("{Code:%d Qos:%d Fps:%d Format:%d Render:%d}", v.Code, v.Qos, v.Fps, v.Format, v.Render);
+}
+
+DevicePlayResult noConnection(const std::string& uid, const std::string& did) {
+    return failed(kCodeNoConnection, Error::Format("uid: %s, did: %s, 没有发现连接", uid, did));
+}
+
 }  // namespace
 
 DevicePlayResult devicePlay(const logs::QELogPtr& log, const std::string& uid, const std::string& did, int32_t channel,
                             int32_t qos, int32_t format, bool cover) {
     auto [link, found] = global::GetRavlink(uid, did);
-    if (!found || !link) return failed(kCodeNoConnection, Error::Format("uid: %s, did: %s, 没有发现连接", uid, did));
+    if (!found || !link) return noConnection(uid, did);
 
     DevicePlayResult r;
     if (cover) {
@@ -62,8 +70,7 @@ DevicePlayResult devicePlay(const logs::QELogPtr& log, const std::string& uid, c
         return failed(kCodeDeviceFailed,
                       Error::Format("did: %s , conn.VideoPlay(%v, %v, %v), %s", did, channel, qos, 0, video.error()));
     r.vi = video.value();
-    log->Infof("did: %s , VideoInfo: %+v", did, Sprintf("{Code:%d Qos:%d Fps:%d Format:%d Render:%d}", r.vi.Code,
-                                                          r.vi.Qos, r.vi.Fps, r.vi.Format, r.vi.Render));
+    log->Infof("did: %s , VideoInfo: %+v", did, videoText(r.vi));
     if (global::AudioHander() && r.vi.Code == 0) {
         const auto row = aconvert::ConvertRowFor(aconvert::Direction::kDeviceToClient, r.ai.Codec, r.ai.Rate, 0);
         const auto fd = OpenConvertChannel(did, row, audioText(r.ai), "ai");
@@ -77,6 +84,30 @@ DevicePlayResult devicePlay(const logs::QELogPtr& log, const std::string& uid, c
                     did, fd.value_or(0));
     }
     log->Infof("did: %s , AudioInfo: %v", did, audioText(r.ai));
+    return r;
+}
+
+DevicePlayResult factoryDevicePlay(const logs::QELogPtr& log, const std::string& uid, const std::string& did,
+                                   int32_t qos) {
+    constexpr int32_t kChannel = 0;
+    auto [link, found] = global::GetRavlink(uid, did);
+    if (!found || !link) return noConnection(uid, did);
+
+    DevicePlayResult r;
+    log->Infof("通知设备推流 did: %s , qos: %d ,channel: %d , uid: %s", did, qos, kChannel, uid);
+    std::this_thread::sleep_for(kBeforePlay);
+    auto video = uauser::VideoPlay(*link, kChannel, qos, 0);
+    if (!video.ok())
+        return failed(kCodeDeviceFailed,
+                      Error::Format("did: %s , conn.VideoPlay(%v, %v, %v), %s", did, kChannel, qos, 0, video.error()));
+    r.vi = video.value();
+    log->Infof("did: %s , VideoInfo: %+v", did, videoText(r.vi));
+
+    std::this_thread::sleep_for(kBetweenPlays);
+    auto audio = uauser::AudioPlay(*link, kChannel);
+    if (!audio.ok())
+        return failed(kCodeDeviceFailed, Error::Format("did: %s , conn.AudioPlay(%v), %s", did, kChannel, audio.error()));
+    r.ai = audio.value();
     return r;
 }
 

@@ -26,6 +26,11 @@ struct DevicePlayResult {
 DevicePlayResult devicePlay(const logs::QELogPtr& log, const std::string& uid, const std::string& did, int32_t channel,
                             int32_t qos, int32_t format, bool cover);
 
+// The factory's ask, on channel 0: video first at the quality, then audio;
+// no cover and no conversion.
+DevicePlayResult factoryDevicePlay(const logs::QELogPtr& log, const std::string& uid, const std::string& did,
+                                   int32_t qos);
+
 // Closes the user's connection to the did, when there is one.
 void deviceClose(const logs::QELogPtr& log, const std::string& uid, const std::string& did);
 

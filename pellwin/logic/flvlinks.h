@@ -1,5 +1,7 @@
-// The three links of a live stream that the client opens: the HTTPS-FLV
-// stream, the signed MJPEG view and the RTMP address for talk-back.
+// The three links of a live stream that the client opens: the FLV stream,
+// the signed MJPEG view and the RTMP address for talk-back. The client's
+// links name the HTTPS ports; the factory links (the "Local" builders) the
+// plain HTTP ones a production-line tool opens on the LAN.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,9 @@
 #include "common/global/flvctx.h"
 
 namespace pellwin::logic {
+
+// The port of the factory MJPEG link, whatever mjpeghttps_port holds.
+inline constexpr int64_t kFactoryMjpegPort = 5080;
 
 // "https://<live_domain>:<flvhttps_port>/live/<path>.flv"; the same for a
 // live session's whole life.
@@ -22,7 +27,18 @@ std::string GetMjpegLinkAt(const std::string& did, int64_t reqTime);
 std::string GetRtmpLink(const std::string& name);
 // A new stream name for the did's talk-back, "<did>_<uuid>".
 std::string NewRtmpStreamName(const std::string& did);
-// A new name, recorded in the stream's context as issued, as its link.
+// A new name, recorded in the stream's context as issued (only issued names
+// pass publish admission).
+std::string IssueRtmpStreamName(global::FlvCtx& ctx, const std::string& did);
+// A new issued name as its link.
 std::string IssueRtmpLink(global::FlvCtx& ctx, const std::string& did);
+
+// "http://<live_domain>:<flvhttp_port>/live/<path>.flv".
+std::string GetFlvLinkLocal(const std::string& path);
+// "http://<live_domain>:5080/v3/useragent/mjpeg/...", signed as the client's.
+std::string GetMjpegLinkLocal(const std::string& did);
+std::string GetMjpegLinkLocalAt(const std::string& did, int64_t reqTime);
+// The RTMP link is the client's one.
+std::string GetRtmpLinkLocal(const std::string& name);
 
 }  // namespace pellwin::logic

@@ -128,8 +128,21 @@ std::vector<LanAuthSeen> CameraMode::LanAuths() const {
     return lanSeen_;
 }
 
+void CameraMode::BeforeAnswer(uint64_t cmdId, std::function<void()> fn) {
+    std::lock_guard<std::mutex> l(beforeMu_);
+    if (fn) before_[cmdId] = std::move(fn);
+    else before_.erase(cmdId);
+}
+
 std::optional<Reply> CameraMode::respond(const Frame& request) {
     if (request.rpcType != pellwin::packets::kRPCRequest) return std::nullopt;
+    std::function<void()> before;
+    {
+        std::lock_guard<std::mutex> l(beforeMu_);
+        auto it = before_.find(request.cmdId);
+        if (it != before_.end()) before = it->second;
+    }
+    if (before) before();
     if (request.cmdId == kConnHBCmd) {
         Reply r;
         if (!hbAnswers_.load()) {

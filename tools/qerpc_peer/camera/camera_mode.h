@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -105,6 +106,12 @@ public:
 
     std::vector<CameraFrame> Frames() const;
 
+    // Runs `fn` on receiving a request of `cmdId`, before answering it and
+    // outside the camera's locks: a camera that sends something of its own
+    // first (its version command before its first stream) does it here.
+    // None clears it.
+    void BeforeAnswer(uint64_t cmdId, std::function<void()> fn);
+
     // LAN authentication (2650) and heartbeats (107) as a camera does them:
     // the script above, and heartbeats echoed with the camera's clock unless
     // answering is off.
@@ -150,6 +157,8 @@ private:
     std::optional<LanAuthScript> lan_;
     std::vector<LanAuthSeen> lanSeen_;
     std::atomic<bool> hbAnswers_{true};
+    mutable std::mutex beforeMu_;
+    std::map<uint64_t, std::function<void()>> before_;
 };
 
 // The command's Req (request) or Resp (answer) from its wire bytes, as
