@@ -2,17 +2,13 @@
 
 #include <memory>
 
-#include "common/global/conf.h"
-#include "common/global/factory.h"
-#include "uauser/factorytools.h"
+#include "logic/factorystart.h"
 
 namespace pellwin::app {
 
 void StartFactory() {
-    const auto& f = global::PrivateConf.Factory;
-    static std::unique_ptr<uauser::FactoryTools> tools =
-        uauser::NewFactoryTools(f.SearchIpaddr, static_cast<int32_t>(f.SearchPort), f.TimeoutMs, f.IntervalMs,
-                                global::Newdevicecb, global::Alldevicecb);
+    // Kept for the process's life: the search's passes run until exit.
+    static std::unique_ptr<uauser::FactoryTools> tools = logic::StartFactoryTools();
 }
 
 }  // namespace pellwin::app
