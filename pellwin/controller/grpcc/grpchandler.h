@@ -33,7 +33,8 @@ public:
         steps.pre = [&](const qorvtx::ContextPtr& ctx) { return ctl.PreCall(ctx, req); };
         steps.step = [&](const qorvtx::ContextPtr& ctx) { return commandStep(row, ctx, req); };
         steps.post = [&](const qorvtx::ContextPtr& ctx, const google::protobuf::Message* resp, uint64_t code) {
-            ctl.PostCall(ctx, req, static_cast<const Resp*>(resp), code);
+            // The frame's answer is made mutable; the alert after-step fills it.
+            ctl.PostCall(ctx, req, const_cast<Resp*>(static_cast<const Resp*>(resp)), code);
         };
         auto answer = RunFrame(call, row, req, steps);
         if (!answer.ok()) return answer.error();

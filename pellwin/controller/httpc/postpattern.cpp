@@ -200,6 +200,14 @@ void ServePost(httpserver::HttpContext& http, const CommandSpec& spec) {
             x->code = 0;
         }
     }
+    // The alert after-step fills the answer ("did", "imgurl"), so it runs
+    // before the reply; every other one after it. The answers are made
+    // mutable by newResponse, so the const view may be dropped here.
+    const bool postBeforeReply = x->spec->row->post == PostKind::AlertPlay;
+    if (postBeforeReply) {
+        if (!x->resp) x->resp = spec.newResponse();
+        PostCall(x->spec->row->post, x->ctx, *x->req, const_cast<Message*>(x->resp.get()), x->code);
+    }
     if (refused) {
         writeEnvelope(http, httpserver::FailureEnvelope(x->code, x->err->text(), compact));
     } else if (x->code != 0) {
@@ -209,9 +217,10 @@ void ServePost(httpserver::HttpContext& http, const CommandSpec& spec) {
         answerSuccess(http, *x->resp, compact);
     }
 
-    http.AfterSend([x] {
+    http.AfterSend([x, postBeforeReply] {
         const CommandRow& r = *x->spec->row;
-        if (r.post != PostKind::Empty) PostCall(r.post, x->ctx, *x->req, x->resp.get(), x->code);
+        if (r.post != PostKind::Empty && !postBeforeReply)
+            PostCall(r.post, x->ctx, *x->req, const_cast<Message*>(x->resp.get()), x->code);
         closingLine(*x);
     });
 }
