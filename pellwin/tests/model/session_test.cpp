@@ -263,9 +263,9 @@ TEST_F(Sessions, ReplacementWithoutAWebSocketHandsTheConnectionsOn) {
     EXPECT_TRUE(global::GetConnInfosBySessionID(oldId).empty());
     ASSERT_EQ(global::GetConnInfosBySessionID(newId).size(), 1u);
     EXPECT_EQ(global::GetConnInfosBySessionID(newId)[0]->Conn, c1.Link());
-    auto found = global::GetSessionInfoByDidAdv("alice", "cam-1");
-    ASSERT_NE(found.Session, nullptr);
-    EXPECT_EQ(found.Session->SessionID, newId);
+    auto byDid = global::GetSessionInfoByDidAdv("alice", "cam-1");
+    ASSERT_NE(byDid.Session, nullptr);
+    EXPECT_EQ(byDid.Session->SessionID, newId);
 }
 
 TEST_F(Sessions, DestroyRemovesTheSessionStopsItsBrokerClientKeepsTheSocket) {
