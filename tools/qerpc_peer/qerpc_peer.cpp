@@ -34,6 +34,9 @@ struct QerpcPeer::Conn {
     ~Conn() {
         if (wakeFd >= 0) ::close(wakeFd);
     }
+    // A frame sent from the link's own thread (a responder's hook) goes out
+    // at once: the outbox would only be read after the hook returned.
+    static thread_local Conn* serving;
     void Wake() {
         uint64_t v = 1;
         [[maybe_unused]] auto n = ::write(wakeFd, &v, sizeof v);
@@ -160,7 +163,10 @@ void QerpcPeer::acceptLoop() {
     }
 }
 
+thread_local QerpcPeer::Conn* QerpcPeer::Conn::serving = nullptr;
+
 void QerpcPeer::serve(std::shared_ptr<Conn> c) {
+    Conn::serving = c.get();
     std::string error;
     bool ok = c->link->Handshake(error);
     Bytes buf;
@@ -359,8 +365,12 @@ int QerpcPeer::SendFrame(const Bytes& frame) {
     int sent = 0;
     for (auto& c : conns_) {
         if (c->closed.load()) continue;
-        c->outbox.push_back(frame);
-        c->Wake();
+        if (c.get() == Conn::serving) {
+            c->link->Send(frame);
+        } else {
+            c->outbox.push_back(frame);
+            c->Wake();
+        }
         ++sent;
     }
     return sent;

@@ -37,7 +37,8 @@ void strip(rapidjson::Value& v) {
 
 std::string ConfLogJson(const svc::MSConfig& conf) {
     svc::MSConfig shown = conf;
-    shown.PrivateConfig = {};
+    // The private part is dropped below; an empty raw text would not encode.
+    shown.PrivateConfig.text = "{}";
     auto text = jsonrecord::EncodeAllFields(shown);
     if (!text) return "{}";
     rapidjson::Document doc;

@@ -127,7 +127,12 @@ Status MultiServ::runServer(const svc::LisConf& lis) {
     auto parsed = lis.GetUrinfo();
     if (!parsed) return parsed.error();
     const auto& u = parsed.value();
-    if (u.port <= 0 || u.port > 65535) return Error::Format("URI: %s, not set port, format err", lis.Uri);
+    // Port 0 asks the HTTP front end for any free port (tests); the other
+    // listeners need their port.
+    const bool anyFreePort = (u.scheme == "http" || u.scheme == "https") && u.port == 0 && lis.Uri.size() > 2 &&
+                             lis.Uri.compare(lis.Uri.size() - 2, 2, ":0") == 0;
+    if ((u.port <= 0 && !anyFreePort) || u.port > 65535)
+        return Error::Format("URI: %s, not set port, format err", lis.Uri);
 
     const bool rpc = u.scheme == "tcp" || u.scheme == "tls" || u.scheme == "udp" || u.scheme == "mcudp";
     if (rpc && (!qerpcService || !qerpcServiceRegister))

@@ -127,7 +127,6 @@ TEST_F(AgentProgram, HelpAndBadFlags) {
 }
 
 TEST_F(AgentProgram, StartUpFailuresEndWithCodeTwoAndTheirLines) {
-    const std::string log0 = R"({"level": 0})";
     const std::string noPrivate = dir.file("noprivate.json", R"({"listen": [], "log": {"level": 0}})");
     const std::string badJson = dir.file("bad.json", R"({"listen": [)");
     const std::string level6 = dir.file("level6.json", Config(dir, "[]", R"({"level": 6})"));
@@ -135,7 +134,8 @@ TEST_F(AgentProgram, StartUpFailuresEndWithCodeTwoAndTheirLines) {
     const uint16_t taken = holder.Port();
     ASSERT_NE(taken, 0);
     const std::string busy = dir.file(
-        "busy.json", Config(dir, R"([{"uri": "tcp://127.0.0.1:)" + std::to_string(taken) + R"("}])", log0));
+        "busy.json", Config(dir, R"([{"uri": "tcp://127.0.0.1:)" + std::to_string(taken) + R"("}])",
+                            R"({"level": 0, "mask": false})"));
     struct Case {
         const char* what;
         std::string path;
@@ -358,7 +358,8 @@ TEST_F(FullStart, EveryFrontEndServesAndAnInterruptEndsWithZero) {
     EXPECT_NE(logged.find("Parse Config ok."), std::string::npos);
     EXPECT_EQ(logged.find("Pa55-process"), std::string::npos) << "no password in the log";
     EXPECT_EQ(logged.find(RunKeyText()), std::string::npos) << "no key in the log";
-    EXPECT_NE(logged.find("regApi, commands without a front end in this build"), std::string::npos);
+    EXPECT_EQ(logged.find("regApi, commands without a front end in this build"), std::string::npos)
+        << "every command has its route and its service";
 }
 
 }  // namespace

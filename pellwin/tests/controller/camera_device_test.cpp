@@ -350,10 +350,10 @@ TEST_F(CameraCommands, AddDevicesWithTheDirectoryDownAddsNothing) {
     EXPECT_TRUE(rig.session->UserConnCache->Dids().empty());
 }
 
-qerpc_peer::AvOut frame(uint64_t seq, std::optional<uint8_t> mark = std::nullopt) {
+qerpc_peer::AvOut frame(uint64_t seq, bool keyFrame = false) {
     qerpc_peer::AvOut f;
     f.format = 1;
-    f.iframeMark = mark;
+    f.keyFrame = keyFrame;
     f.seq = seq;
     f.timestamp = 1700000000000ull + seq;
     f.payload = Bytes(64 + seq % 7, static_cast<uint8_t>(seq));
@@ -370,7 +370,7 @@ TEST_F(CameraCommands, GetAVQueueHandsOutTheCamerasFramesOldestFirst) {
     Poll("s-nobody", 120);
 
     ASSERT_EQ(cams.OpenCamera(s, "cam-poll", QerpcFace()).code, 0u);
-    const std::vector<qerpc_peer::AvOut> sent{frame(1, 2), frame(2), frame(3)};
+    const std::vector<qerpc_peer::AvOut> sent{frame(1, true), frame(2), frame(3)};
     for (const auto& f : sent) ASSERT_EQ(cam.SendAV(f), 1);
     ASSERT_TRUE(waitUntil([&] { return s->AVQueue->Len() == 3; }, 30000));
     for (const auto& f : sent) {
@@ -379,7 +379,7 @@ TEST_F(CameraCommands, GetAVQueueHandsOutTheCamerasFramesOldestFirst) {
         const auto& p = got.av_packet();
         EXPECT_EQ(p.did(), "cam-poll");
         EXPECT_EQ(p.av_seq(), static_cast<int32_t>(f.seq));
-        EXPECT_EQ(p.iframe(), f.seq == 1) << "a marker of 2 is a key frame too";
+        EXPECT_EQ(p.iframe(), f.seq == 1);
         EXPECT_EQ(p.timestamp_ms(), static_cast<int64_t>(f.timestamp));
         EXPECT_EQ(p.payload(), std::string(f.payload.begin(), f.payload.end()));
     }

@@ -154,9 +154,14 @@ TEST(RunnerGrpc, PlaintextAndFactoryModeStayOnLoopback) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         global::PrivateConf.Factory.Enable = row.factory;
+        // A server without a service binds no port; the service outlives it.
+        VideoPlay service;
         Runner r({row.lis});
         int registered = 0;
-        r.ms->SetGrpcServiceRegister([&](grpc::ServerBuilder&) { ++registered; });
+        r.ms->SetGrpcServiceRegister([&](grpc::ServerBuilder& b) {
+            ++registered;
+            b.RegisterService(&service);
+        });
         auto st = r.ms->Start();
         if (row.error.empty()) {
             EXPECT_TRUE(st.ok()) << st.error().text();

@@ -44,6 +44,8 @@ TEST(RemoteInfo, GrpcPeerForms) {
     const Row rows[] = {
         {"ipv4:127.0.0.1:50051", "127.0.0.1", 50051, ""},
         {"ipv6:[::1]:9000", "::1", 9000, ""},
+        {"ipv6:%5B::1%5D:9000", "::1", 9000, ""},
+        {"ipv6:%5bfe80::1%5d:7", "fe80::1", 7, ""},
         {"ipv4:127.0.0.1", "127.0.0.1", 0, "strconv.Atoi: parsing \"127.0.0.1\": invalid syntax"},
         // Only the IP forms name a host.
         {"unix:/run/pellwin.sock", "", 0, "[getRemoteInfo] peer unix:/run/pellwin.sock is no IP address"},

@@ -197,7 +197,7 @@ int CameraMode::SendAV(const AvOut& f) {
     p.MessageType = pellwin::packets::kTypeAV;
     p.Flag = f.ext ? pellwin::packets::kFlagExt : pellwin::packets::kFlagPlain;
     p.AutoCrypt = true;
-    p.AVIFrame = f.iframeMark ? *f.iframeMark : (f.keyFrame ? 1 : 0);
+    p.AVIFrame = f.keyFrame ? 1 : 0;
     p.AVFormat = f.format;
     p.EncType = pellwin::packets::kEncAES256CBC;
     p.AVChannel = f.channel;

@@ -59,7 +59,6 @@ struct LanAuthSeen {
 struct AvOut {
     uint8_t format = 0;  // video up to 20, audio above (101 AAC)
     bool keyFrame = false;
-    std::optional<uint8_t> iframeMark;  // set: the key-frame marker as sent, in place of keyFrame's 1 or 0
     uint64_t channel = 0;
     uint64_t seq = 0;
     uint64_t timestamp = 0;
