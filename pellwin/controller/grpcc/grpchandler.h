@@ -50,7 +50,6 @@ private:
     }
 
     static StepOutcome commandStep(const CommandRow& row, const qorvtx::ContextPtr& ctx, const Req& req) {
-        if (!StepBuilt(row)) return unbuilt(row);
         if (StepOf(row) == StepKind::NoWork) return StepOutcome{std::make_shared<Resp>(), 0, std::nullopt};
         static const LogicFn<Req, Resp> logic = LogicOf<Req, Resp>();
         if (!logic) return unbuilt(row);

@@ -31,8 +31,4 @@ constexpr StepKind StepOf(const CommandRow& row) {
     return StepKind::Logic;
 }
 
-// Playback by alert has no after-step in this build: answering it would
-// report work that never happens, so it is refused as the qerpc face does.
-constexpr bool StepBuilt(const CommandRow& row) { return row.post != PostKind::AlertPlay; }
-
 }  // namespace pellwin::controller::grpcc

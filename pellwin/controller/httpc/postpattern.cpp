@@ -106,6 +106,9 @@ void closingLine(const Exchange& x) {
     if (x.err) {
         x.log->Errorw(Sprintf("http, step: %s, %s.", x.step, x.err->text()), "code", x.code, "method", method,
                       "call_ms", callMs, "req", logs::Json{requestLogJson(*x.req)}, "ip", x.ip);
+    } else if (x.spec->row->post == PostKind::AlertPlay) {
+        // A served playback by alert logs its own steps.
+        return;
     } else if (x.spec->requestInInfoLine) {
         x.log->Infow("http, pprof.", "code", x.code, "method", method, "call_ms", callMs, "req",
                      logs::Json{requestLogJson(*x.req)}, "ip", x.ip);
@@ -187,7 +190,7 @@ void ServePost(httpserver::HttpContext& http, const CommandSpec& spec) {
     }
     if (!refused) {
         x->step = "l.L" + std::string(spec.name);
-        if (row.req == ReqKind::Alert || (runsOperation(row.req) && !spec.operation)) {
+        if (runsOperation(row.req) && !spec.operation) {
             x->code = kCodeUnavailable;
             x->err = Error::Format("%s: its logic is not in this build", std::string(spec.name));
         } else if (runsOperation(row.req)) {

@@ -237,26 +237,52 @@ PlayCloudByAlert::Req AlertReq(int32_t action, int32_t csState) {
     return r;
 }
 
-TEST_F(GrpcFace, PlayCloudByAlertChecksAndIsRefusedWhilePlaybackByAlertIsNotBuilt) {
+TEST_F(GrpcFace, PlayCloudByAlertChecksThenFillsItsAnswerByAction) {
     testsupport::AddSession("u-alert", "s-alert");
-    struct Row {
+    struct Refusal {
         PlayCloudByAlert::Req req;
-        std::string code, status;
-    } rows[] = {
-        {AlertReq(0, 3), "104", "code: 104, req.Alert.CsState: 3 不为[1,12], req.Action: 0, 云存状态不正确"},
-        {AlertReq(1, 12), "104", "code: 104, req.Alert.CsState: 12 不为[1], req.Action: 1, 云存状态不正确"},
-        {AlertReq(10, 1), "1", "code: 1, PlayCloudByAlert, refused: its logic is not in this build"},
-        {AlertReq(-1, 12), "1", "code: 1, PlayCloudByAlert, refused: its logic is not in this build"},
+        std::string status;
+    } refusals[] = {
+        {AlertReq(0, 3), "code: 104, req.Alert.CsState: 3 不为[1,12], req.Action: 0, 云存状态不正确"},
+        {AlertReq(1, 12), "code: 104, req.Alert.CsState: 12 不为[1], req.Action: 1, 云存状态不正确"},
     };
-    for (auto& row : rows) {
+    for (auto& row : refusals) {
         SCOPED_TRACE(row.req.action());
         PlayCloudByAlert::Resp resp;
         Headers h;
         auto st = Call<PlayCloudByAlert::QERpc>(row.req, resp, &h);
         EXPECT_EQ(st.error_code(), grpc::StatusCode::UNKNOWN);
         EXPECT_EQ(st.error_message(), row.status);
-        EXPECT_EQ(Header(h, "code"), row.code);
+        EXPECT_EQ(Header(h, "code"), "104");
     }
+    EXPECT_EQ(logs.Count("playCloudByAlert starting..."), 0) << "a refusal runs nothing";
+
+    // Served: the answer waits for the after-step. The storage cannot be
+    // reached here, so no image address comes back; the fetch itself is the
+    // cloud-alert tests' matter.
+    struct Served {
+        PlayCloudByAlert::Req req;
+        std::string did;
+        int starts;
+    } served[] = {
+        {AlertReq(11, 1), "", 0},           // above 10: nothing runs
+        {AlertReq(-1, 12), "cam-alert", 1},  // signed: at most 10
+        {AlertReq(10, 1), "cam-alert", 1},
+        {AlertReq(0, 1), "cam-alert", 1},
+    };
+    for (auto& row : served) {
+        SCOPED_TRACE(row.req.action());
+        const int before = logs.Count("playCloudByAlert starting...");
+        PlayCloudByAlert::Resp resp;
+        Headers h;
+        auto st = Call<PlayCloudByAlert::QERpc>(row.req, resp, &h);
+        ASSERT_TRUE(st.ok()) << st.error_message();
+        EXPECT_EQ(Header(h, "code"), "0");
+        EXPECT_EQ(resp.did(), row.did);
+        EXPECT_EQ(resp.imgurl(), "");
+        EXPECT_EQ(logs.Count("playCloudByAlert starting...") - before, row.starts);
+    }
+    EXPECT_EQ(logs.Count("not support req.Action: -1."), 1);
 }
 
 // The frame alone, without a call: no peer to read, and a step that fails

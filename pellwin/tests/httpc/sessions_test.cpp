@@ -265,6 +265,39 @@ TEST_F(AgentTest, DetectNetworkAnswersAnyDecodableBody) {
     }
 }
 
+// Playback by alert: the answer waits for the after-step, which fills "did"
+// for an action up to 10 (signed) and nothing above; a served request writes
+// no closing line of its own, a refused one does. The storage cannot be
+// reached here, so no image address comes back.
+TEST_F(AgentTest, PlayCloudByAlertFillsItsAnswerByActionAndLogsOnlyARefusal) {
+    const std::string sid = agent().CreateSession();
+    ASSERT_FALSE(sid.empty());
+    Client c(agent());
+    auto body = [&](int action) {
+        return R"({"session_id":")" + sid +
+               R"(","did":"cam-h","oss":{"endpoint":"http://127.0.0.1:1","access_keyid":"k",)"
+               R"("access_keysecret":"s","bucket":"b"},"alert":{"cs_state":1},"action":)" +
+               std::to_string(action) + "}";
+    };
+    const struct {
+        int action;
+        const char* answer;
+    } rows[] = {{11, R"({"did":"","imgurl":""})"}, {-1, R"({"did":"cam-h","imgurl":""})"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.action);
+        const Envelope e = c.Command("PlayCloudByAlert", body(row.action));
+        EXPECT_EQ(e.result, 0u) << e.errorMsg;
+        EXPECT_EQ(e.body, row.answer);
+    }
+    EXPECT_EQ(c.Command("PlayCloudByAlert", R"({"session_id":")" + sid + R"("})").result, 104u);
+    ASSERT_TRUE(c.Marker(logs));
+    const auto closing = linesOf("PlayCloudByAlert");
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(closing[0].level, "error");
+    EXPECT_EQ(logs.Count("playCloudByAlert starting..."), 1) << "action 11 runs nothing";
+    EXPECT_EQ(logs.Count("not support req.Action: -1."), 1);
+}
+
 // Requests that carry secrets keep them out of every line and error text,
 // refused or not, decodable or not.
 TEST_F(AgentTest, SecretsStayOutOfTheLog) {
