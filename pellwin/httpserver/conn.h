@@ -253,6 +253,7 @@ public:
 
     Result<std::unique_ptr<StreamWriter>> OpenStream(const Response& head, std::chrono::milliseconds timeout) override;
     Result<std::shared_ptr<WebSocket>> OpenWebSocket(const Response& head) override;
+    Result<RawConnection> OpenRaw() override;
 
 private:
     static constexpr bool kTls = std::is_same_v<Stream, Secure>;

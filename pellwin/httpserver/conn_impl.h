@@ -1,6 +1,8 @@
 // The connection's steps; instantiated once per transport.
 #pragma once
 
+#include <sstream>
+
 #include "baselib/common/format.h"
 #include "httpserver/conn.h"
 #include "logs/qelog.h"
@@ -127,6 +129,25 @@ Result<std::shared_ptr<WebSocket>> Connection<Stream>::OpenWebSocket(const Respo
     if (ec) return Error::Format("websocket accept: %s", ec.message());
     ws_ = ws;
     return std::shared_ptr<WebSocket>(ws);
+}
+
+template <class Stream>
+Result<RawConnection> Connection<Stream>::OpenRaw() {
+    if constexpr (kTls) {
+        return Error("httpserver: a connection over TLS cannot be handed over raw");
+    } else {
+        RawConnection raw;
+        std::ostringstream head;
+        head << parser_->get().base();
+        raw.head = head.str() + beast::buffers_to_string(buf_.data());
+        buf_.consume(buf_.size());
+        beast::error_code ec;
+        tcp::socket s = lowest().release_socket();
+        raw.v6 = s.local_endpoint(ec).address().is_v6();
+        raw.fd = s.release(ec);
+        if (ec) return Error::Format("httpserver: release: %s", ec.message());
+        return raw;
+    }
 }
 
 }  // namespace pellwin::httpserver

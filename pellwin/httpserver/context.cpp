@@ -18,4 +18,11 @@ Result<std::shared_ptr<WebSocket>> HttpContext::UpgradeWebSocket() {
     return ws;
 }
 
+Result<RawConnection> HttpContext::TakeRaw() {
+    if (taken_ || !takeover_) return Error("httpserver: the connection was already taken over");
+    auto raw = takeover_->OpenRaw();
+    if (raw) taken_ = true;
+    return raw;
+}
+
 }  // namespace pellwin::httpserver

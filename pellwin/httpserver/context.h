@@ -42,6 +42,15 @@ public:
     virtual std::string RemoteAddr() const = 0;
 };
 
+// A plain connection handed over whole, for a protocol whose handler runs
+// its own sockets: the descriptor (now the caller's to close) and the bytes
+// read so far, the request's head first, as they came off the wire.
+struct RawConnection {
+    int fd = -1;
+    bool v6 = false;
+    std::string head;
+};
+
 // The connection's side of a take-over; the server implements it per
 // transport.
 class Takeover {
@@ -49,6 +58,7 @@ public:
     virtual ~Takeover() = default;
     virtual Result<std::unique_ptr<StreamWriter>> OpenStream(const Response& head, std::chrono::milliseconds writeTimeout) = 0;
     virtual Result<std::shared_ptr<WebSocket>> OpenWebSocket(const Response& head) = 0;
+    virtual Result<RawConnection> OpenRaw() = 0;
 };
 
 class HttpContext {
@@ -64,6 +74,9 @@ public:
     Result<std::unique_ptr<StreamWriter>> StartStream(std::chrono::milliseconds writeTimeout = std::chrono::seconds(10));
     // Answers the upgrade request (Resp's headers join the 101 answer).
     Result<std::shared_ptr<WebSocket>> UpgradeWebSocket();
+    // Hands the connection over as it stands, nothing answered; plain
+    // connections only. The connection's thread ends with the handler.
+    Result<RawConnection> TakeRaw();
     bool TakenOver() const { return taken_; }
 
 private:

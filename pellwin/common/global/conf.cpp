@@ -84,6 +84,7 @@ const Table<PrivateConfig>& PrivateConfig::Fields() {
             F("oss_internal_endpoint", &R::OssInternalEndpoint), F("api_token", &R::ApiToken),
             F("client_origin", &R::ClientOrigin), F("cors_origins", &R::CorsOrigins), F("views_dir", &R::ViewsDir),
             F("ws_write_timeout_ms", &R::WsWriteTimeoutMs), F("ws_queue_bytes", &R::WsQueueBytes),
+            F("ws_read_limit_bytes", &R::WsReadLimitBytes),
             F("lan_port", &R::LanPort), F("discovery_ap_addrs", &R::DiscoveryApAddrs),
             F("glbs_ports", &R::GlbsPorts), F("iotgw_port", &R::IotgwPort), F("upnp_igd_url", &R::UpnpIgdUrl),
             F("upnp_multicast_if", &R::UpnpMulticastIf), F("seelog_ports", &R::SeelogPorts),

@@ -83,6 +83,7 @@ struct PrivateConfig {
     std::string ViewsDir = "views";
     int64_t WsWriteTimeoutMs = 5000;
     int64_t WsQueueBytes = 8LL << 20;
+    int64_t WsReadLimitBytes = 16LL << 20;
     int64_t LanPort = 0;
     std::vector<std::string> DiscoveryApAddrs{"192.168.9.255"};
     std::vector<int64_t> GlbsPorts{53, 465, 8000};

@@ -72,6 +72,12 @@ public:
     void SetWebsocketConn(WebsocketConnPtr c) { std::atomic_store(&websocketConn_, std::move(c)); }
     // The socket as it was, leaving none.
     WebsocketConnPtr TakeWebsocketConn() { return std::atomic_exchange(&websocketConn_, WebsocketConnPtr()); }
+    // Clears the socket only while it is still `c`; true then.
+    bool ClearWebsocketConnIf(WebsocketConnPtr c) {
+        return c && std::atomic_compare_exchange_strong(&websocketConn_, &c, WebsocketConnPtr());
+    }
+    // Puts `c` in and gives back the socket it replaced.
+    WebsocketConnPtr ExchangeWebsocketConn(WebsocketConnPtr c) { return std::atomic_exchange(&websocketConn_, std::move(c)); }
 
     std::string LastRecvdid() const;
     void SetLastRecvdid(const std::string& did);

@@ -1,8 +1,10 @@
 #include "common/global/wswriter.h"
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include "logs/qelog.h"
 
@@ -36,6 +38,47 @@ QueuedWebsocket::QueuedWebsocket(asio::ip::tcp::socket socket, WsWriteLimits lim
     boost::system::error_code ec;
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
 }
+
+std::shared_ptr<QueuedWebsocket> QueuedWebsocket::Make(Stream stream, WsWriteLimits limits) {
+    return std::shared_ptr<QueuedWebsocket>(new QueuedWebsocket(std::move(stream), limits));
+}
+
+QueuedWebsocket::QueuedWebsocket(Stream stream, WsWriteLimits limits)
+    : strand_(asio::make_strand(stream.get_executor())),
+      socket_(stream.get_executor()),
+      timer_(strand_),
+      limits_(limits),
+      remote_(remoteOf(stream.next_layer())) {
+    ws_.emplace(std::move(stream));
+    // One message, one frame: the client reads each push as it came.
+    ws_->auto_fragment(false);
+    ws_->binary(true);
+    boost::system::error_code ec;
+    ws_->next_layer().set_option(asio::ip::tcp::no_delay(true), ec);
+}
+
+void QueuedWebsocket::AsyncRead(boost::beast::flat_buffer& buf, ReadDone done) {
+    asio::dispatch(strand_, [self = shared_from_this(), &buf, done = std::move(done)]() mutable {
+        if (!self->ws_ || !self->ws_->is_open()) {
+            done(asio::error::not_connected, false);
+            return;
+        }
+        self->ws_->async_read(buf, [self, done = std::move(done)](const boost::system::error_code& ec, size_t) {
+            done(ec, self->ws_->got_binary());
+        });
+    });
+}
+
+namespace {
+
+// The frame's payload behind the header the encoder wrote.
+std::string_view payloadOf(std::string_view frame) {
+    if (frame.size() < 2) return {};
+    const unsigned len = static_cast<unsigned char>(frame[1]) & 0x7f;
+    return frame.substr(len < 126 ? 2 : len == 126 ? 4 : 10);
+}
+
+}  // namespace
 
 std::string QueuedWebsocket::CloseReason() const {
     std::lock_guard<std::mutex> l(mu_);
@@ -72,7 +115,7 @@ void QueuedWebsocket::writeNext() {
     uint64_t seq = 0;
     {
         std::lock_guard<std::mutex> l(mu_);
-        if (queue_.empty() || !socket_.is_open()) {
+        if (queue_.empty() || !sock().is_open()) {
             writing_ = false;
             return;
         }
@@ -91,39 +134,45 @@ void QueuedWebsocket::writeNext() {
         }
         self->shut(self->CloseReason());
     }));
+    auto written = [self, frame](const boost::system::error_code& ec, size_t) {
+        self->timer_.cancel();
+        if (ec) {
+            {
+                std::lock_guard<std::mutex> l(self->mu_);
+                self->writing_ = false;
+                if (!self->closed_.exchange(true) && self->reason_.empty())
+                    self->reason_ = ec.message();
+            }
+            self->shut(self->CloseReason());
+            return;
+        }
+        {
+            // A close that ran before this handler has
+            // emptied the queue already.
+            std::lock_guard<std::mutex> l(self->mu_);
+            if (!self->queue_.empty()) {
+                self->pendingBytes_ -= frame->buf.size() - frame->start;
+                self->queue_.pop_front();
+            }
+        }
+        self->writeNext();
+    };
     const std::string_view v = frame->View();
-    asio::async_write(socket_, asio::buffer(v.data(), v.size()),
-                      asio::bind_executor(strand_, [self, frame](const boost::system::error_code& ec, size_t) {
-                          self->timer_.cancel();
-                          if (ec) {
-                              {
-                                  std::lock_guard<std::mutex> l(self->mu_);
-                                  self->writing_ = false;
-                                  if (!self->closed_.exchange(true) && self->reason_.empty())
-                                      self->reason_ = ec.message();
-                              }
-                              self->shut(self->CloseReason());
-                              return;
-                          }
-                          {
-                              // A close that ran before this handler has
-                              // emptied the queue already.
-                              std::lock_guard<std::mutex> l(self->mu_);
-                              if (!self->queue_.empty()) {
-                                  self->pendingBytes_ -= frame->buf.size() - frame->start;
-                                  self->queue_.pop_front();
-                              }
-                          }
-                          self->writeNext();
-                      }));
+    if (ws_) {
+        const std::string_view p = payloadOf(v);
+        ws_->async_write(asio::buffer(p.data(), p.size()), std::move(written));
+    } else {
+        asio::async_write(socket_, asio::buffer(v.data(), v.size()), asio::bind_executor(strand_, std::move(written)));
+    }
 }
 
 void QueuedWebsocket::shut(const std::string& reason) {
-    if (!socket_.is_open()) return;
+    auto& s = sock();
+    if (!s.is_open()) return;
     if (!reason.empty()) logs::DefaultLog()->Warnf("websocket, conn: %s, closed: %s.", remote_, reason);
     boost::system::error_code ec;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-    socket_.close(ec);
+    s.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    s.close(ec);
     timer_.cancel();
     std::lock_guard<std::mutex> l(mu_);
     queue_.clear();

@@ -12,9 +12,14 @@
 #include <mutex>
 #include <string>
 
+#include <functional>
+#include <optional>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include "common/global/sessioninfo.h"
 
@@ -30,6 +35,18 @@ public:
     // Takes over the socket of an accepted WebSocket; its executor runs the
     // writes.
     static std::shared_ptr<QueuedWebsocket> Make(boost::asio::ip::tcp::socket socket, WsWriteLimits limits);
+    using Stream = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+    // Takes over a server WebSocket after its handshake that its owner also
+    // reads (AsyncRead): the frames then go out through the stream, so they
+    // never interleave with the pongs and closes it writes itself. The
+    // stream's socket must run on a strand: the stream's own completions
+    // come there, and the writer's strand runs inside it.
+    static std::shared_ptr<QueuedWebsocket> Make(Stream stream, WsWriteLimits limits);
+
+    // The next whole data message into `buf`, on the writer's strand, where
+    // `done` runs too; one read at a time, stream form only.
+    using ReadDone = std::function<void(const boost::system::error_code&, bool binary)>;
+    void AsyncRead(boost::beast::flat_buffer& buf, ReadDone done);
 
     std::string RemoteAddr() const override { return remote_; }
     void Close() override;
@@ -41,11 +58,14 @@ public:
 
 private:
     QueuedWebsocket(boost::asio::ip::tcp::socket socket, WsWriteLimits limits);
+    QueuedWebsocket(Stream stream, WsWriteLimits limits);
     void writeNext();
     void shut(const std::string& reason);
+    boost::asio::ip::tcp::socket& sock() { return ws_ ? ws_->next_layer() : socket_; }
 
     boost::asio::strand<boost::asio::any_io_executor> strand_;
-    boost::asio::ip::tcp::socket socket_;  // used on strand_ only
+    boost::asio::ip::tcp::socket socket_;  // used on strand_ only, raw form
+    std::optional<Stream> ws_;             // used on strand_ only, stream form
     boost::asio::steady_timer timer_;      // the running write's deadline
     const WsWriteLimits limits_;
     const std::string remote_;

@@ -151,6 +151,7 @@ TEST_F(Conf, SettingsDefaultsAndTheirHandOn) {
     EXPECT_EQ(c.ViewsDir, "views");
     EXPECT_EQ(c.WsWriteTimeoutMs, 5000);
     EXPECT_EQ(c.WsQueueBytes, 8LL << 20);
+    EXPECT_EQ(c.WsReadLimitBytes, 16LL << 20);
     EXPECT_EQ(c.LanPort, 0);
     EXPECT_EQ(c.DiscoveryApAddrs, (std::vector<std::string>{"192.168.9.255"}));
     EXPECT_EQ(c.GlbsPorts, (std::vector<int64_t>{53, 465, 8000}));

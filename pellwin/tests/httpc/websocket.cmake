@@ -1,0 +1,7 @@
+# The session WebSocket endpoint on a real HTTP server with real clients.
+ostrel_add_test(NAME pellwin_httpc_websocket_tests
+  SOURCES websocket_upgrade_test.cpp websocket_session_test.cpp websocket_answers_test.cpp websocket_limits_test.cpp
+  LIBS pellwin_httpc_websocket pellwin_model pellwin_test_rpc Boost::boost OpenSSL::SSL
+  LABELS tsan)
+ostrel_add_fuzz_target(NAME pellwin_ws_dispatch_fuzz SOURCES fuzz/dispatch_fuzz.cpp
+  LIBS pellwin_httpc_websocket CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/pellwin_ws_dispatch_fuzz LABELS tsan)

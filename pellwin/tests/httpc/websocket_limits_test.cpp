@@ -1,0 +1,105 @@
+// The socket's bounds: a message above the read limit, bad UTF-8 and an
+// unmasked client frame close it with their codes and end the session; a
+// client that stops reading is cut off by the writer's deadline or its
+// queue bound; many writers keep each one's order.
+#include <rapidjson/document.h>
+
+#include <thread>
+
+#include "common/global/wsutil.h"
+#include "httpc/websocket_fixture.h"
+
+namespace pellwin::testsupport {
+namespace {
+
+using namespace std::chrono_literals;
+using ostrel::testsupport::waitUntil;
+
+bool sessionGone(const std::string& sid) { return !global::SessionCache.Get(sid).ok(); }
+
+TEST_F(WebsocketEndpoint, ProtocolFaultsCloseWithTheirCodeAndEndTheSession) {
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {{"above the read limit", 1009}, {"text not UTF-8", 1007}, {"unmasked frame", 1002}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Session("alice", std::string("s-") + std::to_string(c.code));
+        auto client = Bound(s);
+        if (c.code == 1009) client->SendBinary(std::string(17u << 20, 'x'));
+        else if (c.code == 1007) client->SendText("{\"session_id\":\"\xc3\x28\"}");
+        else client->SendRaw(std::string("\x82\x05hello", 7));
+        ASSERT_TRUE(client->WaitEnded());
+        EXPECT_EQ(client->CloseCode(), c.code);
+        EXPECT_TRUE(waitUntil([&] { return sessionGone(s->SessionID); }, 20s));
+    }
+}
+
+TEST_F(WebsocketEndpoint, ClientThatStopsReadingIsCutOffAndItsSessionEnds) {
+    struct Case {
+        const char* name;
+        int64_t timeoutMs;
+        int64_t queueBytes;
+        const char* reason;
+    } cases[] = {
+        {"write deadline", 300, 1LL << 30, "write not done within 300 ms"},
+        {"queue bound", 60000, 1LL << 20, "queue over 1048576 bytes"},
+    };
+    const Bytes payload(100 * 1024, 0x5a);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        global::PrivateConf.WsWriteTimeoutMs = c.timeoutMs;
+        global::PrivateConf.WsQueueBytes = c.queueBytes;
+        auto s = Session("alice", std::string("s-") + c.name);
+        WsClient::Options o;
+        o.reads = false;
+        o.receiveBuffer = 4096;
+        auto client = Bound(s, o);
+        auto ws = s->WebsocketConn();
+        ASSERT_TRUE(ws);
+        // A camera's frames keep coming; every write returns at once, and
+        // once the socket is cut off the writes fail.
+        int written = 0;
+        for (int i = 0; i < 400 && !sessionGone(s->SessionID); ++i) {
+            const Status st = global::WebsocketWriteMsg(
+                "t", ws, {{"method", std::string("Test")}, {"b", global::ByteRef{&payload}}}, s->WebsocketLock);
+            if (!st.ok()) break;
+            ++written;
+        }
+        EXPECT_GT(written, 0);
+        EXPECT_TRUE(waitUntil([&] { return sessionGone(s->SessionID); }, 20s));
+        EXPECT_TRUE(logs_.Has(std::string("closed: ") + c.reason, "warn"));
+    }
+}
+
+TEST_F(WebsocketEndpoint, ConcurrentPushesArriveWholeInEachWritersOrder) {
+    auto s = Session("alice", "sa");
+    auto client = Bound(s);
+    constexpr int kThreads = 4, kEach = 50;
+    const Bytes payload(3000, 0x11);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                (void)global::WebsocketWriteMsg(
+                    "t", s->WebsocketConn(),
+                    {{"method", std::string("Test")}, {"t", int64_t(t)}, {"n", int64_t(i)}, {"b", global::ByteRef{&payload}}},
+                    s->WebsocketLock);
+        });
+    for (auto& w : writers) w.join();
+    ASSERT_TRUE(client->WaitMessages(kThreads * kEach));
+    int next[kThreads] = {};
+    for (const auto& m : client->Messages()) {
+        EXPECT_TRUE(m.binary);
+        rapidjson::Document d;
+        d.Parse(m.data.data(), m.data.size());
+        ASSERT_FALSE(d.HasParseError()) << m.data.substr(0, 80);
+        const int t = d["t"].GetInt();
+        EXPECT_EQ(d["n"].GetInt(), next[t]++);
+        EXPECT_EQ(d["b"].GetStringLength(), 4000u);
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kEach);
+}
+
+}  // namespace
+}  // namespace pellwin::testsupport
