@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "baselib/common/address.h"
 #include "baselib/common/clock.h"
 #include "common/global/valuectx.h"
+#include "controller/cloudalert.h"
 #include "controller/commandtable.h"
 #include "controller/logicwiring.h"
 #include "controller/postcall.h"
@@ -36,7 +38,7 @@ public:
     PreResult PreCall(const qorvtx::ContextPtr& ctx, const Req& req) const {
         return controller::PreCall(row_.pre, ctx, req);
     }
-    void PostCall(const qorvtx::ContextPtr& ctx, const Req& req, const Resp* resp, uint64_t code) const {
+    void PostCall(const qorvtx::ContextPtr& ctx, const Req& req, Resp* resp, uint64_t code) const {
         controller::PostCall(row_.post, ctx, req, resp, code);
     }
 
@@ -72,7 +74,7 @@ public:
         if (!refused) {
             const bool needsLogic = row_.req == ReqKind::Std || row_.req == ReqKind::NoPre ||
                                     row_.req == ReqKind::Create || row_.req == ReqKind::Destroy;
-            const bool unbuilt = (needsLogic && !logic_) || row_.req == ReqKind::Alert;
+            const bool unbuilt = needsLogic && !logic_;
             if (unbuilt) {
                 pkt.Code = kCodeUnavailable;
                 logs::DefaultLog()->Errorf("%s, %s, refused: its logic is not in this build.", who, row_.name);
@@ -86,11 +88,17 @@ public:
                 }
             } else {
                 resp = std::make_shared<Resp>();
+                if constexpr (std::is_same_v<Req, PlayCloudByAlert::Req>) {
+                    if (row_.req == ReqKind::Alert) PlayCloudByAlertBeforeReply(ctx, req, *resp, pkt.Code);
+                }
             }
         }
         Status st = write(conn, pkt, resp.get(), who);
         if (row_.req == ReqKind::PreEmptyPost || row_.req == ReqKind::Create || row_.req == ReqKind::Destroy)
             PostCall(ctx, req, resp.get(), pkt.Code);
+        if constexpr (std::is_same_v<Req, PlayCloudByAlert::Req>) {
+            if (row_.req == ReqKind::Alert && !refused) PlayCloudByAlertAfterReply(ctx, req, pkt.Code);
+        }
         return st;
     }
 

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "cloudaccess/cloudaccess.h"
 #include "common/global/conf.h"
 
 namespace pellwin::controller {
@@ -25,6 +26,14 @@ std::string GetCloudSaveFileName(const std::string& did, int64_t fileID) {
 
 std::string GetCloudSaveFileName2(const std::string& did, const std::string& fileID) {
     return GetCloudDownPath() + "/" + did + "/" + did + "_" + fileID + ".mp4";
+}
+
+Result<std::string> CheckedCloudSaveFileName2(const std::string& did, const std::string& fileID) {
+    if (Status st = cloudaccess::CheckDeviceId(did); !st.ok()) return st.error();
+    bool digits = !fileID.empty() && fileID.size() <= 20;
+    for (char c : fileID) digits = digits && c >= '0' && c <= '9';
+    if (!digits) return Error::Format("fileid: %s, not a decimal file id", fileID.substr(0, 21));
+    return GetCloudSaveFileName2(did, fileID);
 }
 
 }  // namespace pellwin::controller

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "baselib/common/result.h"
+
 namespace pellwin::controller {
 
 // "<cloud_down_path>/<yyyyMMdd>", today's local date.
@@ -14,5 +16,9 @@ std::string GetCloudDownFileName(const std::string& did, int64_t fileID);
 std::string GetCloudSaveFileName(const std::string& did, int64_t fileID);
 // The file id text as it came; callers keep it to decimal digits.
 std::string GetCloudSaveFileName2(const std::string& did, const std::string& fileID);
+// GetCloudSaveFileName2 for values that came from outside: the did passes
+// cloudaccess::CheckDeviceId and the file id text is 1 to 20 decimal
+// digits, else an error and no path.
+Result<std::string> CheckedCloudSaveFileName2(const std::string& did, const std::string& fileID);
 
 }  // namespace pellwin::controller

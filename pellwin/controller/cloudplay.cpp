@@ -10,6 +10,7 @@
 #include "common/global/valuectx.h"
 #include "common/global/wsutil.h"
 #include "controller/cloudconvert.h"
+#include "controller/cloudrecords.h"
 #include "logs/qelog.h"
 #include "micro/common/clouds/media/qorvcloud/qorvfile.h"
 
@@ -32,14 +33,6 @@ void Pause(int64_t ms) {
 }
 
 Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-std::string FormatBody(const PlayCloudFile::Req& req, const qorvcloud::Header& h) {
-    return "{\"file_id\":" + std::to_string(req.file_id()) + ",\"start_timems\":" + std::to_string(h.StartTimems) +
-           ",\"video_format\":" + std::to_string(h.VideoFormat) + ",\"audio_format\":" +
-           std::to_string(h.AudioFormat) + ",\"audio_rate\":" + std::to_string(h.AudioRate) +
-           ",\"audio_bit\":" + std::to_string(h.AudioBit) + ",\"audio_track\":" + std::to_string(h.AudioTrack) +
-           "}";
-}
 
 std::vector<CloudsAVPkgChannel> ReadChannels(qorvcloud::QorvFile& f, const PlayCloudFile::Req& req) {
     std::vector<CloudsAVPkgChannel> out;
@@ -125,7 +118,7 @@ void playCloudFile(const qorvtx::ContextPtr& ctx, const PlayCloudFile::Req& req)
     auto nameOf = [&](const char* method) {
         return "did: " + req.did() + ", method: " + method + ", func: PlayCloudFile";
     };
-    const std::string body = FormatBody(req, head);
+    const std::string body = CloudFileFormatJson(CloudFileFormatOf(req.file_id(), head));
     global::WsMsg format{{"method", std::string("CloudFileFormatCB")}, {"body", global::RawJson{body}}};
     if (auto st = global::WebsocketWriteMsg(nameOf("CloudFileFormatCB"), ws, format, *wsLock); !st.ok())
         return log->Warnw(logs::LogFormat("WebsocketWriteMsg failed: " + st.error().text()), "method",

@@ -6,6 +6,7 @@
 
 #include "common/global/global.h"
 #include "common/global/valuectx.h"
+#include "controller/cloudalert.h"
 #include "controller/cloudplay.h"
 #include "controller/sessionsteps.h"
 #include "logs/qelog.h"
@@ -56,7 +57,7 @@ void CloseSessionConns(const Message& req, uint64_t code) {
 
 }  // namespace
 
-void PostCall(PostKind kind, const qorvtx::ContextPtr& ctx, const Message& req, const Message* resp,
+void PostCall(PostKind kind, const qorvtx::ContextPtr& ctx, const Message& req, Message* resp,
               uint64_t code) {
     switch (kind) {
     case PostKind::Empty:
@@ -76,8 +77,8 @@ void PostCall(PostKind kind, const qorvtx::ContextPtr& ctx, const Message& req, 
         if (const auto* r = dynamic_cast<const PlayCloudFile::Req*>(&req)) PlayCloudFilePostCall(ctx, *r, code);
         return;
     case PostKind::AlertPlay:
-        // Playback by alert is not part of this build: its command is
-        // refused by its handler before an after-step could run.
+        if (const auto* r = dynamic_cast<const PlayCloudByAlert::Req*>(&req))
+            PlayCloudByAlertPostCall(ctx, *r, dynamic_cast<PlayCloudByAlert::Resp*>(resp), code);
         return;
     }
 }

@@ -10,8 +10,10 @@
 
 namespace pellwin::controller {
 
-// `resp` is none when the pre-check refused the request.
+// `resp` is none when the pre-check refused the request. PlayCloudByAlert's
+// after-step fills fields of the reply, so every front end passes the reply
+// it is about to send.
 void PostCall(PostKind kind, const qorvtx::ContextPtr& ctx, const google::protobuf::Message& req,
-              const google::protobuf::Message* resp, uint64_t code);
+              google::protobuf::Message* resp, uint64_t code);
 
 }  // namespace pellwin::controller

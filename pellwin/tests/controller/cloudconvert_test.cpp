@@ -123,6 +123,24 @@ TEST_F(CloudConvert, DidsThatWouldLeaveTheFolderAreRefused) {
     EXPECT_FALSE(fs::exists(root));
 }
 
+// The download route serves what the client names: only a checked did and
+// a decimal file id make a path, and it is the converter's output path.
+TEST_F(CloudConvert, OnlyCheckedNamesReachTheDownloadPath) {
+    auto ok = CheckedCloudSaveFileName2("cam-v", "1704448800123");
+    ASSERT_TRUE(ok.ok()) << ok.error().text();
+    EXPECT_EQ(ok.value(), GetCloudSaveFileName("cam-v", 1704448800123));
+    struct Case {
+        const char* did;
+        const char* fid;
+    } refused[] = {{"..", "9"},  {"a/b", "9"},     {"", "9"},         {".", "9"},
+                   {"cam-v", ""}, {"cam-v", "-9"}, {"cam-v", "9.mp4"}, {"cam-v", "../9"},
+                   {"cam-v", "9 "}, {"cam-v", "123456789012345678901"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.did) + " " + c.fid);
+        EXPECT_FALSE(CheckedCloudSaveFileName2(c.did, c.fid).ok());
+    }
+}
+
 TEST_F(CloudConvert, NoLineOrLoggedCommandHoldsTheKey) {
     ::setenv("TQ_CLOUD_STUB_EXIT", "3", 1);
     playCloudFileConvertToMp4(Req(Container({{1, 0, 0}}, kKey)));

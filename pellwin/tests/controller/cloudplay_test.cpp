@@ -95,11 +95,11 @@ struct CloudPlay : ControllerServer {
     }
 
     uint64_t Play(const std::string& payload, const std::string& did = "cam-c", const std::string& key = "",
-                  int32_t format = 1) {
+                  int32_t format = 1, int64_t fileID = 77) {
         PlayCloudFile::Req req;
         req.set_session_id("cp-s1");
         req.set_did(did);
-        req.set_file_id(77);
+        req.set_file_id(fileID);
         req.set_payload(payload);
         req.set_dec_key(key);
         req.set_paly_format(format);
@@ -226,6 +226,33 @@ TEST_F(CloudPlay, AnUnknownSessionIsRefusedAndNothingPlays) {
     ASSERT_TRUE(r.value().packet);
     EXPECT_EQ(r.value().packet->Code, 120u);
     EXPECT_TRUE(Received().empty());
+}
+
+// Two playbacks on one session share its WebSocket: each keeps its own
+// counts, and no frame is lost or torn on the way.
+TEST_F(CloudPlay, TwoPlaybacksOnOneSessionKeepTheirOwnCounts) {
+    const std::vector<CloudFrame> frames = {{1, 0, 0}, {1, 1, 0}, {0, 0, 5}, {1, 0, 40}, {1, 1, 40}, {1, 0, 80}};
+    const std::string payload = Container(frames);
+    ASSERT_EQ(Play(payload, "cam-c", "", 1, 501), 0u);
+    ASSERT_EQ(Play(payload, "cam-c", "", -1, 502), 0u);  // any non-zero format plays
+    const auto got = Received();
+    ASSERT_EQ(got.size(), 2 * (frames.size() + 1));
+    std::map<std::pair<int64_t, int64_t>, std::vector<int64_t>> seqs;  // (file, channel) -> av_seq
+    int formats = 0;
+    for (const auto& text : got) {
+        Sent s = Parse(text);
+        if (s.method == "CloudFileFormatCB") {
+            ++formats;
+            continue;
+        }
+        ASSERT_EQ(s.method, "AudioVideoCallback") << text;
+        seqs[{s.fileID, s.channel}].push_back(s.seq);
+    }
+    EXPECT_EQ(formats, 2);
+    for (int64_t file : {501, 502}) {
+        EXPECT_EQ((seqs[{file, 0}]), (std::vector<int64_t>{1, 2, 3, 4})) << file;
+        EXPECT_EQ((seqs[{file, 1}]), (std::vector<int64_t>{1, 2})) << file;
+    }
 }
 
 TEST_F(CloudPlay, TheKeyNeverReachesTheLog) {

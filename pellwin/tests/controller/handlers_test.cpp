@@ -126,22 +126,6 @@ TEST_F(Handlers, PprofLineCarriesTheFiveFields) {
         EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
 }
 
-TEST_F(Handlers, CommandWithoutItsLogicIsRefusedAndLogged) {
-    Tables t("h-user", "s-unbuilt", {"cam-u"});
-    PlayCloudByAlert::Req req;
-    req.set_session_id("s-unbuilt");
-    req.set_did("cam-u");
-    auto* oss = req.mutable_oss();
-    oss->set_endpoint("oss.example");
-    oss->set_access_keyid("id");
-    oss->set_access_keysecret("secret");
-    oss->set_bucket("b");
-    req.mutable_alert()->set_cs_state(1);
-    auto a = Ask<PlayCloudByAlert::Module>(PlayCloudByAlert::kCmdID, req);
-    EXPECT_EQ(a.code, kCodeUnavailable);
-    EXPECT_TRUE(Logged(", PlayCloudByAlert, refused: its logic is not in this build.", "error"));
-}
-
 TEST_F(Handlers, DestroyedSessionClosesTheSessionsConnections) {
     Tables t("h-user", "s-destroy", {"cam-d1", "cam-d2"});
     DestroyedSession::Req req;
