@@ -12,6 +12,7 @@
 #include <string>
 
 #include "baselib/common/cachepurge.h"
+#include "support/aged_files.h"
 
 namespace pellwin::common {
 namespace {
@@ -20,17 +21,9 @@ namespace fs = std::filesystem;
 constexpr int64_t kNow = 1760000000;
 constexpr int64_t kLimit = 2592000;
 
-void Age(const fs::path& p, int64_t ageSec) {
-    timespec t[2];
-    t[0].tv_sec = t[1].tv_sec = kNow - ageSec;
-    t[0].tv_nsec = t[1].tv_nsec = 0;
-    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << p;
-}
+void Age(const fs::path& p, int64_t ageSec) { testsupport::SetAge(p, kNow, ageSec); }
 
-void File(const fs::path& p, int64_t ageSec) {
-    std::ofstream(p) << "x";
-    Age(p, ageSec);
-}
+void File(const fs::path& p, int64_t ageSec) { testsupport::WriteAged(p, "x", kNow, ageSec); }
 
 struct Purge : ::testing::Test {
     fs::path root, outside;

@@ -29,6 +29,7 @@
 #include "controller_server.h"
 #include "fake_object_storage/object_storage.h"
 #include "oss/core/settings.h"
+#include "oss/storage_fixture.h"
 #include "support/session_tables.h"
 #include "support/test_pki.h"
 #include "support/websocket_pair.h"
@@ -76,9 +77,7 @@ struct CloudAlert : ControllerServer {
         o.accessId = kId;
         o.secret = kSecret;
         o.token = kToken;
-        o.tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-        o.tls->use_certificate_chain_file(testsupport::Pki().storageCert);
-        o.tls->use_private_key_file(testsupport::Pki().storageKey, boost::asio::ssl::context::pem);
+        o.tls = oss::testing::StorageTls();
         ASSERT_TRUE(storage.start(o));
         oss::core::StorageSettings s;
         s.http.caFile = testsupport::Pki().caCert;

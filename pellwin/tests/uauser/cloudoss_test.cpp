@@ -14,6 +14,7 @@
 #include "fake_object_storage/object_storage.h"
 #include "micro/common/clouds/media/qorvcloud/qorvfile.h"
 #include "oss/core/settings.h"
+#include "support/aged_files.h"
 #include "support/test_pki.h"
 #include "uauser/cloudoss.h"
 
@@ -24,17 +25,9 @@ namespace fs = std::filesystem;
 constexpr int64_t kNow = 1760000000;
 constexpr int64_t kThirtyDays = 30 * 24 * 3600;
 
-void Age(const fs::path& p, int64_t ageSec) {
-    timespec t[2];
-    t[0].tv_sec = t[1].tv_sec = kNow - ageSec;
-    t[0].tv_nsec = t[1].tv_nsec = 0;
-    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << p;
-}
+void Age(const fs::path& p, int64_t ageSec) { testsupport::SetAge(p, kNow, ageSec); }
 
-void File(const fs::path& p, int64_t ageSec) {
-    std::ofstream(p) << "cached";
-    Age(p, ageSec);
-}
+void File(const fs::path& p, int64_t ageSec) { testsupport::WriteAged(p, "cached", kNow, ageSec); }
 
 struct CloudOssSweep : ::testing::Test {
     fs::path base, cache, outside;
