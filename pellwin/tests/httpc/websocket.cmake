@@ -5,3 +5,8 @@ ostrel_add_test(NAME pellwin_httpc_websocket_tests
   LABELS tsan)
 ostrel_add_fuzz_target(NAME pellwin_ws_dispatch_fuzz SOURCES fuzz/dispatch_fuzz.cpp
   LIBS pellwin_httpc_websocket CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/pellwin_ws_dispatch_fuzz LABELS tsan)
+# The endpoint with a camera opened for the session, end to end.
+ostrel_add_test(NAME pellwin_httpc_websocket_camera_tests SOURCES websocket_camera_test.cpp
+  LIBS pellwin_httpc_websocket pellwin_model pellwin_logic pellwin_uauser pellwin_global pellwin_test_rpc
+    pellwin_test_runkey qerpc_peer_camera fake_qemq_broker Boost::boost OpenSSL::SSL OpenSSL::Crypto
+  LABELS tsan)
