@@ -25,6 +25,7 @@
 #include "support/log_capture.h"
 #include "support/session_tables.h"
 #include "support/websocket_pair.h"
+#include "support/connection_churn.h"
 #include "testsupport/wait.h"
 #include "uauser/conninfo.h"
 
@@ -313,19 +314,7 @@ TEST_F(FactoryPasses, PassesWithCamerasComingAndGoingWhileConnectionsClose) {
         }
         done = true;
     });
-    auto connectedB = [] {
-        auto ci = ConnectionCache.Get(ConnKey(kFactoryUser, "fac-run-b"));
-        return ci.ok() && ci.value()->Conn->State() == uauser::Ravlink::kStateConnected ? ci.value()->Conn
-                                                                                          : uauser::RavlinkPtr();
-    };
-    size_t closes = 0;
-    while (!done.load()) {
-        (void)waitUntil([&] { return done.load() || connectedB() != nullptr; }, 30s);
-        if (auto link = connectedB()) {
-            (void)link->Close();
-            ++closes;
-        }
-    }
+    const size_t closes = testsupport::CloseEachConnectionUntilDone(kFactoryUser, "fac-run-b", done, 30s);
     search.join();
     ASSERT_TRUE(waitUntil([&] { return tool.notices().size() == kPasses; }, 30s));
     EXPECT_GT(closes, 0u);

@@ -15,6 +15,7 @@
 #include "common/global/startup.h"
 #include "common/global/valuectx.h"
 #include "common/global/wswriter.h"
+#include "support/live_server.h"
 #include "support/websocket_pair.h"
 #include "uauser/ravlink_support.h"
 
@@ -48,6 +49,25 @@ struct LanCamera {
         return s;
     }
 };
+
+// What a case leaves behind, in the order the stream tests end it: the live
+// sessions of the server, then every device connection (closed first), then
+// every session.
+inline void CloseLiveSessions(const testsupport::LiveServer& live) {
+    std::vector<std::string> ids;
+    live.srv->Session->RangeSession([&](const std::string& id, const qorvlivesrv::SessionPtr&) { ids.push_back(id); });
+    for (const auto& id : ids) live.srv->Session->CloseSession(id);
+}
+inline void CloseAndForgetConnections() {
+    (void)global::ConnectionCache.IterCb([](const std::string& k, const global::ConnectionInfoPtr& ci) {
+        if (ci && ci->Conn) (void)ci->Conn->Close();
+        global::ConnectionCache.Remove(k);
+    });
+}
+inline void ForgetSessions() {
+    (void)global::SessionCache.IterCb(
+        [](const std::string& k, const global::SessionInfoPtr&) { global::SessionCache.Remove(k); });
+}
 
 inline global::SessionInfoPtr makeSession(const std::string& user, const std::string& id) {
     auto s = std::make_shared<global::SessionInfo>();

@@ -114,16 +114,9 @@ protected:
         session_ = makeSession(global::kFactoryUser, "factory-sid");
     }
     void TearDown() override {
-        std::vector<std::string> ids;
-        live_.srv->Session->RangeSession(
-            [&](const std::string& id, const qorvlivesrv::SessionPtr&) { ids.push_back(id); });
-        for (const auto& id : ids) live_.srv->Session->CloseSession(id);
-        (void)global::ConnectionCache.IterCb([](const std::string& k, const global::ConnectionInfoPtr& ci) {
-            if (ci && ci->Conn) (void)ci->Conn->Close();
-            global::ConnectionCache.Remove(k);
-        });
-        (void)global::SessionCache.IterCb(
-            [](const std::string& k, const global::SessionInfoPtr&) { global::SessionCache.Remove(k); });
+        CloseLiveSessions(live_);
+        CloseAndForgetConnections();
+        ForgetSessions();
         global::SetLiveSessions(nullptr);
         global::PrivateConf = global::PrivateConfig{};
     }

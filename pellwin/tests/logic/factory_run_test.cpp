@@ -20,6 +20,7 @@
 #include "common/global/flvctx.h"
 #include "common/global/flvsign.h"
 #include "device_rig.h"
+#include "flv_player.h"
 #include "fake_media/media_source.h"
 #include "liveengine/child.h"
 #include "logic/factoryflv.h"
@@ -30,6 +31,7 @@
 #include "support/free_port.h"
 #include "support/live_server.h"
 #include "support/log_capture.h"
+#include "support/connection_churn.h"
 #include "testsupport/wait.h"
 
 namespace pellwin::logic::testing {
@@ -159,19 +161,6 @@ struct FactoryToolClient {
     }
 };
 
-std::string flvcheckTool() {
-    const char* t = std::getenv("FLVCHECK");
-    return t ? t : "flvcheck";
-}
-
-int countFrames(const std::string& format, const std::string& file, const std::string& dir) {
-    liveengine::testing::Child c({"/usr/bin/ffprobe", "-v", "error", "-f", format, "-count_frames", "-show_entries",
-                                  "stream=nb_read_frames", "-of", "csv=p=0", file},
-                                 dir, "count-" + format);
-    if (c.Wait(60s) != 0) return -1;
-    return std::atoi(c.Stdout().c_str());
-}
-
 class FactoryRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { global::InitPackage(); }
@@ -200,18 +189,11 @@ protected:
         if (tools_) tools_->Stop();
         tools_.reset();
         global::SetFactoryFlvStart(nullptr);
-        std::vector<std::string> ids;
-        live_.srv->Session->RangeSession(
-            [&](const std::string& id, const qorvlivesrv::SessionPtr&) { ids.push_back(id); });
-        for (const auto& id : ids) live_.srv->Session->CloseSession(id);
-        (void)global::ConnectionCache.IterCb([](const std::string& k, const global::ConnectionInfoPtr& ci) {
-            if (ci && ci->Conn) (void)ci->Conn->Close();
-            global::ConnectionCache.Remove(k);
-        });
+        CloseLiveSessions(live_);
+        CloseAndForgetConnections();
         tool_.reset();
         model::SessionTasks().JoinAll();
-        (void)global::SessionCache.IterCb(
-            [](const std::string& k, const global::SessionInfoPtr&) { global::SessionCache.Remove(k); });
+        ForgetSessions();
         global::SetLiveSessions(nullptr);
         global::ResetFactoryPreviousList();
         global::FactoryLocalDevs().SetDevs({});
@@ -325,7 +307,7 @@ TEST_F(FactoryRun, TwoCamerasAreReportedWithTheirLinksAndVersionsAndAPlayerGetsV
     ASSERT_NE(live, nullptr);
     liveengine::testing::TempDir dir;
     const std::string video = dir.path + "/factory.h264";
-    liveengine::testing::Child player({flvcheckTool(), "--list", "--seconds", "120", "--video", video, flvA}, dir.path,
+    liveengine::testing::Child player({FlvcheckTool(), "--list", "--seconds", "120", "--video", video, flvA}, dir.path,
                                       "player");
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(waitUntil([&] { return live->SubCount() == 1; }, 60s)) << live->SubCount();
@@ -348,7 +330,7 @@ TEST_F(FactoryRun, TwoCamerasAreReportedWithTheirLinksAndVersionsAndAPlayerGetsV
     live_.srv->Session->CloseSession("fac-run-a");
     ASSERT_EQ(player.Wait(120s), 0) << player.Stdout() << player.Stderr();
     EXPECT_NE(player.Stdout().find(" key"), std::string::npos) << player.Stdout();
-    const int got = countFrames("h264", video, dir.path);
+    const int got = CountFrames("h264", video, dir.path);
     EXPECT_GE(got, 30) << "frames 1 to 30 at least";
     EXPECT_LE(got, 31);
 }
@@ -456,19 +438,7 @@ TEST_F(FactoryRun, TwentyPassesWithCamerasComingAndGoingAndTheirStreams) {
         }
         done = true;
     });
-    auto connectedB = [] {
-        auto ci = global::ConnectionCache.Get(global::ConnKey(global::kFactoryUser, "fac-many-b"));
-        return ci.ok() && ci.value()->Conn->State() == uauser::Ravlink::kStateConnected ? ci.value()->Conn
-                                                                                          : uauser::RavlinkPtr();
-    };
-    size_t closes = 0;
-    while (!done.load()) {
-        (void)waitUntil([&] { return done.load() || connectedB() != nullptr; }, 60s);
-        if (auto link = connectedB()) {
-            (void)link->Close();
-            ++closes;
-        }
-    }
+    const size_t closes = testsupport::CloseEachConnectionUntilDone(global::kFactoryUser, "fac-many-b", done, 60s);
     search.join();
     ASSERT_TRUE(waitUntil([&] { return tool_->notices().size() == kPasses; }, 60s)) << tool_->notices().size();
     EXPECT_GT(closes, 0u);

@@ -15,6 +15,7 @@
 #include "common/global/flvctx.h"
 #include "common/global/ravlink_av.h"
 #include "device_rig.h"
+#include "flv_player.h"
 #include "liveengine/child.h"
 #include "fake_aconvert.h"
 #include "fake_cloud.h"
@@ -84,15 +85,9 @@ protected:
         global::PrivateConf.RtmpPort = 1935;
     }
     void TearDown() override {
-        live_.srv->Session->RangeSession(
-            [&](const std::string& id, const qorvlivesrv::SessionPtr&) { ids_.push_back(id); });
-        for (const auto& id : ids_) live_.srv->Session->CloseSession(id);
-        (void)global::ConnectionCache.IterCb([](const std::string& k, const global::ConnectionInfoPtr& ci) {
-            if (ci && ci->Conn) (void)ci->Conn->Close();
-            global::ConnectionCache.Remove(k);
-        });
-        (void)global::SessionCache.IterCb(
-            [](const std::string& k, const global::SessionInfoPtr&) { global::SessionCache.Remove(k); });
+        CloseLiveSessions(live_);
+        CloseAndForgetConnections();
+        ForgetSessions();
         global::SetLiveSessions(nullptr);
         global::PrivateConf = global::PrivateConfig{};
     }
@@ -120,7 +115,6 @@ protected:
 
     testsupport::LiveServer live_;
     Cameras cams_;
-    std::vector<std::string> ids_;
 };
 
 TEST_F(GetFlv, ANewStreamThenTheSameStreamJoined) {
@@ -362,19 +356,6 @@ TEST_F(GetFlv, WithoutObjectStorageNothingIsRecorded) {
     EXPECT_TRUE(asked(cam, kScreenshot).empty());
 }
 
-std::string flvcheckTool() {
-    const char* t = std::getenv("FLVCHECK");
-    return t ? t : "flvcheck";
-}
-
-int countFrames(const std::string& format, const std::string& file, const std::string& dir) {
-    liveengine::testing::Child c({"/usr/bin/ffprobe", "-v", "error", "-f", format, "-count_frames", "-show_entries",
-                                  "stream=nb_read_frames", "-of", "csv=p=0", file},
-                                 dir, "count-" + format);
-    if (c.Wait(60s) != 0) return -1;
-    return std::atoi(c.Stdout().c_str());
-}
-
 // A player on the stream's link sees only sequence headers until the first
 // key frame, the AAC configuration before any sound, and then video and
 // sound that decode; what the camera sent before its first key frame never
@@ -390,7 +371,7 @@ TEST_F(GetFlv, APlayerOnTheFlvLinkStartsAtAKeyFrame) {
     const std::string video = dir.path + "/play.h264", audio = dir.path + "/play.aac";
     // The live server of the test serves plain HTTP-FLV on its own port;
     // the link's path is what the player asks for.
-    liveengine::testing::Child player({flvcheckTool(), "--list", "--seconds", "120", "--video", video, "--audio", audio,
+    liveengine::testing::Child player({FlvcheckTool(), "--list", "--seconds", "120", "--video", video, "--audio", audio,
                                        live_.flvUrl(path)},
                                       dir.path, "player");
     ASSERT_TRUE(player.Started());
@@ -444,8 +425,8 @@ TEST_F(GetFlv, APlayerOnTheFlvLinkStartsAtAKeyFrame) {
     }
     EXPECT_EQ(keyFrames, 1) << player.Stdout();
     EXPECT_TRUE(audioConfig) << player.Stdout();
-    EXPECT_EQ(countFrames("h264", video, dir.path), 25) << "frames 25 to 49";
-    EXPECT_GT(countFrames("aac", audio, dir.path), 0);
+    EXPECT_EQ(CountFrames("h264", video, dir.path), 25) << "frames 25 to 49";
+    EXPECT_GT(CountFrames("aac", audio, dir.path), 0);
 }
 
 // The fake object storage and cloud for the recordings of one case.
