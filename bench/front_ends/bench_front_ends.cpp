@@ -36,6 +36,7 @@
 #include "micro/rpcmultiserv/confhttp.h"
 #include "micro/rpcmultiserv/multiserv.h"
 #include "peer_client.h"
+#include "qerpc_run.h"
 #include "support/echo_module.h"
 #include "support/agent_under_test.h"
 #include "support/free_port.h"
@@ -237,43 +238,14 @@ BENCHMARK(BM_CommandPattern)
 void BM_RunnerQerpc(benchmark::State& state) {
     const int conns = static_cast<int>(state.range(0));
     const bool profiled = state.range(1) != 0;
-    const Bytes& key = ostrel::bench::QerpcRunKey();
-    const uint16_t port = testsupport::FreePort();
-    svc::LisConf lis;
-    lis.Uri = "tcp://127.0.0.1:" + std::to_string(port);
-    auto ms = rpcmultiserv::NewMultiServ({lis}, {}, {});
     auto ctl = std::make_shared<testsupport::EchoController>();
-    ms->SetQerpcService(std::make_shared<qerpc::Service>());
-    ms->SetQErpcServiceRegister(
-        [ctl](qerpc::Service& s) { s.RegisterService(testsupport::EchoDesc(kTestCmd, "BenchEcho"), ctl); });
-    if (profiled) ms->SetRpcProf(qerpc::NewRpcProf(100, 100));
-    auto st = ms->Start();
-    if (!st) {
-        state.SkipWithError(st.error().text().c_str());
-        return;
-    }
-    std::vector<std::unique_ptr<qerpc_peer::PeerClient>> clients;
-    for (int c = 0; c < conns; ++c) {
-        clients.push_back(std::make_unique<qerpc_peer::PeerClient>());
-        std::string error;
-        if (!clients.back()->Connect("tcp", port, {}, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-    }
-    const Bytes payload = ToBytes(testsupport::MakeReq(std::string(100, 'x'), 1).SerializeAsString());
-    std::vector<double> us;
-    double secs = 0;
-    for (auto _ : state) {
-        secs += ostrel::bench::RunCallers(conns, 2000 / conns + 50, us, [&](int c, int i) {
-            auto& pc = *clients[static_cast<size_t>(c)];
-            pc.SendCmd({kTestCmd, static_cast<uint64_t>(i + 1), payload}, key);
-            if (pc.ReadFrame(5s).empty()) state.SkipWithError("no answer");
-        });
-    }
-    clients.clear();
-    state.SetItemsProcessed(static_cast<int64_t>(us.size()));
-    ostrel::bench::ReportLatencies(state, us, secs);
+    ostrel::bench::QerpcRun run;
+    const bool started = run.Start(
+        state, conns,
+        [ctl](qerpc::Service& s) { s.RegisterService(testsupport::EchoDesc(kTestCmd, "BenchEcho"), ctl); },
+        profiled ? qerpc::NewRpcProf(100, 100) : nullptr);
+    if (!started) return;
+    run.Measure(state, kTestCmd, ToBytes(testsupport::MakeReq(std::string(100, 'x'), 1).SerializeAsString()), 2000);
 }
 BENCHMARK(BM_RunnerQerpc)
     ->ArgsProduct({{1, 16, 64}, {0, 1}})

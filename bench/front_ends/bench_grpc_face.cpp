@@ -19,6 +19,7 @@
 #include "micro/rpcmultiserv/grpcserv.h"
 #include "micro/rpcmultiserv/multiserv.h"
 #include "peer_client.h"
+#include "qerpc_run.h"
 #include "qerpc/grpclimits.h"
 #include "ravlink/useragent/api_unit_grpc_headers.h"
 #include "support/free_port.h"
@@ -134,42 +135,11 @@ void BM_QerpcFace(benchmark::State& state) {
     addSession();
     const auto cmd = static_cast<Command>(state.range(0));
     const int conns = static_cast<int>(state.range(1));
-    const Bytes& key = ostrel::bench::QerpcRunKey();
-    const uint16_t port = testsupport::FreePort();
-    svc::LisConf lis;
-    lis.Uri = "tcp://127.0.0.1:" + std::to_string(port);
-    auto ms = rpcmultiserv::NewMultiServ({lis}, {}, {});
-    ms->SetQerpcService(std::make_shared<qerpc::Service>());
-    ms->SetQErpcServiceRegister([](qerpc::Service& s) { controller::RegisterControllers(s); });
-    auto st = ms->Start();
-    if (!st) {
-        state.SkipWithError(st.error().text().c_str());
-        return;
-    }
-    std::vector<std::unique_ptr<qerpc_peer::PeerClient>> clients;
-    for (int c = 0; c < conns; ++c) {
-        clients.push_back(std::make_unique<qerpc_peer::PeerClient>());
-        std::string error;
-        if (!clients.back()->Connect("tcp", port, {}, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-    }
+    ostrel::bench::QerpcRun run;
+    if (!run.Start(state, conns, [](qerpc::Service& s) { controller::RegisterControllers(s); })) return;
     const std::string body = cmd == kEncode ? encodeReq().SerializeAsString() : DetectNetwork::Req().SerializeAsString();
     const Bytes payload(body.begin(), body.end());
-    const uint64_t cmdId = cmd == kEncode ? ConnQorvppEncode::kCmdID : DetectNetwork::kCmdID;
-    std::vector<double> us;
-    double secs = 0;
-    for (auto _ : state) {
-        secs += ostrel::bench::RunCallers(conns, kCalls / conns + 50, us, [&](int c, int i) {
-            auto& pc = *clients[static_cast<size_t>(c)];
-            pc.SendCmd({cmdId, static_cast<uint64_t>(i + 1), payload}, key);
-            if (pc.ReadFrame(std::chrono::seconds(5)).empty()) state.SkipWithError("no answer");
-        });
-    }
-    clients.clear();
-    state.SetItemsProcessed(static_cast<int64_t>(us.size()));
-    ostrel::bench::ReportLatencies(state, us, secs);
+    run.Measure(state, cmd == kEncode ? ConnQorvppEncode::kCmdID : DetectNetwork::kCmdID, payload, kCalls);
 }
 BENCHMARK(BM_QerpcFace)
     ->ArgsProduct({{kEncode, kDetect}, {1, 32}})
