@@ -93,7 +93,7 @@ void AppInit::init()
     readSetupIni(resolvePath(QLatin1String(kSetupIni)));
     loadTranslators();
     applyStyleSheet(AppData::StyleSheet);
-    initLoginDb();
+    initLoginDb(*OstrelDb::Instance());
 
     cursorHidden = false;
     if (!cursorTimer) {
@@ -171,18 +171,19 @@ void AppInit::applyStyleSheet(const QString &path)
     qApp->setStyleSheet(QString::fromLatin1(end < 0 ? content : content.left(end)));
 }
 
-void AppInit::initLoginDb()
+void AppInit::initLoginDb(OstrelDb &db)
 {
-    OstrelDb *db = OstrelDb::Instance();
-    if (!db->open()) {
+    // Before the first open, which makes the admin row from the password.
+    AppData::loadAccounts();
+    if (!db.open()) {
         APIIT_ERROR() << "open ostrel db fail";
         return;
     }
-    const QList<LocalUser> locals = db->queryLocalUsers();
+    const QList<LocalUser> locals = db.queryLocalUsers();
     if (!locals.isEmpty()) {
         AppData::setLocalUser(locals.first());
     }
-    const QList<PlatformUser> platforms = db->queryPlatformUsers();
+    const QList<PlatformUser> platforms = db.queryPlatformUsers();
     if (!platforms.isEmpty()) {
         AppData::setPlatformUser(platforms.first());
     }

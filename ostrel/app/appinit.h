@@ -22,6 +22,7 @@ namespace varnel {
 template <typename T>
 class SharedInstance;
 }
+class OstrelDb;
 
 class AppInit : public QObject
 {
@@ -53,6 +54,11 @@ public:
     static qint64 msecsToFirstDailyShot(const QDateTime &now);
     QSharedPointer<QTimer> dailyLogTimer() const { return dailyTimer; }
 
+
+    // The accounts of the settings file (the built-in admin's password among
+    // them) into AppData, then the login database opened, its admin row made
+    // at the first open, and its first users into AppData. Part of init().
+    void initLoginDb(OstrelDb &db);
 
     // The signed-in user's configuration database into AppData; false when
     // it could not be opened (the built-in values stay).
@@ -92,7 +98,6 @@ private:
     AppInit();
 
     void initLog();
-    void initLoginDb();
     void startWorkers();
     void stopWorkers();
     void onDailyLogTimeout();

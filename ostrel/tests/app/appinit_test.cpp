@@ -14,7 +14,9 @@
 #include "app/appdata.h"
 #include "app/appevent.h"
 #include "app/appinit.h"
+#include "db/ostreldb.h"
 #include "support/capturedlog.h"
+#include "support/settingsfile.h"
 #include "testgui/helpertest.h"
 
 namespace {
@@ -176,3 +178,27 @@ TEST_F(AppInitTest, DailyLogTimerFirstShotAfterMidnightThenDaily)
 }
 
 }  // namespace
+
+// A first start: the settings' password becomes the built-in admin's, so
+// that a new user can sign in; without it there is nobody to sign in as.
+TEST_F(AppInitTest, FirstStartMakesTheAdminFromTheSettingsPassword)
+{
+    {
+        QTemporaryDir dir;
+        SettingsFile settings("default_device_password = 406172\n");
+        OstrelDb db(dir.path());
+        AppInit::Instance()->initLoginDb(db);
+        const QList<LocalUser> users = db.queryLocalUsers();
+        ASSERT_EQ(users.size(), 1);
+        EXPECT_EQ(users.first().UserName, QStringLiteral("admin"));
+        EXPECT_EQ(users.first().Password, QStringLiteral("406172"));
+        EXPECT_EQ(AppData::localUser().UserName, QStringLiteral("admin"));
+        db.close();
+    }
+    QTemporaryDir dir;
+    SettingsFile empty("");
+    OstrelDb db(dir.path());
+    AppInit::Instance()->initLoginDb(db);
+    EXPECT_TRUE(db.queryLocalUsers().isEmpty());
+    db.close();
+}
