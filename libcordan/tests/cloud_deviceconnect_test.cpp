@@ -138,6 +138,36 @@ TEST_F(DeviceConnectTest, RefusedAudioPausesVideoAgain) {
     EXPECT_EQ(log.count("live video start [cam-1:0] err 15100", Logger::Error), 1);
 }
 
+// The agent passes a camera's refusal of a start on with result 0 and the
+// camera's code in the body: a refused start, and no stream runs.
+TEST_F(DeviceConnectTest, ACameraCodeInTheBodyIsARefusedStart) {
+    connectDevice();
+    a().clearRecords();
+    RouteScript refused;
+    refused.result = 0;
+    refused.body = R"({"code":5})";
+    cloudtest::CloudLog log;
+    a().scriptOnce("connvideoplay", refused);
+    EXPECT_EQ(dev().enableMediaTransmit(0, 0, true), DeviceError);
+    EXPECT_FALSE(dev().getStreamEnabled(0));
+    EXPECT_EQ(log.count("cam-1 --> conn video play reply 5", Logger::Error), 1);
+
+    a().scriptOnce("connaudioplay", refused);
+    EXPECT_EQ(dev().enableMediaTransmit(0, 0, true), DeviceError);
+    EXPECT_FALSE(dev().getStreamEnabled(0));
+    EXPECT_EQ(routes(), (std::vector<std::string>{"connvideoplay", "connvideoplay", "connaudioplay", "connvideopause"}));
+
+    a().scriptOnce("conntalkbackplay", refused);
+    EXPECT_EQ(dev().startTalk(0), Failed);
+
+    RouteScript started;
+    started.result = 0;
+    started.body = R"({"code":0,"qos":1})";
+    a().scriptOnce("connvideoplay", started);
+    EXPECT_EQ(dev().enableMediaTransmit(0, 0, true), Success);
+    EXPECT_TRUE(dev().getStreamEnabled(0));
+}
+
 TEST_F(DeviceConnectTest, StoppingSendsBothPausesEvenWhenOneFails) {
     connectDevice();
     ASSERT_EQ(dev().enableMediaTransmit(0, 0, true), Success);

@@ -174,6 +174,9 @@ private:
     // agent's reply for the members that read its body.
     int runCommand(const Command& command, QVariantMap request, QVariantMap& reply, int timeoutMs = 5000);
     int runCommand(const Command& command, QVariantMap request);
+    // A stream start: the agent passes a camera's refusal on with result 0
+    // and the camera's "code" in the body, which makes it a refused start.
+    int runStartCommand(const Command& command, QVariantMap request);
     // {"session_id", "did"} (and "channel" when given).
     QVariantMap baseRequest();
     QVariantMap channelRequest(int channel);

@@ -113,19 +113,30 @@ int QorvDeviceImpl::runCommand(const Command& command, QVariantMap request) {
     return runCommand(command, std::move(request), reply);
 }
 
+int QorvDeviceImpl::runStartCommand(const Command& command, QVariantMap request) {
+    QVariantMap reply;
+    const int result = runCommand(command, std::move(request), reply);
+    if (result != 0) return result;
+    const int code = QorvReply::toInt(reply.value(QStringLiteral("body")).toMap().value(QStringLiteral("code")));
+    if (code != 0) CORDAN_ERROR(kTag) << QString::fromLatin1(command.replyText).arg(getDebugTitle()).arg(code);
+    return code;
+}
+
 // ---- live video, audio and talk ----
 
 int QorvDeviceImpl::connVideoPlay(int channel) {
     QVariantMap request = channelRequest(channel);
     request.insert(QStringLiteral("qos"), 1);
-    return runCommand(command(VideoPlay), request);
+    return runStartCommand(command(VideoPlay), request);
 }
 
 int QorvDeviceImpl::connVideoPause(int channel) { return runCommand(command(VideoPause), channelRequest(channel)); }
-int QorvDeviceImpl::connAudioPlay(int channel) { return runCommand(command(AudioPlay), channelRequest(channel)); }
+int QorvDeviceImpl::connAudioPlay(int channel) {
+    return runStartCommand(command(AudioPlay), channelRequest(channel));
+}
 int QorvDeviceImpl::connAudioPause(int channel) { return runCommand(command(AudioPause), channelRequest(channel)); }
 int QorvDeviceImpl::connTalkbackPlay(int channel) {
-    return runCommand(command(TalkbackPlay), channelRequest(channel));
+    return runStartCommand(command(TalkbackPlay), channelRequest(channel));
 }
 int QorvDeviceImpl::connTalkbackPause(int channel) {
     return runCommand(command(TalkbackPause), channelRequest(channel));
@@ -249,7 +260,7 @@ int QorvDeviceImpl::connHistoryPlay(int channel, qint64 startTime) {
     QVariantMap request = channelRequest(channel);
     request.insert(QStringLiteral("file_id"), 0);
     request.insert(QStringLiteral("start_time"), startTime);
-    return runCommand(command(HistoryPlay), request);
+    return runStartCommand(command(HistoryPlay), request);
 }
 
 int QorvDeviceImpl::connHistoryPause(int channel, int fileId) {
