@@ -480,7 +480,9 @@ TEST_F(SchedulePage, StopScheduleEndsTheWorkerAndKeepsStarted)
     makePage();
     ASSERT_TRUE(waitUntilPumping([&] { return qtThreads() == before + 1; }));
     page->stopSchedule();
-    EXPECT_EQ(qtThreads(), before);
+    // The worker has ended when the stop returns; its task may linger in
+    // /proc for a moment while the thread library finishes it.
+    EXPECT_TRUE(waitUntilPumping([&] { return qtThreads() == before; })) << qtThreads();
     EXPECT_TRUE(AppData::recordSchedule().others.Started);
     EXPECT_TRUE(stored("Others").value(QStringLiteral("Started")).toBool());
 }
