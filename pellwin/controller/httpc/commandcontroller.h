@@ -21,12 +21,12 @@ public:
     using Resp = typename Cmd::Resp;
 
     void Get() override { ServeGet(*Ctx); }
-    void Post() override { ServePost(*Ctx, Spec()); }
+    void Post() override { ServePost(*Ctx, Endpoint()); }
 
-    static const CommandSpec& Spec() {
-        static const CommandSpec spec =
-            MakeSpec(Cmd::Row(), &newRequest, &newResponse, Cmd::Logic() ? &operate : nullptr);
-        return spec;
+    static const CommandEndpoint& Endpoint() {
+        static const CommandEndpoint endpoint =
+            MakeEndpoint(Cmd::Row(), &newRequest, &newResponse, Cmd::Logic() ? &operate : nullptr);
+        return endpoint;
     }
 
 private:

@@ -29,7 +29,7 @@ constexpr uint64_t kCodeUnavailable = 1;
 // One request from decoding to its closing line; shared with the step that
 // runs after the answer, which outlives the controller.
 struct Exchange {
-    const CommandSpec* spec = nullptr;
+    const CommandEndpoint* endpoint = nullptr;
     std::shared_ptr<Message> req;
     std::shared_ptr<const Message> resp;
     qorvtx::ContextPtr ctx;
@@ -69,7 +69,7 @@ std::string requestLogJson(const Message& req) {
 // The request context: CreateSession's carries the request id and its own
 // logger, every other one the request value of this front end.
 void makeContext(Exchange& x, const httpserver::Request& r) {
-    if (x.spec->row->req == ReqKind::Create) {
+    if (x.endpoint->row->req == ReqKind::Create) {
         qorvtx::HTTPRequest from;
         from.remoteAddr = r.RemoteAddr;
         from.reqIdHeader = r.Header("req_id");
@@ -91,7 +91,7 @@ void makeContext(Exchange& x, const httpserver::Request& r) {
 void logDecodeFailure(const Exchange& x, std::string_view body, const Error& e) {
     const std::string msg = Sprintf("http, json.Unmarshal(s.Ctx.Input.RequestBody, req), %s.", e.text());
     std::string redacted;
-    if (x.spec->secretRequest) {
+    if (x.endpoint->secretRequest) {
         x.log->Errorw(msg, "req", static_cast<int64_t>(body.size()), "ip", x.ip);
     } else if (logs::RedactJson(body, redacted)) {
         x.log->Errorw(msg, "req", redacted, "ip", x.ip);
@@ -102,14 +102,14 @@ void logDecodeFailure(const Exchange& x, std::string_view body, const Error& e) 
 
 void closingLine(const Exchange& x) {
     const int64_t callMs = common::GetTimeMs() - x.start;
-    const std::string method(x.spec->name);
+    const std::string method(x.endpoint->name);
     if (x.err) {
         x.log->Errorw(Sprintf("http, step: %s, %s.", x.step, x.err->text()), "code", x.code, "method", method,
                       "call_ms", callMs, "req", logs::Json{requestLogJson(*x.req)}, "ip", x.ip);
-    } else if (x.spec->row->post == PostKind::AlertPlay) {
+    } else if (x.endpoint->row->post == PostKind::AlertPlay) {
         // A served playback by alert logs its own steps.
         return;
-    } else if (x.spec->requestInInfoLine) {
+    } else if (x.endpoint->requestInInfoLine) {
         x.log->Infow("http, pprof.", "code", x.code, "method", method, "call_ms", callMs, "req",
                      logs::Json{requestLogJson(*x.req)}, "ip", x.ip);
     } else {
@@ -143,8 +143,8 @@ bool runsOperation(ReqKind k) {
 
 }  // namespace
 
-CommandSpec MakeSpec(const CommandRow& row, MessageMaker newRequest, MessageMaker newResponse, Operation operation) {
-    CommandSpec s;
+CommandEndpoint MakeEndpoint(const CommandRow& row, MessageMaker newRequest, MessageMaker newResponse, Operation operation) {
+    CommandEndpoint s;
     s.row = &row;
     s.name = row.name;
     s.newRequest = newRequest;
@@ -162,12 +162,12 @@ void ServeGet(httpserver::HttpContext& http) {
     http.Resp.Write(kGetText);
 }
 
-void ServePost(httpserver::HttpContext& http, const CommandSpec& spec) {
+void ServePost(httpserver::HttpContext& http, const CommandEndpoint& endpoint) {
     auto x = std::make_shared<Exchange>();
     x->start = common::GetTimeMs();
-    x->spec = &spec;
-    x->req = spec.newRequest();
-    const CommandRow& row = *spec.row;
+    x->endpoint = &endpoint;
+    x->req = endpoint.newRequest();
+    const CommandRow& row = *endpoint.row;
     const bool compact = http.Conf.RunMode == "prod";
     makeContext(*x, http.Req);
 
@@ -189,39 +189,39 @@ void ServePost(httpserver::HttpContext& http, const CommandSpec& spec) {
         refused = x->err.has_value();
     }
     if (!refused) {
-        x->step = "l.L" + std::string(spec.name);
-        if (runsOperation(row.req) && !spec.operation) {
+        x->step = "l.L" + std::string(endpoint.name);
+        if (runsOperation(row.req) && !endpoint.operation) {
             x->code = kCodeUnavailable;
-            x->err = Error::Format("%s: its logic is not in this build", std::string(spec.name));
+            x->err = Error::Format("%s: its logic is not in this build", std::string(endpoint.name));
         } else if (runsOperation(row.req)) {
-            Outcome out = spec.operation(x->ctx, *x->req);
+            Outcome out = endpoint.operation(x->ctx, *x->req);
             x->resp = std::move(out.resp);
             x->code = out.code;
             x->err = std::move(out.err);
         } else {
-            x->resp = spec.newResponse();
+            x->resp = endpoint.newResponse();
             x->code = 0;
         }
     }
     // The alert after-step fills the answer ("did", "imgurl"), so it runs
     // before the reply; every other one after it. The answers are made
     // mutable by newResponse, so the const view may be dropped here.
-    const bool postBeforeReply = x->spec->row->post == PostKind::AlertPlay;
+    const bool postBeforeReply = x->endpoint->row->post == PostKind::AlertPlay;
     if (postBeforeReply) {
-        if (!x->resp) x->resp = spec.newResponse();
-        PostCall(x->spec->row->post, x->ctx, *x->req, const_cast<Message*>(x->resp.get()), x->code);
+        if (!x->resp) x->resp = endpoint.newResponse();
+        PostCall(x->endpoint->row->post, x->ctx, *x->req, const_cast<Message*>(x->resp.get()), x->code);
     }
     if (refused) {
         writeEnvelope(http, httpserver::FailureEnvelope(x->code, x->err->text(), compact));
     } else if (x->code != 0) {
         writeEnvelope(http, httpserver::FailureEnvelope(x->code, x->err ? x->err->text() : std::string(), compact));
     } else {
-        if (!x->resp) x->resp = spec.newResponse();
+        if (!x->resp) x->resp = endpoint.newResponse();
         answerSuccess(http, *x->resp, compact);
     }
 
     http.AfterSend([x, postBeforeReply] {
-        const CommandRow& r = *x->spec->row;
+        const CommandRow& r = *x->endpoint->row;
         if (r.post != PostKind::Empty && !postBeforeReply)
             PostCall(r.post, x->ctx, *x->req, const_cast<Message*>(x->resp.get()), x->code);
         closingLine(*x);

@@ -35,7 +35,7 @@ using Operation = Outcome (*)(const qorvtx::ContextPtr& ctx, const Message& req)
 using MessageMaker = std::shared_ptr<Message> (*)();
 
 // One command as the pattern sees it, made once per command type.
-struct CommandSpec {
+struct CommandEndpoint {
     const CommandRow* row = nullptr;
     std::string_view name;
     MessageMaker newRequest = nullptr;
@@ -45,10 +45,10 @@ struct CommandSpec {
     bool requestInInfoLine = false;
 };
 
-// The spec's derived flags filled from the row and the request record.
-CommandSpec MakeSpec(const CommandRow& row, MessageMaker newRequest, MessageMaker newResponse, Operation operation);
+// The endpoint's derived flags filled from the row and the request record.
+CommandEndpoint MakeEndpoint(const CommandRow& row, MessageMaker newRequest, MessageMaker newResponse, Operation operation);
 
 void ServeGet(httpserver::HttpContext& http);
-void ServePost(httpserver::HttpContext& http, const CommandSpec& spec);
+void ServePost(httpserver::HttpContext& http, const CommandEndpoint& endpoint);
 
 }  // namespace pellwin::controller::httpc
