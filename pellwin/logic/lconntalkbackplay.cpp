@@ -16,8 +16,11 @@ PELLWIN_LOGIC_FUNCTION(ConnTalkbackPlay) {
     auto info = uauser::TalkbackPlay(l, req.channel());
     if (!info.ok())
         return Fail(reply, kCodeDeviceFailed, Error::Format("conn.TalkbackPlay(%v), %s", req.channel(), info.error()));
-    // The rate of the audio the client will send.
-    const int64_t clientRate = req.rate() == 0 ? aconvert::kDefaultClientRate : req.rate();
+    // The rate of the audio the client will send, written into the request
+    // itself: the front end's request log shows the rate talk-back runs at.
+    // Every front end owns its request object, made as a mutable message.
+    if (req.rate() == 0) const_cast<ConnTalkbackPlay::Req&>(req).set_rate(aconvert::kDefaultClientRate);
+    const int64_t clientRate = req.rate();
     const auto& a = info.value();
     FillAudioReply(a, *reply);
 
