@@ -25,7 +25,8 @@ using Check = std::optional<Refusal>;
 template <typename CamReq, typename CamResp, typename MakeClient>
 Result<std::shared_ptr<CamResp>> CameraCall(uauser::Ravlink& link, const char* name, MakeClient&& make,
                                             const CamReq& req) {
-    if (Status st = link.Usable(); !st) return st.error();
+    // Sent on the transport as it stands, with no test of the link first: a
+    // closed link fails the call with the transport's own reason.
     auto conn = link.GetConn();
     if (!conn) return Error("conn is nil");
     auto r = make(conn).QECall(uauser::ravcall::CallContext(conn), req);

@@ -1,8 +1,6 @@
 // Data sent to the camera over the HTTP routes: A/V packets of the client's
 // talk path in order and intact, customer data and file pieces; and the
 // camera's audio conversions opened by the audio and talk-back starts.
-#include <openssl/evp.h>
-
 #include "camera_endpoints.h"
 #include "common/aconvert/aconvert.h"
 #include "common/global/ravlink_av.h"
@@ -10,13 +8,6 @@
 
 namespace pellwin::httpc_test {
 namespace {
-
-std::string base64(const Bytes& b) {
-    std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), b.data(), static_cast<int>(b.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
 
 class CameraData : public CameraEndpoints {
 protected:
@@ -63,7 +54,7 @@ TEST_F(CameraData, APacketsOfTheTalkPathArriveInOrderAndIntact) {
             "WriteAVData",
             Sprintf(R"({"session_id":"%s","av":{"did":"%s","iframe":%s,"av_format":102,"av_channel":1,)"
                     R"("av_seq":%d,"timestamp_ms":%d,"payload":"%s"}})",
-                    o.sid, o.did, i % 10 == 0 ? "true" : "false", i + 1, 1700000000000LL + i * 20, base64(p)));
+                    o.sid, o.did, i % 10 == 0 ? "true" : "false", i + 1, 1700000000000LL + i * 20, Base64(p)));
         ASSERT_EQ(e.result, 0u) << i << ": " << e.errorMsg;
         EXPECT_EQ(e.body, "{}");
     }
@@ -85,7 +76,7 @@ TEST_F(CameraData, CustomerDataAndFilePiecesReachTheCamera) {
     auto o = open("cd-data");
     Client c(agent());
     const Bytes custom{0x00, 0x7f, 0x80, 0xff, 0x10};
-    Envelope e = c.Command("WriteCustomerData", body(o, Sprintf(R"("payload":"%s")", base64(custom))));
+    Envelope e = c.Command("WriteCustomerData", body(o, Sprintf(R"("payload":"%s")", Base64(custom))));
     ASSERT_EQ(e.result, 0u) << e.errorMsg;
     EXPECT_EQ(e.body, "{}");
     const auto customs = framesOf(o, packets::PacketKind::Customer, 1);
@@ -93,7 +84,7 @@ TEST_F(CameraData, CustomerDataAndFilePiecesReachTheCamera) {
     EXPECT_EQ(customs[0].payload, custom);
 
     const Bytes piece(3000, 0x5a);
-    e = c.Command("WriteFileData", body(o, Sprintf(R"("fileid":77,"offset":8192,"payload":"%s")", base64(piece))));
+    e = c.Command("WriteFileData", body(o, Sprintf(R"("fileid":77,"offset":8192,"payload":"%s")", Base64(piece))));
     ASSERT_EQ(e.result, 0u) << e.errorMsg;
     const auto files = framesOf(o, packets::PacketKind::File, 1);
     ASSERT_EQ(files.size(), 1u);
@@ -124,7 +115,7 @@ TEST_F(CameraData, CustomerDataAndFilePiecesReachTheCamera) {
 TEST_F(CameraData, AHugePacketIsRefusedWithoutHarm) {
     auto o = open("cd-huge");
     Client c(agent());
-    const std::string big = base64(Bytes(16u << 20, 0x33));
+    const std::string big = Base64(Bytes(16u << 20, 0x33));
     const Envelope e = c.Command(
         "WriteAVData", Sprintf(R"({"session_id":"%s","av":{"did":"%s","av_format":102,"payload":"%s"}})", o.sid,
                                o.did, big));

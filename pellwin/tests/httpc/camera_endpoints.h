@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <string>
@@ -21,6 +22,14 @@ namespace pellwin::httpc_test {
 
 using namespace std::chrono_literals;
 using ostrel::testsupport::waitUntil;
+
+// Standard Base64 with padding, as the API writes bytes.
+inline std::string Base64(const Bytes& b) {
+    std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), b.data(), static_cast<int>(b.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
 
 class CameraEndpoints : public AgentTest {
 protected:

@@ -2,7 +2,6 @@
 // channel commands reach an opened camera with exactly their fields, its
 // answers come back in the envelope, and its refusals, silence and closed
 // links answer 49 with the command's text.
-#include <openssl/evp.h>
 #include <rapidjson/document.h>
 
 #include <atomic>
@@ -178,10 +177,11 @@ TEST_F(LiveView, DirectCommandsAnswer49ForARefusalOrNoAnswer) {
     EXPECT_EQ(quiet.result, 49u);
     EXPECT_EQ(quiet.errorMsg.rfind("ChanState.QECall(), ", 0), 0u) << quiet.errorMsg;
 
+    // Sent straight on the transport, with no test of the link first.
     closeLinkKeepListed(o);
     const Envelope closed = c.Command("ConnChanState", body(o));
     EXPECT_EQ(closed.result, 49u);
-    EXPECT_EQ(closed.errorMsg, "当前连接已经断开");
+    EXPECT_EQ(closed.errorMsg.rfind("ChanState.QECall(), ", 0), 0u) << closed.errorMsg;
 }
 
 TEST_F(LiveView, TalkbackWithoutRateRunsAt48000AndLogsItsRequest) {

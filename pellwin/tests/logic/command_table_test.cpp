@@ -68,7 +68,16 @@ TEST(LogicCommands, ClosedAndNeverDialledConnectionsSendNothing) {
         SCOPED_TRACE(Sprintf("%s (%d)", row.name, row.camId));
         Outcome closed = row.run(c.ctx, c.did);
         EXPECT_EQ(closed.code, row.failCode);
-        EXPECT_EQ(closed.error.value_or(""), FailLead(row, c.did) + "当前连接已经断开");
+        const std::string lead = FailLead(row, c.did);
+        if (lead.empty() && row.failCode == 49) {
+            // A camera-client row: sent straight on the transport, which
+            // gives its own reason.
+            const std::string call = Sprintf("%s.QECall(), ", row.name);
+            EXPECT_EQ(closed.error.value_or("").rfind(call, 0), 0u) << closed.error.value_or("");
+            EXPECT_GT(closed.error.value_or("").size(), call.size());
+        } else {
+            EXPECT_EQ(closed.error.value_or(""), lead + "当前连接已经断开");
+        }
         Outcome nil = row.run(c.ctx, "cam-idle");
         EXPECT_EQ(nil.code, row.failCode);
         EXPECT_EQ(nil.error.value_or(""), FailLead(row, "cam-idle") + "conn is nil");

@@ -1,0 +1,171 @@
+// Directories, files and the storage card over the HTTP routes: the
+// request's values reach the camera unchanged, the listing comes back with
+// every entry key, refused values send nothing, and refusals, silence and
+// closed links answer 49.
+#include "camera_endpoints.h"
+
+namespace pellwin::httpc_test {
+namespace {
+
+constexpr uint64_t kDirCreate = 2700, kDirList = 2703, kFileAdd = 2704, kFileDel = 2705, kFileStart = 2690,
+                   kFileStop = 2691, kStorageInfo = 2653, kStorageFormat = 2654;
+
+class StorageFiles : public CameraEndpoints {};
+
+TEST_F(StorageFiles, EachRouteCarriesItsValuesToTheCameraAndBack) {
+    const struct {
+        const char* command;
+        const char* more;
+        uint64_t camId;
+        const char* answer;
+        const char* sent;
+        const char* reply;
+    } rows[] = {
+        {"ConnDirCreate", R"("dir_path":"/sd","dir_name":"a")", kDirCreate, "{}", R"({"dir_path":"/sd","dir_name":"a"})",
+         "{}"},
+        {"ConnDirDel", R"("dir_path":"/sd","dir_name":"a")", 2701, "{}", R"({"dir_path":"/sd","dir_name":"a"})", "{}"},
+        {"ConnDirEdit", R"("dir_path":"/sd","old_dir_name":"a","new_dir_name":"b")", 2702, "{}",
+         R"({"dir_path":"/sd","old_dir_name":"a","new_dir_name":"b"})", "{}"},
+        {"ConnDirList", R"("dir_path":"/sd/rec","page":1,"page_size":20,"filter_ftype":[1],"filter_attr":[2,3])", kDirList,
+         R"({"total":1,"lists":[{"name":"a.mp4","ftype":1,"owner_group":"g","owner_user":"u","last_timesec":1766880000,)"
+         R"("size":4096,"acl_str":"rw-","attr":2,"video_sec":60,"file_id":42,"thum_fid":43}]})",
+         R"({"dir_path":"/sd/rec","page":1,"page_size":20,"filter_ftype":[1],"filter_attr":[2,3]})",
+         R"({"total":1,"lists":[{"name":"a.mp4","ftype":1,"owner_group":"g","owner_user":"u","last_timesec":1766880000,)"
+         R"("size":4096,"acl_str":"rw-","attr":2,"video_sec":60,"file_id":42,"thum_fid":43}]})"},
+        // Only the attribute filter differs: the camera sees the difference.
+        {"ConnDirList", R"("dir_path":"/sd/rec","page":1,"page_size":20,"filter_ftype":[1],"filter_attr":[4])", kDirList,
+         R"({"total":3})", R"({"dir_path":"/sd/rec","page":1,"page_size":20,"filter_ftype":[1],"filter_attr":[4]})",
+         R"({"total":3,"lists":null})"},
+        {"ConnFileAdd",
+         R"("dir_path":"/sd","file_id":42,"file_name":"a","create_timesec":1766880000,"total_size":10,"file_suffix":"mp4","file_body":"AQI=")",
+         kFileAdd, R"({"code":0})",
+         R"({"dir_path":"/sd","file_id":42,"file_name":"a","create_timesec":1766880000,"total_size":10,"file_suffix":"mp4","file_body":"AQI="})",
+         R"({"code":0})"},
+        {"ConnFileAttrSet", R"("dir_path":"/sd","file_ids":[1,2],"attr":3)", 2709, "{}",
+         R"({"dir_path":"/sd","file_ids":[1,2],"attr":3})", "{}"},
+        {"ConnFileDel", R"("dir_path":"/sd","file_id":[42])", kFileDel, "{}", R"({"dir_path":"/sd","file_id":[42]})",
+         "{}"},
+        {"ConnFileEdit", R"("dir_path":"/sd","file_id":42,"file_name":"b")", 2706, "{}",
+         R"({"dir_path":"/sd","file_id":42,"file_name":"b"})", "{}"},
+        {"ConnFileStart", R"("file_id":42,"length":40960)", kFileStart,
+         R"({"code":0,"total_size":40960,"file_hash":"9f86d081"})", R"({"file_id":42,"length":40960})",
+         R"({"code":0,"total_size":40960,"file_hash":"9f86d081"})"},
+        {"ConnFileStop", R"("file_id":42)", kFileStop, "{}", R"({"file_id":42})", "{}"},
+        {"ConnFileThumList", R"("thum_fid":43,"thum_mode":1)", 2708, R"({"thum_fid":43,"thum_body":"AQI="})",
+         R"({"thum_fid":43,"thum_mode":1})", R"({"thum_fid":43,"thum_body":"AQI="})"},
+        {"ConnStorageInfo", R"("channel":0)", kStorageInfo, R"({"status":1,"total_size":1000,"use_size":200})", "{}",
+         R"({"status":1,"total_size":1000,"use_size":200})"},
+        // The format's own code goes into the body, apart from the result.
+        {"ConnStorageFormat", "", kStorageFormat, R"({"code":7})", "{}", R"({"code":7})"},
+    };
+    auto o = open("sf-rows");
+    Client c(agent());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Sprintf("%s %s", row.command, row.more));
+        answer(o, row.camId, row.answer);
+        const size_t before = requests(o, row.camId).size();
+        const Envelope e = c.Command(row.command, body(o, row.more));
+        EXPECT_EQ(e.result, 0u) << e.errorMsg;
+        EXPECT_EQ(e.body, row.reply);
+        const auto seen = requests(o, row.camId);
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().json, row.sent) << seen.back().jsonError;
+    }
+}
+
+TEST_F(StorageFiles, RefusedValuesSendNothing) {
+    auto o = open("sf-values");
+    Client c(agent());
+    const struct {
+        const char* command;
+        const char* more;
+        uint64_t result;
+        const char* text;  // none: the decoder's
+    } rows[] = {
+        {"ConnDirList", R"("dir_path":"/sd","page_size":0)", 102, "pageSize: 0, 取值范围是1-50"},
+        {"ConnDirList", R"("dir_path":"/sd","page_size":51)", 102, "pageSize: 51, 取值范围是1-50"},
+        {"ConnFileAdd", R"("dir_path":"/sd","file_id":42,"create_timesec":0)", 104,
+         "dirPath, fileId, createTimesec 存在空值"},
+        {"ConnFileAdd", R"("dir_path":"/sd","file_id":0,"create_timesec":1)", 104,
+         "dirPath, fileId, createTimesec 存在空值"},
+        {"ConnFileAdd", R"("dir_path":"","file_id":42,"create_timesec":1)", 104,
+         "dirPath, fileId, createTimesec 存在空值"},
+        {"ConnFileDel", R"("dir_path":"/sd","file_id":42)", 32, nullptr},
+        {"ConnFileAdd", R"("dir_path":"/sd","file_id":42,"create_timesec":1,"file_body":"**")", 32, nullptr},
+        {"ConnFileDel", R"("dir_path":"/sd","file_id":[18446744073709551616])", 32, nullptr},
+        {"ConnHistoryDel", R"("file_id":[[1]])", 32, nullptr},
+    };
+    const size_t before = commandsReceived(o);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(Sprintf("%s %s", r.command, r.more));
+        const Envelope e = c.Command(r.command, body(o, r.more));
+        EXPECT_EQ(e.result, r.result);
+        if (r.text) EXPECT_EQ(e.errorMsg, r.text);
+        else EXPECT_FALSE(e.errorMsg.empty());
+    }
+    EXPECT_EQ(commandsReceived(o), before);
+}
+
+TEST_F(StorageFiles, FileRecvRateAnswersEmptyAndSendsNothing) {
+    auto o = open("sf-rate");
+    Client c(agent());
+    const size_t before = commandsReceived(o);
+    for (const char* more : {"", R"("file_id":42,"recv_size":4096)", R"("file_id":1,"recv_size":-1)"}) {
+        SCOPED_TRACE(more);
+        const Envelope e = c.Command("ConnFileRecvRate", body(o, more));
+        EXPECT_EQ(e.result, 0u) << e.errorMsg;
+        EXPECT_EQ(e.body, "{}");
+    }
+    EXPECT_EQ(c.Command("ConnFileRecvRate", Sprintf(R"({"session_id":"%s","did":""})", o.sid)).result, 104u);
+    EXPECT_EQ(commandsReceived(o), before);
+}
+
+TEST_F(StorageFiles, RefusalsSilenceAndClosedLinksAnswer49) {
+    auto o = open("sf-fail");
+    Client c(agent());
+    const struct {
+        const char* command;
+        const char* more;
+        uint64_t camId;
+        const char* refused;  // the whole text for camera code 5
+    } rows[] = {
+        {"ConnDirCreate", R"("dir_path":"/sd","dir_name":"a")", kDirCreate, "conn.DirCreate(/sd, a), DirCreate, Code: 5"},
+        {"ConnDirList", R"("dir_path":"/sd","page_size":5)", kDirList, "DirList, Code: 5"},
+        {"ConnFileAdd", R"("dir_path":"/sd","file_id":42,"create_timesec":1)", kFileAdd, "FileAdd, Code: 5"},
+        {"ConnFileDel", R"("dir_path":"/sd","file_id":[42])", kFileDel, "FileDel, Code: 5"},
+        {"ConnFileStart", R"("file_id":42)", kFileStart, "FileStart, Code: 5"},
+        {"ConnStorageInfo", "", kStorageInfo, "StorageInfo, Code: 5"},
+        {"ConnStorageFormat", "", kStorageFormat, "conn.StorageFormat(0), StorageFormat, Code: 5"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.command);
+        answer(o, r.camId, "{}", 5);
+        const Envelope e = c.Command(r.command, body(o, r.more));
+        EXPECT_EQ(e.result, 49u);
+        EXPECT_EQ(e.errorMsg, r.refused);
+        EXPECT_EQ(e.body, R"("")");
+    }
+
+    shortTimeout(o, 200);
+    qerpc_peer::Reply silent;
+    silent.silent = true;
+    o.cam->Script(kStorageInfo, silent);
+    const Envelope quiet = c.Command("ConnStorageInfo", body(o));
+    EXPECT_EQ(quiet.result, 49u);
+    EXPECT_EQ(quiet.errorMsg.rfind("StorageInfo.QECall(), ", 0), 0u) << quiet.errorMsg;
+
+    closeLinkKeepListed(o);
+    const Envelope stop = c.Command("ConnFileStop", body(o, R"("file_id":42)"));
+    EXPECT_EQ(stop.result, 49u);
+    EXPECT_EQ(stop.errorMsg, "conn.FileStop(0), 当前连接已经断开");
+    const Envelope format = c.Command("ConnStorageFormat", body(o));
+    EXPECT_EQ(format.result, 49u);
+    EXPECT_EQ(format.errorMsg, "conn.StorageFormat(0), 当前连接已经断开");
+    // Sent straight on the transport, which gives its own reason.
+    const Envelope del = c.Command("ConnFileDel", body(o, R"("dir_path":"/sd","file_id":[42])"));
+    EXPECT_EQ(del.result, 49u);
+    EXPECT_EQ(del.errorMsg.rfind("FileDel.QECall(), ", 0), 0u) << del.errorMsg;
+}
+
+}  // namespace
+}  // namespace pellwin::httpc_test
