@@ -70,8 +70,9 @@ private:
 // certificates, and every test leaves the session table empty.
 class AgentTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!agent_) agent_ = new AgentUnderTest();
+    static void SetUpTestSuite() { StartAgent({}); }
+    static void StartAgent(testsupport::AgentOptions options) {
+        if (!agent_) agent_ = new AgentUnderTest(std::move(options));
     }
     static void TearDownTestSuite() {
         delete agent_;
