@@ -167,5 +167,35 @@ TEST_F(StorageFiles, RefusalsSilenceAndClosedLinksAnswer49) {
     EXPECT_EQ(del.errorMsg.rfind("FileDel.QECall(), ", 0), 0u) << del.errorMsg;
 }
 
+TEST_F(StorageFiles, LargeAndOddCameraAnswersAreCopiedWhole) {
+    auto o = open("sf-large");
+    Client c(agent());
+    // Thousands of entries in one listing.
+    std::string lists;
+    for (int i = 0; i < 5000; ++i) lists += Sprintf(R"(%s{"name":"f%d","file_id":%d})", i ? "," : "", i, i + 1);
+    answer(o, kDirList, Sprintf(R"({"total":5000,"lists":[%s]})", lists));
+    const Envelope many = c.Command("ConnDirList", body(o, R"("dir_path":"/sd","page_size":50)"));
+    ASSERT_EQ(many.result, 0u) << many.errorMsg;
+    EXPECT_NE(many.body.find(R"({"name":"f4999","ftype":0,)"), std::string::npos);
+
+    // A name that is no UTF-8 (total 1, one entry named FF FE): the
+    // message codec refuses the answer, and the link carries on.
+    qerpc_peer::Reply odd;
+    odd.payload = Bytes{0x08, 0x01, 0x12, 0x04, 0x0a, 0x02, 0xff, 0xfe};
+    o.cam->Script(kDirList, odd);
+    const Envelope named = c.Command("ConnDirList", body(o, R"("dir_path":"/sd","page_size":50)"));
+    EXPECT_EQ(named.result, 49u);
+    EXPECT_EQ(named.errorMsg.rfind("DirList.QECall(), ", 0), 0u) << named.errorMsg;
+    answer(o, kDirList, R"({"total":0})");
+    EXPECT_EQ(c.Command("ConnDirList", body(o, R"("dir_path":"/sd","page_size":50)")).result, 0u);
+
+    // A thumbnail of several MB.
+    const Bytes picture(4u << 20, 0xd8);
+    answer(o, 2708, Sprintf(R"({"thum_fid":5,"thum_body":"%s"})", Base64(picture)));
+    const Envelope thumb = c.Command("ConnFileThumList", body(o, R"("thum_fid":5)"));
+    ASSERT_EQ(thumb.result, 0u) << thumb.errorMsg;
+    EXPECT_EQ(thumb.body, Sprintf(R"({"thum_fid":5,"thum_body":"%s"})", Base64(picture)));
+}
+
 }  // namespace
 }  // namespace pellwin::httpc_test
