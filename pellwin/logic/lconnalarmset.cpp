@@ -12,7 +12,7 @@ PELLWIN_LOGIC_FUNCTION(ConnAlarmSet) {
         ctx, req.did(), [&](uauser::Ravlink& l) { return uauser::AlarmSet(l, req.channel(), alarm); }, NoFill{},
         [&] {
             return Sprintf("conn.AlarmSet(%v, %v)", req.channel(),
-                           Sprintf("{%d %d %d %d}", alarm.Motion, alarm.Sound, alarm.Smoke, alarm.Shadow));
+                           Sprintf("&{%d %d %d %d}", alarm.Motion, alarm.Sound, alarm.Smoke, alarm.Shadow));
         });
 }
 

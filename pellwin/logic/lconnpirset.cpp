@@ -5,6 +5,13 @@
 
 namespace pellwin::logic {
 
-PELLWIN_LOGIC_FUNCTION(ConnPirSet) { return PELLWIN_CAMERA_ROW(ConnPirSet, PirSet, ctx, req, NoChecks); }
+// A request without its sensor setting has nothing to send.
+PELLWIN_LOGIC_FUNCTION(ConnPirSet) {
+    auto noSetting = [&]() -> Check {
+        if (!req.has_pir()) return Refusal{kCodeParam, Error("req.Pir 不能为空")};
+        return std::nullopt;
+    };
+    return PELLWIN_CAMERA_ROW(ConnPirSet, PirSet, ctx, req, noSetting);
+}
 
 }  // namespace pellwin::logic

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "pbjson/base64.h"
+#include "pbjson/nullentry.h"
 #include "pbjson/parsedoc.h"
 #include "logs/utf8.h"
 
@@ -221,7 +222,9 @@ private:
         }
         case FieldDescriptor::CPPTYPE_MESSAGE: {
             Message* e = r->AddMessage(&m, f);
-            return v.IsNull() ? Ok() : Record(v, *e);
+            if (!v.IsNull()) return Record(v, *e);
+            MarkNullEntry(*e);
+            return Ok();
         }
         }
         return Ok();

@@ -175,7 +175,7 @@ TEST_F(CardRecordings, ConcurrentThumbnailsOnOneConnectionGetTheirOwnPictures) {
     auto o = open("cr-thumbs");
     // The picture of thumbnail n is n bytes of n, answered after a delay
     // that makes later requests overtake earlier ones.
-    o.cam->Peer().SetResponder([](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
+    o.cam->SetAnswerer([](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId != kThumGet) return std::nullopt;
         std::string json, error;
         if (!qerpc_peer::CommandJson(kThumGet, false, f.payload, json, error)) return std::nullopt;
@@ -200,7 +200,7 @@ TEST_F(CardRecordings, ConcurrentThumbnailsOnOneConnectionGetTheirOwnPictures) {
             got[i] = c.Command("ConnHistoryThumGet", body(o, Sprintf(R"("thum_fid":%d)", i + 1)));
         });
     for (auto& t : callers) t.join();
-    o.cam->Peer().SetResponder(nullptr);
+    o.cam->SetAnswerer(nullptr);
     for (int i = 0; i < kCallers; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(got[i].result, 0u) << got[i].errorMsg;

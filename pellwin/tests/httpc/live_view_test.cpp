@@ -224,7 +224,7 @@ TEST_F(LiveView, ConcurrentRequestsOnOneConnectionGetTheirOwnAnswers) {
     // quality change with a code of their own.
     std::mutex rngMu;
     std::mt19937 rng(20261228);
-    o.cam->Peer().SetResponder([&](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
+    o.cam->SetAnswerer([&](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId != kScreenshot && f.cmdId != kVideoQosSet) return std::nullopt;
         qerpc_peer::Reply r;
         {
@@ -257,7 +257,7 @@ TEST_F(LiveView, ConcurrentRequestsOnOneConnectionGetTheirOwnAnswers) {
         });
     }
     for (auto& t : callers) t.join();
-    o.cam->Peer().SetResponder(nullptr);
+    o.cam->SetAnswerer(nullptr);
     for (int i = 0; i < kEach; ++i) {
         SCOPED_TRACE(i);
         const int ch = i + 1;

@@ -90,7 +90,7 @@ const std::vector<CommandRow>& CommandRows() {
         {"AlarmGet", 2662, R"({"motion":1,"sound":2,"smoke":3,"shadow":4})", R"({"channel":1})",
          "motion: 1 sound: 2 smoke: 3 shadow: 4", "conn.AlarmGet(1), ", 49, Call(&LConnAlarmGet, R"({"channel":1})")},
         {"AlarmSet", 2661, "{}", R"({"channel":1,"motion":5,"sound":6,"smoke":7,"shadow":8})", "",
-         "conn.AlarmSet(1, {5 6 7 8}), ", 49,
+         "conn.AlarmSet(1, &{5 6 7 8}), ", 49,
          Call(&LConnAlarmSet, R"({"channel":1,"motion":5,"sound":6,"smoke":7,"shadow":8})")},
         {"AudioPause", 2615, "{}", R"({"channel":2})", "", "conn.AudioPause(2), ", 49,
          Call(&LConnAudioPause, R"({"channel":2})")},

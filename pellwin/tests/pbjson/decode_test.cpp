@@ -13,6 +13,7 @@
 #include "Echo.pb.h"
 #include "base/common/common.pb.h"
 #include "pbjson/encode.h"
+#include "pbjson/nullentry.h"
 
 namespace pellwin::pbjson {
 namespace {
@@ -34,6 +35,18 @@ TEST(Decode, NullReadsAsZero) {
     EXPECT_FALSE(r.has_nat());
     ASSERT_EQ(r.list_size(), 3);
     EXPECT_EQ(r.list(1), 0);
+}
+
+TEST(Decode, ANullRecordInAListIsMarkedAndWritesAsEmpty) {
+    common::Timetask t;
+    ASSERT_TRUE(FromJson(R"({"time":[null,{},{"start_sec":5}]})", t).ok());
+    ASSERT_EQ(t.time_size(), 3);
+    EXPECT_TRUE(IsNullEntry(t.time(0)));
+    EXPECT_FALSE(IsNullEntry(t.time(1))) << "{} is a record with nothing set, not a null";
+    EXPECT_FALSE(IsNullEntry(t.time(2)));
+    auto json = ToJson(t);
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json.value(), R"({"time":[{},{},{"start_sec":5}]})");
 }
 
 struct BadRow {

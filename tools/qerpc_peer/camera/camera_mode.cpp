@@ -5,6 +5,10 @@
 
 #include <memory>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "base/ipc/camera_command_table.h"
 #include "pbjson/decode.h"
 #include "pbjson/encode.h"
@@ -143,6 +147,15 @@ std::optional<Reply> CameraMode::respond(const Frame& request) {
         if (it != before_.end()) before = it->second;
     }
     if (before) before();
+    Answerer answerer;
+    {
+        std::lock_guard<std::mutex> l(beforeMu_);
+        answerer = answerer_;
+    }
+    if (answerer) {
+        if (auto r = answerer(request)) return r;
+    }
+    if (auto r = keptSettings(request)) return r;
     if (request.cmdId == kConnHBCmd) {
         Reply r;
         if (!hbAnswers_.load()) {
@@ -189,6 +202,53 @@ std::optional<Reply> CameraMode::respond(const Frame& request) {
         if (lan_->switchKey) peer_.KeyAfterNextAnswer(Bytes(lan_->sessionKey.begin(), lan_->sessionKey.end()));
     }
     return r;
+}
+
+void CameraMode::SetAnswerer(Answerer fn) {
+    std::lock_guard<std::mutex> l(beforeMu_);
+    answerer_ = std::move(fn);
+}
+
+void CameraMode::KeepSettings(uint64_t setId, uint64_t getId) {
+    std::lock_guard<std::mutex> l(keptMu_);
+    setToGet_[setId] = getId;
+}
+
+std::optional<Reply> CameraMode::keptSettings(const Frame& request) {
+    std::lock_guard<std::mutex> l(keptMu_);
+    uint64_t getId = request.cmdId;
+    auto set = setToGet_.find(request.cmdId);
+    const bool isSet = set != setToGet_.end();
+    if (isSet) {
+        getId = set->second;
+    } else {
+        bool isGet = false;
+        for (const auto& [s, g] : setToGet_) isGet = isGet || g == request.cmdId;
+        if (!isGet) return std::nullopt;
+    }
+    std::string json, error;
+    if (!CommandJson(request.cmdId, false, request.payload, json, error)) return std::nullopt;
+    rapidjson::Document d;
+    d.Parse(json.c_str());
+    if (!d.IsObject()) return std::nullopt;
+    int64_t channel = 0;
+    if (d.HasMember("channel") && d["channel"].IsInt64()) channel = d["channel"].GetInt64();
+    const auto key = std::make_pair(getId, channel);
+    if (!isSet) {
+        auto kept = kept_.find(key);
+        if (kept == kept_.end()) return std::nullopt;
+        Reply r;
+        Bytes payload;
+        if (!CommandWire(getId, true, kept->second, payload, error)) return std::nullopt;
+        r.payload = std::move(payload);
+        return r;
+    }
+    d.RemoveMember("channel");
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> w(out);
+    d.Accept(w);
+    kept_[key] = out.GetString();
+    return std::nullopt;
 }
 
 int CameraMode::SendAV(const AvOut& f) {

@@ -111,6 +111,18 @@ public:
     // None clears it.
     void BeforeAnswer(uint64_t cmdId, std::function<void()> fn);
 
+    // Asked about every request after BeforeAnswer's hook, ahead of the
+    // scripts (none: the script answers): a camera whose answers depend on
+    // the request. None clears it.
+    using Answerer = std::function<std::optional<Reply>(const Frame& request)>;
+    void SetAnswerer(Answerer fn);
+
+    // Settings the camera keeps per channel: a request of `setId` is kept,
+    // its channel aside, and answers later requests of `getId` for the same
+    // channel, as a camera shows what was set: the answer is read from the
+    // kept fields, so the pair's fields must have the same names.
+    void KeepSettings(uint64_t setId, uint64_t getId);
+
     // LAN authentication (2650) and heartbeats (107) as a camera does them:
     // the script above, and heartbeats echoed with the camera's clock unless
     // answering is off.
@@ -158,6 +170,11 @@ private:
     std::atomic<bool> hbAnswers_{true};
     mutable std::mutex beforeMu_;
     std::map<uint64_t, std::function<void()>> before_;
+    Answerer answerer_;
+    std::optional<Reply> keptSettings(const Frame& request);
+    std::mutex keptMu_;
+    std::map<uint64_t, uint64_t> setToGet_;
+    std::map<std::pair<uint64_t, int64_t>, std::string> kept_;  // (get id, channel) -> the answer's JSON
 };
 
 // The command's Req (request) or Resp (answer) from its wire bytes, as
