@@ -2,7 +2,7 @@
 
 #include "MotionzoneSet.qerpc.h"
 #include "logic/cameracall.h"
-#include "pbjson/nullentry.h"
+#include "common/global/valuectx.h"
 
 namespace pellwin::logic {
 
@@ -10,8 +10,10 @@ namespace pellwin::logic {
 // the camera sees any of the zone.
 PELLWIN_LOGIC_FUNCTION(ConnMotionzoneSet) {
     auto nullRectangle = [&]() -> Check {
+        const auto v = global::GetCtxValue(ctx);
+        if (!v) return std::nullopt;
         for (int i = 0; i < req.points_size(); ++i)
-            if (pbjson::IsNullEntry(req.points(i)))
+            if (v->NullEntries.count(&req.points(i)))
                 return Refusal{kCodeParam, Error::Format("req.Points[%d] 不能为空", i)};
         return std::nullopt;
     };

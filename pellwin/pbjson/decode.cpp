@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "pbjson/base64.h"
-#include "pbjson/nullentry.h"
 #include "pbjson/parsedoc.h"
 #include "logs/utf8.h"
 
@@ -51,6 +50,8 @@ const FieldDescriptor* fieldFor(const Descriptor* d, std::string_view key) {
 
 class Decoder {
 public:
+    explicit Decoder(DecodeNotes* notes = nullptr) : notes_(notes) {}
+
     Status Record(const Value& obj, Message& m) {
         if (!obj.IsObject())
             return Error::Format("json: cannot unmarshal %s into record %s", kindOf(obj), m.GetDescriptor()->full_name());
@@ -223,7 +224,7 @@ private:
         case FieldDescriptor::CPPTYPE_MESSAGE: {
             Message* e = r->AddMessage(&m, f);
             if (!v.IsNull()) return Record(v, *e);
-            MarkNullEntry(*e);
+            if (notes_) notes_->nullEntries.insert(e);
             return Ok();
         }
         }
@@ -245,6 +246,9 @@ private:
         out = std::move(*b);
         return Ok();
     }
+
+private:
+    DecodeNotes* notes_ = nullptr;
 };
 
 }  // namespace
@@ -255,6 +259,15 @@ Status FromJson(std::string_view json, Message& m) {
     if (!st) return st;
     m.Clear();
     return Decoder().Record(doc, m);
+}
+
+Status FromJson(std::string_view json, Message& m, DecodeNotes& notes) {
+    rapidjson::Document doc;
+    auto st = parse(json, doc);
+    if (!st) return st;
+    m.Clear();
+    notes.nullEntries.clear();
+    return Decoder(&notes).Record(doc, m);
 }
 
 Status FromJsonArray(std::string_view json, const Message& prototype, std::vector<std::unique_ptr<Message>>& out) {

@@ -8,6 +8,7 @@
 #include <google/protobuf/message.h>
 
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,14 @@ constexpr int kMaxDepth = 64;
 
 // One JSON object into `m` (cleared first).
 Status FromJson(std::string_view json, google::protobuf::Message& m);
+
+// What the record alone cannot tell of its JSON: the entries of lists of
+// records that were null there (each read as an empty record, as {} is).
+struct DecodeNotes {
+    std::set<const google::protobuf::Message*> nullEntries;
+};
+// The same, noting into `notes`; the pointers hold while `m` is unchanged.
+Status FromJson(std::string_view json, google::protobuf::Message& m, DecodeNotes& notes);
 
 // A JSON array of objects, each into a new record like `prototype`.
 Status FromJsonArray(std::string_view json, const google::protobuf::Message& prototype,

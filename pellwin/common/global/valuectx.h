@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/global/sessioninfo.h"
@@ -16,6 +17,10 @@ struct CtxValue {
     std::string UID;
     SessionInfoPtr Token;
     uint8_t ReqType = 0;  // 1 HTTP, 2 qerpc, 3 gRPC
+    // Entries of the request's lists of records that were null in its JSON
+    // body, which reads them as empty records: a front end reading JSON
+    // fills it, a command that cannot take such an entry refuses it.
+    std::set<const void*> NullEntries;
 };
 using CtxValuePtr = std::shared_ptr<CtxValue>;
 

@@ -49,7 +49,7 @@ bool onlyBlanks(std::string_view s) {
 
 // The literal null alone reads as an empty request; anything else goes to
 // the one decoder.
-Status decodeBody(std::string_view body, Message& req) {
+Status decodeBody(std::string_view body, Message& req, pbjson::DecodeNotes& notes) {
     size_t b = 0, e = body.size();
     while (b < e && std::isspace(static_cast<unsigned char>(body[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(body[e - 1]))) --e;
@@ -58,7 +58,7 @@ Status decodeBody(std::string_view body, Message& req) {
         return Ok();
     }
     if (onlyBlanks(body)) return Error("json: unexpected end of JSON input");
-    return pbjson::FromJson(body, req);
+    return pbjson::FromJson(body, req, notes);
 }
 
 std::string requestLogJson(const Message& req) {
@@ -171,7 +171,12 @@ void ServePost(httpserver::HttpContext& http, const CommandEndpoint& endpoint) {
     const bool compact = http.Conf.RunMode == "prod";
     makeContext(*x, http.Req);
 
-    auto decoded = decodeBody(http.Req.Body, *x->req);
+    pbjson::DecodeNotes notes;
+    auto decoded = decodeBody(http.Req.Body, *x->req, notes);
+    if (decoded) {
+        if (auto v = global::GetCtxValue(x->ctx))
+            v->NullEntries.insert(notes.nullEntries.begin(), notes.nullEntries.end());
+    }
     if (!decoded) {
         const Error e = decoded.error();
         writeEnvelope(http, httpserver::FailureEnvelope(kCodeBadBody, e.text(), compact));

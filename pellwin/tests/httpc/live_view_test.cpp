@@ -19,8 +19,8 @@ namespace {
 constexpr uint64_t kVideoPlay = 2610, kVideoQosSet = 2612, kScreenshot = 2663, kTalkbackPlay = 2616,
                    kChanState = 2667, kVideoChanChange = 2668, kPtzCtrl = 2664;
 
-// Every route of the camera command endpoints of live view, PTZ and the
-// data sent to the camera, with a body its decoder takes.
+// Every route of the camera command endpoints that takes a did, with a body
+// its decoder and value checks take.
 struct RouteBody {
     const char* command;
     const char* more;
@@ -36,6 +36,21 @@ const RouteBody kRoutes[] = {
     {"ConnPspList", ""},                         {"ConnTimedcruiseGet", ""},
     {"ConnTimedcruiseSet", R"("mode":1)"},       {"WriteCustomerData", R"("payload":"AQI=")"},
     {"WriteFileData", R"("fileid":1,"payload":"AQI=")"},
+    // Card recordings, directories, files and the storage card.
+    {"ConnHistoryPlanSet", ""}, {"ConnHistoryPlanGet", ""}, {"ConnHistoryDays", R"("year":2026)"},
+    {"ConnHistoryDayList", R"("day":20261228,"page_size":5)"}, {"ConnHistoryThumGet", ""}, {"ConnHistoryPlay", ""},
+    {"ConnHistoryPause", ""}, {"ConnHistoryDel", ""}, {"ConnDirCreate", ""}, {"ConnDirDel", ""}, {"ConnDirEdit", ""},
+    {"ConnDirList", R"("page_size":5)"}, {"ConnFileAdd", R"("dir_path":"/sd","file_id":1,"create_timesec":1)"},
+    {"ConnFileAttrSet", ""}, {"ConnFileDel", ""}, {"ConnFileEdit", ""}, {"ConnFileStart", ""}, {"ConnFileStop", ""},
+    {"ConnFileThumList", ""}, {"ConnStorageInfo", ""}, {"ConnStorageFormat", ""},
+    // Settings.
+    {"ConnAlarmGet", ""}, {"ConnAlarmSet", ""}, {"ConnEventRecordGet", ""}, {"ConnEventRecordSet", ""},
+    {"ConnMotionzoneGet", ""}, {"ConnMotionzoneSet", ""}, {"ConnNotifyGet", ""}, {"ConnNotifySet", ""},
+    {"ConnPirGet", ""}, {"ConnPirSet", R"("pir":{"num":1})"}, {"ConnConfigGet", ""}, {"ConnFlipGet", ""},
+    {"ConnFlipSet", ""}, {"ConnIRCutGet", ""}, {"ConnIRCutSet", ""}, {"ConnLedGet", ""}, {"ConnLedSet", ""},
+    {"ConnLowPowerGet", ""}, {"ConnLowPowerSet", ""}, {"ConnOsdGet", ""}, {"ConnOsdSet", ""},
+    {"ConnPowerFreqGet", ""}, {"ConnPowerFreqSet", ""}, {"ConnVolumeGet", ""}, {"ConnVolumeSet", ""},
+    {"ConnTimeGet", ""}, {"ConnTimeSet", ""}, {"ConnSecretGet", ""}, {"ConnSecretSet", ""},
 };
 
 class LiveView : public CameraEndpoints {};

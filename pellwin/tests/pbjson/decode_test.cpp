@@ -13,7 +13,6 @@
 #include "Echo.pb.h"
 #include "base/common/common.pb.h"
 #include "pbjson/encode.h"
-#include "pbjson/nullentry.h"
 
 namespace pellwin::pbjson {
 namespace {
@@ -37,16 +36,19 @@ TEST(Decode, NullReadsAsZero) {
     EXPECT_EQ(r.list(1), 0);
 }
 
-TEST(Decode, ANullRecordInAListIsMarkedAndWritesAsEmpty) {
+TEST(Decode, NullRecordsInAListAreNotedAndReadAsEmpty) {
     common::Timetask t;
-    ASSERT_TRUE(FromJson(R"({"time":[null,{},{"start_sec":5}]})", t).ok());
+    DecodeNotes notes;
+    ASSERT_TRUE(FromJson(R"({"time":[null,{},{"start_sec":5}],"days":[1]})", t, notes).ok());
     ASSERT_EQ(t.time_size(), 3);
-    EXPECT_TRUE(IsNullEntry(t.time(0)));
-    EXPECT_FALSE(IsNullEntry(t.time(1))) << "{} is a record with nothing set, not a null";
-    EXPECT_FALSE(IsNullEntry(t.time(2)));
-    auto json = ToJson(t);
-    ASSERT_TRUE(json);
-    EXPECT_EQ(json.value(), R"({"time":[{},{},{"start_sec":5}]})");
+    EXPECT_EQ(notes.nullEntries, std::set<const google::protobuf::Message*>{&t.time(0)})
+        << "{} is a record with nothing set, not a null";
+    // The record is as without notes, on the wire too.
+    common::Timetask plain;
+    ASSERT_TRUE(FromJson(R"({"time":[null,{},{"start_sec":5}],"days":[1]})", plain).ok());
+    EXPECT_EQ(t.SerializeAsString(), plain.SerializeAsString());
+    ASSERT_TRUE(FromJson(R"({"time":[{}]})", t, notes).ok());
+    EXPECT_TRUE(notes.nullEntries.empty()) << "each decode starts its notes afresh";
 }
 
 struct BadRow {
