@@ -4,7 +4,7 @@
 #include "camera_endpoints.h"
 #include "common/aconvert/aconvert.h"
 #include "common/global/ravlink_av.h"
-#include "fake_aconvert.h"
+#include "support/process_converter.h"
 
 namespace pellwin::httpc_test {
 namespace {
@@ -127,18 +127,7 @@ TEST_F(CameraData, AHugePacketIsRefusedWithoutHarm) {
     EXPECT_EQ(next.result, 0u) << next.errorMsg;
 }
 
-// The process-wide converter for one test, on the fake conversion service.
-struct Converter {
-    fakeaconvert::FakeAconvert service;
-    Converter() { global::SetAudioHander(aconvert::AudioConvert::NewAConvert(service.Path())); }
-    ~Converter() { global::SetAudioHander(nullptr); }
-    std::vector<std::vector<int64_t>> opens() const {
-        std::vector<std::vector<int64_t>> out;
-        for (const auto& r : service.Requests())
-            if (r.cid == aconvert::kCidOpen) out.push_back(r.ints);
-        return out;
-    }
-};
+using Converter = testsupport::ProcessConverter;
 
 TEST_F(CameraData, AudioAndTalkbackStartsOpenTheirConversions) {
     const struct {

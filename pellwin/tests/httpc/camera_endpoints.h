@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "model/sessiontasks.h"
 #include "qerpc/tcpcliconn.h"
 #include "support/camerahelper.h"
+#include "support/gate.h"
+#include "support/loopback_socket.h"
 
 namespace pellwin::httpc_test {
 
@@ -30,6 +33,34 @@ inline std::string Base64(const Bytes& b) {
     out.resize(static_cast<size_t>(n));
     return out;
 }
+
+// One route's request, what the camera answers and must receive, and the
+// envelope's body on success.
+struct CommandCase {
+    const char* command;
+    const char* more;      // further keys of the request, "k":v,...
+    uint64_t camId;        // the camera command
+    const char* answer;    // the camera's answer, plain JSON
+    const char* sent;      // what the camera must receive, plain JSON
+    const char* reply;     // the envelope's "body"
+};
+
+// A request refused before anything reaches the camera: its result and
+// text (none: the decoder's, whatever it says).
+struct RefusedCase {
+    const char* command;
+    const char* more;
+    uint64_t result;
+    const char* text;
+};
+
+// A request whose camera command the camera refuses: 49 with this text.
+struct CameraRefusal {
+    const char* command;
+    const char* more;
+    uint64_t camId;
+    const char* text;
+};
 
 class CameraEndpoints : public AgentTest {
 protected:
@@ -122,6 +153,78 @@ protected:
         ASSERT_TRUE(ci.ok());
         ASSERT_TRUE(ci.value()->Conn->Close().ok());
         (void)global::ConnectionCache.Set(key, ci.value());
+    }
+
+    // Each case on the opened camera in turn: result 0, its body, and one
+    // request of its camera command received as given.
+    void runCases(const Opened& o, const std::vector<CommandCase>& cases) {
+        Client c(agent());
+        for (const auto& row : cases) {
+            SCOPED_TRACE(Sprintf("%s %s", row.command, row.more));
+            answer(o, row.camId, row.answer);
+            const size_t before = requests(o, row.camId).size();
+            const Envelope e = c.Command(row.command, body(o, row.more));
+            EXPECT_EQ(e.result, 0u) << e.errorMsg;
+            EXPECT_EQ(e.body, row.reply);
+            const auto seen = requests(o, row.camId);
+            ASSERT_EQ(seen.size(), before + 1);
+            EXPECT_EQ(seen.back().json, row.sent) << seen.back().jsonError;
+        }
+    }
+
+    void expectRefused(const Opened& o, const std::vector<RefusedCase>& cases) {
+        Client c(agent());
+        const size_t before = commandsReceived(o);
+        for (const auto& r : cases) {
+            SCOPED_TRACE(Sprintf("%s %s", r.command, r.more));
+            const Envelope e = c.Command(r.command, body(o, r.more));
+            EXPECT_EQ(e.result, r.result);
+            if (r.text) EXPECT_EQ(e.errorMsg, r.text);
+            else EXPECT_FALSE(e.errorMsg.empty());
+            EXPECT_EQ(e.body, R"("")");
+        }
+        EXPECT_EQ(commandsReceived(o), before);
+    }
+
+    // The camera answers each case's command with `code`; the reply is
+    // empty.
+    void expectCameraRefusals(const Opened& o, uint64_t code, const std::vector<CameraRefusal>& cases) {
+        Client c(agent());
+        for (const auto& r : cases) {
+            SCOPED_TRACE(r.command);
+            answer(o, r.camId, "{}", code);
+            const Envelope e = c.Command(r.command, body(o, r.more));
+            EXPECT_EQ(e.result, 49u);
+            EXPECT_EQ(e.errorMsg, r.text);
+            EXPECT_EQ(e.body, R"("")");
+        }
+    }
+
+    // A client that posts the command and hangs up while the camera holds
+    // its answer: the command still runs to the camera's answer.
+    void hangUpDuring(const Opened& o, uint64_t camId, const std::string& command, const std::string& more) {
+        testsupport::Gate release;
+        std::atomic<bool> asked{false};
+        o.cam->BeforeAnswer(camId, [&] {
+            asked.store(true);
+            release.Wait();
+        });
+        {
+            testsupport::Socket s(SOCK_STREAM, agent().Port());
+            ASSERT_TRUE(s.ok());
+            const std::string json = body(o, more);
+            const std::string req = Sprintf(
+                "POST %s HTTP/1.1\r\nHost: x\r\nX-Pellwin-Token: %s\r\nContent-Type: application/json\r\n"
+                "Content-Length: %d\r\n\r\n%s",
+                controller::HttpRoute(command), agent().Token(), json.size(), json);
+            ASSERT_TRUE(s.Send(Bytes(req.begin(), req.end())));
+            ASSERT_TRUE(waitUntil([&] { return asked.load(); }));
+        }  // the client is gone while the camera holds its answer
+        release.Open();
+        ASSERT_TRUE(waitUntil([&] { return !linesOf(command).empty(); }));
+        EXPECT_EQ(linesOf(command)[0].Field("code"), "0") << "the command ran to the camera's answer";
+        EXPECT_EQ(requests(o, camId).size(), 1u);
+        o.cam->BeforeAnswer(camId, nullptr);
     }
 
     testsupport::LanCameras cams;

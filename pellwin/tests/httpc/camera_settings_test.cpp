@@ -18,14 +18,7 @@ constexpr uint64_t kAlarmGet = 2662, kAlarmSet = 2661, kEventGet = 2680, kEventS
 class CameraSettings : public CameraEndpoints {};
 
 TEST_F(CameraSettings, ReadsCopyEveryKeyAndWritesAnswerEmpty) {
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* answer;
-        const char* sent;
-        const char* reply;
-    } rows[] = {
+    const std::vector<CommandCase> rows = {
         {"ConnAlarmGet", R"("channel":1)", kAlarmGet, R"({"motion":4294967295,"sound":-2})", R"({"channel":1})",
          R"({"motion":4294967295,"sound":-2,"smoke":0,"shadow":0})"},
         {"ConnAlarmSet", R"("channel":1,"motion":1,"sound":2,"smoke":3,"shadow":4)", kAlarmSet, "{}",
@@ -80,19 +73,7 @@ TEST_F(CameraSettings, ReadsCopyEveryKeyAndWritesAnswerEmpty) {
         {"ConnOsdGet", "", kOsdGet, "{}", "{}", R"({"osd":null})"},
         {"ConnOsdSet", "", kOsdSet, "{}", "{}", "{}"},
     };
-    auto o = open("cs-rows");
-    Client c(agent());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(Sprintf("%s %s", row.command, row.more));
-        answer(o, row.camId, row.answer);
-        const size_t before = requests(o, row.camId).size();
-        const Envelope e = c.Command(row.command, body(o, row.more));
-        EXPECT_EQ(e.result, 0u) << e.errorMsg;
-        EXPECT_EQ(e.body, row.reply);
-        const auto seen = requests(o, row.camId);
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().json, row.sent) << seen.back().jsonError;
-    }
+    runCases(open("cs-rows"), rows);
 }
 
 TEST_F(CameraSettings, WhatIsSetIsWhatTheCameraShowsPerChannel) {
@@ -154,12 +135,7 @@ TEST_F(CameraSettings, WhatIsSetIsWhatTheCameraShowsPerChannel) {
 }
 
 TEST_F(CameraSettings, OutOfRangeValuesAreRefusedAndSendNothing) {
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t result;
-        const char* text;  // none: the decoder's
-    } rows[] = {
+    expectRefused(open("cs-ranges"), {
         {"ConnAlarmSet", R"("motion":-1)", 32, nullptr},
         {"ConnAlarmSet", R"("motion":4294967296)", 32, nullptr},
         {"ConnAlarmSet", R"("sound":2147483648)", 32, nullptr},
@@ -172,28 +148,12 @@ TEST_F(CameraSettings, OutOfRangeValuesAreRefusedAndSendNothing) {
         {"ConnMotionzoneSet", R"("points":[{"leftup_x":1},null])", 102, "req.Points[1] 不能为空"},
         {"ConnPirSet", "", 102, "req.Pir 不能为空"},
         {"ConnPirSet", R"("pir":null)", 102, "req.Pir 不能为空"},
-    };
-    auto o = open("cs-ranges");
-    Client c(agent());
-    const size_t before = commandsReceived(o);
-    for (const auto& r : rows) {
-        SCOPED_TRACE(Sprintf("%s %s", r.command, r.more));
-        const Envelope e = c.Command(r.command, body(o, r.more));
-        EXPECT_EQ(e.result, r.result);
-        if (r.text) EXPECT_EQ(e.errorMsg, r.text);
-        else EXPECT_FALSE(e.errorMsg.empty());
-        EXPECT_EQ(e.body, R"("")");
-    }
-    EXPECT_EQ(commandsReceived(o), before);
+    });
 }
 
 TEST_F(CameraSettings, RefusalsAndSilenceAnswer49) {
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* text;  // for camera code 3
-    } rows[] = {
+    auto o = open("cs-refused");
+    expectCameraRefusals(o, 3, {
         {"ConnAlarmSet", R"("motion":1,"sound":2,"smoke":3,"shadow":4)", kAlarmSet,
          "conn.AlarmSet(0, &{1 2 3 4}), AlarmSet, Code: 3"},
         {"ConnPowerFreqSet", R"("power_freq":50)", kFreqSet, "conn.PowerFreqSet(0), PowerFreqSet, Code: 3"},
@@ -204,17 +164,8 @@ TEST_F(CameraSettings, RefusalsAndSilenceAnswer49) {
         {"ConnPirGet", "", kPirGet, "PirGet, Code: 3"},
         {"ConnPirSet", R"("pir":{"num":1})", kPirSet, "PirSet, Code: 3"},
         {"ConnConfigGet", "", kConfigGet, "ConfigGet, Code: 3"},
-    };
-    auto o = open("cs-refused");
+    });
     Client c(agent());
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.command);
-        answer(o, r.camId, "{}", 3);
-        const Envelope e = c.Command(r.command, body(o, r.more));
-        EXPECT_EQ(e.result, 49u);
-        EXPECT_EQ(e.errorMsg, r.text);
-        EXPECT_EQ(e.body, R"("")");
-    }
     shortTimeout(o, 200);
     qerpc_peer::Reply silent;
     silent.silent = true;

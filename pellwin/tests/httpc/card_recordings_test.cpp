@@ -5,8 +5,6 @@
 #include <thread>
 
 #include "camera_endpoints.h"
-#include "support/gate.h"
-#include "support/loopback_socket.h"
 
 namespace pellwin::httpc_test {
 namespace {
@@ -17,14 +15,7 @@ constexpr uint64_t kPlanSet = 2621, kPlanGet = 2622, kDays = 2623, kDayList = 26
 class CardRecordings : public CameraEndpoints {};
 
 TEST_F(CardRecordings, EachRouteCarriesItsValuesToTheCameraAndBack) {
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* answer;
-        const char* sent;
-        const char* reply;
-    } rows[] = {
+    const std::vector<CommandCase> rows = {
         // Time tasks leave out what is zero: a span from second 0, enable 0.
         {"ConnHistoryPlanSet",
          R"("channel":1,"record_type":2,"tt":[{"week_day":[1,7],"time":[{"start_sec":0,"end_sec":3600}],"enable":1}],"enable":1)",
@@ -62,19 +53,7 @@ TEST_F(CardRecordings, EachRouteCarriesItsValuesToTheCameraAndBack) {
          R"({"channel":1,"file_id":[11,18446744073709551615]})", "{}"},
         {"ConnHistoryDel", R"("channel":1)", kDel, "{}", R"({"channel":1})", "{}"},
     };
-    auto o = open("cr-rows");
-    Client c(agent());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(Sprintf("%s %s", row.command, row.more));
-        answer(o, row.camId, row.answer);
-        const size_t before = requests(o, row.camId).size();
-        const Envelope e = c.Command(row.command, body(o, row.more));
-        EXPECT_EQ(e.result, 0u) << e.errorMsg;
-        EXPECT_EQ(e.body, row.reply);
-        const auto seen = requests(o, row.camId);
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().json, row.sent) << seen.back().jsonError;
-    }
+    runCases(open("cr-rows"), rows);
 }
 
 TEST_F(CardRecordings, ValuesOutOfRangeAreRefusedAndSendNothing) {
@@ -210,29 +189,7 @@ TEST_F(CardRecordings, ConcurrentThumbnailsOnOneConnectionGetTheirOwnPictures) {
 }
 
 TEST_F(CardRecordings, AClientThatHangsUpDoesNotCancelTheDayList) {
-    auto o = open("cr-hangup");
-    testsupport::Gate release;
-    std::atomic<bool> asked{false};
-    o.cam->BeforeAnswer(kDayList, [&] {
-        asked.store(true);
-        release.Wait();
-    });
-    {
-        testsupport::Socket s(SOCK_STREAM, agent().Port());
-        ASSERT_TRUE(s.ok());
-        const std::string json = body(o, R"("day":20261228,"page_size":5)");
-        const std::string req = Sprintf(
-            "POST %s HTTP/1.1\r\nHost: x\r\nX-Pellwin-Token: %s\r\nContent-Type: application/json\r\n"
-            "Content-Length: %d\r\n\r\n%s",
-            controller::HttpRoute("ConnHistoryDayList"), agent().Token(), json.size(), json);
-        ASSERT_TRUE(s.Send(Bytes(req.begin(), req.end())));
-        ASSERT_TRUE(waitUntil([&] { return asked.load(); }));
-    }
-    release.Open();
-    ASSERT_TRUE(waitUntil([&] { return !linesOf("ConnHistoryDayList").empty(); }));
-    EXPECT_EQ(linesOf("ConnHistoryDayList")[0].Field("code"), "0") << "the command ran to the camera's answer";
-    EXPECT_EQ(requests(o, kDayList).size(), 1u);
-    o.cam->BeforeAnswer(kDayList, nullptr);
+    hangUpDuring(open("cr-hangup"), kDayList, "ConnHistoryDayList", R"("day":20261228,"page_size":5)");
 }
 
 }  // namespace

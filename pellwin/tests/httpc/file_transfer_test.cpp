@@ -6,9 +6,6 @@
 
 #include "camera_endpoints.h"
 #include "controller/httpc/websocket.h"
-#include "qerpc/packets/cipher.h"
-#include "qerpc/packets/defaultkey.h"
-#include "qerpc/packets/filepacket.h"
 #include "support/wsclient.h"
 
 namespace pellwin::httpc_test {
@@ -54,23 +51,6 @@ protected:
     std::unique_ptr<testsupport::WsClient> ws_;
 };
 
-// A piece of file `id` as a camera sends it: in the clear, under the default
-// key.
-Bytes filePiece(uint64_t id, uint64_t offset, const Bytes& payload) {
-    packets::FilePacket p;
-    p.protoType = packets::kProtoStream;
-    p.MessageType = packets::kTypeFile;
-    p.Flag = packets::kFlagPlain;
-    p.FileID = id;
-    p.Offset = offset;
-    p.Payload = payload;
-    p.EncryptType = packets::kEncNone;
-    p.Key = packets::DefaultKey();
-    auto frame = p.Pack();
-    EXPECT_TRUE(frame.ok());
-    return frame.ok() ? frame.value() : Bytes{};
-}
-
 TEST_F(FileTransfer, PiecesAndReceiveReportsReachTheSocketInOrder) {
     auto o = open("ft-file");
     auto& ws = bind(o);
@@ -85,7 +65,7 @@ TEST_F(FileTransfer, PiecesAndReceiveReportsReachTheSocketInOrder) {
         Bytes p(4096);
         for (size_t k = 0; k < p.size(); ++k) p[k] = static_cast<uint8_t>(k * 13 + i);
         pieces.push_back(p);
-        ASSERT_EQ(o.cam->Peer().SendFrame(filePiece(42, i * 4096, p)), 1);
+        ASSERT_EQ(o.cam->SendFilePiece(42, i * 4096, p), 1);
     }
     auto rate = o.cam->Request(kFileRecvRate, R"({"file_id":42,"recv_size":40960})");
     ASSERT_TRUE(rate.ok());

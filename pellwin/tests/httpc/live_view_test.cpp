@@ -10,8 +10,6 @@
 
 #include "camera_endpoints.h"
 #include "controller/httpc/postpattern.h"
-#include "support/gate.h"
-#include "support/loopback_socket.h"
 
 namespace pellwin::httpc_test {
 namespace {
@@ -56,14 +54,7 @@ const RouteBody kRoutes[] = {
 class LiveView : public CameraEndpoints {};
 
 TEST_F(LiveView, EachRouteCarriesItsFieldsToTheCameraAndBack) {
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* answer;  // the camera's, as its plain JSON
-        const char* sent;    // what the camera must receive
-        const char* reply;   // the envelope's body
-    } rows[] = {
+    const std::vector<CommandCase> rows = {
         // "speed" is not the camera's business at the start of a stream.
         {"ConnVideoPlay", R"("channel":1,"qos":2,"speed":5,"format":1)", kVideoPlay,
          R"({"code":0,"qos":2,"fps":25,"format":1,"render":3})", R"({"channel":1,"qos":2,"format":1})",
@@ -92,19 +83,7 @@ TEST_F(LiveView, EachRouteCarriesItsFieldsToTheCameraAndBack) {
          R"({"chans":[{"channel":2,"state":1},{"channel":1,"state":0}]})"},
         {"ConnChanState", "", kChanState, "{}", "{}", R"({"chans":null})"},
     };
-    auto o = open("lv-rows");
-    Client c(agent());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(Sprintf("%s %s", row.command, row.more));
-        answer(o, row.camId, row.answer);
-        const size_t before = requests(o, row.camId).size();
-        const Envelope e = c.Command(row.command, body(o, row.more));
-        EXPECT_EQ(e.result, 0u) << e.errorMsg;
-        EXPECT_EQ(e.body, row.reply);
-        const auto seen = requests(o, row.camId);
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().json, row.sent) << seen.back().jsonError;
-    }
+    runCases(open("lv-rows"), rows);
 }
 
 TEST_F(LiveView, GetEmptyDidAndUnopenedDidSendNothing) {
@@ -290,31 +269,8 @@ TEST_F(LiveView, ConcurrentRequestsOnOneConnectionGetTheirOwnAnswers) {
 
 TEST_F(LiveView, AClientThatHangsUpDoesNotCancelTheCameraCommand) {
     auto o = open("lv-hangup");
-    testsupport::Gate release;
-    std::atomic<bool> asked{false};
-    o.cam->BeforeAnswer(kPtzCtrl, [&] {
-        asked.store(true);
-        release.Wait();
-    });
-    {
-        testsupport::Socket s(SOCK_STREAM, agent().Port());
-        ASSERT_TRUE(s.ok());
-        const std::string json = body(o, R"("channel":1,"func_code":4,"para1":9)");
-        const std::string req = Sprintf(
-            "POST %s HTTP/1.1\r\nHost: x\r\nX-Pellwin-Token: %s\r\nContent-Type: application/json\r\n"
-            "Content-Length: %d\r\n\r\n%s",
-            controller::HttpRoute("ConnPtzCtrl"), agent().Token(), json.size(), json);
-        ASSERT_TRUE(s.Send(Bytes(req.begin(), req.end())));
-        ASSERT_TRUE(waitUntil([&] { return asked.load(); }));
-    }  // the client is gone while the camera holds its answer
-    release.Open();
-    ASSERT_TRUE(waitUntil([&] { return !linesOf("ConnPtzCtrl").empty(); }));
-    const auto lines = linesOf("ConnPtzCtrl");
-    EXPECT_EQ(lines[0].Field("code"), "0") << "the command ran to the camera's answer";
-    const auto seen = requests(o, kPtzCtrl);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].json, R"({"channel":1,"func_code":4,"para1":9})");
-    o.cam->BeforeAnswer(kPtzCtrl, nullptr);
+    hangUpDuring(o, kPtzCtrl, "ConnPtzCtrl", R"("channel":1,"func_code":4,"para1":9)");
+    EXPECT_EQ(requests(o, kPtzCtrl).at(0).json, R"({"channel":1,"func_code":4,"para1":9})");
 }
 
 }  // namespace

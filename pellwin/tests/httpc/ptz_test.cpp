@@ -12,14 +12,7 @@ constexpr uint64_t kPtzCtrl = 2664, kPspAdd = 2643, kPspCall = 2646, kPspDel = 2
 class Ptz : public CameraEndpoints {};
 
 TEST_F(Ptz, EachRouteCarriesItsValuesToTheCameraAndBack) {
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* answer;
-        const char* sent;
-        const char* reply;
-    } rows[] = {
+    const std::vector<CommandCase> rows = {
         {"ConnPtzCtrl", R"("channel":1,"func_code":-3,"para1":-7,"para2":2)", kPtzCtrl, "{}",
          R"({"channel":1,"func_code":-3,"para1":-7,"para2":2})", "{}"},
         // The number the camera gave the new preset is not passed back.
@@ -48,67 +41,27 @@ TEST_F(Ptz, EachRouteCarriesItsValuesToTheCameraAndBack) {
          kTimedcruiseSet, "{}", R"({"tt":{"week_day":[3],"time":[{"start_sec":60,"end_sec":120}],"enable":1}})",
          "{}"},
     };
-    auto o = open("ptz-rows");
-    Client c(agent());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(Sprintf("%s %s", row.command, row.more));
-        answer(o, row.camId, row.answer);
-        const size_t before = requests(o, row.camId).size();
-        const Envelope e = c.Command(row.command, body(o, row.more));
-        EXPECT_EQ(e.result, 0u) << e.errorMsg;
-        EXPECT_EQ(e.body, row.reply);
-        const auto seen = requests(o, row.camId);
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().json, row.sent) << seen.back().jsonError;
-    }
+    runCases(open("ptz-rows"), rows);
 }
 
 TEST_F(Ptz, RequestsThatDoNotFitTheirTypesSendNothing) {
-    auto o = open("ptz-bad");
-    Client c(agent());
-    const size_t before = commandsReceived(o);
-    const struct {
-        const char* command;
-        const char* more;
-    } bad[] = {
-        {"ConnPspAdd", R"("psp_id":1,"is_def":1)"},
-        {"ConnPtzCtrl", R"("func_code":"left")"},
-        {"ConnPtzCtrl", R"("para1":4294967296)"},
-        {"ConnVideoChanChange", R"("channel":[1,"two"])"},
-        {"ConnTimedcruiseSet", R"("tt":[])"},
-        {"WriteCustomerData", R"("payload":"not base64!")"},
-    };
-    for (const auto& b : bad) {
-        SCOPED_TRACE(Sprintf("%s %s", b.command, b.more));
-        const Envelope e = c.Command(b.command, body(o, b.more));
-        EXPECT_EQ(e.result, 32u);
-        EXPECT_FALSE(e.errorMsg.empty());
-    }
-    EXPECT_EQ(commandsReceived(o), before);
+    expectRefused(open("ptz-bad"), {
+        {"ConnPspAdd", R"("psp_id":1,"is_def":1)", 32, nullptr},
+        {"ConnPtzCtrl", R"("func_code":"left")", 32, nullptr},
+        {"ConnPtzCtrl", R"("para1":4294967296)", 32, nullptr},
+        {"ConnVideoChanChange", R"("channel":[1,"two"])", 32, nullptr},
+        {"ConnTimedcruiseSet", R"("tt":[])", 32, nullptr},
+        {"WriteCustomerData", R"("payload":"not base64!")", 32, nullptr},
+    });
 }
 
 TEST_F(Ptz, WrappedWritesAnswer49WithTheChannel) {
-    auto o = open("ptz-fail");
-    Client c(agent());
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* text;
-    } rows[] = {
+    expectCameraRefusals(open("ptz-fail"), 8, {
         {"ConnPtzCtrl", R"("channel":3,"func_code":1)", kPtzCtrl, "conn.PtzCtrl(3), PtzCtrl, Code: 8"},
         {"ConnPspAdd", R"("channel":3,"psp_id":1)", kPspAdd, "conn.PspAdd(3), PspAdd, Code: 8"},
         {"ConnPspCall", R"("channel":3,"psp_id":1)", kPspCall, "conn.PspCall(3), PspCall, Code: 8"},
         {"ConnPspDel", R"("channel":3,"psp_id":1)", kPspDel, "conn.PspDel(3), PspDel, Code: 8"},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.command);
-        answer(o, r.camId, "{}", 8);
-        const Envelope e = c.Command(r.command, body(o, r.more));
-        EXPECT_EQ(e.result, 49u);
-        EXPECT_EQ(e.errorMsg, r.text);
-        EXPECT_EQ(e.body, R"("")");
-    }
+    });
 }
 
 }  // namespace

@@ -13,14 +13,7 @@ constexpr uint64_t kDirCreate = 2700, kDirList = 2703, kFileAdd = 2704, kFileDel
 class StorageFiles : public CameraEndpoints {};
 
 TEST_F(StorageFiles, EachRouteCarriesItsValuesToTheCameraAndBack) {
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* answer;
-        const char* sent;
-        const char* reply;
-    } rows[] = {
+    const std::vector<CommandCase> rows = {
         {"ConnDirCreate", R"("dir_path":"/sd","dir_name":"a")", kDirCreate, "{}", R"({"dir_path":"/sd","dir_name":"a"})",
          "{}"},
         {"ConnDirDel", R"("dir_path":"/sd","dir_name":"a")", 2701, "{}", R"({"dir_path":"/sd","dir_name":"a"})", "{}"},
@@ -58,30 +51,11 @@ TEST_F(StorageFiles, EachRouteCarriesItsValuesToTheCameraAndBack) {
         // The format's own code goes into the body, apart from the result.
         {"ConnStorageFormat", "", kStorageFormat, R"({"code":7})", "{}", R"({"code":7})"},
     };
-    auto o = open("sf-rows");
-    Client c(agent());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(Sprintf("%s %s", row.command, row.more));
-        answer(o, row.camId, row.answer);
-        const size_t before = requests(o, row.camId).size();
-        const Envelope e = c.Command(row.command, body(o, row.more));
-        EXPECT_EQ(e.result, 0u) << e.errorMsg;
-        EXPECT_EQ(e.body, row.reply);
-        const auto seen = requests(o, row.camId);
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().json, row.sent) << seen.back().jsonError;
-    }
+    runCases(open("sf-rows"), rows);
 }
 
 TEST_F(StorageFiles, RefusedValuesSendNothing) {
-    auto o = open("sf-values");
-    Client c(agent());
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t result;
-        const char* text;  // none: the decoder's
-    } rows[] = {
+    expectRefused(open("sf-values"), {
         {"ConnDirList", R"("dir_path":"/sd","page_size":0)", 102, "pageSize: 0, 取值范围是1-50"},
         {"ConnDirList", R"("dir_path":"/sd","page_size":51)", 102, "pageSize: 51, 取值范围是1-50"},
         {"ConnFileAdd", R"("dir_path":"/sd","file_id":42,"create_timesec":0)", 104,
@@ -94,16 +68,7 @@ TEST_F(StorageFiles, RefusedValuesSendNothing) {
         {"ConnFileAdd", R"("dir_path":"/sd","file_id":42,"create_timesec":1,"file_body":"**")", 32, nullptr},
         {"ConnFileDel", R"("dir_path":"/sd","file_id":[18446744073709551616])", 32, nullptr},
         {"ConnHistoryDel", R"("file_id":[[1]])", 32, nullptr},
-    };
-    const size_t before = commandsReceived(o);
-    for (const auto& r : rows) {
-        SCOPED_TRACE(Sprintf("%s %s", r.command, r.more));
-        const Envelope e = c.Command(r.command, body(o, r.more));
-        EXPECT_EQ(e.result, r.result);
-        if (r.text) EXPECT_EQ(e.errorMsg, r.text);
-        else EXPECT_FALSE(e.errorMsg.empty());
-    }
-    EXPECT_EQ(commandsReceived(o), before);
+    });
 }
 
 TEST_F(StorageFiles, FileRecvRateAnswersEmptyAndSendsNothing) {
@@ -122,13 +87,7 @@ TEST_F(StorageFiles, FileRecvRateAnswersEmptyAndSendsNothing) {
 
 TEST_F(StorageFiles, RefusalsSilenceAndClosedLinksAnswer49) {
     auto o = open("sf-fail");
-    Client c(agent());
-    const struct {
-        const char* command;
-        const char* more;
-        uint64_t camId;
-        const char* refused;  // the whole text for camera code 5
-    } rows[] = {
+    expectCameraRefusals(o, 5, {
         {"ConnDirCreate", R"("dir_path":"/sd","dir_name":"a")", kDirCreate, "conn.DirCreate(/sd, a), DirCreate, Code: 5"},
         {"ConnDirList", R"("dir_path":"/sd","page_size":5)", kDirList, "DirList, Code: 5"},
         {"ConnFileAdd", R"("dir_path":"/sd","file_id":42,"create_timesec":1)", kFileAdd, "FileAdd, Code: 5"},
@@ -136,16 +95,9 @@ TEST_F(StorageFiles, RefusalsSilenceAndClosedLinksAnswer49) {
         {"ConnFileStart", R"("file_id":42)", kFileStart, "FileStart, Code: 5"},
         {"ConnStorageInfo", "", kStorageInfo, "StorageInfo, Code: 5"},
         {"ConnStorageFormat", "", kStorageFormat, "conn.StorageFormat(0), StorageFormat, Code: 5"},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.command);
-        answer(o, r.camId, "{}", 5);
-        const Envelope e = c.Command(r.command, body(o, r.more));
-        EXPECT_EQ(e.result, 49u);
-        EXPECT_EQ(e.errorMsg, r.refused);
-        EXPECT_EQ(e.body, R"("")");
-    }
+    });
 
+    Client c(agent());
     shortTimeout(o, 200);
     qerpc_peer::Reply silent;
     silent.silent = true;

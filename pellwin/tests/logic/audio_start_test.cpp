@@ -8,11 +8,11 @@
 #include "baselib/common/format.h"
 #include "common/aconvert/aconvert.h"
 #include "common/global/ravlink_av.h"
-#include "fake_aconvert.h"
 #include "logic/lconnaudioplay.h"
 #include "logic/lconntalkbackplay.h"
 #include "logic_rig.h"
 #include "support/log_capture.h"
+#include "support/process_converter.h"
 
 namespace pellwin::logic::testing {
 namespace {
@@ -21,20 +21,7 @@ std::string audioAnswer(int codec, int rate, int code = 0) {
     return Sprintf(R"({"code":%d,"codec":%d,"rate":%d,"bit":16,"track":1})", code, codec, rate);
 }
 
-// The conversion service for one test, as the process-wide converter.
-struct Converter {
-    fakeaconvert::FakeAconvert service;
-    Converter() { global::SetAudioHander(aconvert::AudioConvert::NewAConvert(service.Path())); }
-    ~Converter() { global::SetAudioHander(nullptr); }
-
-    // The channels asked for: (type, in rate, out rate, channels).
-    std::vector<std::vector<int64_t>> opens() const {
-        std::vector<std::vector<int64_t>> out;
-        for (const auto& r : service.Requests())
-            if (r.cid == aconvert::kCidOpen) out.push_back(r.ints);
-        return out;
-    }
-};
+using Converter = testsupport::ProcessConverter;
 
 Outcome audioPlay(LogicCamera& cam) {
     ConnAudioPlay::Req req;

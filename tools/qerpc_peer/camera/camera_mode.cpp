@@ -16,6 +16,8 @@
 #include "LanAuth.pb.h"
 #include "qerpc/packets/avpacket.h"
 #include "qerpc/packets/cipher.h"
+#include "qerpc/packets/defaultkey.h"
+#include "qerpc/packets/filepacket.h"
 #include "ravlink/ravlinkp2p/ConnHB.pb.h"
 #include "util/util.h"
 
@@ -249,6 +251,21 @@ std::optional<Reply> CameraMode::keptSettings(const Frame& request) {
     d.Accept(w);
     kept_[key] = out.GetString();
     return std::nullopt;
+}
+
+int CameraMode::SendFilePiece(uint64_t fileId, uint64_t offset, const Bytes& payload) {
+    pellwin::packets::FilePacket p;
+    p.protoType = pellwin::packets::kProtoStream;
+    p.MessageType = pellwin::packets::kTypeFile;
+    p.Flag = pellwin::packets::kFlagPlain;
+    p.FileID = fileId;
+    p.Offset = offset;
+    p.Payload = payload;
+    p.EncryptType = pellwin::packets::kEncNone;
+    p.Key = pellwin::packets::DefaultKey();
+    auto frame = p.Pack();
+    if (!frame.ok()) return 0;
+    return peer_.SendFrame(frame.value());
 }
 
 int CameraMode::SendAV(const AvOut& f) {

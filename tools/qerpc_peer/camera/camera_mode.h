@@ -131,6 +131,9 @@ public:
     void SetHeartbeatAnswers(bool on) { hbAnswers_.store(on); }
     // A/V frames to every link under the key in force; the links reached.
     int SendAV(const AvOut& f);
+    // A piece of a file the camera sends after FileStart: in the clear,
+    // under the default key, as file pieces travel; the links reached.
+    int SendFilePiece(uint64_t fileId, uint64_t offset, const Bytes& payload);
 
     // The LAN search's side (udp): the discovery answer to every probe, or
     // one sent now to every address heard from (a second answer, an answer
