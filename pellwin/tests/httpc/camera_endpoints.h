@@ -200,6 +200,21 @@ protected:
         }
     }
 
+    // The camera stays silent to the command: 49 with `lead` and the link's
+    // own reason after it; calls on the link end quickly from then on.
+    void expectSilentCall(const Opened& o, uint64_t camId, const std::string& command, const std::string& more,
+                          const std::string& lead) {
+        shortTimeout(o, 200);
+        qerpc_peer::Reply silent;
+        silent.silent = true;
+        o.cam->Script(camId, silent);
+        Client c(agent());
+        const Envelope quiet = c.Command(command, body(o, more));
+        EXPECT_EQ(quiet.result, 49u);
+        EXPECT_EQ(quiet.errorMsg.rfind(lead, 0), 0u) << quiet.errorMsg;
+        EXPECT_GT(quiet.errorMsg.size(), lead.size()) << "the link's own reason follows";
+    }
+
     // A client that posts the command and hangs up while the camera holds
     // its answer: the command still runs to the camera's answer.
     void hangUpDuring(const Opened& o, uint64_t camId, const std::string& command, const std::string& more) {

@@ -165,14 +165,7 @@ TEST_F(CameraSettings, RefusalsAndSilenceAnswer49) {
         {"ConnPirSet", R"("pir":{"num":1})", kPirSet, "PirSet, Code: 3"},
         {"ConnConfigGet", "", kConfigGet, "ConfigGet, Code: 3"},
     });
-    Client c(agent());
-    shortTimeout(o, 200);
-    qerpc_peer::Reply silent;
-    silent.silent = true;
-    o.cam->Script(kConfigGet, silent);
-    const Envelope quiet = c.Command("ConnConfigGet", body(o));
-    EXPECT_EQ(quiet.result, 49u);
-    EXPECT_EQ(quiet.errorMsg.rfind("ConfigGet.QECall(), ", 0), 0u) << quiet.errorMsg;
+    expectSilentCall(o, kConfigGet, "ConnConfigGet", "", "ConfigGet.QECall(), ");
 }
 
 TEST_F(CameraSettings, LowPowerTravelsAsDataPointsAndFailsWith2) {

@@ -136,17 +136,10 @@ TEST_F(CardRecordings, ARefusingOrSilentCameraAnswers49OnEveryRoute) {
         EXPECT_EQ(refused.errorMsg, Sprintf("%s%s, Code: 5", r.lead, cmd));
         EXPECT_EQ(refused.body, R"("")");
     }
-    shortTimeout(o, 200);
-    qerpc_peer::Reply silent;
-    silent.silent = true;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.command);
-        const std::string cmd = std::string(r.command).substr(4);
-        o.cam->Script(r.camId, silent);
-        const Envelope quiet = c.Command(r.command, body(o, r.more));
-        EXPECT_EQ(quiet.result, 49u);
-        const std::string lead = Sprintf("%s%s.QECall(), ", r.lead, cmd);
-        EXPECT_EQ(quiet.errorMsg.rfind(lead, 0), 0u) << quiet.errorMsg;
+        expectSilentCall(o, r.camId, r.command, r.more,
+                         Sprintf("%s%s.QECall(), ", r.lead, std::string(r.command).substr(4)));
     }
 }
 

@@ -125,15 +125,8 @@ TEST_F(LiveView, WrappedCommandsAnswer49WithTheirCallAndTheCameraError) {
     EXPECT_EQ(refused.errorMsg, "conn.VideoPlay(0, 2, 5), VideoPlay, Code: 5") << "speed shown though not sent";
     EXPECT_EQ(refused.body, R"("")");
 
-    shortTimeout(o, 200);
-    qerpc_peer::Reply silent;
-    silent.silent = true;
-    o.cam->Script(kVideoPlay, silent);
-    Envelope quiet = c.Command("ConnVideoPlay", play);
-    EXPECT_EQ(quiet.result, 49u);
-    const std::string lead = "conn.VideoPlay(0, 2, 5), VideoPlay.QECall(), ";
-    ASSERT_EQ(quiet.errorMsg.rfind(lead, 0), 0u) << quiet.errorMsg;
-    EXPECT_GT(quiet.errorMsg.size(), lead.size()) << "the link's own reason follows";
+    expectSilentCall(o, kVideoPlay, "ConnVideoPlay", R"("channel":0,"qos":2,"speed":5)",
+                     "conn.VideoPlay(0, 2, 5), VideoPlay.QECall(), ");
 
     closeLinkKeepListed(o);
     const Envelope closed = c.Command("ConnVideoPlay", play);
@@ -163,13 +156,7 @@ TEST_F(LiveView, DirectCommandsAnswer49ForARefusalOrNoAnswer) {
         EXPECT_EQ(e.body, R"("")");
     }
 
-    shortTimeout(o, 200);
-    qerpc_peer::Reply silent;
-    silent.silent = true;
-    o.cam->Script(kChanState, silent);
-    const Envelope quiet = c.Command("ConnChanState", body(o));
-    EXPECT_EQ(quiet.result, 49u);
-    EXPECT_EQ(quiet.errorMsg.rfind("ChanState.QECall(), ", 0), 0u) << quiet.errorMsg;
+    expectSilentCall(o, kChanState, "ConnChanState", "", "ChanState.QECall(), ");
 
     // Sent straight on the transport, with no test of the link first.
     closeLinkKeepListed(o);

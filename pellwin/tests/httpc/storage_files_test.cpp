@@ -97,14 +97,8 @@ TEST_F(StorageFiles, RefusalsSilenceAndClosedLinksAnswer49) {
         {"ConnStorageFormat", "", kStorageFormat, "conn.StorageFormat(0), StorageFormat, Code: 5"},
     });
 
+    expectSilentCall(o, kStorageInfo, "ConnStorageInfo", "", "StorageInfo.QECall(), ");
     Client c(agent());
-    shortTimeout(o, 200);
-    qerpc_peer::Reply silent;
-    silent.silent = true;
-    o.cam->Script(kStorageInfo, silent);
-    const Envelope quiet = c.Command("ConnStorageInfo", body(o));
-    EXPECT_EQ(quiet.result, 49u);
-    EXPECT_EQ(quiet.errorMsg.rfind("StorageInfo.QECall(), ", 0), 0u) << quiet.errorMsg;
 
     closeLinkKeepListed(o);
     const Envelope stop = c.Command("ConnFileStop", body(o, R"("file_id":42)"));
