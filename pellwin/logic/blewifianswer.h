@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "baselib/common/result.h"
 #include "uauser/localconndata.h"
 
 namespace pellwin::logic {
@@ -13,8 +14,9 @@ struct BleWifiAnswer {
     std::string lsign;
 };
 
-// Empty while the answer is incomplete or unreadable; the reasons other
-// than "not all fragments yet" are logged as warnings.
-BleWifiAnswer DecodeBleWifiAnswer(const uauser::LocalConnData& codec);
+// Empty while fragments are still missing; an error when the fragments are
+// all there but do not make an answer (undecodable, no command, fewer than
+// two texts), so that a broken answer never looks like an unfinished one.
+Result<BleWifiAnswer> DecodeBleWifiAnswer(const uauser::LocalConnData& codec);
 
 }  // namespace pellwin::logic

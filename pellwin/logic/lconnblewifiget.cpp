@@ -23,7 +23,7 @@ PELLWIN_LOGIC_FUNCTION(ConnBleWifiGet) {
     auto reply = std::make_shared<ConnBleWifiGet::Resp>();
     auto ble = TakeBleWifi(ctx, req.session_id());
     if (!ble.ok()) return Fail(reply, kCodeNoSession, ble.error());
-    std::lock_guard<std::mutex> l(ble.value().session->CmdLock);
+    std::lock_guard<std::mutex> l(ble.value().session->BleWifiLock);
     auto& codec = *ble.value().codec;
     codec.SmallPacketClear();
 
@@ -41,8 +41,15 @@ PELLWIN_LOGIC_FUNCTION(ConnBleWifiGet) {
     ConnBleWifiGet::Req shown = req;
     if (!shown.ssid_pwd().empty()) shown.set_ssid_pwd("******");
     const size_t count = (body.value().size() + kBleFragmentPayload - 1) / kBleFragmentPayload;
-    const int n = static_cast<int>(static_cast<uint8_t>(count));
     log->With("req", shown.ShortDebugString())->Debugf("sbody(%d), fragments: %d.", body.value().size(), count);
+    // A total is one byte: a longer body is refused whole rather than sent
+    // in part.
+    if (count > qorviotpb::kMaxFragments) {
+        Error e("数组长度超过SmallPacket允许的分包最大数");
+        log->Warnf("t.SmallPacketSplitByIdx(sbody, 20, %d(%d)), %s.", 1, count, e);
+        return Fail(reply, kCodeLocalCodec, e);
+    }
+    const int n = static_cast<int>(count);
     for (int i = 1; i <= n; ++i) {
         auto frag = codec.SmallPacketSplitByIdx(body.value(), kBleMtu, i);
         if (!frag.ok()) {
@@ -51,13 +58,6 @@ PELLWIN_LOGIC_FUNCTION(ConnBleWifiGet) {
         }
         log->With("idx", i)->Debugf("t.SmallPacketSplitByIdx(), length: %d.", frag.value().size());
         reply->add_ble_data(std::string(frag.value().begin(), frag.value().end()));
-    }
-    // A body of more fragments than the one-byte total holds was cut short
-    // above (n wraps); it is refused whole rather than sent in part.
-    if (static_cast<size_t>(n) != count) {
-        Error e = Error::Format("sbody(%d), more than 255 fragments", body.value().size());
-        log->Warnf("t.SmallPacketSplitByIdx(sbody, 20, %d(%d)), %s.", n + 1, n, e);
-        return Fail(reply, kCodeLocalCodec, e);
     }
     return Done(reply);
 }

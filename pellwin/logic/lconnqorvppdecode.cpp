@@ -14,7 +14,7 @@ PELLWIN_LOGIC_FUNCTION(ConnQorvppDecode) {
     // The kept bytes are the session's: two decodes never cut the same
     // stream at once. A fresh start drops the old bytes whatever the new
     // piece holds: that is what the client asked for.
-    std::lock_guard<std::mutex> l(si->CmdLock);
+    std::lock_guard<std::mutex> l(si->QorvppLock);
     auto conv = si->Qorvpp();
     if (!conv || req.clear_buffer()) {
         conv = std::make_shared<uauser::UserQorvpp>();
@@ -22,8 +22,12 @@ PELLWIN_LOGIC_FUNCTION(ConnQorvppDecode) {
     }
     const auto& in = req.input_bytes();
     auto frames = conv->GoInputByte(Bytes(in.begin(), in.end()), 0);
-    if (!frames.ok())
+    if (!frames.ok()) {
+        // Held bytes that do not begin with a header would fail every later
+        // call: the stream starts again with the next piece.
+        if (uauser::LostFrameHeader(frames.error())) si->SetQorvpp(std::make_shared<uauser::UserQorvpp>());
         return Fail(reply, kCodeBadJson, Error::Format("t.GoInputByte(req.InputBytes, 0), %s", frames.error()));
+    }
     // A frame of another type has no command: its entry stays empty, so the
     // client still sees one entry per frame.
     for (const auto& f : frames.value()) {

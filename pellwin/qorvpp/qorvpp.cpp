@@ -66,7 +66,7 @@ Status Qorvpp::UnpackByIO(Reader& r) {
     CmdType = type.value() & 0x7F;
     covered_.push_back(type.value());
     // A length below 4 leaves no room for sequence, type and checksum.
-    if (Length < kMinLength) return Error::Format("qorvpp: length %d, less than %d", Length, kMinLength);
+    if (Length < kMinLength) return Error::Format("length: %d, too short", Length);
 
     auto payload = qorvbyte::ReadN(r, Length - kMinLength);
     if (!payload) return payload.error();

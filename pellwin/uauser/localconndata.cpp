@@ -59,6 +59,22 @@ void LocalConnData::SmallPacketPut(qorviotpb::SmallPacket p) {
     packets_.push_back(std::move(p));
 }
 
+Status LocalConnData::SmallPacketAdd(qorviotpb::SmallPacket p) {
+    std::lock_guard<std::mutex> l(mu_);
+    if (p.Seq == 0) return Error("Seq: 0, 序号从1开始");
+    if (packets_.size() >= qorviotpb::kMaxFragments)
+        return Error::Format("len: %d, 超过SmallPacket允许的分包最大数", packets_.size());
+    if (!packets_.empty() && p.Seq > packets_.front().Total)
+        return Error::Format("seq: %d, 大于total: %d", p.Seq, packets_.front().Total);
+    packets_.push_back(std::move(p));
+    return Ok();
+}
+
+void LocalConnData::SmallPacketDropLast() {
+    std::lock_guard<std::mutex> l(mu_);
+    if (!packets_.empty()) packets_.pop_back();
+}
+
 void LocalConnData::SmallPacketClear() {
     std::lock_guard<std::mutex> l(mu_);
     packets_.clear();

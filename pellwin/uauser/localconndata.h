@@ -34,6 +34,12 @@ public:
     // head.
     Result<Bytes> SmallPacketSplitByIdx(const Bytes& body, int mtu, int idx) const;
     void SmallPacketPut(qorviotpb::SmallPacket p);
+    // The put of a fragment received from a peer: refused, keeping the list
+    // as it is, when numbered 0, numbered above the first kept fragment's
+    // total, or when the list already holds as many as a message can have.
+    Status SmallPacketAdd(qorviotpb::SmallPacket p);
+    // Takes back the fragment put last, if any.
+    void SmallPacketDropLast();
     // Forgets every kept fragment: a new exchange begins.
     void SmallPacketClear();
     // The kept fragments' payloads joined in sequence order; the kept list

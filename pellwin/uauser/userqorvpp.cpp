@@ -1,5 +1,7 @@
 #include "uauser/userqorvpp.h"
 
+#include <string_view>
+
 #include "baselib/common/format.h"
 #include "baselib/common/io.h"
 #include "iot/qorviotpb/convert.h"
@@ -10,6 +12,8 @@
 namespace pellwin::uauser {
 
 namespace {
+
+constexpr std::string_view kSplitFailed = "qorvpp.QorvppSplit(b), ";
 
 Uqorvpp recordOf(qorvpp::Qorvpp& f) {
     Uqorvpp u;
@@ -42,7 +46,7 @@ Result<std::vector<Uqorvpp>> UserQorvpp::GoInputByte(const Bytes& input, int) {
         auto cut = qorvpp::QorvppSplitSize(at, kept_.size() - pos);
         if (!cut.ok()) {
             kept_.resize(before);
-            return Error::Format("qorvpp.QorvppSplit(b), %s", cut.error());
+            return Error(std::string(kSplitFailed) + cut.error().text());
         }
         if (cut.value() == 0) {
             kept_.erase(kept_.begin(), kept_.begin() + static_cast<long>(pos));
@@ -77,6 +81,8 @@ Result<Bytes> UserQorvpp::GoEncode(const Uqorvpp& u) const {
         f.Payload.assign(u.Payload.begin(), u.Payload.end());
     return f.Pack();
 }
+
+bool LostFrameHeader(const Error& e) { return e.text().rfind(kSplitFailed, 0) == 0; }
 
 Bytes UserQorvpp::Kept() const {
     std::lock_guard<std::mutex> l(mu_);

@@ -42,4 +42,8 @@ private:
     Bytes kept_;
 };
 
+// A failure of GoInputByte because the gathered bytes do not begin with a
+// frame header: no later input mends such a stream.
+bool LostFrameHeader(const Error& e);
+
 }  // namespace pellwin::uauser

@@ -63,10 +63,13 @@ public:
     std::mutex WebsocketLock;
     std::shared_ptr<uauser::LocalConnData> BleWifi;
     std::shared_ptr<ReplyRegistry> SafeChan;
-    // Orders the commands that read, decide and change session state in one
-    // step: the push client's start and stop, the BLE provisioning codec and
-    // the data-point decoder. Never held across network I/O.
+    // Orders the push client's start and stop, which read, decide and change
+    // session state in one step. Never held across network I/O.
     std::mutex CmdLock;
+    // One per codec: a provisioning exchange and a data-point stream of the
+    // same session never wait on each other.
+    std::mutex BleWifiLock;
+    std::mutex QorvppLock;
 
     WebsocketConnPtr WebsocketConn() const { return std::atomic_load(&websocketConn_); }
     void SetWebsocketConn(WebsocketConnPtr c) { std::atomic_store(&websocketConn_, std::move(c)); }

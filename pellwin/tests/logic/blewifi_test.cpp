@@ -12,6 +12,8 @@
 #include "ConnBleWifiPut.pb.h"
 #include "ConnBleWifiResp.pb.h"
 #include "iot/qorviotpb/convert.h"
+#include "iot/qorviotpb/localpacket.h"
+#include "qerpc/packets/cipher.h"
 #include "logic/lconnblewifiget.h"
 #include "logic/lconnblewifiput.h"
 #include "logic/lconnblewifiresp.h"
@@ -59,6 +61,17 @@ struct BleSession {
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+std::vector<Bytes> fragmentsOf(const Bytes& body) {
+    uauser::LocalConnData cutter(kKey);
+    std::vector<Bytes> out;
+    for (int i = 1;; ++i) {
+        auto f = cutter.SmallPacketSplitByIdx(body, 20, i);
+        if (!f.ok()) break;
+        out.push_back(f.value());
+    }
+    return out;
+}
+
 // The camera's answer under the shared key, cut into its fragments.
 std::vector<Bytes> answerFragments(const std::vector<std::string>& pstr) {
     uauser::LocalConnData camera(kKey);
@@ -67,13 +80,7 @@ std::vector<Bytes> answerFragments(const std::vector<std::string>& pstr) {
     for (const auto& s : pstr) cmd.mutable_cmds(0)->add_pstr(s);
     auto body = camera.Encode(cmd);
     EXPECT_TRUE(body.ok());
-    std::vector<Bytes> out;
-    for (int i = 1;; ++i) {
-        auto f = camera.SmallPacketSplitByIdx(body.value(), 20, i);
-        if (!f.ok()) break;
-        out.push_back(f.value());
-    }
-    return out;
+    return fragmentsOf(body.value());
 }
 
 TEST(LogicBleWifi, TheRequestIsCutIntoFragmentsThatDecryptToTheCommand) {
@@ -151,29 +158,82 @@ TEST(LogicBleWifi, TheAnswerCompletesOnItsLastFragmentInAnyOrder) {
     }
 }
 
-TEST(LogicBleWifi, BadFragmentsAndShortAnswers) {
+TEST(LogicBleWifi, BadFragmentsAndBrokenAnswersLeaveTheListAsItWas) {
     testsupport::LogCapture log;
     BleSession s("sess-ble-bad");
+    ASSERT_EQ(s.put({3, 1, 1, 0xaa}).code, kCodeOK) << "the first of three: the answer is unfinished";
     struct Case {
         const char* name;
         Bytes fragment;
+        const char* error;  // none: the frame reader's text, whatever it says
     } refused[] = {
-        {"sequence above total", {2, 3, 1, 0xaa}},
-        {"fewer than three bytes", {1, 1}},
-        {"length not the payload's", {1, 1, 5, 0xaa}},
-        {"longer than the fragment size", Bytes(25, 0x01)},
-        {"nothing", {}},
+        {"sequence above its own total", {2, 3, 1, 0xaa}, nullptr},
+        {"sequence above the first fragment's total", {5, 4, 1, 0xaa}, "seq: 4, 大于total: 3"},
+        {"sequence 0", {3, 0, 1, 0xaa}, "Seq: 0, 序号从1开始"},
+        {"fewer than three bytes", {1, 1}, "EOF"},
+        {"length not the payload's", {1, 1, 5, 0xaa}, nullptr},
+        {"longer than the fragment size", Bytes(25, 0x01), nullptr},
+        {"nothing", {}, nullptr},
     };
     for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
         auto out = s.put(c.fragment);
-        EXPECT_EQ(out.code, kCodeLocalCodec) << c.name;
-        EXPECT_EQ(out.reply, "") << c.name;
+        EXPECT_EQ(out.code, kCodeLocalCodec);
+        if (c.error) EXPECT_EQ(out.error.value_or(""), c.error);
+        EXPECT_EQ(out.reply, "");
     }
-    EXPECT_EQ(s.resp().reply, "") << "no refused fragment was kept";
 
-    auto one = answerFragments({"DEV-1"});
-    for (const auto& f : one) EXPECT_EQ(s.put(f).reply, "");
+    // Answers whose fragments are all there but read as no answer: the
+    // completing fragment is refused and taken back.
+    struct Broken {
+        const char* name;
+        std::vector<Bytes> fragments;
+        const char* error;  // the start of the reason
+    };
+    qorviotpb::Iotpb noCommand;  // the codec encodes no such command: packed by hand
+    qorviotpb::LocalPacket packet;
+    packet.EncType = packets::kEncAES256CBC;
+    packet.IPB = &noCommand;
+    auto encoded = packet.Pack(kKey);
+    ASSERT_TRUE(encoded.ok()) << encoded.error().text();
+    const std::vector<Broken> broken = {
+        {"one text", answerFragments({"DEV-1"}), "len(icmd.Cmds[0].Pstr) < 2, 参数错误"},
+        {"no command", fragmentsOf(encoded.value()), "len(icmd.Cmds) == 0, is nil"},
+        {"not under the key", {{1, 1, 4, 0x03, 0x02, 0xde, 0xad}}, "t.Decode(out), "},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(s.get("net", "pw").code, kCodeOK);
+        for (size_t i = 0; i + 1 < c.fragments.size(); ++i) ASSERT_EQ(s.put(c.fragments[i]).code, kCodeOK);
+        auto out = s.put(c.fragments.back());
+        EXPECT_EQ(out.code, kCodeLocalCodec);
+        EXPECT_EQ(out.error.value_or("").rfind(c.error, 0), 0u) << out.error.value_or("");
+        auto again = s.resp();
+        EXPECT_EQ(again.code, kCodeOK) << "the list is unfinished again";
+        EXPECT_EQ(again.reply, "");
+    }
     EXPECT_TRUE(log.Has("len(icmd.Cmds[0].Pstr) < 2, 参数错误.", "warn"));
+
+    // A good answer after a broken last fragment: the repeated fragment
+    // replaces nothing that was refused.
+    ASSERT_EQ(s.get("net", "pw").code, kCodeOK);
+    auto good = answerFragments({"DEV-2", "sign"});
+    for (size_t i = 0; i + 1 < good.size(); ++i) ASSERT_EQ(s.put(good[i]).code, kCodeOK);
+    Bytes spoilt = good.back();  // a cipher text cut short of its block
+    spoilt.pop_back();
+    spoilt[2] = static_cast<uint8_t>(spoilt.size() - 3);
+    EXPECT_EQ(s.put(spoilt).code, kCodeLocalCodec);
+    EXPECT_EQ(s.put(good.back()).reply, "did: \"DEV-2\" lsign: \"sign\"");
+}
+
+TEST(LogicBleWifi, TheListHoldsAtMostOneMessagesWorthOfFragments) {
+    BleSession s("sess-ble-full");
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(s.put({255, 1, 1, 0xaa}).code, kCodeOK) << i;
+    auto full = s.put({255, 2, 1, 0xbb});
+    EXPECT_EQ(full.code, kCodeLocalCodec);
+    EXPECT_EQ(full.error.value_or(""), "len: 255, 超过SmallPacket允许的分包最大数");
+    ASSERT_EQ(s.get("net", "pw").code, kCodeOK);
+    EXPECT_EQ(s.put({255, 2, 1, 0xbb}).code, kCodeOK) << "a new exchange starts an empty list";
 }
 
 TEST(LogicBleWifi, PutsOfOneSessionAtOnceKeepEveryFragment) {

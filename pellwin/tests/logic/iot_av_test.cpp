@@ -86,6 +86,22 @@ TEST(LogicIOT, FailuresOfEachStep) {
     EXPECT_NE(unreadable.error.value_or("").find("json.Marshal(resp), "), std::string::npos)
         << unreadable.error.value_or("");
 
+    // No command to carry: refused before the camera; an answer that
+    // carries none is no answer to it.
+    auto none = iotRequest(c.did);
+    none.clear_iot_cmds();
+    const size_t sentBefore = c.cam.RequestCount(2780);
+    Outcome empty = Invoke(&LConnExecIOTCMD, c.ctx, none);
+    EXPECT_EQ(empty.code, 102u);
+    EXPECT_EQ(empty.error.value_or(""), "req.IotCmds 不能为空");
+    EXPECT_EQ(c.cam.RequestCount(2780), sentBefore);
+    c.cam.Answer(2780, "{}");
+    Outcome bare = Invoke(&LConnExecIOTCMD, c.ctx, req);
+    EXPECT_EQ(bare.code, 49u);
+    EXPECT_EQ(bare.error.value_or(""), "ExecIOTCMD, answer without iot_cmds");
+    EXPECT_EQ(bare.reply, "");
+    EXPECT_EQ(c.cam.RequestCount(2780), sentBefore + 1);
+
     // A text that is no answer record.
     for (const char* text : {"not json", R"({"iot_cmds":7})"}) {
         auto r = ReadIOTAnswer("cam-x", text);

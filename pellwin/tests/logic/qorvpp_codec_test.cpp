@@ -131,6 +131,22 @@ TEST(LogicQorvppDecode, ABadPieceIsRefusedAndTheKeptBytesStay) {
     EXPECT_EQ(text(rest[0]), text(command(1201)));
 }
 
+TEST(LogicQorvppDecode, HeldBytesWithoutAHeaderStartTheStreamAgain) {
+    const Bytes a = frameOf(4, command(1201));
+    for (const Bytes& held : {Bytes{0x01, 0x02, 0x03}, Bytes{0x55}}) {
+        Decoder d("sess-pp-lost");
+        ASSERT_EQ(std::get<1>(d.decode(held)), kCodeOK) << "too few bytes to judge: held";
+        auto [cmds, code, err] = d.decode(a);
+        EXPECT_EQ(code, kCodeBadJson);
+        EXPECT_EQ(err.rfind("t.GoInputByte(req.InputBytes, 0), qorvpp.QorvppSplit(b), fix header: ", 0), 0u) << err;
+        EXPECT_TRUE(d.kept().empty()) << "a fresh decoder";
+        auto [again, againCode, againErr] = d.decode(a);
+        EXPECT_EQ(againCode, kCodeOK) << againErr;
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(text(again[0]), text(command(1201)));
+    }
+}
+
 TEST(LogicQorvppDecode, DecodesOfOneSessionAtOnceKeepEveryFrame) {
     Decoder d("sess-pp-many");
     const Bytes a = frameOf(4, command(1201));

@@ -190,7 +190,7 @@ TEST(Qorvpp, LengthBelowFourIsRefusedBeforeThePayload) {
         Qorvpp q;
         auto st = q.UnpackByIO(r);
         ASSERT_FALSE(st.ok());
-        EXPECT_EQ(st.error().text(), "qorvpp: length " + std::to_string(length) + ", less than 4");
+        EXPECT_EQ(st.error().text(), "length: " + std::to_string(length) + ", too short");
         EXPECT_EQ(r.position(), 6u) << "nothing after the type byte was read";
     }
 }
