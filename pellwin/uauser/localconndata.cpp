@@ -75,6 +75,11 @@ void LocalConnData::SmallPacketDropLast() {
     if (!packets_.empty()) packets_.pop_back();
 }
 
+size_t LocalConnData::SmallPacketCount() const {
+    std::lock_guard<std::mutex> l(mu_);
+    return packets_.size();
+}
+
 void LocalConnData::SmallPacketClear() {
     std::lock_guard<std::mutex> l(mu_);
     packets_.clear();

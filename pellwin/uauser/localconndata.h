@@ -40,6 +40,7 @@ public:
     Status SmallPacketAdd(qorviotpb::SmallPacket p);
     // Takes back the fragment put last, if any.
     void SmallPacketDropLast();
+    size_t SmallPacketCount() const;
     // Forgets every kept fragment: a new exchange begins.
     void SmallPacketClear();
     // The kept fragments' payloads joined in sequence order; the kept list
