@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "common/global/conf.h"
+#include "common/global/global.h"
+#include "controller/httpc/postpattern.h"
 #include "httpc_fixture.h"
 #include "iot/qorviotpb/convert.h"
 #include "iot/qorviotpb/iotpb.h"
@@ -292,6 +294,35 @@ TEST_F(Provisioning, PutsOfOneSessionAtOnceGiveOneAnswer) {
     EXPECT_EQ(odd.load(), 0) << "every put answered nothing yet or the whole answer";
     Client c(agent());
     EXPECT_EQ(call(c, "ConnBleWifiResp", "").body, whole);
+}
+
+TEST_F(Provisioning, GetAnswersTheFixedTextAndLeavesTheSessionAlone) {
+    Client c(agent());
+    ASSERT_EQ(get(c, "net", "pw").result, 0u);
+    ASSERT_EQ(put(c, {0x03, 0x01, 0x01, 0xaa}).result, 0u);
+    const Envelope enc = call(c, "ConnQorvppEncode", R"("iot_cmds":{"cmds":[{"cid":5}]})");
+    rapidjson::Document d;
+    d.Parse(enc.body.c_str());
+    ASSERT_TRUE(d.IsObject() && d.HasMember("output_bytes"));
+    const Bytes f = unbase64(d["output_bytes"].GetString());
+    ASSERT_EQ(decode(c, Bytes(f.begin(), f.begin() + 3)).result, 0u);
+    for (const char* command : {"ConnBleWifiGet", "ConnBleWifiPut", "ConnBleWifiResp", "ConnQorvppEncode",
+                                "ConnQorvppDecode", "ConnGetConninfo", "ConnGetNetworkInfo", "ConnCustomCmd",
+                                "ConnExecIOTCMD", "ConnFirmwareNotify", "ConnWifiAPGet", "ConnWifiGet", "ConnWifiSet",
+                                "ConnReboot", "ConnReset"}) {
+        SCOPED_TRACE(command);
+        const auto a = c.Call("GET", controller::HttpRoute(command) + "?session_id=" + sid);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.body, controller::httpc::kGetText);
+    }
+    // The packet list and the held bytes are as they were: the rest of the
+    // frame completes it.
+    auto session = global::SessionCache.Get(sid);
+    ASSERT_TRUE(session.ok());
+    EXPECT_EQ(session.value()->BleWifi->SmallPacketCount(), 1u);
+    const Envelope e = decode(c, Bytes(f.begin() + 3, f.end()));
+    EXPECT_EQ(e.result, 0u) << e.errorMsg;
+    EXPECT_EQ(e.body, R"({"iot_cmds":[{"cmds":[{"cid":5}]}]})");
 }
 
 TEST_F(Provisioning, EncodedFramesCarryTheirLengthTypeAndCrc) {
