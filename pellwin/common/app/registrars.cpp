@@ -10,6 +10,7 @@
 #include "controller/commandtable.h"
 #include "controller/grpcc/commandservices.h"
 #include "controller/httpc/commandroutes.h"
+#include "controller/httpc/factorypage.h"
 #include "controller/httpc/websocket.h"
 #include "logs/qelog.h"
 
@@ -20,6 +21,7 @@ namespace {
 // The controller of a special route; empty while this build has none.
 httpserver::ControllerFactory specialController(std::string_view pattern) {
     if (pattern == "/ws/pellora") return controller::httpc::WebsocketControllerFactory();
+    if (pattern == "/v3/factory/index") return httpserver::Make<controller::httpc::FactoryController>();
     return {};
 }
 

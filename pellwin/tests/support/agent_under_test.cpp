@@ -150,7 +150,10 @@ std::string AgentUnderTest::writeConfig(const AgentOptions& o) {
     text("runmode", o.runmode);
     w.Key("copyrequestbody");
     w.Bool(true);
+    w.Key("autorender");
+    w.Bool(o.autorender);
     w.EndObject();
+    if (!o.viewsDir.empty()) text("views_dir", o.viewsDir);
     text("api_addr", o.apiAddr ? *o.apiAddr : cloud_->baseUrl());
     text("ca_file", o.trustCloudCa ? cloud_->caFile() : std::string());
     text("live_domain", "127.0.0.1");

@@ -32,6 +32,8 @@ struct AgentOptions {
     // Where the account check goes; none: the account fake.
     std::optional<std::string> apiAddr;
     bool trustCloudCa = true;  // off: the fake's certificate is not trusted
+    bool autorender = false;
+    std::string viewsDir;  // none: the agent's default
     // Called with the server after the command routes, before it serves.
     std::function<void(httpserver::Server&)> moreRoutes;
 };
