@@ -9,7 +9,9 @@
 #include "controller/apicontroller.h"
 #include "controller/commandtable.h"
 #include "controller/grpcc/commandservices.h"
+#include "controller/httpc/checkiframe.h"
 #include "controller/httpc/commandroutes.h"
+#include "controller/httpc/mjpeg.h"
 #include "controller/httpc/websocket.h"
 #include "logs/qelog.h"
 
@@ -20,6 +22,8 @@ namespace {
 // The controller of a special route; empty while this build has none.
 httpserver::ControllerFactory specialController(std::string_view pattern) {
     if (pattern == "/ws/pellora") return controller::httpc::WebsocketControllerFactory();
+    if (pattern == "/v3/useragent/mjpeg/:uuid") return httpserver::Make<controller::httpc::HandleMjpegController>();
+    if (pattern == "/v3/useragent/chekiframe") return httpserver::Make<controller::httpc::CheckIFrameController>();
     return {};
 }
 
