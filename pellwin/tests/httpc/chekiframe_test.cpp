@@ -84,8 +84,14 @@ TEST_F(CheckIFrame, OneOnceTheFirstKeyFrameArrivedAndZeroForAStreamMadeAnew) {
     EXPECT_EQ(answerFor("ci-cam"), 1u) << "the mark stays";
     ASSERT_TRUE(waitUntil([&] { return loggedFor("ci-cam", "1"); }));
 
+    // The stream's end takes its only viewer's connection with it; the
+    // camera is opened again for the new stream.
     live_->srv->Session->CloseSession("ci-cam");
     EXPECT_EQ(answerFor("ci-cam"), 0u) << "no stream";
+    ASSERT_TRUE(waitUntil([&] { return !global::GetRavlink(kUser, "ci-cam").second && o.cam->Peer().Live() == 0; }));
+    Client c(agent());
+    ASSERT_EQ(c.Command("OpenDevice", body(o)).result, 0u);
+    ASSERT_TRUE(o.cam->Peer().WaitLive(1, 30s));
     ASSERT_EQ(getFlv(o, nullptr, R"("channel":1,"qos":2,"format":1)").result, 0u);
     EXPECT_EQ(answerFor("ci-cam"), 0u) << "a new stream starts unmarked";
 }
