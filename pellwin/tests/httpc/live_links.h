@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -66,13 +67,19 @@ inline MultipartBody ParseMultipart(const std::string& body, const std::string& 
 // arrives until the agent ends the answer or the viewer hangs up.
 class MjpegViewer {
 public:
-    MjpegViewer(uint16_t port, const std::string& target, const std::string& token)
-        : sock_(SOCK_STREAM, port) {
+    // `rcvbuf` above 0: the socket's receive buffer, so a viewer that stops
+    // reading holds the agent up soon.
+    MjpegViewer(uint16_t port, const std::string& target, const std::string& token, int rcvbuf = 0)
+        : sock_(SOCK_STREAM, port, rcvbuf) {
         const std::string req =
             "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pellwin-Token: " + token + "\r\n\r\n";
         sent_ = sock_.ok() && sock_.Send(Bytes(req.begin(), req.end()));
         reader_ = std::thread([this] {
             for (;;) {
+                {
+                    std::unique_lock<std::mutex> l(mu_);
+                    resumed_.wait(l, [&] { return !paused_ || stop_; });
+                }
                 bool ended = false;
                 const Bytes got = sock_.Recv(std::chrono::milliseconds(100), &ended);
                 std::lock_guard<std::mutex> l(mu_);
@@ -85,12 +92,25 @@ public:
         });
     }
     ~MjpegViewer() { HangUp(); }
+    // Stops reading (after the read in progress) until Resume.
+    void Pause() {
+        std::lock_guard<std::mutex> l(mu_);
+        paused_ = true;
+    }
+    void Resume() {
+        {
+            std::lock_guard<std::mutex> l(mu_);
+            paused_ = false;
+        }
+        resumed_.notify_all();
+    }
     // Ends the reading and closes the socket.
     void HangUp() {
         {
             std::lock_guard<std::mutex> l(mu_);
             stop_ = true;
         }
+        resumed_.notify_all();
         if (reader_.joinable()) reader_.join();
         ::shutdown(sock_.fd(), SHUT_RDWR);
     }
@@ -109,14 +129,21 @@ public:
         const size_t end = data_.find("\r\n\r\n");
         return end == std::string::npos ? "" : data_.substr(end + 4);
     }
-    bool BodyHas(const Bytes& b) const { return Body().find(std::string(b.begin(), b.end())) != std::string::npos; }
+    // Whether the bytes arrived among the last `window` bytes (all: 0).
+    bool BodyHas(const Bytes& b, size_t window = 0) const {
+        std::lock_guard<std::mutex> l(mu_);
+        const size_t from = window && data_.size() > window ? data_.size() - window : 0;
+        return std::string_view(data_).substr(from).find(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())) !=
+               std::string_view::npos;
+    }
 
 private:
     testsupport::Socket sock_;
     bool sent_ = false;
     mutable std::mutex mu_;
     std::string data_;
-    bool ended_ = false, stop_ = false;
+    bool ended_ = false, stop_ = false, paused_ = false;
+    std::condition_variable resumed_;
     std::thread reader_;
 };
 

@@ -94,6 +94,60 @@ TEST_F(MjpegStream, AViewerLeavingLowersTheSubscribersByOne) {
     ASSERT_TRUE(waitUntil([&] { return stays.BodyHas(jpeg[0]); })) << "the other viewer goes on";
 }
 
+// A viewer that stops reading holds up neither the camera nor a viewer
+// beside it: the fast one gets every picture, the stalled one, once it reads
+// again, skips to the newest.
+TEST_F(MjpegStream, AStalledViewerGetsTheNewestPictureAndAFastOneEveryPicture) {
+    auto o = open("mj-slow");
+    const std::string target = targetOf(streaming(o));
+    MjpegViewer fast(agent().Port(), target, agent().Token());
+    MjpegViewer slow(agent().Port(), target, agent().Token(), 4096);
+    const std::string fastBoundary = started(fast), slowBoundary = started(slow);
+    ASSERT_FALSE(fastBoundary.empty());
+    ASSERT_FALSE(slowBoundary.empty());
+    ASSERT_TRUE(waitUntil([&] { return viewers("mj-slow") == 2; }));
+    slow.Pause();
+
+    // Pictures told apart by their number, together far more than the
+    // sockets' buffers hold.
+    constexpr int kFrames = 120;
+    constexpr size_t kSize = 30 * 1024;
+    std::vector<Bytes> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        Bytes f(kSize, static_cast<uint8_t>(i % 200 + 1));
+        f[0] = 0xFF, f[1] = 0xD8, f[2] = 0xFF, f[3] = 0xE0;
+        f[4] = static_cast<uint8_t>(i >> 8), f[5] = static_cast<uint8_t>(i & 0xFF);
+        frames.push_back(std::move(f));
+    }
+    // The feeder goes at the fast viewer's pace.
+    for (const auto& f : frames) {
+        sendVideo(o, kJpegFormat, f, true);
+        ASSERT_TRUE(waitUntil([&] { return fast.BodyHas(f, 2 * kSize); }));
+    }
+    slow.Resume();
+    ASSERT_TRUE(waitUntil([&] { return slow.BodyHas(frames.back(), 2 * kSize); }, 30s));
+    live_->srv->Session->CloseSession("mj-slow");
+    ASSERT_TRUE(waitUntil([&] { return fast.Ended() && slow.Ended(); }));
+
+    const MultipartBody all = ParseMultipart(fast.Body(), fastBoundary);
+    ASSERT_EQ(all.bodies.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(all.bodies[i], std::string(frames[i].begin(), frames[i].end())) << i;
+
+    const MultipartBody some = ParseMultipart(slow.Body(), slowBoundary);
+    ASSERT_FALSE(some.bodies.empty());
+    EXPECT_LT(some.bodies.size(), frames.size()) << "the stalled viewer skipped pictures";
+    EXPECT_EQ(some.bodies.back(), std::string(frames.back().begin(), frames.back().end())) << "and got the newest";
+    int last = -1;
+    for (const auto& b : some.bodies) {
+        ASSERT_EQ(b.size(), kSize);
+        const int n = static_cast<uint8_t>(b[4]) << 8 | static_cast<uint8_t>(b[5]);
+        EXPECT_GT(n, last) << "in order, each whole";
+        EXPECT_EQ(b, std::string(frames[n].begin(), frames[n].end()));
+        last = n;
+    }
+}
+
 // The clock's second unchanged over the call, so a link exactly at the
 // limit is judged at the second it was made for.
 template <class F>
