@@ -14,6 +14,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -233,6 +235,13 @@ public:
         auto ec = RunStep(io_, [&](auto done) { net::async_write(stream_, net::buffer(data.data(), data.size()), done); });
         if (ec) return Error::Format("stream write: %s", ec.message());
         return Ok();
+    }
+    bool PeerGone() override {
+        auto& sock = beast::get_lowest_layer(stream_).socket();
+        if (!sock.is_open()) return true;
+        pollfd p{sock.native_handle(), POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 
 private:

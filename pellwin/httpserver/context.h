@@ -23,6 +23,9 @@ public:
     virtual ~StreamWriter() = default;
     // Fails once the peer is gone or a write takes longer than the time-out.
     virtual Status Write(std::string_view data) = 0;
+    // Whether the peer has closed its side or the connection broke: a
+    // handler that waits between writes learns it without writing.
+    virtual bool PeerGone() { return false; }
 };
 
 // A WebSocket taken over from a request. Read and Write may be called from

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "baselib/common/format.h"
+#include "httpserver/contenttype.h"
 #include "httpserver/server.h"
 #include "logs/qelog.h"
 
@@ -42,21 +43,6 @@ bool readRegularFile(const std::string& path, std::string& out) {
     s << in.rdbuf();
     out = s.str();
     return true;
-}
-
-std::string contentTypeOf(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    if (ext == "html" || ext == "htm") return "text/html; charset=utf-8";
-    if (ext == "css") return "text/css; charset=utf-8";
-    if (ext == "js") return "text/javascript; charset=utf-8";
-    if (ext == "json") return "application/json; charset=utf-8";
-    if (ext == "txt") return "text/plain; charset=utf-8";
-    if (ext == "png") return "image/png";
-    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-    if (ext == "svg") return "image/svg+xml";
-    if (ext == "ico") return "image/x-icon";
-    return "application/octet-stream";
 }
 
 // The prefix's remainder when `path` lies under it.
@@ -98,7 +84,7 @@ void Server::serveStatic(HttpContext& ctx, const std::string& folder, const std:
     std::string body;
     if (!readRegularFile(folder + "/" + rest, body)) return answerError(ctx, 404);
     ctx.Resp.Status = 200;
-    ctx.Resp.SetHeader("Content-Type", contentTypeOf(rest));
+    ctx.Resp.SetHeader("Content-Type", ContentTypeOf(rest));
     if (ctx.Req.Method != "HEAD") ctx.Resp.Write(body);
     else ctx.Resp.SetHeader("Content-Length", std::to_string(body.size()));
 }

@@ -9,8 +9,10 @@
 #include "controller/apicontroller.h"
 #include "controller/commandtable.h"
 #include "controller/grpcc/commandservices.h"
+#include "controller/httpc/checkiframe.h"
 #include "controller/httpc/commandroutes.h"
 #include "controller/httpc/factorypage.h"
+#include "controller/httpc/mjpeg.h"
 #include "controller/httpc/websocket.h"
 #include "logs/qelog.h"
 
@@ -22,6 +24,8 @@ namespace {
 httpserver::ControllerFactory specialController(std::string_view pattern) {
     if (pattern == "/ws/pellora") return controller::httpc::WebsocketControllerFactory();
     if (pattern == "/v3/factory/index") return httpserver::Make<controller::httpc::FactoryController>();
+    if (pattern == "/v3/useragent/mjpeg/:uuid") return httpserver::Make<controller::httpc::HandleMjpegController>();
+    if (pattern == "/v3/useragent/chekiframe") return httpserver::Make<controller::httpc::CheckIFrameController>();
     return {};
 }
 

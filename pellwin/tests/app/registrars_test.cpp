@@ -56,10 +56,12 @@ TEST(Registrars, CommandRoutesAreTheLowerCaseNamesWhereAControllerExists) {
     EXPECT_EQ(server.Routes().Size(), commands + specials) << "nothing else is registered";
     EXPECT_EQ(controller::HttpRoute("ConnQorvppEncode"), "/v3/useragent/connqorvppencode");
     EXPECT_EQ(controller::HttpRoute("UADiscovery"), "/v3/useragent/uadiscovery");
-    httpserver::Router::Match mjpeg;
-    if (server.Routes().Find("/v3/useragent/mjpeg/abc", mjpeg)) {
-        EXPECT_EQ(mjpeg.params["uuid"], "abc");
-    }
+    httpserver::Router::Match mjpeg, iframe;
+    ASSERT_TRUE(server.Routes().Find("/v3/useragent/mjpeg/abc", mjpeg));
+    EXPECT_EQ(mjpeg.name, "HandleMjpegController");
+    EXPECT_EQ(mjpeg.params["uuid"], "abc");
+    ASSERT_TRUE(server.Routes().Find("/v3/useragent/chekiframe", iframe));
+    EXPECT_EQ(iframe.name, "CheckIFrameController");
 }
 
 TEST(Registrars, GrpcServicesOnAServerThatServes) {

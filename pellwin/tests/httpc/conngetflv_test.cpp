@@ -1,0 +1,128 @@
+// ConnGetFlv at the HTTP face: the record limit checked before the session,
+// the waits before the camera's audio and video, the three links (the MJPEG
+// one naming this agent's HTTP listener), a stream joined by a second call,
+// and the failures that close a stream made for the call.
+#include <regex>
+
+#include "common/global/flvctx.h"
+#include "live_links.h"
+
+namespace pellwin::httpc_test {
+namespace {
+
+class ConnGetFlvHttp : public LiveLinks {
+protected:
+    void SetUp() override {
+        LiveLinks::SetUp();
+        global::PrivateConf.FlvhttpsPort = 8443;
+        global::PrivateConf.RtmpPort = 1935;
+        global::PrivateConf.Oss.Enable = false;
+    }
+    static std::string flvBody(const std::string& sid, const std::string& did, const std::string& more = "") {
+        return Sprintf(R"({"session_id":"%s","did":"%s","channel":0,"qos":2,"format":1%s%s})", sid, did,
+                       more.empty() ? "" : ",", more);
+    }
+};
+
+TEST_F(ConnGetFlvHttp, TheRecordLimitIsCheckedBeforeTheSession) {
+    struct Case {
+        const char* recordSec;
+        uint64_t result;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"301", 104, "RecordSec(301) > 300"},
+        {"300", 120, "SessionId: nobody, 不存在"},
+        {"-5", 120, "SessionId: nobody, 不存在"},
+    };
+    Client c(agent());
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.recordSec);
+        const Envelope e = c.Command("ConnGetFlv", flvBody("nobody", "gf-x", std::string("\"record_sec\":") + row.recordSec));
+        EXPECT_EQ(e.result, row.result);
+        EXPECT_EQ(e.errorMsg, row.text);
+    }
+}
+
+TEST_F(ConnGetFlvHttp, NoConnectionAnswers15100AndClosesTheNewStream) {
+    testsupport::CameraSession(kUser, "gf-s-none");
+    Client c(agent());
+    const Envelope e = c.Command("ConnGetFlv", flvBody("gf-s-none", "gf-none"));
+    EXPECT_EQ(e.result, 15100u);
+    EXPECT_EQ(e.errorMsg, Sprintf("uid: %s, did: gf-none, 没有发现连接", kUser));
+    EXPECT_EQ(liveOf("gf-none"), nullptr);
+}
+
+TEST_F(ConnGetFlvHttp, LinksWaitsAndASecondCallJoiningTheStream) {
+    auto o = open("gf-cam");
+    scriptPlays(o);
+    answer(o, kScreenshot, R"({"format":3,"body":"/9j/4A=="})");
+    using Clock = std::chrono::steady_clock;
+    std::mutex mu;
+    std::vector<std::pair<uint64_t, Clock::time_point>> seen;
+    for (uint64_t id : {kAudioPlay, kVideoPlay})
+        o.cam->BeforeAnswer(id, [&, id] {
+            std::lock_guard<std::mutex> l(mu);
+            seen.emplace_back(id, Clock::now());
+        });
+    const auto start = Clock::now();
+    Links first;
+    const Envelope e = getFlv(o, &first, R"("channel":0,"qos":2,"format":1,"record_sec":10)");
+    ASSERT_EQ(e.result, 0u) << e.errorMsg;
+    {
+        std::lock_guard<std::mutex> l(mu);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].first, kAudioPlay);
+        EXPECT_EQ(seen[1].first, kVideoPlay);
+        EXPECT_GE(seen[0].second - start, std::chrono::milliseconds(200));
+        EXPECT_GE(seen[1].second - seen[0].second, std::chrono::milliseconds(100));
+    }
+    o.cam->BeforeAnswer(kAudioPlay, nullptr);
+    o.cam->BeforeAnswer(kVideoPlay, nullptr);
+    EXPECT_TRUE(requests(o, kScreenshot).empty()) << "object storage off: nothing recorded, no cover";
+    auto flv = global::FlvCtxOf(*liveOf("gf-cam"));
+    ASSERT_NE(flv, nullptr);
+    EXPECT_FALSE(flv->NeedRecord);
+
+    EXPECT_TRUE(std::regex_match(first.flv, std::regex(R"(^https://127\.0\.0\.1:8443/live/[0-9a-f]{32}\.flv$)")))
+        << first.flv;
+    EXPECT_TRUE(std::regex_match(first.rtmp, std::regex(R"(^rtmp://127\.0\.0\.1:1935/live/gf-cam_[0-9a-f]{32}$)")))
+        << first.rtmp;
+    const std::string mjpegBase = "http://127.0.0.1:" + std::to_string(agent().Port()) + "/v3/useragent/mjpeg/";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(first.mjpeg, m,
+                                 std::regex("^" + std::regex_replace(mjpegBase, std::regex(R"([.])"), R"(\.)") +
+                                            R"([0-9a-f]{32}\?did=gf-cam&&req_time=(\d+)&&sign_key=([0-9a-f]{32})$)")))
+        << first.mjpeg;
+    EXPECT_EQ(m[2].str(), global::GetFlvSignKey("gf-cam", std::stoll(m[1].str())));
+
+    Links second;
+    ASSERT_EQ(getFlv(o, &second).result, 0u);
+    EXPECT_EQ(second.flv, first.flv) << "the stream is joined";
+    EXPECT_NE(second.rtmp, first.rtmp);
+    EXPECT_NE(second.mjpeg, first.mjpeg);
+}
+
+TEST_F(ConnGetFlvHttp, AnAudioRefusalAnswers49AndClosesTheStream) {
+    auto o = open("gf-refused");
+    answer(o, kAudioPlay, "{}", 4);
+    const Envelope e = getFlv(o, nullptr, R"("channel":0,"qos":2,"format":1)");
+    EXPECT_EQ(e.result, 49u);
+    EXPECT_EQ(e.errorMsg, "did: gf-refused , conn.AudioPlay(0), AudioPlay, Code: 4");
+    EXPECT_EQ(liveOf("gf-refused"), nullptr);
+}
+
+TEST_F(ConnGetFlvHttp, AnotherUsersStreamIsNotJoinedWithoutItsOwnConnection) {
+    auto o = open("gf-shared");
+    scriptPlays(o);
+    ASSERT_EQ(getFlv(o).result, 0u);
+    auto other = testsupport::CameraSession("gf-other-user", "gf-s-other");
+    Client c(agent());
+    const Envelope e = c.Command("ConnGetFlv", flvBody(other->SessionID, "gf-shared"));
+    EXPECT_EQ(e.result, 15100u);
+    EXPECT_EQ(e.errorMsg, "did: gf-shared, 连接未建立");
+    EXPECT_EQ(requests(o, kAudioPlay).size(), 1u) << "the owner's connection was not used";
+}
+
+}  // namespace
+}  // namespace pellwin::httpc_test
