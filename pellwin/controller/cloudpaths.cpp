@@ -1,5 +1,7 @@
 #include "controller/cloudpaths.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 
 #include "cloudaccess/cloudaccess.h"
@@ -7,10 +9,11 @@
 
 namespace pellwin::controller {
 
-std::string GetCloudDownPath() {
-    const std::time_t now = std::time(nullptr);
+std::string GetCloudDownPath() { return GetCloudDownPathAt(std::time(nullptr)); }
+
+std::string GetCloudDownPathAt(std::time_t when) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     char day[16];
     std::strftime(day, sizeof day, "%Y%m%d", &local);
     return global::PrivateConf.CloudDownPath + "/" + day;
@@ -34,6 +37,24 @@ Result<std::string> CheckedCloudSaveFileName2(const std::string& did, const std:
     for (char c : fileID) digits = digits && c >= '0' && c <= '9';
     if (!digits) return Error::Format("fileid: %s, not a decimal file id", fileID.substr(0, 21));
     return GetCloudSaveFileName2(did, fileID);
+}
+
+std::string FindCloudSaveFileName(const std::string& did, const std::string& fileID, std::time_t now) {
+    const std::string name = "/" + did + "/" + did + "_" + fileID + ".mp4";
+    const std::string today = GetCloudDownPathAt(now) + name;
+    struct stat st {};
+    if (::stat(today.c_str(), &st) == 0) return today;
+    // Noon of the local day before: a step of 24 hours from there lands in
+    // that day whatever daylight saving did.
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_mday -= 1;
+    local.tm_hour = 12;
+    local.tm_min = local.tm_sec = 0;
+    local.tm_isdst = -1;
+    const std::string yesterday = GetCloudDownPathAt(std::mktime(&local)) + name;
+    if (::stat(yesterday.c_str(), &st) == 0) return yesterday;
+    return today;
 }
 
 }  // namespace pellwin::controller

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <ctime>
 #include <vector>
 
 #include "baselib/common/format.h"
+#include "baselib/common/text.h"
 #include "httpserver/contenttype.h"
 
 namespace pellwin::httpserver {
@@ -77,6 +81,39 @@ bool readSpan(int fd, uint64_t first, uint64_t length, std::string& out) {
         const ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(first + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Spans above this are sent from the file a chunk at a time, so a large
+// download holds one chunk in memory rather than the file.
+constexpr uint64_t kStreamAbove = 1 << 20;
+constexpr size_t kStreamChunk = 256 * 1024;
+
+void dropHeader(Response& r, std::string_view name) {
+    r.Headers.erase(std::remove_if(r.Headers.begin(), r.Headers.end(),
+                                   [&](const auto& h) { return EqualFold(h.first, name); }),
+                    r.Headers.end());
+}
+
+// False when the connection cannot stream (nothing was sent then). A read
+// or write failing midway ends the connection short of the announced
+// length, which the client sees as a cut download.
+bool streamSpan(HttpContext& http, int fd, uint64_t first, uint64_t length) {
+    http.Resp.SetHeader("Content-Length", std::to_string(length));
+    auto out = http.StartStream(std::chrono::seconds(30));
+    if (!out.ok()) {
+        dropHeader(http.Resp, "Content-Length");
+        return false;
+    }
+    std::string chunk(kStreamChunk, '\0');
+    for (uint64_t done = 0; done < length;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kStreamChunk, length - done));
+        const ssize_t n = ::pread(fd, chunk.data(), want, static_cast<off_t>(first + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (!out.value()->Write(std::string_view(chunk.data(), static_cast<size_t>(n))).ok()) break;
         done += static_cast<uint64_t>(n);
     }
     return true;
@@ -180,17 +217,21 @@ void ServeFileFd(HttpContext& http, int fd, std::string_view name) {
     }
     const uint64_t first = ask.kind == RangeAsk::One ? ask.first : 0;
     const uint64_t length = ask.kind == RangeAsk::One ? ask.length : stamp.size;
-    std::string body;
-    if (!readSpan(fd, first, length, body)) return answerStatus(http, 500);
     r.Status = ask.kind == RangeAsk::One ? 206 : 200;
     if (ask.kind == RangeAsk::One)
         r.SetHeader("Content-Range", Sprintf("bytes %d-%d/%d", first, first + length - 1, stamp.size));
-    r.SetHeader("Content-Type", ContentTypeOf(name));
+    if (r.Header("Content-Type").empty()) r.SetHeader("Content-Type", ContentTypeOf(name));
     setStamp(r, stamp);
     r.Body.clear();
     if (http.Req.Method == "HEAD") {
-        r.SetHeader("Content-Length", std::to_string(body.size()));
+        r.SetHeader("Content-Length", std::to_string(length));
         return;
+    }
+    if (length > kStreamAbove && streamSpan(http, fd, first, length)) return;
+    std::string body;
+    if (!readSpan(fd, first, length, body)) {
+        dropHeader(r, "Content-Range");
+        return answerStatus(http, 500);
     }
     r.Write(body);
 }

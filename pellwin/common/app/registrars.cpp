@@ -10,6 +10,7 @@
 #include "controller/commandtable.h"
 #include "controller/grpcc/commandservices.h"
 #include "controller/httpc/checkiframe.h"
+#include "controller/httpc/cloudfiledown.h"
 #include "controller/httpc/commandroutes.h"
 #include "controller/httpc/factorypage.h"
 #include "controller/httpc/mjpeg.h"
@@ -23,6 +24,8 @@ namespace {
 // The controller of a special route; empty while this build has none.
 httpserver::ControllerFactory specialController(std::string_view pattern) {
     if (pattern == "/ws/pellora") return controller::httpc::WebsocketControllerFactory();
+    if (pattern == "/v3/useragent/cloudfiledown")
+        return httpserver::Make<controller::httpc::HandleCloudFileDownController>();
     if (pattern == "/v3/factory/index") return httpserver::Make<controller::httpc::FactoryController>();
     if (pattern == "/v3/useragent/mjpeg/:uuid") return httpserver::Make<controller::httpc::HandleMjpegController>();
     if (pattern == "/v3/useragent/chekiframe") return httpserver::Make<controller::httpc::CheckIFrameController>();
