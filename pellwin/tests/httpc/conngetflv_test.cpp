@@ -1,7 +1,8 @@
 // ConnGetFlv at the HTTP face: the record limit checked before the session,
 // the waits before the camera's audio and video, the three links (the MJPEG
 // one naming this agent's HTTP listener), a stream joined by a second call,
-// and the failures that close a stream made for the call.
+// the failures that close a stream made for the call, and CloseDevice
+// sparing a watched stream.
 #include <regex>
 
 #include "common/global/flvctx.h"
@@ -122,6 +123,49 @@ TEST_F(ConnGetFlvHttp, AnotherUsersStreamIsNotJoinedWithoutItsOwnConnection) {
     EXPECT_EQ(e.result, 15100u);
     EXPECT_EQ(e.errorMsg, "did: gf-shared, 连接未建立");
     EXPECT_EQ(requests(o, kAudioPlay).size(), 1u) << "the owner's connection was not used";
+}
+
+// CloseDevice spares the camera's connection while the stream it feeds has
+// two FLV viewers, unless it must close; a stream with one viewer goes.
+TEST_F(ConnGetFlvHttp, CloseDeviceSparesAStreamWatchedTwice) {
+    struct Case {
+        const char* name;
+        int viewers;
+        int must;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"two viewers", 2, 0, false}, {"two viewers, must", 2, 1, true}, {"one viewer", 1, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string did = Sprintf("gf-spare-%d%d", c.viewers, c.must);
+        auto o = open(did);
+        scriptPlays(o);
+        Links links;
+        ASSERT_EQ(getFlv(o, &links).result, 0u);
+        const size_t at = links.flv.find("/live/");
+        ASSERT_NE(at, std::string::npos) << links.flv;
+        const std::string path = links.flv.substr(at);
+        std::vector<std::unique_ptr<MjpegViewer>> players;
+        for (int i = 0; i < c.viewers; ++i)
+            players.push_back(std::make_unique<MjpegViewer>(live_->srv->baseServer->HttpFlvPort(), path, ""));
+        auto live = liveOf(did);
+        ASSERT_NE(live, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return live->SubCount() == c.viewers; })) << live->SubCount();
+
+        Client client(agent());
+        const Envelope e = client.Command("CloseDevice", body(o, Sprintf("\"must\":%d", c.must)));
+        EXPECT_EQ(e.result, 0u) << e.errorMsg;
+        if (c.closes) {
+            EXPECT_TRUE(o.cam->Peer().WaitLive(0, 30s));
+            EXPECT_FALSE(global::GetRavlink(kUser, did).second);
+        } else {
+            EXPECT_TRUE(global::GetRavlink(kUser, did).second) << "the watched stream keeps its connection";
+            EXPECT_EQ(o.cam->Peer().Live(), 1);
+        }
+        players.clear();
+        closeLiveSessions();
+    }
 }
 
 }  // namespace
