@@ -1,8 +1,8 @@
 // ConnGetFlv at the HTTP face: the record limit checked before the session,
 // the waits before the camera's audio and video, the three links (the MJPEG
 // one naming this agent's HTTP listener), a stream joined by a second call,
-// the failures that close a stream made for the call, and CloseDevice
-// sparing a watched stream.
+// the failures that close a stream made for the call, and CloseDevice and
+// DestroyedSession sparing a watched stream.
 #include <regex>
 
 #include "common/global/flvctx.h"
@@ -126,19 +126,24 @@ TEST_F(ConnGetFlvHttp, AnotherUsersStreamIsNotJoinedWithoutItsOwnConnection) {
 }
 
 // CloseDevice spares the camera's connection while the stream it feeds has
-// two FLV viewers, unless it must close; a stream with one viewer goes.
-TEST_F(ConnGetFlvHttp, CloseDeviceSparesAStreamWatchedTwice) {
+// two FLV viewers, unless it must close; DestroyedSession leaves it open
+// too; with one viewer both close it.
+TEST_F(ConnGetFlvHttp, CloseDeviceAndDestroyedSessionSpareAStreamWatchedTwice) {
     struct Case {
         const char* name;
         int viewers;
-        int must;
+        int must;  // -1: DestroyedSession instead of CloseDevice
         bool closes;
     };
-    const std::vector<Case> cases = {
-        {"two viewers", 2, 0, false}, {"two viewers, must", 2, 1, true}, {"one viewer", 1, 0, true}};
+    const std::vector<Case> cases = {{"closedevice, two viewers", 2, 0, false},
+                                     {"closedevice, two viewers, must", 2, 1, true},
+                                     {"closedevice, one viewer", 1, 0, true},
+                                     {"destroyedsession, two viewers", 2, -1, false},
+                                     {"destroyedsession, one viewer", 1, -1, true}};
+    int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string did = Sprintf("gf-spare-%d%d", c.viewers, c.must);
+        const std::string did = Sprintf("gf-spare-%d", ++round);
         auto o = open(did);
         scriptPlays(o);
         Links links;
@@ -154,7 +159,8 @@ TEST_F(ConnGetFlvHttp, CloseDeviceSparesAStreamWatchedTwice) {
         ASSERT_TRUE(waitUntil([&] { return live->SubCount() == c.viewers; })) << live->SubCount();
 
         Client client(agent());
-        const Envelope e = client.Command("CloseDevice", body(o, Sprintf("\"must\":%d", c.must)));
+        const Envelope e = c.must < 0 ? client.Command("DestroyedSession", Sprintf(R"({"session_id":"%s"})", o.sid))
+                                      : client.Command("CloseDevice", body(o, Sprintf("\"must\":%d", c.must)));
         EXPECT_EQ(e.result, 0u) << e.errorMsg;
         if (c.closes) {
             EXPECT_TRUE(o.cam->Peer().WaitLive(0, 30s));
