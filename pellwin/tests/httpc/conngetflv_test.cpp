@@ -1,8 +1,8 @@
 // ConnGetFlv at the HTTP face: the record limit checked before the session,
 // the waits before the camera's audio and video, the three links (the MJPEG
 // one naming this agent's HTTP listener), a stream joined by a second call,
-// the failures that close a stream made for the call, and CloseDevice and
-// DestroyedSession sparing a watched stream.
+// the failures that close a stream made for the call, and CloseDevice,
+// DestroyedSession and the WebSocket's end sparing a watched stream.
 #include <regex>
 
 #include "common/global/flvctx.h"
@@ -126,20 +126,22 @@ TEST_F(ConnGetFlvHttp, AnotherUsersStreamIsNotJoinedWithoutItsOwnConnection) {
 }
 
 // CloseDevice spares the camera's connection while the stream it feeds has
-// two FLV viewers, unless it must close; DestroyedSession leaves it open
-// too; with one viewer both close it.
-TEST_F(ConnGetFlvHttp, CloseDeviceAndDestroyedSessionSpareAStreamWatchedTwice) {
+// two FLV viewers, unless it must close; DestroyedSession and the end of
+// the session's WebSocket leave it open too; with one viewer all close it.
+TEST_F(ConnGetFlvHttp, AStreamWatchedTwiceKeepsItsConnectionUnlessItMustClose) {
     struct Case {
         const char* name;
         int viewers;
-        int must;  // -1: DestroyedSession instead of CloseDevice
+        int must;  // -1: DestroyedSession, -2: the WebSocket ends, instead of CloseDevice
         bool closes;
     };
     const std::vector<Case> cases = {{"closedevice, two viewers", 2, 0, false},
                                      {"closedevice, two viewers, must", 2, 1, true},
                                      {"closedevice, one viewer", 1, 0, true},
                                      {"destroyedsession, two viewers", 2, -1, false},
-                                     {"destroyedsession, one viewer", 1, -1, true}};
+                                     {"destroyedsession, one viewer", 1, -1, true},
+                                     {"websocket teardown, two viewers", 2, -2, false},
+                                     {"websocket teardown, one viewer", 1, -2, true}};
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,10 +160,24 @@ TEST_F(ConnGetFlvHttp, CloseDeviceAndDestroyedSessionSpareAStreamWatchedTwice) {
         ASSERT_NE(live, nullptr);
         ASSERT_TRUE(waitUntil([&] { return live->SubCount() == c.viewers; })) << live->SubCount();
 
-        Client client(agent());
-        const Envelope e = c.must < 0 ? client.Command("DestroyedSession", Sprintf(R"({"session_id":"%s"})", o.sid))
-                                      : client.Command("CloseDevice", body(o, Sprintf("\"must\":%d", c.must)));
-        EXPECT_EQ(e.result, 0u) << e.errorMsg;
+        if (c.must == -2) {
+            testsupport::WsClient::Options opts;
+            opts.headers.emplace_back("X-Pellwin-Token", agent().Token());
+            testsupport::WsClient ws(agent().Port(), opts);
+            ASSERT_TRUE(ws.Open());
+            const int bound = logs.Count("WebsocketLogin OK");
+            ws.SendBinary(R"({"session_id":")" + o.sid + R"("})");
+            ASSERT_TRUE(logs.WaitFor("WebsocketLogin OK", 20s, bound + 1));
+            ws.Close();
+            ASSERT_TRUE(waitUntil([&] {
+                return logs.Count("did: " + did + ",  close skip") + logs.Count("did: " + did + ",  Close.") > 0;
+            }));
+        } else {
+            Client client(agent());
+            const Envelope e = c.must < 0 ? client.Command("DestroyedSession", Sprintf(R"({"session_id":"%s"})", o.sid))
+                                          : client.Command("CloseDevice", body(o, Sprintf("\"must\":%d", c.must)));
+            EXPECT_EQ(e.result, 0u) << e.errorMsg;
+        }
         if (c.closes) {
             EXPECT_TRUE(o.cam->Peer().WaitLive(0, 30s));
             EXPECT_FALSE(global::GetRavlink(kUser, did).second);

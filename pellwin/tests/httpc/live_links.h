@@ -1,6 +1,7 @@
 // The live-server routes end to end: the agent's HTTP front end with the
 // I-frame check and the MJPEG view, a live server of its own on free ports,
-// cameras of the qerpc peer's camera mode opened over HTTP whose A/V frames
+// the session WebSocket, cameras of the qerpc peer's camera mode opened over
+// HTTP whose A/V frames
 // feed the stream ConnGetFlv makes, and a viewer that reads the MJPEG body
 // off a plain socket as a player would.
 #pragma once
@@ -23,12 +24,14 @@
 #include "common/global/flvsign.h"
 #include "controller/httpc/checkiframe.h"
 #include "controller/httpc/mjpeg.h"
+#include "controller/httpc/websocket.h"
 #include "fake_media/jpeg_maker.h"
 #include "fake_media/media_source.h"
 #include "qorvrtsp/qorvlivesrv/group.h"
 #include "qorvrtsp/qorvlivesrv/mjpeg.h"
 #include "qorvrtsp/qorvlivesrv/session.h"
 #include "support/live_server.h"
+#include "support/wsclient.h"
 
 namespace pellwin::httpc_test {
 
@@ -156,6 +159,7 @@ protected:
                            "HandleMjpegController");
             s.Routes().Add("/v3/useragent/chekiframe", httpserver::Make<controller::httpc::CheckIFrameController>(),
                            "CheckIFrameController");
+            s.Routes().Add("/ws/pellora", controller::httpc::WebsocketControllerFactory());
         };
         StartAgent(std::move(o));
         global::InitPackage();
