@@ -3,9 +3,12 @@
 // one naming this agent's HTTP listener), a stream joined by a second call,
 // the failures that close a stream made for the call, and CloseDevice,
 // DestroyedSession and the WebSocket's end sparing a watched stream.
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "common/global/flvctx.h"
+#include "liveengine/child.h"
 #include "live_links.h"
 
 namespace pellwin::httpc_test {
@@ -188,6 +191,55 @@ TEST_F(ConnGetFlvHttp, AStreamWatchedTwiceKeepsItsConnectionUnlessItMustClose) {
         players.clear();
         closeLiveSessions();
     }
+}
+
+// A player trusting the test CA opens the FLV link as the agent wrote it and
+// finds the camera's H.264 and AAC in it.
+TEST_F(ConnGetFlvHttp, ThePlayerOpensTheFlvLinkOverTls) {
+    global::PrivateConf.FlvhttpsPort = live_->srv->baseServer->HttpsFlvPort();
+    auto o = open("gf-play");
+    scriptPlays(o);
+    Links links;
+    ASSERT_EQ(getFlv(o, &links, R"("channel":0,"qos":2,"format":1)").result, 0u);
+    ASSERT_EQ(links.flv.rfind("https://127.0.0.1:", 0), 0u) << links.flv;
+
+    liveengine::testing::TempDir dir;
+    liveengine::testing::Child probe({"/usr/bin/ffprobe", "-v", "error", "-tls_verify", "1", "-ca_file",
+                                      testsupport::Pki().caCert, "-show_entries", "stream=codec_name,width,height",
+                                      "-of", "default=nw=1", links.flv},
+                                     dir.path, "probe");
+    ASSERT_TRUE(probe.Started());
+    ASSERT_TRUE(waitUntil([&] { return liveOf("gf-play") && liveOf("gf-play")->SubCount() == 1; }, 60s));
+    // The camera at its own pace (25 fps) until the player has what it needs.
+    std::atomic<bool> stop{false};
+    std::thread camera([&] {
+        const auto h264 = fake_media::makeH264Frames(50, 320, 240, 25);
+        const auto aac = fake_media::makeAacFrames(100);
+        for (size_t i = 0; !stop.load(); ++i) {
+            qerpc_peer::AvOut a;
+            a.format = kAacFormat;
+            a.seq = i;
+            a.timestamp = 1000 + i * 40;
+            a.payload = aac[i % aac.size()];
+            (void)o.cam->SendAV(a);
+            qerpc_peer::AvOut v;
+            v.format = kH264Format;
+            v.keyFrame = i % h264.size() == 0;
+            v.seq = i;
+            v.timestamp = 1000 + i * 40;
+            v.payload = h264[i % h264.size()];
+            (void)o.cam->SendAV(v);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    const int code = probe.Wait(std::chrono::seconds(60));
+    stop.store(true);
+    camera.join();
+    EXPECT_EQ(code, 0) << probe.Stderr();
+    const std::string out = probe.Stdout();
+    EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
+    EXPECT_NE(out.find("width=320"), std::string::npos) << out;
+    EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The live-server routes end to end: the agent's HTTP front end with the
-// I-frame check and the MJPEG view, a live server of its own on free ports,
+// I-frame check and the MJPEG view, a live server of its own on free ports
+// (HTTPS-FLV under the test CA),
 // the session WebSocket, cameras of the qerpc peer's camera mode opened over
 // HTTP whose A/V frames
 // feed the stream ConnGetFlv makes, and a viewer that reads the MJPEG body
@@ -31,6 +32,7 @@
 #include "qorvrtsp/qorvlivesrv/mjpeg.h"
 #include "qorvrtsp/qorvlivesrv/session.h"
 #include "support/live_server.h"
+#include "support/test_pki.h"
 #include "support/wsclient.h"
 
 namespace pellwin::httpc_test {
@@ -163,7 +165,11 @@ protected:
         };
         StartAgent(std::move(o));
         global::InitPackage();
-        live_ = new testsupport::LiveServer();
+        auto c = testsupport::LiveServer::plain();
+        c.HttpsFlvEnable = true;
+        c.HttpsCertFile = testsupport::Pki().serverCert;
+        c.HttpsKeyFile = testsupport::Pki().serverKey;
+        live_ = new testsupport::LiveServer(c, {});
     }
     static void TearDownTestSuite() {
         delete live_;
