@@ -1,10 +1,14 @@
 // ConnGetFlv at the HTTP face: the record limit checked before the session,
 // the waits before the camera's audio and video, the three links (the MJPEG
 // one naming this agent's HTTP listener), a stream joined by a second call,
-// and the failures that close a stream made for the call.
+// the failures that close a stream made for the call, and CloseDevice,
+// DestroyedSession and the WebSocket's end sparing a watched stream.
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "common/global/flvctx.h"
+#include "liveengine/child.h"
 #include "live_links.h"
 
 namespace pellwin::httpc_test {
@@ -122,6 +126,120 @@ TEST_F(ConnGetFlvHttp, AnotherUsersStreamIsNotJoinedWithoutItsOwnConnection) {
     EXPECT_EQ(e.result, 15100u);
     EXPECT_EQ(e.errorMsg, "did: gf-shared, 连接未建立");
     EXPECT_EQ(requests(o, kAudioPlay).size(), 1u) << "the owner's connection was not used";
+}
+
+// CloseDevice spares the camera's connection while the stream it feeds has
+// two FLV viewers, unless it must close; DestroyedSession and the end of
+// the session's WebSocket leave it open too; with one viewer all close it.
+TEST_F(ConnGetFlvHttp, AStreamWatchedTwiceKeepsItsConnectionUnlessItMustClose) {
+    struct Case {
+        const char* name;
+        int viewers;
+        int must;  // -1: DestroyedSession, -2: the WebSocket ends, instead of CloseDevice
+        bool closes;
+    };
+    const std::vector<Case> cases = {{"closedevice, two viewers", 2, 0, false},
+                                     {"closedevice, two viewers, must", 2, 1, true},
+                                     {"closedevice, one viewer", 1, 0, true},
+                                     {"destroyedsession, two viewers", 2, -1, false},
+                                     {"destroyedsession, one viewer", 1, -1, true},
+                                     {"websocket teardown, two viewers", 2, -2, false},
+                                     {"websocket teardown, one viewer", 1, -2, true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string did = Sprintf("gf-spare-%d", ++round);
+        auto o = open(did);
+        scriptPlays(o);
+        Links links;
+        ASSERT_EQ(getFlv(o, &links).result, 0u);
+        const size_t at = links.flv.find("/live/");
+        ASSERT_NE(at, std::string::npos) << links.flv;
+        const std::string path = links.flv.substr(at);
+        std::vector<std::unique_ptr<MjpegViewer>> players;
+        for (int i = 0; i < c.viewers; ++i)
+            players.push_back(std::make_unique<MjpegViewer>(live_->srv->baseServer->HttpFlvPort(), path, ""));
+        auto live = liveOf(did);
+        ASSERT_NE(live, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return live->SubCount() == c.viewers; })) << live->SubCount();
+
+        if (c.must == -2) {
+            testsupport::WsClient::Options opts;
+            opts.headers.emplace_back("X-Pellwin-Token", agent().Token());
+            testsupport::WsClient ws(agent().Port(), opts);
+            ASSERT_TRUE(ws.Open());
+            const int bound = logs.Count("WebsocketLogin OK");
+            ws.SendBinary(R"({"session_id":")" + o.sid + R"("})");
+            ASSERT_TRUE(logs.WaitFor("WebsocketLogin OK", 20s, bound + 1));
+            ws.Close();
+            ASSERT_TRUE(waitUntil([&] {
+                return logs.Count("did: " + did + ",  close skip") + logs.Count("did: " + did + ",  Close.") > 0;
+            }));
+        } else {
+            Client client(agent());
+            const Envelope e = c.must < 0 ? client.Command("DestroyedSession", Sprintf(R"({"session_id":"%s"})", o.sid))
+                                          : client.Command("CloseDevice", body(o, Sprintf("\"must\":%d", c.must)));
+            EXPECT_EQ(e.result, 0u) << e.errorMsg;
+        }
+        if (c.closes) {
+            EXPECT_TRUE(o.cam->Peer().WaitLive(0, 30s));
+            EXPECT_FALSE(global::GetRavlink(kUser, did).second);
+        } else {
+            EXPECT_TRUE(global::GetRavlink(kUser, did).second) << "the watched stream keeps its connection";
+            EXPECT_EQ(o.cam->Peer().Live(), 1);
+        }
+        players.clear();
+        closeLiveSessions();
+    }
+}
+
+// A player trusting the test CA opens the FLV link as the agent wrote it and
+// finds the camera's H.264 and AAC in it.
+TEST_F(ConnGetFlvHttp, ThePlayerOpensTheFlvLinkOverTls) {
+    global::PrivateConf.FlvhttpsPort = live_->srv->baseServer->HttpsFlvPort();
+    auto o = open("gf-play");
+    scriptPlays(o);
+    Links links;
+    ASSERT_EQ(getFlv(o, &links, R"("channel":0,"qos":2,"format":1)").result, 0u);
+    ASSERT_EQ(links.flv.rfind("https://127.0.0.1:", 0), 0u) << links.flv;
+
+    liveengine::testing::TempDir dir;
+    liveengine::testing::Child probe({"/usr/bin/ffprobe", "-v", "error", "-tls_verify", "1", "-ca_file",
+                                      testsupport::Pki().caCert, "-show_entries", "stream=codec_name,width,height",
+                                      "-of", "default=nw=1", links.flv},
+                                     dir.path, "probe");
+    ASSERT_TRUE(probe.Started());
+    ASSERT_TRUE(waitUntil([&] { return liveOf("gf-play") && liveOf("gf-play")->SubCount() == 1; }, 60s));
+    // The camera at its own pace (25 fps) until the player has what it needs.
+    std::atomic<bool> stop{false};
+    std::thread camera([&] {
+        const auto h264 = fake_media::makeH264Frames(50, 320, 240, 25);
+        const auto aac = fake_media::makeAacFrames(100);
+        for (size_t i = 0; !stop.load(); ++i) {
+            qerpc_peer::AvOut a;
+            a.format = kAacFormat;
+            a.seq = i;
+            a.timestamp = 1000 + i * 40;
+            a.payload = aac[i % aac.size()];
+            (void)o.cam->SendAV(a);
+            qerpc_peer::AvOut v;
+            v.format = kH264Format;
+            v.keyFrame = i % h264.size() == 0;
+            v.seq = i;
+            v.timestamp = 1000 + i * 40;
+            v.payload = h264[i % h264.size()];
+            (void)o.cam->SendAV(v);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    const int code = probe.Wait(std::chrono::seconds(60));
+    stop.store(true);
+    camera.join();
+    EXPECT_EQ(code, 0) << probe.Stderr();
+    const std::string out = probe.Stdout();
+    EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
+    EXPECT_NE(out.find("width=320"), std::string::npos) << out;
+    EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The live-server routes end to end: the agent's HTTP front end with the
-// I-frame check and the MJPEG view, a live server of its own on free ports,
-// cameras of the qerpc peer's camera mode opened over HTTP whose A/V frames
+// I-frame check and the MJPEG view, a live server of its own on free ports
+// (HTTPS-FLV under the test CA),
+// the session WebSocket, cameras of the qerpc peer's camera mode opened over
+// HTTP whose A/V frames
 // feed the stream ConnGetFlv makes, and a viewer that reads the MJPEG body
 // off a plain socket as a player would.
 #pragma once
@@ -23,12 +25,15 @@
 #include "common/global/flvsign.h"
 #include "controller/httpc/checkiframe.h"
 #include "controller/httpc/mjpeg.h"
+#include "controller/httpc/websocket.h"
 #include "fake_media/jpeg_maker.h"
 #include "fake_media/media_source.h"
 #include "qorvrtsp/qorvlivesrv/group.h"
 #include "qorvrtsp/qorvlivesrv/mjpeg.h"
 #include "qorvrtsp/qorvlivesrv/session.h"
 #include "support/live_server.h"
+#include "support/test_pki.h"
+#include "support/wsclient.h"
 
 namespace pellwin::httpc_test {
 
@@ -156,10 +161,15 @@ protected:
                            "HandleMjpegController");
             s.Routes().Add("/v3/useragent/chekiframe", httpserver::Make<controller::httpc::CheckIFrameController>(),
                            "CheckIFrameController");
+            s.Routes().Add("/ws/pellora", controller::httpc::WebsocketControllerFactory());
         };
         StartAgent(std::move(o));
         global::InitPackage();
-        live_ = new testsupport::LiveServer();
+        auto c = testsupport::LiveServer::plain();
+        c.HttpsFlvEnable = true;
+        c.HttpsCertFile = testsupport::Pki().serverCert;
+        c.HttpsKeyFile = testsupport::Pki().serverKey;
+        live_ = new testsupport::LiveServer(c, {});
     }
     static void TearDownTestSuite() {
         delete live_;

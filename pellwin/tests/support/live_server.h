@@ -19,10 +19,9 @@ struct LiveServer {
     std::thread runner;
     bool up = false;
 
-    explicit LiveServer(const std::vector<qorvlivesrv::LiveOption>& options = {}) {
-        auto c = qorvlivesrv::StartupConfig(0, 0, 0);
-        c.HttpsFlvEnable = false;
-        c.DummyAudioEnable = false;
+    explicit LiveServer(const std::vector<qorvlivesrv::LiveOption>& options = {}) : LiveServer(plain(), options) {}
+    // With the configuration given (HTTPS-FLV with a certificate, say).
+    LiveServer(const qorvlivesrv::ServerConfig& c, const std::vector<qorvlivesrv::LiveOption>& options) {
         auto made = qorvlivesrv::Server::NewServer(options, c);
         EXPECT_TRUE(made.ok());
         if (!made.ok()) return;
@@ -36,6 +35,12 @@ struct LiveServer {
         runner.join();
     }
     LiveServer(const LiveServer&) = delete;
+    static qorvlivesrv::ServerConfig plain() {
+        auto c = qorvlivesrv::StartupConfig(0, 0, 0);
+        c.HttpsFlvEnable = false;
+        c.DummyAudioEnable = false;
+        return c;
+    }
     LiveServer& operator=(const LiveServer&) = delete;
 
     std::string rtmpUrl(const std::string& stream) const {
