@@ -298,6 +298,47 @@ TEST_F(AgentTest, PlayCloudByAlertFillsItsAnswerByActionAndLogsOnlyARefusal) {
     EXPECT_EQ(logs.Count("not support req.Action: -1."), 1);
 }
 
+// The playback-by-alert pre-check at the HTTP face, field by field in its
+// order; the session is looked up only after the fields passed.
+TEST_F(AgentTest, PlayCloudByAlertPreCheckTexts) {
+    const std::string sid = agent().CreateSession();
+    ASSERT_FALSE(sid.empty());
+    Client c(agent());
+    const std::string oss =
+        R"("oss":{"endpoint":"http://127.0.0.1:1","access_keyid":"k","access_keysecret":"sec-1","bucket":"b"})";
+    auto body = [&](const std::string& session, const std::string& rest) {
+        return R"({"session_id":")" + session + R"(","did":"cam-p")" + (rest.empty() ? "" : ",") + rest + "}";
+    };
+    const struct {
+        const char* name;
+        std::string session, rest;
+        uint64_t result;
+        std::string text;  // empty: passes the check
+    } rows[] = {
+        {"no oss", sid, R"("alert":{"cs_state":1})", 104, "req.Oss 不能为空"},
+        {"an oss without bucket", sid,
+         R"("oss":{"endpoint":"e","access_keyid":"k","access_keysecret":"sec-2","security_token":"tok-2","dec_key":"dk-2"},"alert":{"cs_state":1})",
+         104, R"(ossConfig: [{endpoint: "e" access_keyid: "k"}], 部分字段为空)"},
+        {"no alert", sid, oss, 104, "req.Alert 不能为空"},
+        {"cs_state 1", sid, oss + R"(,"alert":{"cs_state":1},"action":11)", 0, ""},
+        {"cs_state 12, action 0", sid, oss + R"(,"alert":{"cs_state":12},"action":11)", 0, ""},
+        {"cs_state 12, action 1", sid, oss + R"(,"alert":{"cs_state":12},"action":1)", 104,
+         "req.Alert.CsState: 12 不为[1], req.Action: 1, 云存状态不正确"},
+        {"cs_state 0", sid, oss + R"(,"alert":{"cs_state":0},"action":11)", 104,
+         "req.Alert.CsState: 0 不为[1,12], req.Action: 11, 云存状态不正确"},
+        {"an unknown session after the fields", "nobody", oss + R"(,"alert":{"cs_state":1},"action":11)", 120,
+         "SessionId: nobody, 不存在"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Envelope e = c.Command("PlayCloudByAlert", body(r.session, r.rest));
+        EXPECT_EQ(e.result, r.result);
+        EXPECT_EQ(e.errorMsg, r.text);
+    }
+    ASSERT_TRUE(c.Marker(logs));
+    expectNoSecret(logs, {"sec-1", "sec-2", "tok-2", "dk-2"});
+}
+
 // Requests that carry secrets keep them out of every line and error text,
 // refused or not, decodable or not.
 TEST_F(AgentTest, SecretsStayOutOfTheLog) {

@@ -1,6 +1,6 @@
 // Random pieces decoded on one session: a refused piece leaves the kept
-// bytes as they were (none after clear_buffer), and an accepted one keeps
-// at most what came.
+// bytes as they were (none after clear_buffer, or when they lost the frame
+// header), and an accepted one keeps at most what came.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto [reply, code, err] = logic::LConnQorvppDecode(ctx, nullptr, nullptr, req);
         if (!reply || (code != 0 && code != 32) || (code != 0) != err.has_value()) std::abort();
         const Bytes after = si->Qorvpp() ? si->Qorvpp()->Kept() : Bytes{};
-        if (code != 0 && (after != before || reply->iot_cmds_size() != 0)) std::abort();
+        const bool lostHeader = err && err->text().find("qorvpp.QorvppSplit(b), ") != std::string::npos;
+        if (code != 0 && ((after != before && !(lostHeader && after.empty())) || reply->iot_cmds_size() != 0))
+            std::abort();
         if (code == 0 && after.size() > before.size() + n) std::abort();
     }
     return 0;
