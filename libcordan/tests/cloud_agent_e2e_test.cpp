@@ -68,6 +68,12 @@ RawReply postRaw(uint16_t port, const QString& route, const QByteArray& body, co
     return out;
 }
 
+size_t count(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
 std::string base64(const std::string& text) {
     return QByteArray::fromStdString(text).toBase64().toStdString();
 }
@@ -93,6 +99,20 @@ protected:
     void TearDown() override { rig_.reset(); }
 
     QorvNetSDK* sdk() { return QorvNetSDK::Instance(); }
+
+    // IoT commands the agent sent the camera whose JSON holds `text`.
+    size_t iotCommandsWith(const std::string& text) {
+        size_t n = 0;
+        for (const auto& f : rig_->cameraRequests(kExecIot)) n += f.json.find(text) != std::string::npos;
+        return n;
+    }
+    // Talk-back packets the camera got, in order.
+    std::vector<qerpc_peer::Bytes> talkPackets() {
+        std::vector<qerpc_peer::Bytes> out;
+        for (const auto& f : rig_->camera().Frames())
+            if (f.frame.av && f.frame.av->format == kFormatG711U) out.push_back(f.frame.payload);
+        return out;
+    }
 
     std::unique_ptr<AgentRig> rig_;
 };
@@ -224,6 +244,55 @@ TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
     // The client's keep-alive: a Ping every 2 s in the agent's log while the
     // frames ran (over 4 s).
     EXPECT_GE(QString::fromStdString(rig_->agentLog()).count(QStringLiteral("Ping OK.")), 2);
+
+    // A key frame asked for: the IoT command 590 at the camera.
+    ASSERT_EQ(device.requestVideoIFrame(0, 0), Success);
+    EXPECT_TRUE(cloudtest::waitUntil([&] { return iotCommandsWith(R"("cid":590)") == 1; }, 10000));
+
+    ASSERT_EQ(device.ptzControl(PtzUp, 3, 0, 0), Success);
+    EXPECT_TRUE(rig_->waitCameraRequests(kPtzCtrl, 1, 10s));
+
+    // Talk: the start at the camera, then three packets as they were given.
+    ASSERT_EQ(device.startTalk(0), Success);
+    EXPECT_TRUE(rig_->waitCameraRequests(kTalkbackPlay, 1, 10s));
+    const auto talk = fake_media::makeG711Frames(3);
+    for (const auto& t : talk) {
+        std::vector<char> bytes(t.begin(), t.end());
+        ASSERT_EQ(device.sendTalkData(bytes.data(), static_cast<int>(bytes.size()), 0), Success);
+    }
+    EXPECT_TRUE(cloudtest::waitUntil([&] { return talkPackets().size() >= talk.size(); }, 10000));
+    EXPECT_EQ(talkPackets(), talk);
+
+    // The link to the camera goes with the device's disconnect.
+    device.disconnect();
+    EXPECT_TRUE(rig_->camera().Peer().WaitLive(0, 10s)) << "the camera's link stays open";
+
+    // Connected again, the socket's close tears the whole session down.
+    ASSERT_EQ(device.connect(20, 0), Success);
+    EXPECT_TRUE(rig_->camera().Peer().WaitLive(1, 10s));
+    sdk()->closeWS();
+    const QByteArray oldSession = R"({"session_id":")" + sid.toLatin1() + R"("})";
+    int result = -1;
+    EXPECT_TRUE(cloudtest::waitUntil([&] {
+        const RawReply r = postRaw(rig_->agentPort(), QStringLiteral("avqueueclear"), oldSession,
+                                   QByteArray::fromStdString(rig_->token()));
+        result = QorvReply::parseObject(r.body).value(QStringLiteral("result")).toInt();
+        return result == 120;
+    }, 20000)) << "the old session still answers with " << result;
+    EXPECT_TRUE(rig_->camera().Peer().WaitLive(0, 20s)) << "the session's camera link stays open";
+
+    rig_->agent().Signal(SIGTERM);
+    EXPECT_EQ(rig_->agent().Wait(), 0);
+    const std::string log = rig_->agentLog() + rig_->agent().Output();
+    for (const std::string& secret : {std::string(AgentRig::kPassHash), rig_->clientSecret(), rig_->token()})
+        EXPECT_EQ(log.find(secret), std::string::npos) << "a secret in the agent's log";
+    // The login's secrets show up by name only, their values redacted.
+    for (const char* key : {"client_seckey", "pass"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(count(log, "\"" + std::string(key) + "\":"), 0u) << "a secret as a JSON member";
+        EXPECT_EQ(count(log, " " + std::string(key) + ": \\\""),
+                  count(log, " " + std::string(key) + ": \\\"[redacted]\\\""));
+    }
 }
 
 TEST_F(CloudAgentE2E, ARequestWithoutTheTokenIsRefusedWithTheEnvelope) {

@@ -12,9 +12,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Camera commands the live view sends, each answered with an empty record.
+// Camera commands the live view sends, each answered with an empty record;
+// IoT commands (2780) come back as they went, as the camera applied them.
 constexpr uint64_t kAnswered[] = {2610 /* VideoPlay */, 2614 /* AudioPlay */, 2616 /* TalkbackPlay */,
-                                  2664 /* PtzCtrl */, 2780 /* ExecIOTCMD */};
+                                  2664 /* PtzCtrl */};
+constexpr uint64_t kExecIot = 2780;
 
 std::string jsonString(const std::string& s) { return "\"" + s + "\""; }
 
@@ -60,6 +62,7 @@ AgentRig::AgentRig()
             return;
         }
     }
+    camera_->Script(kExecIot, qerpc_peer::Reply{});
 
     fake_glbs::FakeGlbs::Config gcfg;
     gcfg.key = key;
