@@ -23,6 +23,7 @@
 #include "core_cloud/qorv/qorvnetsdk.h"
 #include "core_cloud/qorv/qorvreply.h"
 #include "core_facade/wyvnetdevice.h"
+#include "fake_agent.h"
 #include "fake_media/media_check.h"
 #include "fake_media/media_source.h"
 #include "testnet.h"
@@ -303,6 +304,14 @@ TEST_F(CloudAgentE2E, ARequestWithoutTheTokenIsRefusedWithTheEnvelope) {
     EXPECT_EQ(reply.value(QStringLiteral("errorMsg")).toString(), QStringLiteral("token check failed"));
     const RawReply wrong = postRaw(rig_->agentPort(), QStringLiteral("createsession"), "{}", "not-the-token");
     EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(QorvReply::parseObject(wrong.body), reply);
+
+    // The client reads it as it reads the fake agent's refusal.
+    fake_agent::FakeAgent fake(fake_agent::FakeAgent::Config{"127.0.0.1", 0, rig_->token()});
+    ASSERT_TRUE(fake.start());
+    const RawReply fakes = postRaw(static_cast<uint16_t>(fake.port()), QStringLiteral("createsession"), "{}", {});
+    EXPECT_EQ(fakes.status, r.status);
+    EXPECT_EQ(QorvReply::parseObject(fakes.body), reply);
 }
 
 }  // namespace
