@@ -24,6 +24,7 @@
 #include "core_cloud/qorv/qorvreply.h"
 #include "core_facade/wyvnetdevice.h"
 #include "fake_agent.h"
+#include "peer_proto.h"
 #include "fake_media/media_check.h"
 #include "fake_media/media_source.h"
 #include "testnet.h"
@@ -132,6 +133,13 @@ TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
     device.setParam(param);
 
     ASSERT_EQ(device.connect(20, 0), Success) << rig_->agentLog();
+    // The way to the camera came from the directory, asked for this device.
+    const auto asked = qerpc_peer::Requests<GetConnServersByUser::Req>(rig_->directory().Peer().Frames(),
+                                                                       fake_glbs::kConnServersByUser);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().uid(), AgentRig::kUserId);
+    ASSERT_EQ(asked.back().dids_size(), 1);
+    EXPECT_EQ(asked.back().dids(0), AgentRig::kDid);
     const auto auths = rig_->camera().LanAuths();
     ASSERT_EQ(auths.size(), 1u);
     EXPECT_EQ(auths[0].user, AgentRig::kDid);

@@ -18,6 +18,10 @@ constexpr uint64_t kAnswered[] = {2610 /* VideoPlay */, 2614 /* AudioPlay */, 26
                                   2664 /* PtzCtrl */};
 constexpr uint64_t kExecIot = 2780;
 
+// The directory's address, named as "glbs" and "iotgw", and its ports.
+constexpr const char* kDirectoryAddr = "127.0.0.2";
+constexpr uint16_t kDirectoryPorts[] = {53, 465, 8000};
+
 std::string jsonString(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
@@ -69,6 +73,10 @@ AgentRig::AgentRig()
     gcfg.clientId = clientId_;
     gcfg.clientSecret = clientSecret_;
     gcfg.lifetime = std::chrono::seconds(900);
+    // At an address of its own on the agent's shipped directory ports: only
+    // this program's namespace has it.
+    gcfg.bindAddr = kDirectoryAddr;
+    gcfg.port = kDirectoryPorts[0];
     GetConnServersByUser::Conninfo mapped;
     mapped.set_did(kDid);
     mapped.mutable_nat()->set_upnp(1);
@@ -104,8 +112,8 @@ AgentRig::AgentRig()
     QorvNetSDK* sdk = QorvNetSDK::Instance();
     sdk->setAgentToken(QByteArray::fromStdString(token_));
     storeSessionInputs(QString::fromLatin1(kUserId));
-    sdk->setGlbsUrl(QStringLiteral("127.0.0.1"));
-    sdk->setIotGwUrl(QStringLiteral("127.0.0.1"));
+    sdk->setGlbsUrl(QString::fromLatin1(kDirectoryAddr));
+    sdk->setIotGwUrl(QString::fromLatin1(kDirectoryAddr));
 }
 
 AgentRig::~AgentRig() {
@@ -122,7 +130,8 @@ std::string AgentRig::writeConfig() {
         R"({"http": {"app_name": "pellwin", "runmode": "prod", "copyrequestbody": true},)"
         R"( "rtmp_port": )" + port() + R"(, "flvhttp_port": )" + port() + R"(, "flvhttps_port": )" + port() +
         R"(, "mjpeghttps_port": )" + port() + R"(, "qerpc_default_key": )" + jsonString(keyText_) +
-        R"(, "glbs_ports": [)" + std::to_string(glbs_->Port()) + R"(], "upnp_igd_url": "http://127.0.0.1:)" + port() +
+        R"(, "glbs_ports": [)" + std::to_string(kDirectoryPorts[0]) + ", " + std::to_string(kDirectoryPorts[1]) + ", " +
+        std::to_string(kDirectoryPorts[2]) + R"(], "upnp_igd_url": "http://127.0.0.1:)" + port() +
         R"(/igd.xml", "discovery_ap_addrs": [], "env_files": [],)"
         R"( "ws_video": true, "ws_audio": true, "factory": {"enable": false},)"
         R"( "api_addr": )" + jsonString(cloud_->baseUrl()) + R"(, "ca_file": )" + jsonString(cloud_->caFile()) +

@@ -46,6 +46,7 @@ public:
     pellwin::app::testing::AgentProcess& agent() { return *agent_; }
     std::string agentLog() const;
     qerpc_peer::CameraMode& camera() { return *camera_; }
+    fake_glbs::FakeGlbs& directory() { return *glbs_; }
 
     // Frames the camera received of `cmdId`, requests only.
     std::vector<qerpc_peer::CameraFrame> cameraRequests(uint64_t cmdId) const;
