@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +12,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -41,7 +41,6 @@ public:
 const auto* const g_namespace = ::testing::AddGlobalTestEnvironment(new NamespaceEnvironment);
 
 constexpr uint64_t kVideoPlay = 2610, kAudioPlay = 2614, kTalkbackPlay = 2616, kPtzCtrl = 2664, kExecIot = 2780;
-constexpr uint64_t kLanAuth = 2650;
 constexpr int kCmdLiveSdp = 16777268;
 constexpr uint8_t kFormatH264 = 1, kFormatG711U = 21;
 
@@ -120,7 +119,7 @@ protected:
 };
 
 TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
-    ASSERT_EQ(sdk()->createSession(), 0);
+    ASSERT_EQ(sdk()->createSession(), 0) << rig_->agentLog();
     const QString sid = sdk()->getSessionID();
     EXPECT_EQ(sid.size(), 36);
     ASSERT_EQ(sdk()->openWS(), 0);
@@ -134,7 +133,7 @@ TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
 
     ASSERT_EQ(device.connect(20, 0), Success) << rig_->agentLog();
     // The way to the camera came from the directory, asked for this device.
-    const auto asked = qerpc_peer::Requests<GetConnServersByUser::Req>(rig_->directory().Peer().Frames(),
+    const auto asked = qerpc_peer::Requests<GetConnServersByUser::Req>(rig_->directoryFrames(),
                                                                        fake_glbs::kConnServersByUser);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().uid(), AgentRig::kUserId);
@@ -205,16 +204,21 @@ TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
             wyvav_packet_free(&packet);
             packet = nullptr;
         }
-        return false;
     };
-    cloudtest::waitUntil([&] {
-        readAll();
+    auto counts = [&] {
         size_t videos = 0;
         for (const auto& f : got) videos += f.header.kind != WyvMediaKindAudio;
-        return videos >= pictures.size();
+        return std::make_pair(videos, got.size() - videos);
+    };
+    // Everything sent read back, or what came within the time.
+    cloudtest::waitUntil([&] {
+        readAll();
+        return counts() == std::make_pair(pictures.size(), sounds.size());
     }, 60000);
     camera.join();
-    cloudtest::waitUntil([&] { return readAll(); }, 1000);  // what was still on its way
+    readAll();
+    std::printf("read back %zu of %zu pictures and %zu of %zu audio frames\n", counts().first, pictures.size(),
+                counts().second, sounds.size());
 
     std::vector<qerpc_peer::Bytes> videoIn, audioIn;
     for (const auto& f : got) {

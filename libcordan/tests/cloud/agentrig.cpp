@@ -73,10 +73,6 @@ AgentRig::AgentRig()
     gcfg.clientId = clientId_;
     gcfg.clientSecret = clientSecret_;
     gcfg.lifetime = std::chrono::seconds(900);
-    // At an address of its own on the agent's shipped directory ports: only
-    // this program's namespace has it.
-    gcfg.bindAddr = kDirectoryAddr;
-    gcfg.port = kDirectoryPorts[0];
     GetConnServersByUser::Conninfo mapped;
     mapped.set_did(kDid);
     mapped.mutable_nat()->set_upnp(1);
@@ -84,10 +80,16 @@ AgentRig::AgentRig()
     mapped.mutable_nat()->set_external_ip("127.0.0.1");
     mapped.mutable_nat()->set_upnp_port(camera_->Port());
     gcfg.conns.push_back(mapped);
-    glbs_ = std::make_unique<fake_glbs::FakeGlbs>(gcfg);
-    if (!glbs_->Start(why)) {
-        error_ = "directory: " + why;
-        return;
+    // At an address of its own on the agent's shipped directory ports: only
+    // this program's namespace has it.
+    gcfg.bindAddr = kDirectoryAddr;
+    for (uint16_t port : kDirectoryPorts) {
+        gcfg.port = port;
+        glbs_.push_back(std::make_unique<fake_glbs::FakeGlbs>(gcfg));
+        if (!glbs_.back()->Start(why)) {
+            error_ = "directory: " + why;
+            return;
+        }
     }
 
     httpPort_ = static_cast<uint16_t>(closedPort());
@@ -118,7 +120,7 @@ AgentRig::AgentRig()
 
 AgentRig::~AgentRig() {
     if (agent_) agent_->Kill();
-    if (glbs_) glbs_->Stop();
+    for (auto& g : glbs_) g->Stop();
     if (camera_) camera_->Stop();
     if (cloud_) cloud_->stop();
 }
@@ -140,6 +142,13 @@ std::string AgentRig::writeConfig() {
         R"( "cloud_config": {"cache_dir": ")" + d + R"(/cache", "connection_timeoutsec": 8, "readwrite_timeoutsec": 60}})";
     return R"({"public": {}, "listen": [{"uri": "http://127.0.0.1:)" + std::to_string(httpPort_) +
            R"("}], "log": {"file": )" + jsonString(logFile_) + R"(, "level": -1}, "private_config": )" + priv + "}";
+}
+
+std::vector<qerpc_peer::Frame> AgentRig::directoryFrames() const {
+    std::vector<qerpc_peer::Frame> out;
+    for (const auto& g : glbs_)
+        for (auto& f : g->Peer().Frames()) out.push_back(f);
+    return out;
 }
 
 std::string AgentRig::agentLog() const { return pellwin::app::testing::ReadAll(logFile_); }

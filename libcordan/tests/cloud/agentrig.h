@@ -6,8 +6,10 @@
 // that answers LAN authentication and the live-view commands. The client
 // side is QorvNetSDK with the agent's port, token and the addresses that
 // createsession hands on. Everything listens on loopback; a test program
-// that uses it moves into a network namespace of its own first (see
-// AgentRigEnvironment), so the agent's searches stay on the machine.
+// that uses it moves into a network namespace of its own before any thread
+// starts (testnet::isolate, the reason kept in namespaceProblem()), so the
+// agent's searches stay on the machine and the directory can take its
+// fixed ports.
 #include <QString>
 
 #include <chrono>
@@ -46,7 +48,8 @@ public:
     pellwin::app::testing::AgentProcess& agent() { return *agent_; }
     std::string agentLog() const;
     qerpc_peer::CameraMode& camera() { return *camera_; }
-    fake_glbs::FakeGlbs& directory() { return *glbs_; }
+    // What the directory got, on all its ports.
+    std::vector<qerpc_peer::Frame> directoryFrames() const;
 
     // Frames the camera received of `cmdId`, requests only.
     std::vector<qerpc_peer::CameraFrame> cameraRequests(uint64_t cmdId) const;
@@ -58,7 +61,7 @@ private:
     std::string keyText_, token_, clientId_, clientSecret_, logFile_;
     uint16_t httpPort_ = 0;
     std::unique_ptr<fake_cloud::FakeCloud> cloud_;
-    std::unique_ptr<fake_glbs::FakeGlbs> glbs_;
+    std::vector<std::unique_ptr<fake_glbs::FakeGlbs>> glbs_;  // one per port
     std::unique_ptr<qerpc_peer::CameraMode> camera_;
     std::unique_ptr<pellwin::app::testing::AgentProcess> agent_;
 

@@ -105,6 +105,34 @@ std::string liveDescription() {
            R"("}]}})";
 }
 
+// A thread that sends the pictures over and over, 25 a second, until stopped
+// (at the latest when it goes).
+class StreamingCamera {
+public:
+    StreamingCamera(qerpc_peer::CameraMode& camera, const std::vector<fake_media::Bytes>& pictures)
+        : thread_([this, &camera, pictures] {
+              for (uint64_t i = 0; on_.load(); ++i) {
+                  qerpc_peer::AvOut f;
+                  f.format = 1;
+                  f.keyFrame = i % 25 == 0;
+                  f.seq = i + 1;
+                  f.timestamp = 1700000000000ull + 40 * i;
+                  f.payload = pictures[i % pictures.size()];
+                  camera.SendAV(f);
+                  std::this_thread::sleep_for(40ms);
+              }
+          }) {}
+    ~StreamingCamera() { stop(); }
+    void stop() {
+        on_.store(false);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> on_{true};
+    std::thread thread_;
+};
+
 TEST(QorvCameraWindowChild, DISABLED_Live) {
     ASSERT_TRUE(helpertest::isChild(kChild));
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -126,21 +154,9 @@ TEST(QorvCameraWindowChild, DISABLED_Live) {
     ASSERT_TRUE(serveUntil([&] { return (answer = rig->camera().WaitAnswer(described.value(), 0ms)).has_value(); }));
 
     // The camera streams the still picture at its own pace until the test ends.
-    std::atomic<bool> streaming{true};
     const auto pictures = fake_media::makeQuadrantFrames({fake_media::VideoCodec::H264, 320, 240, 25, {}}, 50);
     ASSERT_EQ(pictures.size(), 50u);
-    std::thread camera([&] {
-        for (uint64_t i = 0; streaming.load(); ++i) {
-            qerpc_peer::AvOut f;
-            f.format = 1;
-            f.keyFrame = i % 25 == 0;
-            f.seq = i + 1;
-            f.timestamp = 1700000000000ull + 40 * i;
-            f.payload = pictures[i % pictures.size()];
-            rig->camera().SendAV(f);
-            std::this_thread::sleep_for(40ms);
-        }
-    });
+    StreamingCamera streaming(rig->camera(), pictures);
 
     {
         LibraryScope library;
@@ -177,8 +193,7 @@ TEST(QorvCameraWindowChild, DISABLED_Live) {
         w.stop(true);
         for (const auto& t : threads) EXPECT_TRUE(serveUntil([&] { return !t->isRunning(); }));
     }
-    streaming.store(false);
-    camera.join();
+    streaming.stop();
     device->disconnect();
     sdk->closeWS();
 }
