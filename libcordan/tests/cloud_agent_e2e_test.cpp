@@ -263,7 +263,9 @@ TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
     EXPECT_TRUE(cloudtest::waitUntil([&] { return iotCommandsWith(R"("cid":590)") == 1; }, 10000));
 
     ASSERT_EQ(device.ptzControl(PtzUp, 3, 0, 0), Success);
-    EXPECT_TRUE(rig_->waitCameraRequests(kPtzCtrl, 1, 10s));
+    ASSERT_TRUE(rig_->waitCameraRequests(kPtzCtrl, 1, 10s));
+    EXPECT_NE(rig_->cameraRequests(kPtzCtrl)[0].json.find(R"("func_code":11)"), std::string::npos)
+        << "up is function 11: " << rig_->cameraRequests(kPtzCtrl)[0].json;
 
     // Talk: the start at the camera, then three packets as they were given.
     ASSERT_EQ(device.startTalk(0), Success);
