@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
-    ASSERT_EQ(sdk()->createSession(), 0) << rig_->agentLog();
+    ASSERT_EQ(rig_->createSession(), 0) << rig_->agentLog();
     const QString sid = sdk()->getSessionID();
     EXPECT_EQ(sid.size(), 36);
     ASSERT_EQ(sdk()->openWS(), 0);

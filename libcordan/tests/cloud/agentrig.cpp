@@ -144,6 +144,14 @@ std::string AgentRig::writeConfig() {
            R"("}], "log": {"file": )" + jsonString(logFile_) + R"(, "level": -1}, "private_config": )" + priv + "}";
 }
 
+int AgentRig::createSession() {
+    // The agent's first account check (TLS to the account service, under
+    // the sanitizers) can outlast the client's 5 s on a loaded machine.
+    int rc = -100;
+    for (int attempt = 0; attempt < 3 && rc == -100; ++attempt) rc = QorvNetSDK::Instance()->createSession();
+    return rc;
+}
+
 std::vector<qerpc_peer::Frame> AgentRig::directoryFrames() const {
     std::vector<qerpc_peer::Frame> out;
     for (const auto& g : glbs_)

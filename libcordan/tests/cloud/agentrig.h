@@ -51,6 +51,9 @@ public:
     // What the directory got, on all its ports.
     std::vector<qerpc_peer::Frame> directoryFrames() const;
 
+    // The client's createSession; a time-out (-100) is tried again, twice.
+    int createSession();
+
     // Frames the camera received of `cmdId`, requests only.
     std::vector<qerpc_peer::CameraFrame> cameraRequests(uint64_t cmdId) const;
     bool waitCameraRequests(uint64_t cmdId, size_t n, std::chrono::milliseconds timeout) const;

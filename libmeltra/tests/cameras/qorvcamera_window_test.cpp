@@ -140,7 +140,9 @@ TEST(QorvCameraWindowChild, DISABLED_Live) {
     auto rig = std::make_unique<AgentRig>();
     ASSERT_EQ(rig->startError(), "");
     QorvNetSDK* sdk = QorvNetSDK::Instance();
-    ASSERT_TRUE(cloudtest::openAgentSession());
+    ASSERT_EQ(rig->createSession(), 0);
+    ASSERT_EQ(sdk->openWS(), 0);
+    ASSERT_EQ(sdk->bindSession(), 0);
     ASSERT_TRUE(serveUntil([&] { return sdk->isReady(); }));
 
     auto device = QSharedPointer<WyvNetDevice>::create(ProtoQorv, 1, 1);
