@@ -24,9 +24,9 @@
 #include "core_cloud/qorv/qorvreply.h"
 #include "core_facade/wyvnetdevice.h"
 #include "fake_agent.h"
-#include "peer_proto.h"
 #include "fake_media/media_check.h"
 #include "fake_media/media_source.h"
+#include "peer_proto.h"
 #include "testnet.h"
 
 namespace {
