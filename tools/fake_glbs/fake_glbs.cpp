@@ -17,9 +17,15 @@ bool signedBy(const Req& r, const FakeGlbs::Config& cfg) {
 
 const qerpc_peer::Reply kRefusal{kRefused, qerpc_peer::Bytes(), 0, false};
 
+qerpc_peer::QerpcPeer::Config peerConfig(const FakeGlbs::Config& cfg) {
+    auto pc = qerpc_peer::ServerConfig(cfg.proto, cfg.key, cfg.lifetime, cfg.port);
+    pc.bindAddr = cfg.bindAddr;
+    return pc;
+}
+
 }  // namespace
 
-FakeGlbs::FakeGlbs(Config cfg) : peer_(qerpc_peer::ServerConfig(cfg.proto, cfg.key, cfg.lifetime)) {
+FakeGlbs::FakeGlbs(Config cfg) : peer_(peerConfig(cfg)) {
     peer_.SetResponder([cfg](const qerpc_peer::Frame& f) -> std::optional<qerpc_peer::Reply> {
         if (f.cmdId == kServersByUser) {
             GetServersByUser::Req req;

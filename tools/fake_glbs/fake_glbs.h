@@ -22,6 +22,8 @@ class FakeGlbs {
 public:
     struct Config {
         std::string proto = "udp";  // udp or tcp
+        uint16_t port = 0;                   // 0: any free port
+        std::string bindAddr = "127.0.0.1";  // udp only: the address to listen on
         qerpc_peer::Bytes key;
         std::string clientId;
         std::string clientSecret;

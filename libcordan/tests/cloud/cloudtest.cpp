@@ -39,6 +39,8 @@ const auto* g_environment = ::testing::AddGlobalTestEnvironment(new CloudEnviron
 }  // namespace
 
 QCoreApplication& app() {
+    // A program of widgets has its own application already.
+    if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
     static int argc = 1;
     static char name[] = "cordan_cloud_test";
     static char* argv[] = {name, nullptr};
