@@ -18,7 +18,7 @@
 #include "baselib/common/format.h"
 #include "controller/cloudpaths.h"
 #include "controller/httpc/cloudfiledown.h"
-#include "logs/sink.h"
+#include "quiet_log.h"
 #include "peak_memory.h"
 #include "support/agent_under_test.h"
 
@@ -27,11 +27,6 @@ using namespace pellwin;
 namespace {
 
 constexpr uint64_t kSize = 200ull << 20;
-
-class DroppedLines : public logs::Sink {
-public:
-    void WriteLine(const std::string&) override {}
-};
 
 int connectLoopback(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -61,10 +56,7 @@ uint64_t drain(int fd) {
 // finds it.
 class DownloadWorld {
 public:
-    DownloadWorld() : previous_(logs::DefaultLog()) {
-        auto log = logs::NewLogToSink(std::make_shared<DroppedLines>(), logs::Encoding::Json, false);
-        log->SetLevel(logs::Level::Info);
-        logs::SetDefaultLog(log);
+    DownloadWorld() {
         testsupport::AgentOptions o;
         o.runmode = "prod";
         o.moreRoutes = [](httpserver::Server& s) {
@@ -93,7 +85,6 @@ public:
         std::filesystem::remove(path_, ec);
         testsupport::AgentUnderTest::ClearSessions();
         agent_.reset();
-        logs::SetDefaultLog(previous_);
     }
     bool Ready(benchmark::State& state) {
         if (!error_.empty()) state.SkipWithError(error_.c_str());
@@ -105,7 +96,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    logs::QELogPtr previous_;
+    ostrel::bench::QuietLog quiet_;
     std::unique_ptr<testsupport::AgentUnderTest> agent_;
     std::string sid_, path_, error_;
 };

@@ -18,7 +18,7 @@
 #include "support/agent_under_test.h"
 #include "support/camerahelper.h"
 #include "uauser/ravlink/ravlink_cmds.h"
-#include "logs/sink.h"
+#include "quiet_log.h"
 #include "qerpc/packets/defaultkey.h"
 #include "support/run_key.h"
 
@@ -28,11 +28,6 @@ namespace {
 
 constexpr int kCalls = 2000;
 constexpr uint64_t kVideoPlay = 2610;
-
-class DroppedLines : public logs::Sink {
-public:
-    void WriteLine(const std::string&) override {}
-};
 
 std::string base64(const Bytes& b) {
     std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');
@@ -44,13 +39,10 @@ std::string base64(const Bytes& b) {
 // The agent with one camera opened for one session; lines go nowhere.
 class OpenedCamera {
 public:
-    OpenedCamera() : previous_(logs::DefaultLog()) {
+    OpenedCamera() {
         // The helper's cameras speak under the run's key, as the agent must
         // from its start.
         (void)packets::SetDefaultKey(testsupport::RunKey());
-        auto log = logs::NewLogToSink(std::make_shared<DroppedLines>(), logs::Encoding::Json, false);
-        log->SetLevel(logs::Level::Info);
-        logs::SetDefaultLog(log);
         testsupport::AgentOptions o;
         o.runmode = "prod";
         agent_ = std::make_unique<testsupport::AgentUnderTest>(o);
@@ -78,7 +70,6 @@ public:
         if (link_) (void)link_->Close();
         global::ConnectionCache.Remove(global::ConnKey("bench-user", "bench-cam"));
         agent_.reset();
-        logs::SetDefaultLog(previous_);
     }
 
     bool Ready(benchmark::State& state) {
@@ -91,7 +82,7 @@ public:
     qerpc_peer::CameraMode& Camera() { return *cam_; }
 
 private:
-    logs::QELogPtr previous_;
+    ostrel::bench::QuietLog quiet_;
     std::unique_ptr<testsupport::AgentUnderTest> agent_;
     testsupport::LanCameras cams_;
     qerpc_peer::CameraMode* cam_ = nullptr;

@@ -12,7 +12,7 @@
 #include "baselib/common/format.h"
 #include "common/global/conf.h"
 #include "httpserver/http_client.h"
-#include "logs/sink.h"
+#include "quiet_log.h"
 #include "support/agent_under_test.h"
 #include "uauser/localconndata.h"
 #include "uauser/userqorvpp.h"
@@ -23,25 +23,7 @@ namespace {
 
 constexpr int kFrames = 1000;
 
-class DroppedLines : public logs::Sink {
-public:
-    void WriteLine(const std::string&) override {}
-};
-
-// Info lines and above, dropped, for as long as it lives: the route and
-// its baseline pay the same for logging.
-class QuietLog {
-public:
-    QuietLog() : previous_(logs::DefaultLog()) {
-        auto log = logs::NewLogToSink(std::make_shared<DroppedLines>(), logs::Encoding::Json, false);
-        log->SetLevel(logs::Level::Info);
-        logs::SetDefaultLog(log);
-    }
-    ~QuietLog() { logs::SetDefaultLog(previous_); }
-
-private:
-    logs::QELogPtr previous_;
-};
+using ostrel::bench::QuietLog;
 
 std::string base64(const Bytes& b) {
     std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');

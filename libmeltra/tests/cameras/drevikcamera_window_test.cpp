@@ -32,6 +32,7 @@
 
 #include "cameras/drevikcamerarig.h"
 #include "cameras/tolvancamerarig.h"
+#include "cameras/windowrun.h"
 #include "core_codec/hwdecodeprobe.h"
 #include "core_codec/hwdecodesolution.h"
 #include "core_common/wyvmessagepara.h"
@@ -47,19 +48,15 @@
 
 namespace {
 
+using meltra_test::LibraryScope;
+using meltra_test::serveUntil;
+using meltra_test::ShownLive;
+
 ::testing::Environment* const widgetApplication =
     ::testing::AddGlobalTestEnvironment(new meltra_test::TestApplicationOf<QApplication>);
 
 const char kChild[] = "drevikcamera_window";
 const QSize kWidget(320, 240);
-
-// Software decoding: this machine has no hardware decoder to ask.
-class NoProbe : public HwDecodeProbe {
-public:
-    bool probe(const QList<QSize>&, const Found&) override { return false; }
-};
-
-bool serveUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 60000); }
 
 // Whether each colour of the picture lies in its quarter of `area` of `shot`.
 bool showsQuarters(const QImage& shot, const QRect& area) {
@@ -78,28 +75,6 @@ bool showsQuarters(const QImage& shot, const QRect& area) {
 }
 
 QImage screen(QWidget* w) { return helpertest::showAndGrab(w).convertToFormat(QImage::Format_RGB32); }
-
-// The library around one child's run.
-struct LibraryScope {
-    LibraryScope() {
-        HwDecodeSolution::setProbe(std::make_shared<NoProbe>());
-        ok = Meltra::init();
-    }
-    ~LibraryScope() {
-        Meltra::release();
-        HwDecodeSolution::setProbe(nullptr);
-    }
-    bool ok = false;
-};
-
-// A live widget that lets the test see the threads it shows.
-class ShownLive : public LiveVideoWidget {
-public:
-    using LiveVideoWidget::LiveVideoWidget;
-    std::vector<QSharedPointer<AbstractVideoThread>> threads() const { return channelThreads; }
-    QSize heldPicture() const { return image.size(); }
-    QSize drawnSize() const { return videoRect.size(); }
-};
 
 // Stops the widget; the threads' last calls to it are served while they end.
 void stopAndServe(ShownLive& w) {

@@ -27,6 +27,7 @@
 #include "core_live/livevideowidget.h"
 #include "fake_media/media_source.h"
 #include "meltra.h"
+#include "cameras/windowrun.h"
 #include "testgui/pixel_checks.h"
 #include "testgui/xvfbchild.h"
 #include "testnet.h"
@@ -35,6 +36,10 @@
 #include "testsupport/wait_qt.h"
 
 namespace {
+
+using meltra_test::LibraryScope;
+using meltra_test::serveUntil;
+using meltra_test::ShownLive;
 
 using namespace std::chrono_literals;
 using cloudtest::AgentRig;
@@ -53,14 +58,6 @@ public:
 ::testing::Environment* const widgetApplication =
     ::testing::AddGlobalTestEnvironment(new meltra_test::TestApplicationOf<QApplication>);
 
-// Software decoding: this machine has no hardware decoder to ask.
-class NoProbe : public HwDecodeProbe {
-public:
-    bool probe(const QList<QSize>&, const Found&) override { return false; }
-};
-
-bool serveUntil(const std::function<bool()>& done) { return ostrel::testsupport::waitUntilPumping(done, 60000); }
-
 // Whether each quarter of `area` holds mostly its colour of the picture.
 bool showsQuarters(const QImage& shot, const QRect& area) {
     if (shot.isNull()) return false;
@@ -74,24 +71,6 @@ bool showsQuarters(const QImage& shot, const QRect& area) {
     }
     return true;
 }
-
-struct LibraryScope {
-    LibraryScope() {
-        HwDecodeSolution::setProbe(std::make_shared<NoProbe>());
-        ok = Meltra::init();
-    }
-    ~LibraryScope() {
-        Meltra::release();
-        HwDecodeSolution::setProbe(nullptr);
-    }
-    bool ok = false;
-};
-
-class ShownLive : public LiveVideoWidget {
-public:
-    using LiveVideoWidget::LiveVideoWidget;
-    std::vector<QSharedPointer<AbstractVideoThread>> threads() const { return channelThreads; }
-};
 
 // The camera's live description, an IoT command of kind 0.
 std::string liveDescription() {
