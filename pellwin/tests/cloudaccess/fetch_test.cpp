@@ -16,7 +16,7 @@
 #include "logs/sink.h"
 #include "micro/common/clouds/media/qorvcloud/qorvfile.h"
 #include "oss/core/settings.h"
-#include "support/test_pki.h"
+#include "support/tls_storage.h"
 
 namespace pellwin::cloudaccess {
 namespace {
@@ -109,15 +109,7 @@ protected:
         o.accessId = kId;
         o.secret = kSecret;
         o.token = kToken;
-        o.tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-        o.tls->use_certificate_chain_file(testsupport::Pki().storageCert);
-        o.tls->use_private_key_file(testsupport::Pki().storageKey, boost::asio::ssl::context::pem);
-        ASSERT_TRUE(fake.start(o));
-        oss::core::StorageSettings s;
-        s.http.caFile = testsupport::Pki().caCert;
-        const std::string at = "127.0.0.1:" + std::to_string(fake.port());
-        s.http.resolve = {{"*.oss.test", at}, {"*.cos.ap-x.tcos.test", at}};
-        oss::core::SetStorageSettings(s);
+        ASSERT_TRUE(testsupport::StartTlsStorage(fake, o, {"*.oss.test", "*.cos.ap-x.tcos.test"}));
         char tmpl[] = "/tmp/pellwin-cafetch-XXXXXX";
         dir = ::mkdtemp(tmpl);
     }

@@ -20,7 +20,7 @@
 #include "oss/core/settings.h"
 #include "support/gate.h"
 #include "support/session_tables.h"
-#include "support/test_pki.h"
+#include "support/tls_storage.h"
 #include "support/websocket_pair.h"
 
 namespace pellwin::httpc_test {
@@ -160,14 +160,7 @@ protected:
         o.accessId = kId;
         o.secret = kSecret;
         o.token = kToken;
-        o.tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-        o.tls->use_certificate_chain_file(testsupport::Pki().storageCert);
-        o.tls->use_private_key_file(testsupport::Pki().storageKey, boost::asio::ssl::context::pem);
-        ASSERT_TRUE(fake.start(o));
-        oss::core::StorageSettings st;
-        st.http.caFile = testsupport::Pki().caCert;
-        st.http.resolve = {{"*.oss.test", "127.0.0.1:" + std::to_string(fake.port())}};
-        oss::core::SetStorageSettings(st);
+        ASSERT_TRUE(testsupport::StartTlsStorage(fake, o));
         savedPrefix = global::PrivateConf.CloudConfig.ImageUrlPrefix;
         global::PrivateConf.CloudConfig.ImageUrlPrefix = kPrefix;
         fake.putObject("bkt", kObject, object());

@@ -15,7 +15,7 @@
 #include "micro/common/clouds/media/qorvcloud/qorvfile.h"
 #include "oss/core/settings.h"
 #include "support/aged_files.h"
-#include "support/test_pki.h"
+#include "support/tls_storage.h"
 #include "uauser/cloudoss.h"
 
 namespace pellwin::uauser {
@@ -92,14 +92,7 @@ TEST_F(CloudOssSweep, ASweptThumbnailIsFetchedAgain) {
     fake_object_storage::Options o;
     o.accessId = "AKIDcloudoss01";
     o.secret = "cloud-oss-secret";
-    o.tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-    o.tls->use_certificate_chain_file(testsupport::Pki().storageCert);
-    o.tls->use_private_key_file(testsupport::Pki().storageKey, boost::asio::ssl::context::pem);
-    ASSERT_TRUE(storage.start(o));
-    oss::core::StorageSettings s;
-    s.http.caFile = testsupport::Pki().caCert;
-    s.http.resolve = {{"*.oss.test", "127.0.0.1:" + std::to_string(storage.port())}};
-    oss::core::SetStorageSettings(s);
+    ASSERT_TRUE(testsupport::StartTlsStorage(storage, o));
 
     qorvcloud::QorvFile w;
     qorvcloud::Header h;
