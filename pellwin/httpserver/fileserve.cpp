@@ -41,10 +41,10 @@ struct Span {
 };
 
 // One "a-b", "a-" or "-n"; false when it does not parse.
-bool parseSpec(std::string_view spec, uint64_t size, Span& out) {
-    const size_t dash = spec.find('-');
+bool parseRangeItem(std::string_view item, uint64_t size, Span& out) {
+    const size_t dash = item.find('-');
     if (dash == std::string_view::npos) return false;
-    const std::string_view a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+    const std::string_view a = trim(item.substr(0, dash)), b = trim(item.substr(dash + 1));
     if (a.empty()) {
         uint64_t n = 0;
         if (!readNumber(b, n)) return false;
@@ -138,10 +138,10 @@ RangeAsk ParseRange(std::string_view header, uint64_t size) {
     bool any = false;
     while (true) {
         const size_t comma = rest.find(',');
-        const std::string_view spec = trim(rest.substr(0, comma));
-        if (!spec.empty()) {
+        const std::string_view item = trim(rest.substr(0, comma));
+        if (!item.empty()) {
             Span s;
-            if (!parseSpec(spec, size, s)) return {RangeAsk::Unsatisfiable};
+            if (!parseRangeItem(item, size, s)) return {RangeAsk::Unsatisfiable};
             any = true;
             if (s.satisfiable) spans.push_back(s);
         }
