@@ -26,6 +26,17 @@ else()
   endif()
 endif()
 
+# Some packages' compile flags carry -pthread (so _REENTRANT) and others do
+# not; a precompiled header is refused by every source whose macros differ
+# from its donor's. With the flag everywhere, every source matches.
+add_compile_options(-pthread)
+
+# Each of the hundreds of test programs carries its own copy of the line
+# tables; compressed, they take about a third of the disk and link as fast.
+if(OSTREL_HAVE_MOLD OR OSTREL_HAVE_LLD)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 if(OSTREL_SANITIZE STREQUAL "asan")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
