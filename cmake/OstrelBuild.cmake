@@ -6,6 +6,28 @@ option(OSTREL_BUILD_BENCH "Build the benchmark programs" ON)
 set(OSTREL_SANITIZE "" CACHE STRING "Sanitizers: empty, 'asan' (address+undefined) or 'tsan'")
 option(OSTREL_FUZZ "Build fuzz targets with libFuzzer (clang only)" OFF)
 
+# Test builds link hundreds of programs against the same internal
+# libraries; as shared libraries each is on disk once instead of in every
+# program. Release builds keep them static. The test programs' own support
+# libraries (under a tests folder) stay static: they carry GoogleTest, which
+# must be one copy per program, or a failure inside a shared one would be
+# counted by a copy nobody reads. Any other library that must stay static
+# (one hidden inside each library that links it) says so before it is made:
+#   set_property(GLOBAL APPEND PROPERTY OSTREL_KEEP_STATIC name)
+option(OSTREL_SHARED_INTERNALS "Build the internal static libraries as shared ones" OFF)
+if(OSTREL_SHARED_INTERNALS)
+  function(add_library name kind)
+    get_property(keep GLOBAL PROPERTY OSTREL_KEEP_STATIC)
+    if(kind STREQUAL "STATIC" AND NOT "IMPORTED" IN_LIST ARGN AND NOT name IN_LIST keep
+       AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests(/|$)")
+      _add_library(${name} SHARED ${ARGN})
+      set_property(GLOBAL APPEND PROPERTY OSTREL_MADE_SHARED ${name})
+    else()
+      _add_library(${name} ${kind} ${ARGN})
+    endif()
+  endfunction()
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
@@ -116,6 +138,13 @@ endfunction()
 # ostrel_links_qt(target out): whether target links Qt, directly or through
 # the libraries it links.
 function(ostrel_links_qt target out)
+  ostrel_links_matching(${target} "^Qt5::" found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# ostrel_links_matching(target regex out): whether target links a target
+# whose name matches regex, directly or through the libraries it links.
+function(ostrel_links_matching target regex out)
   set(found FALSE)
   set(seen "")
   set(queue ${target})
@@ -126,7 +155,7 @@ function(ostrel_links_qt target out)
       continue()
     endif()
     list(APPEND seen "${item}")
-    if(item MATCHES "^Qt5::")
+    if(item MATCHES "${regex}")
       set(found TRUE)
       break()
     endif()
@@ -171,6 +200,10 @@ function(ostrel_full_traces_if_qt target)
   endif()
 endfunction()
 
+# A GoogleTest program whose cases passed with some skipped exits with this
+# (common/testsupport/skip_exit_code.h), so ctest reports it as not run.
+set(OSTREL_SKIP_EXIT_CODE 77)
+
 # ostrel_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT] [TIMEOUT s] [SHARDS n])
 # One GoogleTest program registered as one ctest. Label "tsan" marks programs
 # whose threads meet only through std/pthread primitives. SHARDS n registers
@@ -185,7 +218,7 @@ function(ostrel_add_test)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ostrel_testsupport GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ostrel_testsupport ostrel_skip_exit_code GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   ostrel_warnings(${T_NAME})
   ostrel_test_program(${T_NAME} "${T_SOURCES}")
   if(T_QT)
@@ -211,7 +244,7 @@ function(ostrel_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE ${OSTREL_SKIP_EXIT_CODE})
   if(T_LABELS)
     set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
   endif()
@@ -234,7 +267,7 @@ function(drevik_add_discovered_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ostrel_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ostrel_testsupport ostrel_skip_exit_code GTest::gtest GTest::gtest_main Threads::Threads)
   ostrel_warnings(${T_NAME})
   ostrel_test_program(${T_NAME} "${T_SOURCES}")
   # The cases are made at test time, so the traces rule above is decided now,
@@ -245,7 +278,8 @@ function(drevik_add_discovered_test)
     set(traces ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
   endif()
   gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${traces})
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" SKIP_RETURN_CODE ${OSTREL_SKIP_EXIT_CODE}
+                                  ${traces})
 endfunction()
 
 # ostrel_ctest_labels_of(src out): the CTest labels a source file asks for in
@@ -306,6 +340,20 @@ function(ostrel_add_subfolders)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# A library made shared by OSTREL_SHARED_INTERNALS must not carry GoogleTest
+# (a second copy in the program would count failures nobody reads): checked
+# once every folder is read (called from the top folder).
+function(ostrel_check_shared_internals)
+  get_property(made GLOBAL PROPERTY OSTREL_MADE_SHARED)
+  foreach(name IN LISTS made)
+    ostrel_links_matching(${name} "^GTest::|^gtest$|^gmock$" carries)
+    if(carries)
+      message(FATAL_ERROR "${name} links GoogleTest, so it must stay static: "
+                          "set_property(GLOBAL APPEND PROPERTY OSTREL_KEEP_STATIC ${name}) before it is made")
     endif()
   endforeach()
 endfunction()

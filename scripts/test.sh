@@ -4,18 +4,26 @@
 #   scripts/test.sh --plain  no sanitizers, as users build it, in build/plain,
 #                            benchmarks compiled too; the whole suite
 #   scripts/test.sh --tsan   ThreadSanitizer in build/tsan (tests labelled tsan)
+#   scripts/test.sh --stress the ASan/UBSan suite of build/ci with ctest at
+#                            twice the cores while one busy process per core
+#                            runs: a check that no test depends on an idle
+#                            machine
 # OSTREL_JOBS overrides the parallelism of the build and of ctest (default:
-# every core).
+# every core). A test that skips itself is listed at the end; run as root,
+# where every test can run, a skip fails the run unless scripts/may-skip.txt
+# names the test with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 mode=asan
+stress=0
 for arg in "$@"; do
   case "$arg" in
     --tsan) mode=tsan ;;
     --plain) mode=plain ;;
-    *) echo "usage: $0 [--plain | --tsan]" >&2; exit 2 ;;
+    --stress) stress=1 ;;
+    *) echo "usage: $0 [--plain | --tsan | --stress]" >&2; exit 2 ;;
   esac
 done
 
@@ -24,10 +32,14 @@ t0=$(now)
 bash scripts/install-deps.sh
 t1=$(now)
 
+# The sanitizer builds link the internal libraries as shared ones: every
+# test program then holds only its own code (a few MB instead of tens), which
+# saves most of the disk and of the link time. The plain build links them
+# statically, as the programs users run are linked.
 case "$mode" in
-  asan) build=build/ci; sanitize=asan; bench=OFF ;;
-  tsan) build=build/tsan; sanitize=tsan; bench=OFF ;;
-  plain) build=build/plain; sanitize=""; bench=ON ;;
+  asan) build=build/ci; sanitize=asan; bench=OFF; shared=ON ;;
+  tsan) build=build/tsan; sanitize=tsan; bench=OFF; shared=ON ;;
+  plain) build=build/plain; sanitize=""; bench=ON; shared=OFF ;;
 esac
 jobs=${OSTREL_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ostrel-ccache}"
@@ -44,7 +56,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "${debug_flags[@]}" \
   -DOSTREL_SANITIZE="$sanitize" \
-  -DOSTREL_BUILD_BENCH="$bench"
+  -DOSTREL_BUILD_BENCH="$bench" \
+  -DOSTREL_SHARED_INTERNALS="$shared"
 t2=$(now)
 cmake --build "$build" -j "$jobs"
 t3=$(now)
@@ -52,19 +65,46 @@ t3=$(now)
 export QT_QPA_PLATFORM=offscreen
 source scripts/sanitizer-env.sh
 
-status=0
-if [ "$mode" = tsan ]; then
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" -L tsan || status=$?
-else
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+test_jobs=$jobs
+hogs=()
+stop_hogs() { if [ ${#hogs[@]} -gt 0 ]; then kill "${hogs[@]}" 2>/dev/null || true; wait "${hogs[@]}" 2>/dev/null || true; fi; hogs=(); }
+if [ "$stress" -eq 1 ]; then
+  test_jobs=$((2 * jobs))
+  trap stop_hogs EXIT
+  for _ in $(seq "$(nproc)"); do
+    bash -c 'while :; do :; done' &
+    hogs+=($!)
+  done
+  echo "stress: ctest at $test_jobs jobs beside ${#hogs[@]} busy processes"
 fi
+
+labels=()
+if [ "$mode" = tsan ]; then labels=(-L tsan); fi
+ctest_log="$build/Testing/ctest-output.log"
+mkdir -p "$build/Testing"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$test_jobs" "${labels[@]}" 2>&1 | tee "$ctest_log" \
+  || status=$?
+stop_hogs
 t4=$(now)
+
+# The tests that skipped themselves, from ctest's list of those that did not
+# run; where all can run (root on the CI machines), each needs a listed reason.
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$ctest_log" | sort)
+skip_count=$(printf '%s' "$skipped" | grep -c . || true)
+echo "skipped ($mode): $skip_count${skipped:+: $(echo $skipped)}"
+unexpected=$(bash scripts/unexpected-skips.sh "$skipped")
+if [ -n "$unexpected" ] && [ "$(id -u)" -eq 0 ]; then
+  echo "skipped although every test can run here (root), with no reason in scripts/may-skip.txt: $(echo $unexpected)" >&2
+  [ "$status" -eq 0 ] && status=1
+fi
 
 echo "timings ($mode, $build, $jobs jobs): deps $((t1 - t0)) s, configure $((t2 - t1)) s," \
      "build $((t3 - t2)) s, test $((t4 - t3)) s, total $((t4 - t0)) s"
 # One line for .ci/run to collect.
 if [ -n "${OSTREL_TIMINGS_FILE:-}" ]; then
   echo "$mode build $((t3 - t2)) s, test $((t4 - t3)) s" >>"$OSTREL_TIMINGS_FILE"
+  echo "$mode-skipped $skip_count${skipped:+: $(echo $skipped)}" >>"$OSTREL_TIMINGS_FILE"
   # The failed tests' names, so the end of a long log still says which.
   failed="$build/Testing/Temporary/LastTestsFailed.log"
   if [ "$status" -ne 0 ] && [ -s "$failed" ]; then

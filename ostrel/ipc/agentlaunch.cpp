@@ -75,7 +75,8 @@ bool waitForListener(qint64 pid, quint16 port, int limitMs, int stepMs)
         if (ostrel::proc::isListenerOf(pid_t(pid), port)) {
             return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        // An ended process (a zombie included) has no program left.
+        if (!ostrel::proc::programOf(pid_t(pid)) || std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
         QThread::msleep(ulong(stepMs));

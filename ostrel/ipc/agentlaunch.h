@@ -37,8 +37,13 @@ void endLeftOver(const QString &appDir, int waitMs = 30000);
 bool writePidFile(qint64 pid);
 void removePidFile();
 
+// How long a started agent may take to listen: generous, as a busy machine
+// starts a sanitizer build slowly, and an agent that ends early is noticed
+// at once (waitForListener).
+constexpr int kListenLimitMs = 15000;
+
 // True once every listener of 127.0.0.1:`port` is a socket of `pid` (read
-// every `stepMs` for at most `limitMs`).
+// every `stepMs` for at most `limitMs`); false at once when `pid` has ended.
 bool waitForListener(qint64 pid, quint16 port, int limitMs, int stepMs = 100);
 
 // The token timer's interval for a lifetime of `secondsLeft`: milliseconds,

@@ -241,7 +241,7 @@ void NetSDKWorker::startQorvNetSDK()
     // The session request carries the login: it goes only to the agent we
     // started, which must be the one listening on the port.
     const qint64 pid = agentPid();
-    bool ok = pid > 0 && agentlaunch::waitForListener(pid, agentPort(), 2000);
+    bool ok = pid > 0 && agentlaunch::waitForListener(pid, agentPort(), agentlaunch::kListenLimitMs);
     ok = ok && cloud->createSession() == 0;
     ok = ok && cloud->openWS() == 0;
     ok = ok && cloud->bindSession() == 0;

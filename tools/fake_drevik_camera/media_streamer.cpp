@@ -210,9 +210,13 @@ void MediaStreamer::run() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             m.record.sent_at = Clock::now();
+            // Listed before it goes: a client may have the frame (and a test
+            // may count the list) before the sink returns.
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                sent_.push_back(m.record);
+            }
             sink_(m.channel, m.service_stream, m.command, m.head_stream, m.value, m.payload);
-            std::lock_guard<std::mutex> lock(mutex_);
-            sent_.push_back(m.record);
         }
         std::lock_guard<std::mutex> lock(mutex_);
         sending_ = false;

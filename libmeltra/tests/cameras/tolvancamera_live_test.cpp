@@ -61,6 +61,9 @@ TEST(TolvanCameraLive, WaitsForTheStreamThenDecodesAndRecordsEveryFrame) {
     thread.stop();
     ASSERT_TRUE(thread.waitForEnd(std::chrono::seconds(30)));
     EXPECT_EQ(pictures, kFrames);
+    // The camera counts a frame once its write returned, which may be after
+    // the thread here has recorded it: its count is waited for, not read.
+    EXPECT_TRUE(waitFor([&] { return rig.streamedFrames() >= kFrames; })) << rig.streamedFrames();
     EXPECT_EQ(rig.streamedFrames(), kFrames);
     // Leaving, the thread switched the media off at the camera.
     EXPECT_TRUE(waitFor([&] { return rig.liveMediaMask() == 0; })) << rig.liveMediaMask();

@@ -172,13 +172,13 @@ TEST_F(SetupWorkerNet, WithoutAnyEchoSocketTheAdaptionFails)
 {
     ASSERT_EQ(testnet::sh("sysctl -w net.ipv4.ping_group_range='1 0'"), 0);
     if (!ostrel_test::canDropNetRaw()) GTEST_SKIP() << "setpriv cannot drop CAP_NET_RAW here";
-    const ostrel_test::ChildRun child = ostrel_test::runWithoutNetRaw(kNoEchoChild, "NoEchoChild.*");
+    const ostrel_test::ChildRun child = ostrel_test::runWithoutNetRaw(kNoEchoChild, "NoEchoChild.DISABLED_*");
     EXPECT_NE(child.output.find("no echo: sent 0, line 1"), std::string::npos) << child.output;
     EXPECT_EQ(child.exitCode, 0) << child.output;
 }
 
 // Runs only as the child above, in the parent's namespace.
-TEST(NoEchoChild, AdaptionFails)
+TEST(NoEchoChild, DISABLED_AdaptionFails)
 {
     if (!std::getenv(kNoEchoChild)) GTEST_SKIP() << "runs as a child of WithoutAnyEchoSocketTheAdaptionFails";
     ScopedLogCapture log{{QStringLiteral("main")}};

@@ -573,14 +573,25 @@ TEST_F(AgentSupervision, TheAgentProgramOfThisBuildTakesOnlyItsToken)
     const QString program = agentlaunch::programPath(app.path());
     ASSERT_TRUE(QFile::remove(program));
     ASSERT_TRUE(QFile::copy(QStringLiteral(PELLWIN_PROGRAM), program));
+    // The real agent's whole configuration: its own listener on the test's
+    // port, every other listener on a port of its own, nothing reached.
+    QFile config(configPath());
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray data = runtime.path().toLocal8Bit();
+    auto other = [] { return QByteArray::number(freePort()); };
+    config.write(R"({"listen": [{"uri": "http://127.0.0.1:)" + QByteArray::number(port) +
+                 R"("}], "log": {"level": -1}, "private_config": {"http": {"runmode": "prod"}, "rtmp_port": )" +
+                 other() + R"(, "flvhttp_port": )" + other() + R"(, "flvhttps_port": )" + other() +
+                 R"(, "mjpeghttps_port": )" + other() + R"(, "upnp_igd_url": "http://127.0.0.1:)" + other() +
+                 R"(/igd.xml", "discovery_ap_addrs": [], "api_addr": "https://127.0.0.1:)" + other() +
+                 R"(", "record_dir": ")" + data + R"(/record", "cloud_down_path": ")" + data +
+                 R"(/down", "cloud_config": {"cache_dir": ")" + data + R"(/cache"}}})");
+    config.close();
     worker.start();
-    // Given the worker's start wait once it runs; a program that ends at
-    // once answers nothing either.
-    const bool started = waitUntilPumping([&] { return pidOnFile() > 0; }, std::chrono::seconds(30));
-    if (!started ||
-        !waitUntilPumping([&] { return agentStatus(port, QStringLiteral("destroyedsession"), {}) != 0; }, 3000)) {
-        GTEST_SKIP() << "pellwin answers nothing on port " << port << " within the start wait";
-    }
+    ASSERT_TRUE(waitUntilPumping([&] { return pidOnFile() > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntilPumping([&] { return agentStatus(port, QStringLiteral("destroyedsession"), {}) != 0; },
+                                 std::chrono::seconds(30)))
+        << "pellwin answers nothing on port " << port;
     const pid_t pid = pidOnFile();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)),

@@ -42,7 +42,7 @@ bool canDropNetRaw()
 ChildRun runWithoutNetRaw(const char *flag, const std::string &gtestFilter)
 {
     const std::string cmd = std::string(flag) + "=1 " + kDrop + "/proc/" + std::to_string(getpid()) +
-                            "/exe --gtest_filter=" + gtestFilter + " 2>&1";
+                            "/exe --gtest_also_run_disabled_tests --gtest_filter=" + gtestFilter + " 2>&1";
     ChildRun run;
     FILE *child = popen(cmd.c_str(), "r");
     if (!child) {

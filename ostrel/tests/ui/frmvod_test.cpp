@@ -781,11 +781,10 @@ TEST_F(PageTest, DISABLED_XvfbPlaying)
 
 TEST(VodPageOnXvfb, Screenshot)
 {
-    // One file for the program: only the UTC registration takes it, so the
-    // two registrations running side by side never share it.
-    if (qEnvironmentVariable("TZ") != QLatin1String("UTC")) {
-        GTEST_SKIP() << "the screenshot is taken by the UTC run";
-    }
+    // One file for the program: only the UTC registration takes it (the
+    // other one filters this case out), so the two registrations running
+    // side by side never share it.
+    ASSERT_EQ(qEnvironmentVariable("TZ"), QLatin1String("UTC"));
     QImage shot;
     if (!vodcell_test::shootOnXvfb(&shot, kXvfbChild, QStringLiteral("PageTest.DISABLED_XvfbPlaying"),
                                    QStringLiteral("vodpage_playing.png"))) {

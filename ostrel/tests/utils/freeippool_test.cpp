@@ -268,13 +268,13 @@ TEST_F(FreeIpNet, PingWithoutAnyEchoSocketFails)
 {
     ASSERT_EQ(testnet::sh("sysctl -w net.ipv4.ping_group_range='1 0'"), 0);
     if (!ostrel_test::canDropNetRaw()) GTEST_SKIP() << "setpriv cannot drop CAP_NET_RAW here";
-    const ostrel_test::ChildRun child = ostrel_test::runWithoutNetRaw(kNoEchoChild, "NoEchoChild.*");
+    const ostrel_test::ChildRun child = ostrel_test::runWithoutNetRaw(kNoEchoChild, "NoEchoChild.DISABLED_*");
     EXPECT_NE(child.output.find("no echo: ping false, line 1"), std::string::npos) << child.output;
     EXPECT_EQ(child.exitCode, 0) << child.output;
 }
 
 // Runs only as the child above.
-TEST(NoEchoChild, PingFails)
+TEST(NoEchoChild, DISABLED_PingFails)
 {
     if (!std::getenv(kNoEchoChild)) GTEST_SKIP() << "runs as a child of PingWithoutAnyEchoSocketFails";
     capturedLog()->clear();

@@ -42,7 +42,7 @@ bool echoes(int fd) {
     return ::recv(fd, got, 2, MSG_WAITALL) == 2 && got[0] == 0x38;
 }
 
-TEST(ServerEmfile, Child) {
+TEST(ServerEmfile, DISABLED_Child) {
     if (!std::getenv(kChildFlag)) GTEST_SKIP() << "runs in the child of ServerEmfile.BacksOffAndRecovers";
     testsupport::LogCapture logs;
     testing::ServerRun run("tcp://127.0.0.1:0", nullptr, nullptr);
@@ -100,7 +100,8 @@ TEST(ServerEmfile, BacksOffAndRecovers) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::setenv(kChildFlag, "1", 1);
-        ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=ServerEmfile.Child", static_cast<char*>(nullptr));
+        ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_also_run_disabled_tests",
+                "--gtest_filter=ServerEmfile.DISABLED_Child", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
