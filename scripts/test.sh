@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh          ASan + UBSan in build/ci, the whole suite
 #   scripts/test.sh --plain  no sanitizers, as users build it, in build/plain,
-#                            benchmarks compiled too; the whole suite
+#                            the whole suite; the benchmarks are compiled
+#                            (not run) while it runs
 #   scripts/test.sh --tsan   ThreadSanitizer in build/tsan (tests labelled tsan)
 #   scripts/test.sh --stress the ASan/UBSan suite of build/ci with ctest at
 #                            twice the cores while one busy process per core
@@ -48,9 +49,13 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Reports and backtraces need only line tables: full debug info triples the
-# objects and slows every compile and link of the suite.
-debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# objects and slows every compile and link of the suite. The sanitizer builds
+# optimise at -O1, as the sanitizers advise: the agent's template-heavy
+# sources compile in about half the time of -O2, and the suite runs as well.
+opt=-O2
+if [ "$mode" != plain ]; then opt=-O1; fi
+debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG"
+             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG")
 
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -61,6 +66,15 @@ cmake -S . -B "$build" -G Ninja \
 t2=$(now)
 cmake --build "$build" -j "$jobs"
 t3=$(now)
+
+# The benchmarks are compiled, never run, in the plain stage: built at low
+# priority while the suite runs, so they stay out of its critical path.
+bench_pid=""
+bench_log="$build/benchmarks-build.log"
+if [ "$bench" = ON ]; then
+  nice -n 19 cmake --build "$build" -j "$jobs" --target ostrel_benchmarks >"$bench_log" 2>&1 &
+  bench_pid=$!
+fi
 
 export QT_QPA_PLATFORM=offscreen
 source scripts/sanitizer-env.sh
@@ -86,6 +100,15 @@ status=0
 ctest --test-dir "$build" --output-on-failure -j "$test_jobs" "${labels[@]}" 2>&1 | tee "$ctest_log" \
   || status=$?
 stop_hogs
+if [ -n "$bench_pid" ]; then
+  if wait "$bench_pid"; then
+    echo "benchmarks: built"
+  else
+    tail -n 60 "$bench_log" >&2
+    echo "benchmarks: the build failed (all of it in $bench_log)" >&2
+    [ "$status" -eq 0 ] && status=1
+  fi
+fi
 t4=$(now)
 
 # The tests that skipped themselves, from ctest's list of those that did not

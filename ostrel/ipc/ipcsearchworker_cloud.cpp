@@ -89,6 +89,13 @@ void IPCSearchWorker::onQorvaneDeviceSrched(QorvDeviceParam param)
     std::lock_guard<std::mutex> lock(cloudMutex);
     if (const DevicePtr known = IPCHelper::getDevice(DEV_LIST_ADDED, id)) {
         const DevicePtr &device = known;
+        // A record read before the one the device holds (a queued answer
+        // that waited behind a whole list cycle) is older news: taken, it
+        // would set the device's finding back and have it reported lost.
+        if (param.foundTick < device->getParam().foundTick) {
+            ischwk::debug(QStringLiteral("%1: an older record dropped").arg(id));
+            return;
+        }
         if (param.onoffLine == 0) {
             param.onoffLine = device->getParam().onoffLine;
         }

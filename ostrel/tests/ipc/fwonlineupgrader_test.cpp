@@ -113,7 +113,6 @@ protected:
                                                   "\nfw_catalogue_password = " + password +
                                                   "\nfw_ca_file = " + caPath.toUtf8() + "\n");
         auto made = std::make_unique<FwOnlineUpgrader>(cache.path());
-        made->lowSpeedTimeS = 2;
         made->pollMs = 20;
         return made;
     }

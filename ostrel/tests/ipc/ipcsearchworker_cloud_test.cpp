@@ -124,6 +124,29 @@ TEST_F(CloudSearchTest, NewIdsAreAddedThenRenamedKeepTheirOnlineStateAndAreLostW
     EXPECT_EQ(recorder.added.size(), 2);
 }
 
+TEST_F(CloudSearchTest, ARecordOlderThanTheDevicesOwnIsDropped)
+{
+    fake().setDevices({Device{"QV1", "cam one", "M1", 2}});
+    startWorker();
+    ASSERT_TRUE(waitUntilPumping([&] { return recorder.added.size() == 1; }, kCloudWait));
+    const QorvDeviceParam held = IPCHelper::getDevice(DEV_LIST_ADDED, "QV1")->getParam();
+    ASSERT_GT(held.foundTick, 0u);
+
+    // A queued answer parsed before the device's record, then a newer one on
+    // the same queue: only the newer one is taken.
+    QorvDeviceParam stale = held;
+    stale.name = QStringLiteral("stale");
+    stale.foundTick = held.foundTick - 1;
+    QorvDeviceParam fresh = held;
+    fresh.name = QStringLiteral("fresh");
+    fresh.foundTick = held.foundTick + 3600 * 1000;  // newer than any list cycle of the test
+    emit sdk()->sig_deviceSrched(stale);
+    emit sdk()->sig_deviceSrched(fresh);
+    ASSERT_TRUE(waitUntilPumping([&] { return recorder.renamed.contains("QV1=fresh"); }, kCloudWait));
+    EXPECT_FALSE(recorder.renamed.contains("QV1=stale")) << recorder.renamed.join(',').toStdString();
+    EXPECT_GE(IPCHelper::getDevice(DEV_LIST_ADDED, "QV1")->getParam().foundTick, fresh.foundTick);
+}
+
 TEST_F(CloudSearchTest, AFailedListChangesNothing)
 {
     AppData::setGroups({GroupPara{"Hall", {}}});
