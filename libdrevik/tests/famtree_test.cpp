@@ -318,6 +318,7 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> last_id{0};
     std::atomic<int> swept{0};
+    std::atomic<int> added{0}, looked{0}, closed{0};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {  // adder
         std::mt19937 rng(1);
@@ -326,10 +327,12 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
             Record r{static_cast<int>(rng() % 1000)};
             uint32_t id = 0;
             if (tree_add_son(s, &r, sizeof r, 5, &id, 0) != nullptr) last_id = id;
+            ++added;
         }
     });
     threads.emplace_back([&] {  // looker
         while (!stop) {
+            ++looked;
             uint32_t id = last_id.load();
             tree_node* n = tree_find_node_byid(root_, id);
             if (n != nullptr) {
@@ -345,6 +348,7 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
             tree_node* n = tree_find_node_byid(root_, last_id.load() - rng() % 4);
             if (n != nullptr && n->type == 5) tree_node_close(n, 3);
             tree_node_unref(n);
+            ++closed;
         }
     });
     threads.emplace_back([&] {  // sweeper
@@ -353,7 +357,8 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
             ++swept;
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every thread went round often enough to meet the others many times.
+    ostrel::testsupport::waitUntil([&] { return added >= 3000 && looked >= 3000 && closed >= 3000 && swept >= 30; });
     stop = true;
     for (auto& t : threads) t.join();
     EXPECT_GT(swept.load(), 0);
