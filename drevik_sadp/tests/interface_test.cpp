@@ -89,6 +89,7 @@ TEST(SadpLifecycle, SearchBeforeAnyStartSendsNothing) {
     auto device = sadp_test::startDevice(0, true, true);
     ASSERT_TRUE(device);
     EXPECT_EQ(drevik_sadp_search(), 255);
+    // Nothing more may follow: a search sent all the same gets its chance to arrive.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(device->received().empty());
 }

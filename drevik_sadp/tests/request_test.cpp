@@ -163,11 +163,12 @@ TEST_F(SadpRequests, LengthsAndRefusals) {
     drevik_sadp_peer_s noPort = udpPeer();
     noPort.port = 0;
     EXPECT_EQ(drevik_sadp_set_eth("a", 1, &noPort), 111);
-    // None of the refused requests reached the device. A loaded machine may
-    // still deliver a late copy of the accepted 1344-byte one, or other
-    // traffic of the library; only a configuration request of another size
-    // is one of the refused.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // None of the refused requests reached the device: an accepted request
+    // behind them on the same path is answered, so the device has seen
+    // whatever came before it. A loaded machine may still deliver a late copy
+    // of an accepted 1344-byte one, or other traffic of the library; only a
+    // configuration request of another size is one of the refused.
+    ASSERT_EQ(drevik_sadp_set_eth(full.c_str(), 1280, &udpPeer()), 100);
     for (const SadpReceived& got : devices_[0]->received())
         EXPECT_FALSE(isRequest(got, 0x1012100C) && got.bytes.size() != 1344u)
             << "a refused request was sent (" << got.bytes.size() << " bytes)";
@@ -205,7 +206,14 @@ TEST_F(SadpRequests, TheIfaceRuleDecidesWhereARequestGoes) {
             std::snprintf(peer.iface, sizeof peer.iface, "%s", row.iface);
             if (base.sadp_type == 4) std::memset(&peer.addr, 0xff, 4), std::memset(&peer.port, 0xff, 2);
             EXPECT_EQ(drevik_sadp_set_language("l", 1, &peer), row.rc);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // A request for every adapter goes behind it on each adapter's
+            // path: once both devices have it, a stray copy would be in.
+            drevik_sadp_peer_s every = base;
+            every.iface[0] = 0;
+            if (base.sadp_type == 4) std::memset(&every.addr, 0xff, 4), std::memset(&every.port, 0xff, 2);
+            EXPECT_EQ(drevik_sadp_set_eth("m", 1, &every), 100);
+            for (auto& dev : devices_)
+                EXPECT_TRUE(dev->waitFor([](const SadpReceived& r) { return isRequest(r, 0x1012100C); }, 5000));
             auto count = [](const FakeSadpDevice& dev) {
                 size_t n = 0;
                 for (const auto& r : dev.received()) n += isRequest(r, 0x10121002);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/sadp_library.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -90,8 +91,17 @@ TEST_F(SadpSearch, AnswersReachTheMessageCallback) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         device_->setSearchAnswer(true, row.payload);
-        // Answers to the searches of the row before may still be on their way.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Answers to the searches of the row before may still be on their way:
+        // an answer of this row comes behind them on each transport's path.
+        for (uint32_t transport : {1u, 4u}) {
+            auto fresh = [&](const Delivered& d) {
+                return d.peer.sadp_type == transport && d.dataNull == row.payload.empty() &&
+                       std::string(d.data.begin(), d.data.end()) == row.payload;
+            };
+            ASSERT_TRUE(ostrel::testsupport::waitUntil([&] {
+                return drevik_sadp_search() == 100 && messages().waitFor(fresh, 1000);
+            })) << transport;
+        }
         messages().clear();
         Delivered udp, raw;
         ASSERT_TRUE(sadp_test::discover(*device_, 0, 1, &udp));

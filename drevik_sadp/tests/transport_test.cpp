@@ -147,9 +147,15 @@ TEST(SadpUdpTransport, StartSendReceiveStop) {
     drevik_sadp_peer_s only1 = udpPeer("sadp1", 39102);
     ASSERT_EQ(mirv_broadcast_send_data(&only1, msg.data(), static_cast<uint32_t>(msg.size())), 100);
     EXPECT_TRUE(dev1->waitFor([](const SadpReceived&) { return true; }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(dev0->received().empty());
-    EXPECT_EQ(dev1->received().size(), 1u);
+    // A message for every adapter goes behind it on each adapter's path:
+    // once the first device has it, a stray copy would be in.
+    const std::vector<uint8_t> marker = message(0x10000001, 0);
+    ASSERT_EQ(mirv_broadcast_send_data(&every, marker.data(), static_cast<uint32_t>(marker.size())), 100);
+    auto isMarker = [&](const SadpReceived& r) { return r.bytes == marker; };
+    ASSERT_TRUE(dev0->waitFor(isMarker, 3000));
+    ASSERT_TRUE(dev1->waitFor(isMarker, 3000));
+    EXPECT_EQ(dev0->received().size(), 1u) << "only the message for every adapter";
+    EXPECT_EQ(dev1->received().size(), 2u);
     drevik_sadp_peer_s unknown = udpPeer("sadp7", 39102);
     EXPECT_EQ(mirv_broadcast_send_data(&unknown, msg.data(), static_cast<uint32_t>(msg.size())), 103);
     drevik_sadp_peer_s noPort = udpPeer("", 0);
@@ -285,8 +291,12 @@ TEST(SadpRawTransport, StartSendReceiveStop) {
     ASSERT_EQ(mirv_sniffer_send_data(&to0, msg.data(), static_cast<uint32_t>(msg.size())), 100);
     ASSERT_TRUE(dev0->waitFor([](const SadpReceived&) { return true; }, 3000, &got));
     EXPECT_EQ(0, std::memcmp(got.dstMac, dev0->mac(), 6));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(dev1->received().empty());
+    // A broadcast frame goes behind it on each adapter's path: once the
+    // second device has it, a stray copy would be in.
+    const std::vector<uint8_t> marker = message(0x10000001, 0);
+    ASSERT_EQ(mirv_sniffer_send_data(&every, marker.data(), static_cast<uint32_t>(marker.size())), 100);
+    ASSERT_TRUE(dev1->waitFor([&](const SadpReceived& r) { return r.bytes == marker; }, 3000));
+    EXPECT_EQ(dev1->received().size(), 1u) << "only the broadcast frame";
     drevik_sadp_peer_s unknown = rawPeer("sadp7", dev0->mac());
     EXPECT_EQ(mirv_sniffer_send_data(&unknown, msg.data(), static_cast<uint32_t>(msg.size())), 103);
 

@@ -13,7 +13,7 @@ TEST(Clocks, MonotonicClocksAdvanceWithSleep) {
     const uint64_t ns0 = sys_get_time_ns();
     const uint64_t us0 = utl_get_time_us();
     const uint64_t ms0 = utl_get_time_ms();
-    EXPECT_EQ(sys_sleep(0, 30), 0);
+    EXPECT_EQ(sys_sleep(0, 30), 0);  // the library's sleep is what is tested here, not a wait
     EXPECT_GE(sys_get_tickcount() - tick0, 29u);
     EXPECT_GE(sys_get_time_ns() - ns0, 29000000u);
     EXPECT_GE(utl_get_time_us() - us0, 29000u);
@@ -23,6 +23,7 @@ TEST(Clocks, MonotonicClocksAdvanceWithSleep) {
     EXPECT_LE(utl_get_time_s() * 1000, utl_get_time_ms());
 
     const uint64_t before = utl_get_time_ms();
+    // The library's sleep is what is tested here, not a wait.
     utl_msleep(20);
     EXPECT_GE(utl_get_time_ms() - before, 19u);
 }

@@ -26,6 +26,7 @@
 #include "utl_log.h"
 
 using drevik_test::bytesOf;
+using drevik_test::clientNodes;
 using drevik_test::waitUntil;
 using drevik_test::LogCapture;
 using fake_drevik::Answer;
@@ -253,7 +254,7 @@ TEST_F(DrevikApi, CameraThatFallsSilentIsReportedLostOnce) {
     ASSERT_EQ(drevik_connect(&p, &session), 100);
     camera.setSilent(true);
     ASSERT_TRUE(waitUntil([] { return !reports().empty(); }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitUntil([] { return clientNodes() == 0; }));
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].session, session);
     EXPECT_EQ(reports()[0].status, 118);
@@ -268,7 +269,7 @@ TEST_F(DrevikApi, DisconnectSaysLogoutAndReportsOnce) {
     ASSERT_TRUE(camera.waitFor([](const Camera& c) { return !c.loggedIn(); }));
     EXPECT_EQ(camera.operations().back(), "logout");
     ASSERT_TRUE(waitUntil([] { return !reports().empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([] { return clientNodes() == 0; }));
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].status, 116);
     EXPECT_EQ(_drevik_send_req_recv_rsp(session, 0, 0x10101000, 0, 0, nullptr, 0, 1000, nullptr, nullptr), 105);
@@ -285,7 +286,7 @@ TEST_F(DrevikApi, LoginAfterTheConnectGaveUpIsClosedAgain) {
     EXPECT_EQ(drevik_connect(&p, &session), 114);
     EXPECT_EQ(mirv_client_idle_count(), 8u);
     EXPECT_EQ(mirv_client_online_count(), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([] { return clientNodes() == 0; }));
     EXPECT_TRUE(reports().empty());
 }
 
@@ -373,7 +374,8 @@ TEST_F(DrevikApi, SessionsOfAnEarlierStartNeverTouchTheNewLists) {
     ASSERT_EQ(drevik_init(&init_), 100);
     EXPECT_EQ(mirv_client_idle_count(), 8u);
     camera.setSilent(true);  // the old session is lost now
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // Its heartbeats time out after about two seconds.
+    ASSERT_TRUE(waitUntil([] { return clientNodes() == 0; }));
     EXPECT_EQ(mirv_client_idle_count(), 8u) << "the old session did not join the new idle list";
     EXPECT_EQ(mirv_client_online_count(), 0u);
     EXPECT_TRUE(reports().empty());
@@ -429,7 +431,8 @@ TEST_F(DrevikApi, RepliesReachTheirRequests) {
     len = sizeof buf;
     EXPECT_EQ(_drevik_send_req_recv_rsp(session, 1, 0x10101005, 0, 0, nullptr, 0, 3000, buf, &len), 100)
         << "duplicates and a late copy change nothing";
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The late copy goes out before the next reply, on the same link.
+    ASSERT_TRUE(waitUntil([&] { return camera.pendingReplies() == 0; }));
     EXPECT_EQ(_drevik_send_req_recv_rsp(session, 1, 0x10101006, 0, 0, nullptr, 0, 300, buf, &len), 114)
         << "a forged token reaches nobody";
     EXPECT_EQ(mirv_msg_userdata_busy_count(), 0u);
@@ -534,7 +537,8 @@ TEST_F(DrevikApi, NoLogLineHoldsASecret) {
     Camera refusing;
     refusing.script([](CameraScript& s) { s.login.code = -4; });
     ASSERT_EQ(connect(refusing, 0x00020000, &session), 120);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The last lines of both sessions are written before their nodes go.
+    ASSERT_TRUE(waitUntil([] { return clientNodes() == 0; }));
     const auto lines = LogCapture::take();
     ASSERT_FALSE(lines.empty());
     std::vector<std::string> secrets{"Secret-Pass-42", drevik_test::hex(keys_.packetKey().data(), 16),
@@ -606,12 +610,14 @@ TEST_F(DrevikApi, CameraAsksForTheDebugInformation) {
     ASSERT_EQ(connect(camera, 0x00020000, &session), 100);
     camera.sendControl("{\"operation\":\"get_debuginfo_info\"}");
     camera.sendControl("{\"operation\":\"get_debuginfo_info\", \"timestamp\":123}");
+    // The answer to the second ask: whatever the first one got came before
+    // it, both asks being dealt with in turn on the link's one thread.
     ASSERT_TRUE(camera.waitFor([](const Camera& c) {
-        for (const auto& op : c.operations())
-            if (op == "set_debuginfo_info") return true;
+        for (const auto& t : c.controlTexts())
+            if (t.find("set_debuginfo_info") != std::string::npos && t.find("\"timestamp\":123") != std::string::npos)
+                return true;
         return false;
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int answers = 0;
     for (const auto& t : camera.controlTexts()) {
         if (t.find("set_debuginfo_info") == std::string::npos) continue;

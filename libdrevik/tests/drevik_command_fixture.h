@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "drevik/drevik.h"
+#include "drevik/drevik_request.h"
 #include "fake_drevik_camera/camera.h"
 #include "log_capture.h"
+#include "streams_service_app/ss_node.h"
 #include "streams_service_app/streams_service_app.h"
 #include "streams_test_support.h"
 #include "test_keys.h"
@@ -62,6 +64,25 @@ inline drevik_connect_param_s loginParam(const fake_drevik::Camera& camera, uint
     p.heartbeat_timeout_count = 3;
     return p;
 }
+
+// A command no test scripts otherwise, for the round trip below.
+constexpr uint32_t kMarkerCommand = 0x1010FF00;
+
+// One request's round trip to `camera` on `session`. The camera sends its
+// reply behind whatever it sent before on the same ordered link, and the
+// library hands both out on one thread in that order; the library's own
+// earlier requests went out before this one. So once the reply is in, the
+// camera has seen every earlier request and the library has handed out
+// everything the camera sent before.
+inline bool roundTrip(fake_drevik::Camera& camera, mirv_session_s* session) {
+    camera.script([](fake_drevik::CameraScript& s) { s.replies[kMarkerCommand] = fake_drevik::ReplyScript{}; });
+    return _drevik_send_req_recv_rsp(session, 0, kMarkerCommand, 0, 0, nullptr, 0, 10000, nullptr, nullptr) == 100;
+}
+
+// The nodes of the library's client connections still in the service's tree.
+// The service reports a connection's end before its node goes, so once the
+// node is gone no report of it can follow.
+inline size_t clientNodes() { return nodeIds(sservice_root(), SS_NODE_CLIENT).size(); }
 
 // A connection status the library reported.
 struct StatusReport {

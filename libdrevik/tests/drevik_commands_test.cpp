@@ -288,8 +288,9 @@ TEST_F(Commands, EveryExportSendsItsRowAndHandsBackTheResult) {
             lines.insert(lines.end(), now.begin(), now.end());
         }
     }
-    std::this_thread::sleep_for(milliseconds(200));
-    EXPECT_EQ(camera.requests().size(), calls) << "one request per call";
+    // Every request of the calls went out before the marker's.
+    ASSERT_TRUE(drevik_test::roundTrip(camera, session));
+    EXPECT_EQ(camera.requests().size(), calls + 1) << "one request per call, and the marker";
     for (const LogLine& line : lines) {
         EXPECT_EQ(line.text.find("PAYLOAD-MARKER"), std::string::npos) << "payloads are never logged: " << line.text;
         EXPECT_EQ(line.text.find("REPLY-MARKER"), std::string::npos) << "replies are never logged: " << line.text;
@@ -429,6 +430,8 @@ TEST_F(Commands, ArgumentChecksComeFirstThenLibraryThenSession) {
     checkAll(session, 0);
     ASSERT_EQ(drevik_release(), 100);
     checkAll(session, 101);
+    // A request sent all the same would need this long to reach the camera:
+    // nothing more may follow.
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_TRUE(camera.requests().empty()) << "nothing reached the camera";
 }

@@ -123,7 +123,7 @@ TEST_F(Concurrency, ConcurrentRequestsOnOneSessionWhileLiveMediaFlows) {
     EXPECT_TRUE(waitUntil([&] { return camera.runningStreams() == 0; }));
     const std::vector<SentFrame> sent = camera.sentFrames();
     EXPECT_TRUE(waitUntil([&] { return MediaRecorder::count(Delivery::Live) >= sent.size(); }, 10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(drevik_test::roundTrip(camera, session)) << "nothing more came before the marker's reply";
     for (uint8_t stream : kStreams) {
         SCOPED_TRACE("stream " + std::to_string(stream));
         EXPECT_TRUE(sameFrames(sentOf(sent, StreamKind::Live, stream), MediaRecorder::of(Delivery::Live, stream)));

@@ -918,8 +918,10 @@ TEST_F(DrevikDispatchSession, BrokenFramesAreDroppedAndTheSessionGoesOn) {
     camera_.sendLiveFrame(0, 2, 1, good);
     const Bytes& data = good.data;
 
+    // The good frame went last on the same ordered link, and frames are
+    // handed out in turn on one thread: whatever the broken ones caused came
+    // before it.
     ASSERT_TRUE(waitUntil([] { return !calls().empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto got = calls();
     ASSERT_EQ(got.size(), 1u) << "only the good frame";
     EXPECT_EQ(got[0].kind, Kind::Live);

@@ -162,7 +162,7 @@ void MediaSession::runLive(const LiveRun& run) {
         << "received " << MediaRecorder::count(Delivery::Live) << " of " << total;
     for (uint8_t stream : run.streams) EXPECT_EQ(drevik_live_stop(session, kChannel, stream), 100) << int(stream);
     EXPECT_TRUE(waitUntil([&] { return camera.runningStreams() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more may come
+    ASSERT_TRUE(drevik_test::roundTrip(camera, session)) << "whatever more came is in before the marker's reply";
 
     const std::vector<SentFrame> sent = camera.sentFrames();
     const std::vector<Delivered> all = MediaRecorder::of(Delivery::Live);
@@ -327,7 +327,8 @@ TEST_F(MediaSession, PlaybackQueryReplyReachesTheCallerAndTheQueryCallback) {
         if (c.callback) {
             ASSERT_TRUE(waitUntil([] { return MediaRecorder::count(Delivery::VodQuery) > 0; }));
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // A callback of the reply would have run before the marker's reply.
+            ASSERT_TRUE(drevik_test::roundTrip(camera, session));
         }
         const std::vector<Delivered> got = MediaRecorder::of(Delivery::VodQuery);
         ASSERT_EQ(got.size(), c.callback ? 1u : 0u);
@@ -369,7 +370,8 @@ TEST_F(MediaSession, DownloadBlocksAndPlaybackDownloadFramesArriveIntactAndInOrd
         10000));
     EXPECT_EQ(drevik_download_stop(session, kChannel), 100);
     EXPECT_EQ(drevik_vod_download_stop(session, kChannel, id), 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(waitUntil([&] { return camera.runningStreams() == 0; }));
+    ASSERT_TRUE(drevik_test::roundTrip(camera, session)) << "whatever more came is in before the marker's reply";
 
     const std::vector<SentFrame> sent = camera.sentFrames();
     const std::vector<Delivered> blocks = MediaRecorder::of(Delivery::Download);

@@ -80,9 +80,12 @@ TEST_F(StreamingCommands, LiveCommandsFollowTheMinorVersion) {
         ASSERT_NE(session, nullptr);
         LogCapture::take();
         EXPECT_EQ(c.fn(session, kChannel, kStream), c.result);
-        ASSERT_TRUE(camera.waitFor([&](const Camera& cam) { return cam.requests().size() >= c.sent.size(); }));
-        std::this_thread::sleep_for(milliseconds(100));
-        const std::vector<Request> requests = camera.requests();
+        // Every request of the call went out before the marker's.
+        ASSERT_TRUE(drevik_test::roundTrip(camera, session));
+        std::vector<Request> requests = camera.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().head.command, drevik_test::kMarkerCommand);
+        requests.pop_back();
         EXPECT_EQ(commandsOf(requests), c.sent);
         for (const Request& r : requests) {
             EXPECT_EQ(r.channel, kChannel);
@@ -114,6 +117,8 @@ TEST_F(StreamingCommands, ClosedSessionFailsAtTheSend) {
     for (LiveFn fn : {drevik_live_start, drevik_live_stop, drevik_live_request_iframe})
         EXPECT_EQ(fn(session, kChannel, kStream), 105);
     EXPECT_EQ(drevik_vod_start(session, kChannel, 9, nullptr, 0), 105);
+    // A request sent all the same would need this long to reach the camera:
+    // nothing more may follow.
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(camera.requests().size(), before);
 }

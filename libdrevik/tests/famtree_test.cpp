@@ -318,6 +318,7 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> last_id{0};
     std::atomic<int> swept{0};
+    std::atomic<int> looked{0}, closed{0};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {  // adder
         std::mt19937 rng(1);
@@ -330,6 +331,7 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
     });
     threads.emplace_back([&] {  // looker
         while (!stop) {
+            ++looked;
             uint32_t id = last_id.load();
             tree_node* n = tree_find_node_byid(root_, id);
             if (n != nullptr) {
@@ -345,6 +347,7 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
             tree_node* n = tree_find_node_byid(root_, last_id.load() - rng() % 4);
             if (n != nullptr && n->type == 5) tree_node_close(n, 3);
             tree_node_unref(n);
+            ++closed;
         }
     });
     threads.emplace_back([&] {  // sweeper
@@ -353,7 +356,10 @@ TEST_F(TreeTest, FourThreadsLookCloseAndSweep) {
             ++swept;
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The walking threads went round often enough to meet the others many
+    // times. Adds and sweeps wait for the write side while walks hold the
+    // tree, so their rounds are not counted on.
+    ostrel::testsupport::waitUntil([&] { return looked >= 10000 && closed >= 10000; });
     stop = true;
     for (auto& t : threads) t.join();
     EXPECT_GT(swept.load(), 0);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "system/rwlock.h"
+#include "testsupport/wait.h"
+#include "thread_state.h"
 
 namespace {
 
@@ -49,12 +51,15 @@ TEST(RwLock, WaitingWriterDoesNotHoldBackLaterReaders) {
     rwlock_create(&l);
     rwlock_rdlock(&l);
     std::atomic<bool> writerIn{false};
+    std::atomic<pid_t> writerId{0};
     std::thread writer([&] {
+        writerId = drevik_test::currentThreadId();
         rwlock_wrlock(&l);
         writerIn = true;
         rwlock_wrunlock(&l);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The writer waits on the lock before the readers come.
+    ostrel::testsupport::waitUntil([&] { return writerId != 0 && drevik_test::threadSleeps(writerId); });
     EXPECT_FALSE(writerIn);
 
     // Readers keep arriving while the writer waits; each gets in at once.
@@ -63,6 +68,8 @@ TEST(RwLock, WaitingWriterDoesNotHoldBackLaterReaders) {
         ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(countsOf(&l).readers, 2u);
         rwlock_rdunlock(&l);
+        // The writer's chance to get in while a reader still holds the lock:
+        // nothing more may follow.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_FALSE(writerIn);
     }

@@ -13,6 +13,7 @@
 
 #include "sim_harness.h"
 #include "streams_service/streamkcp/stream_kcp.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -82,19 +83,20 @@ TEST(StreamThreads, SenderReceiverClockAndReaderOnFourThreads) {
     });
     std::string reader_fault;
     std::thread reader([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (received < kFrames && std::chrono::steady_clock::now() < deadline) {
-            uint32_t len = 0;
-            char* body = streams_kcp_get_frame(b, &len);
-            if (body == nullptr) {
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-                continue;
-            }
-            std::string err = ostrel::kcp::sim::check_message(std::vector<char>(body, body + len), received, kSeed);
-            if (!err.empty() && reader_fault.empty()) reader_fault = err;
-            streams_kcp_pop_frame(b);
-            received.fetch_add(1);
-        }
+        // Each look takes every frame there is.
+        ostrel::testsupport::waitUntil(
+            [&] {
+                uint32_t len = 0;
+                while (char* body = streams_kcp_get_frame(b, &len)) {
+                    std::string err =
+                        ostrel::kcp::sim::check_message(std::vector<char>(body, body + len), received, kSeed);
+                    if (!err.empty() && reader_fault.empty()) reader_fault = err;
+                    streams_kcp_pop_frame(b);
+                    received.fetch_add(1);
+                }
+                return received >= kFrames;
+            },
+            std::chrono::seconds(90), std::chrono::milliseconds(1));
         done = true;
     });
     reader.join();

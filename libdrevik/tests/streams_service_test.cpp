@@ -409,8 +409,8 @@ TEST_F(StreamsService, DestroyReportsStatusThreeOnce) {
     ServiceRecorder& r = recorder();
     const uint32_t id = connect(camera, 2, r);
     ASSERT_EQ(sservice_destroy(id), 0);
+    // The sweep reports before the node goes: once gone, nothing follows.
     EXPECT_TRUE(gone(id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(r.statuses().size(), 1u);
     EXPECT_EQ(r.statuses()[0].status, 3u);
     EXPECT_EQ(r.clientCloses(), 1);
@@ -552,10 +552,15 @@ TEST_F(StreamsService, SessionCipherReplacedWhileOthersSend) {
             const Bytes body = pattern(200, static_cast<uint8_t>(t));
             while (!stop) sendData(id, t == 0 ? 6 : 1, body);
         });
+    std::atomic<int> replaced{0};
     std::thread replacer([&] {
-        while (!stop) installCipher(id);
+        while (!stop) {
+            installCipher(id);
+            ++replaced;
+        }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Long enough for sends to meet many replacements.
+    waitUntil([&] { return replaced >= 200 && camera.datagrams() >= 200; });
     stop = true;
     for (auto& s : senders) s.join();
     replacer.join();

@@ -24,7 +24,7 @@ foreach(target udp_dispatch service_onmessage mirv_reply)
                          LIBS drevik_core CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target} LABELS tsan)
 endforeach()
 ostrel_add_fuzz_target(NAME drevik_cmdframe_deal_fuzz SOURCES fuzz/cmdframe_deal_fuzz.cpp
-                       LIBS drevik_core fake_drevik_camera CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/cmdframe_deal
+                       LIBS drevik_core fake_drevik_camera ostrel_testsupport CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/cmdframe_deal
                        LABELS tsan)
 ostrel_add_test(NAME drevik_service_login_tests SOURCES service_login_test.cpp
                 LIBS drevik_core drevik_streams_test_support drevik_test_support fake_drevik_camera LABELS tsan)

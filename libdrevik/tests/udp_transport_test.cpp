@@ -171,10 +171,10 @@ TEST_F(UdpTransport, DatagramsFromAnotherAddressOrPortAreDropped) {
     const std::string bad = "bad";
     other_port.sendTo(bad.data(), bad.size(), drevik_test::loopback(), client_port);
     other_addr.sendTo(bad.data(), bad.size(), drevik_test::loopback(), client_port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Sent last from this thread over loopback, the good datagram is read
+    // after the bad ones, on the transport's one receive thread.
     camera.send(std::string("good"));
     ASSERT_TRUE(recorder.waitMessages(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(texts(recorder), std::vector<std::string>{"good"});
 }
 
@@ -193,10 +193,10 @@ TEST_F(UdpTransport, ClientOpensOnceWithoutAnyDatagram) {
         EXPECT_EQ(opened.service, 0u);
         EXPECT_EQ(opened.conn, node);
         EXPECT_EQ(opened.usrdata, recorder.self());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(recorder.opens().size(), 1u);
         udp_service_destroy(node);
         EXPECT_TRUE(gone(node));
+        // Gone: no report of the node can follow.
+        EXPECT_EQ(recorder.opens().size(), 1u);
     }
 }
 

@@ -3,6 +3,7 @@
 // standard client (python3-websockets).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -11,7 +12,9 @@
 #include "log_capture.h"
 #include "streams_service/ss_param.h"
 #include "streams_service/ws/ws.h"
+#include "streams_service/ws/ws_internal.h"
 #include "streams_service/ws/ws_parser.h"
+#include "system/platform_os.h"
 #include "system/platform_system.h"
 #include "testsupport/wait.h"
 #include "ws_frames.h"
@@ -128,6 +131,49 @@ bool eventuallyLoggedAny(const std::vector<std::string>& parts, int timeout_ms =
 
 bool eventuallyLogged(const std::string& part) { return eventuallyLoggedAny({part}); }
 
+// True once the close sweep has released the node: the sweep reports a
+// close before the release, so no callback of the node can follow.
+bool released(uint32_t node) {
+    return ostrel::testsupport::waitUntil([&] { return ws_get_addr(node, nullptr, nullptr) == -1; });
+}
+
+// The same for every connection a listener accepted.
+bool acceptedReleased(uint32_t listener) {
+    return ostrel::testsupport::waitUntil([&] {
+        tree_node* node = ws_socket_find_node(listener);
+        const int sons = tree_node_get_sonnum(node);
+        tree_node_unref(node);
+        return sons == 0;
+    });
+}
+
+// The send buffer of an accepted connection reads this clock while the
+// object lives, from the real time it was made; the test moves it on.
+class BufferClock {
+public:
+    explicit BufferClock(uint32_t peer) : peer_(peer), ms_(sys_get_tickcount()) { installed_ = install(read); }
+    ~BufferClock() { install(nullptr); }
+    BufferClock(const BufferClock&) = delete;
+    BufferClock& operator=(const BufferClock&) = delete;
+
+    bool installed() const { return installed_; }
+    void advance(uint64_t ms) { ms_ += ms; }
+
+private:
+    static uint64_t read(void* self) { return static_cast<BufferClock*>(self)->ms_.load(); }
+    bool install(ws_buffer_clock_fn clock) {
+        tree_node* node = ws_socket_find_node(peer_);
+        ws_peer_s* p = ws_peer_of(node);
+        const bool set = p && ws_buffer_set_clock(p->buffer, clock, this) == 0;
+        tree_node_unref(node);
+        return set;
+    }
+
+    uint32_t peer_;
+    std::atomic<uint64_t> ms_;
+    bool installed_ = false;
+};
+
 }  // namespace
 
 TEST(WsTransportLife, StartsOnceAndRestarts) {
@@ -217,7 +263,8 @@ TEST(WsTransport, LibraryClientAgainstLibraryListener) {
     EXPECT_EQ(sendFrame(cid, 6, "late"), -2);
     EXPECT_EQ(ws_get_debuginfo(cid, &budget, &waiting, &old), -2);
     ASSERT_TRUE(r.waitKind(WsRecorder::Close, peer));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(released(peer));
+    ASSERT_TRUE(released(cid));
     EXPECT_EQ(r.of(WsRecorder::Close, peer).size(), 1u);
     EXPECT_EQ(r.of(WsRecorder::Close, peer)[0].service, 0x2000u);
     EXPECT_EQ(r.of(WsRecorder::Close, peer)[0].usrdata, 0x2200u);
@@ -269,7 +316,7 @@ TEST(WsTransport, LibraryClientAgainstARawServer) {
         } else {
             ASSERT_TRUE(r.waitKind(WsRecorder::Close, cid)) << row.name;
             EXPECT_TRUE(peer.closedByPeer()) << row.name;
-            std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(released(cid)) << row.name;
             EXPECT_EQ(r.of(WsRecorder::Close, cid).size(), 1u) << row.name;
             EXPECT_TRUE(r.of(WsRecorder::Open, cid).empty()) << row.name;
         }
@@ -312,7 +359,7 @@ TEST(WsTransport, FramesFromARawPeer) {
     ASSERT_TRUE(p.write(frame(8, "", true)));
     ASSERT_TRUE(r.waitKind(WsRecorder::Close, peer));
     EXPECT_TRUE(p.closedByPeer());
-    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(released(peer));
     EXPECT_EQ(r.of(WsRecorder::Close, peer).size(), 1u);
     EXPECT_EQ(r.of(WsRecorder::Message, peer).size(), 202u);
 }
@@ -334,13 +381,14 @@ TEST(WsTransport, RefusedHandshakesGetNoResponseAndClose) {
     for (const auto& row : rows) {
         ++service;
         const uint16_t port = freePort();
-        ASSERT_NE(createServer(port, service), 0u) << row.name;
+        const uint32_t sid = createServer(port, service);
+        ASSERT_NE(sid, 0u) << row.name;
         RawPeer p(port);
         ASSERT_TRUE(p.write(row.request)) << row.name;
         EXPECT_TRUE(p.closedByPeer()) << row.name;  // closed, and not one byte of response
         auto closes = [&](const WsRecorder::Event& e) { return e.kind == WsRecorder::Close && e.service == service; };
         ASSERT_TRUE(r.waitFor(closes, 1)) << row.name;
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(acceptedReleased(sid)) << row.name;
         EXPECT_EQ(r.events(closes).size(), 1u) << row.name;
         EXPECT_TRUE(r.events([&](const WsRecorder::Event& e) { return e.service == service && e.kind != WsRecorder::Close; })
                         .empty())
@@ -390,6 +438,9 @@ TEST(WsTransport, SlowReaderKeepsChunksQueuedUntilTheSocketIsWritable) {
     RawPeer p(port, 4096);
     const uint32_t peer = openRawPeer(p, 0x6000);
     ASSERT_NE(peer, 0u);
+    // Stands still, so that no chunk turns old however slow the machine is.
+    BufferClock clock(peer);
+    ASSERT_TRUE(clock.installed());
 
     std::vector<std::string> accepted;
     int refused = 0;
@@ -401,6 +452,8 @@ TEST(WsTransport, SlowReaderKeepsChunksQueuedUntilTheSocketIsWritable) {
         EXPECT_TRUE(rc == 1 || rc == 2) << rc;
     }
     EXPECT_GT(refused, 0);  // the backlog reached the connection's budget
+    // The write thread's chance to drain the queue to a peer that does not
+    // read: nothing more may follow.
     std::this_thread::sleep_for(300ms);
     uint32_t budget = 0, waiting = 0;
     uint8_t old = 1;
@@ -418,12 +471,10 @@ TEST(WsTransport, SlowReaderKeepsChunksQueuedUntilTheSocketIsWritable) {
     for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].second, accepted[i]) << i;
     EXPECT_EQ(used, total);
 
-    ostrel::testsupport::waitUntil(
-        [&] {
-            ws_get_debuginfo(peer, &budget, &waiting, &old);
-            return waiting == 0;
-        },
-        1000, 10);
+    ostrel::testsupport::waitUntil([&] {
+        ws_get_debuginfo(peer, &budget, &waiting, &old);
+        return waiting == 0;
+    });
     EXPECT_EQ(waiting, 0u);
     EXPECT_EQ(sendFrame(peer, 1, "again"), 1);
     EXPECT_EQ(parseFrames(p.read(7), nullptr).at(0).second, "again");
@@ -435,12 +486,14 @@ TEST(WsTransport, OldChunkRefusesMediaAndKeepsControlMessages) {
     RawPeer p(port, 4096);
     const uint32_t peer = openRawPeer(p, 0x7000);
     ASSERT_NE(peer, 0u);
+    BufferClock clock(peer);
+    ASSERT_TRUE(clock.installed());
     std::vector<std::string> accepted;
     for (int i = 0; i < 40; ++i) {
         const std::string body = pattern(64 * 1024, i);
         if (sendFrame(peer, 1, body) == 1) accepted.push_back(body);
     }
-    std::this_thread::sleep_for(3300ms);
+    clock.advance(WS_BUFFER_OLD_MS + 300);  // the first chunk still waits on the peer
     uint32_t budget = 0, waiting = 0;
     uint8_t old = 0;
     ASSERT_EQ(ws_get_debuginfo(peer, &budget, &waiting, &old), 0);
@@ -462,7 +515,7 @@ TEST(WsTransport, ConnectToAClosedPortReportsOneClose) {
     const uint32_t cid = createClient(freePort(), 0x8000);
     ASSERT_NE(cid, 0u);
     ASSERT_TRUE(r.waitKind(WsRecorder::Close, cid));
-    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(released(cid));
     EXPECT_EQ(r.of(WsRecorder::Close, cid).size(), 1u);
     EXPECT_EQ(r.of(WsRecorder::Close, cid)[0].usrdata, 0x8000u);
     EXPECT_TRUE(r.of(WsRecorder::Open, cid).empty());
@@ -520,7 +573,7 @@ TEST(WsTransport, StandardClientAgainstTheListener) {
     }
     EXPECT_EQ(got[0].data, "abc");
     ASSERT_TRUE(r.waitKind(WsRecorder::Close, peer));
-    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(released(peer));
     EXPECT_EQ(r.of(WsRecorder::Close, peer).size(), 1u);
 }
 
@@ -591,7 +644,7 @@ TEST(WsTransport, HostileFragmentsCloseTheConnection) {
         ASSERT_TRUE(r.waitKind(WsRecorder::Close, peer)) << row.name;
         EXPECT_TRUE(p.closedByPeer()) << row.name;
         EXPECT_TRUE(eventuallyLogged(row.logged)) << row.name;
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(released(peer)) << row.name;
         EXPECT_EQ(r.of(WsRecorder::Close, peer).size(), 1u) << row.name;
         EXPECT_TRUE(r.of(WsRecorder::Message, peer).empty()) << row.name;
     }

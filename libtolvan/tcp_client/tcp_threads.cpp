@@ -1,5 +1,6 @@
 // The two threads of a connection: the main thread (login, reading, time-outs,
 // reconnects, recycling) and the send thread (queued frames, keepalive answers).
+#include <openssl/crypto.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -307,6 +308,10 @@ void* _tcp_recv_thread(void* arg) {
     }
     TLOGI(TAG, RUA_FMT "recv thread exit ...", RUA_ARGS(rua));
     _tcp_recycle_rua(rua);
+    // Detached, and release waits only for the count below: the crypto
+    // library's state of this thread (its error queue) goes now, not in a
+    // thread-exit destructor that may run after release has returned.
+    OPENSSL_thread_stop();
     leaveThreadCount();
     return nullptr;
 }

@@ -175,8 +175,12 @@ TEST_F(Commands, MissingBodiesAreRefused) {
     EXPECT_EQ(TOLVAN_GetUpgradeProgramProgress(h_, nullptr), 103);
     EXPECT_EQ(TOLVAN_PtzControl(h_, 128, 0, nullptr, 0, nullptr, nullptr), 103);
     EXPECT_EQ(TOLVAN_PtzControl(h_, -1, 0, nullptr, 0, nullptr, nullptr), 103);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(takeData().empty());
+    // A command that goes, on the same connection: the refused ones would
+    // have come before it.
+    EXPECT_EQ(TOLVAN_SetSystem(h_, T(), N()), 100);
+    const auto data = takeData();
+    ASSERT_EQ(data.size(), 1u) << "only the command that went";
+    EXPECT_EQ(data[0].major, 52);
 }
 
 TEST_F(Commands, RepliesTextsResultsAndProgress) {

@@ -89,6 +89,8 @@ TEST_F(Connection, MediaTimeoutOnlyWhenMediaIsAskedFor) {
     EXPECT_TRUE(log.contains("set media data timeout 1500"));
     ASSERT_TRUE(stream.waitState(8, 6000));
     EXPECT_TRUE(log.contains("recv media data timeout"));
+    // The command connection's clock had the same time-out and gets as long
+    // again to run out, which it must not: nothing more may follow.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(command.states(), (std::vector<int>{1}));
     TOLVAN_Disconnect(hc);
@@ -101,8 +103,9 @@ TEST_F(Connection, CloseFrameReportsPeerClosed) {
     open(2, &rec);
     cam_->sendClose();
     ASSERT_TRUE(rec.waitState(7, 5000));
+    // Auto-reconnect off: final, no further report. A reconnect would come
+    // within this time: nothing more may follow.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    // Auto-reconnect off: final, no further report.
     EXPECT_EQ(rec.states(), (std::vector<int>{1, 7}));
 }
 
@@ -154,6 +157,7 @@ TEST_F(Connection, DisconnectDuringAnAttemptReportsOnlyClosed) {
     ASSERT_TRUE(cam_->waitFor([&] { return cam_->accepted() == 1; }, 3000));
     TOLVAN_Disconnect(h);
     ASSERT_TRUE(rec.waitState(6, 10000));
+    // Nothing more may follow: the attempt's late result gets its chance.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(rec.states(), (std::vector<int>{6}));
     // Right after the handle is handed out, too.
@@ -171,6 +175,7 @@ TEST_F(Connection, DisconnectAfterLoginSendsTheCloseFrame) {
     TOLVAN_Disconnect(h);
     ASSERT_TRUE(rec.waitState(6, 5000));
     EXPECT_TRUE(cam_->waitFor([&] { return cam_->count(2) == 1; }, 3000));
+    // Nothing more may follow: a report after the close gets its chance.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(rec.states(), (std::vector<int>{1, 6}));
     // The handle is gone: calls on it are refused.
@@ -189,7 +194,10 @@ TEST_F(Connection, MediaMaskCommands) {
     EXPECT_EQ(TOLVAN_EnableMediaTransmit(h, 1, 0), 100);
     EXPECT_EQ(TOLVAN_EnableMediaTransmit(h, 0, 2), 100);
     ASSERT_TRUE(cam_->waitFor([&] { return cam_->count(5) == 3; }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A data message goes behind them on the same connection: once it is in,
+    // no other mask command was queued before it.
+    EXPECT_EQ(TOLVAN_SendMsg(h, "m", 1), 100);
+    ASSERT_TRUE(cam_->waitFor([&] { return cam_->count(4) == 1; }, 5000));
     auto cmds = framesOfType(5);
     ASSERT_EQ(cmds.size(), 3u);
     EXPECT_EQ(cmds[0].value, 3);
@@ -198,8 +206,10 @@ TEST_F(Connection, MediaMaskCommands) {
     for (auto& c : cmds) EXPECT_EQ(c.raw.size(), 16u);
     // The command connection gets no mask command at login.
     Recorder& rec2 = newRecorder();
-    open(2, &rec2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TOLVAN_HANDLE h2 = open(2, &rec2);
+    // The same with a data message behind its login.
+    EXPECT_EQ(TOLVAN_SendMsg(h2, "m", 1), 100);
+    ASSERT_TRUE(cam_->waitFor([&] { return cam_->count(4) == 2; }, 5000));
     EXPECT_EQ(cam_->count(5), 3);
 }
 
@@ -244,11 +254,11 @@ TEST_F(Connection, ReceiveBufferBoundAndCorruptInput) {
     EXPECT_EQ(rec.events()[0], std::string(216, 'a'));
     cam_->sendMessage(66, 0, 0, 0, Bytes(217, 'b'));
     ASSERT_TRUE(log.waitFor("recv invalid head data len 257", 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // pacing: the next input arrives apart
     Bytes junk = {0x01, 0x02, 0x03, 0x04, 1, 0, 0, 0, 4, 16, 0, 0, 9, 0, 0, 0, 'j', 'u', 'n', 'k'};
     cam_->sendRaw(junk);
     ASSERT_TRUE(log.waitFor("recv data is corrupted", 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // pacing: the next input arrives apart
     cam_->sendRaw(Bytes{0xF4, 0xF3, 0xF2, 0xF1, 1, 0, 0, 0, 9, 16, 0, 0, 0, 0, 0, 0});
     ASSERT_TRUE(log.waitFor("recv invalid msg 1009", 3000));
     cam_->sendMessage(66, 0, 0, 0, Bytes{'o', 'k'});

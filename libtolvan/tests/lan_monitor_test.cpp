@@ -56,10 +56,10 @@ uint32_t multicastSource(const std::vector<LanPacket>& packets) {
 
 class LanMonitor : public tolvan_test::LanTest {
 protected:
-    // Searches until one search, as `fake` saw it, satisfies `pred`.
+    // Searches until one search, as `fake` saw it on `transports`, satisfies `pred`.
     bool follows(FakeTolvanLan* fake, const std::function<bool(const std::vector<LanPacket>&)>& pred,
-                 int ms = kFollowMs) {
-        return waitUntil([&] { return pred(searchSeenBy(fake)); }, ms);
+                 int transports = tolvan_test::kEveryTransport) {
+        return waitUntil([&] { return pred(searchSeenBy(fake, transports)); }, kFollowMs);
     }
 };
 
@@ -129,10 +129,11 @@ TEST_F(LanMonitor, AddressesAddedAndRemovedAndTheGatewaysNetwork) {
             if (kindsOf(seen) != step.kinds) return false;
             return !step.multicastFrom || multicastSource(seen) == ip(step.multicastFrom);
         };
-        EXPECT_TRUE(follows(fake, matches)) << step.what;
-        // And it stays so.
+        EXPECT_TRUE(follows(fake, matches, step.kinds)) << step.what;
+        // And it stays so: the monitor's chance to change the table again,
+        // nothing more may follow.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        auto seen = searchSeenBy(fake);
+        auto seen = searchSeenBy(fake, step.kinds);
         EXPECT_TRUE(matches(seen)) << step.what << ": kinds " << kindsOf(seen);
     }
 }
@@ -164,11 +165,12 @@ TEST_F(LanMonitor, AddressChangeGivesNewSocketsAndKeepsTheCapture) {
     }
     // The capture is the one from before.
     tolvan_test::clearLanAnswers();
+    // One search at every look, the looks paced by the step.
     ASSERT_TRUE(waitUntil([&] {
+        if (lanAnswerOf(lanAnswers(), TOLV_LAN_SRV_RAW) != nullptr) return true;
         TOLVAN_LanSearchOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return lanAnswerOf(lanAnswers(), TOLV_LAN_SRV_RAW) != nullptr;
-    }, kFollowMs));
+        return false;
+    }, kFollowMs, 100));
     all = lanAnswers();
     EXPECT_EQ(lanAnswerOf(all, TOLV_LAN_SRV_RAW)->peer.channel, capture);
 }
@@ -232,7 +234,7 @@ TEST_F(LanMonitor, ReceiveThreadSurvivesSignals) {
     sigaction(SIGUSR1, &sa, &old);  // without SA_RESTART: the wait ends with EINTR
     for (int i = 0; i < 5; ++i) {
         pthread_kill(tolvan::broadcast_recv_thread(), SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // pacing: one signal per wait of the thread
     }
     tolvan_test::clearLanAnswers();
     EXPECT_TRUE(searchUntil(3));
@@ -251,8 +253,9 @@ TEST_F(LanMonitor, EleventhAdapterWaitsForAFreeSlot) {
     FakeTolvanLan* fake = link("tmy0", "tmpy0", "10.61.0");
     ASSERT_NE(fake, nullptr);
     EXPECT_TRUE(log.waitFor("the num of network adapter is too much", kFollowMs));
+    // Nothing more may follow: the monitor's chance to take the eleventh in.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(kindsOf(searchSeenBy(fake)), 0);
+    EXPECT_EQ(kindsOf(searchSeenBy(fake, 0)), 0);
     // A slot frees: the eleventh comes in.
     ASSERT_EQ(testnet::sh("ip link del tmx0"), 0);
     EXPECT_TRUE(follows(fake, [](const std::vector<LanPacket>& seen) { return kindsOf(seen) == 7; }));
@@ -269,11 +272,13 @@ TEST_F(LanMonitor, ChangesSearchesAndStopTogether) {
     std::atomic<bool> stop{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> unexpected{0};
+    std::atomic<int> searches{0}, sends{0}, flips{0};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         while (!stop) {
             int rc = TOLVAN_LanSearchOnce();
             if (rc != 100 && rc != 107 && !(stopped && rc == 104)) ++unexpected;
+            ++searches;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -288,6 +293,7 @@ TEST_F(LanMonitor, ChangesSearchesAndStopTogether) {
                 std::memcpy(msg, &h, sizeof(h));
                 int rc = TOLVAN_SendLanMsg(&p, msg, 40);
                 if (rc != 100 && rc != 107 && rc != 112 && !(stopped && rc == 104)) ++unexpected;
+                ++sends;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
     });
@@ -296,13 +302,18 @@ TEST_F(LanMonitor, ChangesSearchesAndStopTogether) {
         for (int i = 0; !stop; ++i) {
             testnet::sh(std::string("ip addr flush dev tmf0 && ip addr add 10.53.0.") + (i % 2 ? "9" : "1") +
                         "/24 dev tmf0");
+            ++flips;
+            // The monitor gets to follow each flip before the next: pacing.
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Enough of each for the changes to meet searches and sends many times.
+    waitUntil([&] { return flips >= 8 && searches >= 200 && sends >= 200; }, 30000);
     stopped = true;
     TOLVAN_StopLanService();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The searches and sends go on against the stopped service for a while.
+    const int searchesAtStop = searches, sendsAtStop = sends;
+    waitUntil([&] { return searches >= searchesAtStop + 20 && sends >= sendsAtStop + 20; });
     stop = true;
     for (auto& t : threads) t.join();
     EXPECT_EQ(unexpected, 0);

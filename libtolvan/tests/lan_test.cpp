@@ -27,6 +27,17 @@ const bool g_env = (tolvan_test::useOwnNetworkNamespace(), true);
 
 using Lan = tolvan_test::LanTest;
 
+// A raw answer carries its frame's source MAC as the peer's address and port.
+bool fromMac(const tolvan_test::LanAnswer& a, const uint8_t* mac) {
+    return std::memcmp(a.peer.addr, mac, 4) == 0 && std::memcmp(a.peer.port, mac + 4, 2) == 0;
+}
+
+bool rawAnswerFrom(const uint8_t* mac) {
+    for (const auto& a : lanAnswers())
+        if (a.kind == TOLV_LAN_SRV_RAW && fromMac(a, mac)) return true;
+    return false;
+}
+
 }  // namespace
 
 TEST_F(Lan, SearchOnEveryTransportAndAnswers) {
@@ -37,6 +48,7 @@ TEST_F(Lan, SearchOnEveryTransportAndAnswers) {
     fake->clear();
     ASSERT_EQ(TOLVAN_LanSearchOnce(), 100);
     ASSERT_TRUE(waitUntil([&] { return fake->packets().size() >= 3; }, 2000));
+    // Nothing more may follow: a second copy on any transport gets its chance.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int bc = 0, mc = 0, raw = 0;
     for (auto& p : fake->packets()) {
@@ -104,8 +116,11 @@ TEST_F(Lan, SettingsRequests) {
     EXPECT_EQ(TOLVAN_LanSetNet(big.c_str(), static_cast<int>(big.size()), &peer), 103);
     EXPECT_EQ(TOLVAN_LanSetNet(nullptr, 3, &peer), 103);
     EXPECT_EQ(TOLVAN_LanSetNet("x", 1, nullptr), 103);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(fake->packets().empty());
+    // A request that goes, to the same peer on the same path: the refused
+    // ones would have come before it.
+    EXPECT_EQ(TOLVAN_LanSetSystem("{}", 2, &peer), 100);
+    EXPECT_EQ(fake->packets().size(), 1u) << "only the request that went";
+    fake->clear();
     fake->setReply(34, 0, false, 0);
     auto t0 = std::chrono::steady_clock::now();
     LogCapture log;
@@ -121,8 +136,15 @@ TEST_F(Lan, SettingsRequests) {
     tolv_lan_peer_s rawPeer = lanAnswerOf(all, 4)->peer;
     fake->clear();
     EXPECT_EQ(TOLVAN_SendLanMsg(&rawPeer, msg.data(), 1281), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(fake->packets().empty());
+    // A message that goes, on the same raw path: the refused one would have
+    // come before it.
+    std::vector<char> small(40, 0);
+    h.length = 0;
+    std::memcpy(small.data(), &h, 40);
+    EXPECT_EQ(TOLVAN_SendLanMsg(&rawPeer, small.data(), 40), 100);
+    ASSERT_TRUE(waitUntil([&] { return !fake->packets().empty(); }, 5000));
+    ASSERT_EQ(fake->packets().size(), 1u);
+    EXPECT_EQ(fake->packets()[0].bytes.size(), 60u) << "only the message that went";
     tolv_lan_peer_s bad = peer;
     bad.kind = 3;
     EXPECT_EQ(TOLVAN_SendLanMsg(&bad, msg.data(), 40), 103);
@@ -156,11 +178,12 @@ TEST_F(Lan, BadInputIsDropped) {
     std::memcpy(&padded[36], &bodyLen, 4);
     const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
     peer_->run([&] { fake->sendRaw(bcast, own.data(), padded); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(lanAnswers().empty());
-    // The same frame from the camera's own MAC arrives.
+    // The same frame from the camera's own MAC arrives. It goes behind the
+    // first on the same link: once it is in, the first had its turn.
     peer_->run([&] { fake->sendRaw(bcast, fake->mac(), padded); });
-    ASSERT_TRUE(waitUntil([&] { return !lanAnswers().empty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return rawAnswerFrom(fake->mac()); }, 5000));
+    for (const auto& got : lanAnswers())
+        EXPECT_FALSE(fromMac(got, own.data())) << "the library's own frame was dispatched";
     EXPECT_EQ(lanAnswers()[0].kind, 4);
 }
 
@@ -183,6 +206,11 @@ TEST_F(Lan, TwoAdaptersSearchOnEachAndReplyOnOne) {
     // One search: each adapter sends it once on every transport.
     for (FakeTolvanLan* fake : {a, b.get()}) fake->clear();
     ASSERT_EQ(TOLVAN_LanSearchOnce(), 100);
+    EXPECT_TRUE(waitUntil([&] {
+        return tolvan_test::transportsOf(a->packets()) == tolvan_test::kEveryTransport &&
+               tolvan_test::transportsOf(b->packets()) == tolvan_test::kEveryTransport;
+    }));
+    // Nothing more may follow: a second copy on any transport gets its chance.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (FakeTolvanLan* fake : {a, b.get()}) {
         int seen[5] = {};
@@ -204,6 +232,7 @@ TEST_F(Lan, TwoAdaptersSearchOnEachAndReplyOnOne) {
         a->clear();
         b->clear();
         EXPECT_EQ(TOLVAN_LanSetSystem("{}", 2, &peer), 100) << kind;
+        // Nothing more may follow: the other adapter's chance to carry a copy.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(a->packets().size(), 1u) << kind;
         EXPECT_TRUE(b->packets().empty()) << kind;
@@ -220,10 +249,11 @@ TEST_F(Lan, TwoAdaptersSearchOnEachAndReplyOnOne) {
     std::vector<uint8_t> firstMac = tolvan_test::macOf("tld0");
     tolvan_test::clearLanAnswers();
     other.run([&] { b->sendRaw(bcast, firstMac.data(), answer); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(lanAnswers().empty());
+    // The camera's own frame goes behind it on the same link.
     other.run([&] { b->sendRaw(bcast, b->mac(), answer); });
-    EXPECT_TRUE(waitUntil([&] { return !lanAnswers().empty(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return rawAnswerFrom(b->mac()); }, 5000));
+    for (const auto& got : lanAnswers())
+        EXPECT_FALSE(fromMac(got, firstMac.data())) << "the library's own frame was dispatched";
 
     TOLVAN_StopLanService();
     other.run([&] { b.reset(); });
@@ -269,7 +299,7 @@ TEST_F(Lan, PortsAndGroupFromTheSettings) {
         }
         std::vector<fake_tolvan::LanPacket> seen;
         ASSERT_TRUE(waitUntil([&] {
-            seen = searchSeenBy(fake);
+            seen = searchSeenBy(fake, TOLV_LAN_SRV_BROADCAST | TOLV_LAN_SRV_MULTICAST);
             return seen.size() >= 2;
         }, 4000));
         bool multicast = false;

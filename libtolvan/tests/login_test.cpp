@@ -95,7 +95,7 @@ TEST_F(Login, AuthenticationAndResultTable) {
             EXPECT_TRUE(rec.waitStates(2, 5000));
             EXPECT_EQ(rec.states(), (std::vector<int>{1, 6}));
         } else {
-            // Auto-reconnect is off: the failure is final, nothing follows.
+            // Auto-reconnect is off: the failure is final, nothing more may follow.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             EXPECT_EQ(rec.states().size(), 1u);
         }
@@ -131,6 +131,7 @@ TEST_F(Login, UserNameLimitAndUserData) {
     EXPECT_TRUE(log.contains("username is too long, limit 32 bytes"));
     EXPECT_EQ(tolvan_test::connect(ip, 2, "", kPassword, &rec2, &h2), 103);
     EXPECT_TRUE(log.contains("username can not be null"));
+    // Nothing more may follow: a connection that went all the same gets its chance.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(cam->accepted(), 1);
     EXPECT_TRUE(rec2.states().empty());

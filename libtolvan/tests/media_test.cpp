@@ -103,12 +103,13 @@ TEST_F(Media, BadMediaHeadersAndSilentMajors) {
     for (uint8_t m : {19, 20, 21}) cam_->sendMessage(m, 0, 0, 0, Bytes{1, 2});
     cam_->sendMessage(52, 128, 0, 0, {});  // a reply with cookie 0
     ASSERT_TRUE(log.waitFor("invalid media head", 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(log.count("invalid media head"), 2);
-    auto lines = log.lines();
-    EXPECT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines.back());
+    // A message the library logs, behind them on the same connection: once
+    // its line is in, theirs are.
     cam_->sendMessage(47, 0, 0, 0, {});
     EXPECT_TRUE(log.waitFor("unknown msg 0x2f00", 3000));
+    EXPECT_EQ(log.count("invalid media head"), 2);
+    auto lines = log.lines();
+    EXPECT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.back());  // and the marker's
     cam_->sendMessage(52, 128, 0, 0x123456789ull, {});
     EXPECT_TRUE(log.waitFor("found no userdata", 3000));
     EXPECT_TRUE(rec_.video().empty());
@@ -131,7 +132,8 @@ TEST_F(Media, EncodeEventsAndNotices) {
 TEST_F(Media, StreamKeepsTheMediaClockAlive) {
     TOLVAN_SetMediaDataTimeout(h_, 1500);
     cam_->startVideoStream(fake_media::makeH264Frames(25, 320, 240), 25);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // Three seconds of the 25 fps stream, twice the time-out.
+    rec_.waitFor([&] { return rec_.video().size() >= 75; }, 15000);
     EXPECT_EQ(rec_.states(), (std::vector<int>{1}));
     EXPECT_GT(rec_.video().size(), 40u);
     // Switching video off stops the fake's stream; with audio still asked for, the clock runs out.

@@ -211,6 +211,11 @@ std::vector<Request> Camera::requests() const {
     return requests_;
 }
 
+size_t Camera::pendingReplies() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.size();
+}
+
 bool Camera::waitFor(const std::function<bool(const Camera&)>& done, int timeout_ms) const {
     const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (Clock::now() < end) {

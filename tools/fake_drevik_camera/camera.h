@@ -116,6 +116,8 @@ public:
     int version() const;  // -1 until known
     bool loggedIn() const;
     std::vector<Request> requests() const;
+    // Replies, copies and query results scripted to go later and not sent yet.
+    size_t pendingReplies() const;
     // Waits until `done` holds for the camera's state.
     bool waitFor(const std::function<bool(const Camera&)>& done, int timeout_ms = 5000) const;
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fake_drevik_camera/peer_link.h"
@@ -16,6 +15,7 @@
 #include "streams_service_app/ss_node.h"
 #include "streams_service_app/streams_service_app.h"
 #include "system/platform_system.h"
+#include "testsupport/wait.h"
 #include "utility/packet_aes.h"
 
 namespace {
@@ -42,11 +42,13 @@ struct Setup {
         link->useKcp(0);
         link->send(fake_drevik::encodeControl("{\"operation\":\"handshake\"}", nullptr));
         tree_node* found = nullptr;
-        for (int i = 0; i < 500 && found == nullptr; ++i) {
-            found = known == nullptr ? tree_find_below(service, any_node, nullptr)
-                                     : tree_find_below(service, other_node, known);
-            if (found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        }
+        ostrel::testsupport::waitUntil(
+            [&] {
+                found = known == nullptr ? tree_find_below(service, any_node, nullptr)
+                                         : tree_find_below(service, other_node, known);
+                return found != nullptr;
+            },
+            2000, 4);
         if (found == nullptr) std::abort();
         return found;
     }

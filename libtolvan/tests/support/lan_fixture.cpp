@@ -87,21 +87,32 @@ fake_tolvan::FakeTolvanLan* LanTest::link(const std::string& here, const std::st
     return fake;
 }
 
+int transportsOf(const std::vector<fake_tolvan::LanPacket>& packets) {
+    int kinds = 0;
+    for (auto& p : packets) kinds |= p.transport;
+    return kinds;
+}
+
 bool LanTest::searchUntil(size_t kinds, int ms, const std::string& bodyPart) {
+    // A search sent while a link still comes up is lost: one more at every
+    // look, the looks paced by the wait's step so that answers have a moment.
     return waitUntil([&] {
-        TOLVAN_LanSearchOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::set<int> seen;
         for (auto& a : lanAnswers())
             if (a.body.find(bodyPart) != std::string::npos) seen.insert(a.kind);
-        return seen.size() >= kinds;
-    }, ms, 20);
+        if (seen.size() >= kinds) return true;
+        TOLVAN_LanSearchOnce();
+        return false;
+    }, ms, 100);
 }
 
-std::vector<fake_tolvan::LanPacket> LanTest::searchSeenBy(fake_tolvan::FakeTolvanLan* fake) {
+std::vector<fake_tolvan::LanPacket> LanTest::searchSeenBy(fake_tolvan::FakeTolvanLan* fake, int transports) {
     fake->clear();
     TOLVAN_LanSearchOnce();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    waitUntil([&] { return (transportsOf(fake->packets()) & transports) == transports; }, 1000);
+    // The transports the search must not take get their chance to carry it
+    // all the same: nothing more may follow.
+    if (transports != kEveryTransport) std::this_thread::sleep_for(std::chrono::milliseconds(150));
     return fake->packets();
 }
 

@@ -38,6 +38,11 @@ const LanAnswer* lanAnswerOf(const std::vector<LanAnswer>& all, int kind, const 
 
 using ostrel::testsupport::waitUntil;
 
+constexpr int kEveryTransport = TOLV_LAN_SRV_BROADCAST | TOLV_LAN_SRV_MULTICAST | TOLV_LAN_SRV_RAW;
+
+// Transports (bits of tolv_lan_srv_e) of the packets a fake saw.
+int transportsOf(const std::vector<fake_tolvan::LanPacket>& packets);
+
 // The interface's MAC in this namespace (zeros when unknown).
 std::vector<uint8_t> macOf(const std::string& ifname);
 
@@ -50,8 +55,11 @@ protected:
     fake_tolvan::FakeTolvanLan* link(const std::string& here, const std::string& there, const std::string& subnet);
     // Searches until answers of `kinds` transports (containing `bodyPart`) came in.
     bool searchUntil(size_t kinds, int ms = 4000, const std::string& bodyPart = "");
-    // One search; what `fake` saw of it after a short while.
-    std::vector<fake_tolvan::LanPacket> searchSeenBy(fake_tolvan::FakeTolvanLan* fake);
+    // One search; what `fake` saw of it once it came on each of `transports`
+    // (bits of tolv_lan_srv_e); a search lost on the way shows as missing.
+    // The other transports get a short while to carry it, which they must not.
+    std::vector<fake_tolvan::LanPacket> searchSeenBy(fake_tolvan::FakeTolvanLan* fake,
+                                                     int transports = kEveryTransport);
     // Source ports of the broadcast searches that `fake` saw.
     static std::set<uint16_t> broadcastPorts(const std::vector<fake_tolvan::LanPacket>& packets);
 

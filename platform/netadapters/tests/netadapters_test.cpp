@@ -1,6 +1,8 @@
 // The adapter layer inside a namespace of its own, against veth interfaces.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -100,11 +102,27 @@ TEST(NetAdapters, VethNamesMacsKindsAddressesAndGateway) {
     EXPECT_EQ(netadapters_list(list, 2), 2);
 }
 
+namespace {
+
+// Whether the interface of this namespace has its carrier (IFF_RUNNING).
+bool carrierUp(const char* name) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq req{};
+    std::strncpy(req.ifr_name, name, IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &req) == 0 && (req.ifr_flags & IFF_RUNNING) != 0;
+    if (fd >= 0) close(fd);
+    return up;
+}
+
+}  // namespace
+
 TEST(NetAdapters, OneCallbackPerChange) {
     NEED_NAMESPACE();
     testnet::Peer peer;
     ASSERT_TRUE(testnet::vethPair("naw0", "naw1", peer, "10.30.0.1/24", "10.30.0.2/24"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The pair's own changes are over once its carrier is up: the watch
+    // below starts after them.
+    ostrel::testsupport::waitUntil([] { return carrierUp("naw0"); });
     std::atomic<int> calls{0};
     netadapters_watch_s* w = netadapters_watch_start([](void* ctx) { ++*static_cast<std::atomic<int>*>(ctx); }, &calls);
     ASSERT_NE(w, nullptr);
@@ -124,6 +142,7 @@ TEST(NetAdapters, OneCallbackPerChange) {
     netadapters_watch_stop(w);
     int after = calls;
     testnet::sh("ip addr add 10.30.0.10/24 dev naw0");
+    // Nothing more may follow: a stopped watch gets the change's chance to report.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(calls, after);
 }

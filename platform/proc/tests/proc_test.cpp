@@ -17,6 +17,7 @@
 #include "ostrel/pidfile.h"
 #include "ostrel/procinfo.h"
 #include "ostrel/tcplisteners.h"
+#include "testsupport/wait.h"
 
 extern char** environ;
 
@@ -140,7 +141,7 @@ TEST(ProcInfo, OwnerAndProgramOfAChild) {
     char sleepPath[PATH_MAX];
     ASSERT_NE(::realpath("/bin/sleep", sleepPath), nullptr);
     // Exec may not have happened yet right after the spawn.
-    for (int i = 0; i < 1000 && programOf(sleeper.pid) != std::string(sleepPath); ++i) ::usleep(1000);
+    ostrel::testsupport::waitUntil([&] { return programOf(sleeper.pid) == std::string(sleepPath); });
     EXPECT_EQ(programOf(sleeper.pid), std::string(sleepPath));
     EXPECT_TRUE(runsProgramOf(sleeper.pid, "/bin/sleep", ::getuid())) << "compared as canonical paths";
     EXPECT_FALSE(runsProgramOf(sleeper.pid, "/bin/true", ::getuid()));

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "testsupport/wait.h"
+
 namespace fakeaconvert {
 namespace {
 
@@ -91,12 +93,14 @@ TEST(FakeAconvert, BadFrameEndsTheLinkAndTheLifetimeEndsTheFake) {
         ::close(idle);
     }
     int late = -1;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-        late = dial(fake.Path());
-        if (late < 0) break;
-        ::close(late);
-    }
+    ostrel::testsupport::waitUntil(
+        [&] {
+            late = dial(fake.Path());
+            if (late < 0) return true;
+            ::close(late);
+            return false;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20));
     EXPECT_LT(late, 0);
     EXPECT_TRUE(fake.Requests().empty());
 }

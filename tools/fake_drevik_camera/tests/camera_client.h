@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake_drevik_camera/camera.h"
+#include "testsupport/wait.h"
 
 namespace fake_drevik_test {
 
@@ -43,12 +44,14 @@ public:
         // a control text answers the prelogin.
         Bytes unit;
         std::optional<fake_drevik::Decoded> d;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
-        while (!d && std::chrono::steady_clock::now() < deadline) {
-            if (!link_.receive(unit, 10)) continue;
-            d = fake_drevik::decode(unit, nullptr);
-            if (d && d->type != 1) d.reset();
-        }
+        ostrel::testsupport::waitUntil(
+            [&] {
+                if (!link_.receive(unit, 10)) return false;
+                d = fake_drevik::decode(unit, nullptr);
+                if (d && d->type != 1) d.reset();
+                return d.has_value();
+            },
+            std::chrono::milliseconds(3000), std::chrono::milliseconds(0));
         if (!d) return false;
         const std::string tag = "\"encryptionkey\":\"";
         const size_t at = d->text.find(tag);
@@ -77,17 +80,20 @@ public:
     // The next application message.
     std::optional<Received> next(int timeout_ms = 3000) {
         Bytes unit;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (!link_.receive(unit, 10)) continue;
-            auto d = fake_drevik::decode(unit, &cipher_);
-            if (!d || d->type != 2) continue;
-            auto head = AppHead::decode(d->data.body);
-            if (!head) continue;
-            return Received{d->data.channel, d->data.stream, *head,
-                            Bytes(d->data.body.begin() + 64, d->data.body.end())};
-        }
-        return std::nullopt;
+        std::optional<Received> got;
+        ostrel::testsupport::waitUntil(
+            [&] {
+                if (!link_.receive(unit, 10)) return false;
+                auto d = fake_drevik::decode(unit, &cipher_);
+                if (!d || d->type != 2) return false;
+                auto head = AppHead::decode(d->data.body);
+                if (!head) return false;
+                got = Received{d->data.channel, d->data.stream, *head,
+                               Bytes(d->data.body.begin() + 64, d->data.body.end())};
+                return true;
+            },
+            timeout_ms, 0);
+        return got;
     }
 
 private:

@@ -199,8 +199,8 @@ TEST_F(FakeCamera, LiveStreamsRunFromStartToStopInTheirFormat) {
     client_.request(0x11001001, 3);
     client_.request(0x10061001, 1);
     client_.request(0x10081001, 1);
+    // No stream left, none in the middle of a send: what was sent is all.
     ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.runningStreams() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::vector<SentFrame> sent = camera_.sentFrames();
 
     std::vector<Received> media;

@@ -216,7 +216,7 @@ TEST_F(RecordingStoreTest, PauseHoldsThePositionSeekMovesItSpeedPacesIt) {
     ASSERT_TRUE(camera_.waitFor([](const Camera& c) { return c.requests().size() == 2; }));
     const size_t paused = videoOf(7).size();
     // Held for a while: one long gap in the sending, none in the time stamps.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // pacing: the resume comes that long after
     client_.request(kResume, 0, 7, 3);
     ASSERT_TRUE(camera_.waitFor([&](const Camera&) { return videoOf(7).size() > paused + 2; }));
     const std::vector<SentFrame> run = videoOf(7);
