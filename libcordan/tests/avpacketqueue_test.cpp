@@ -11,6 +11,8 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "packetpeer/packetpeer.h"
+#include "support/threadstate.h"
+#include "testsupport/wait.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -124,12 +126,14 @@ TEST(AVPacketQueue, WaitingReaderIsWoken) {
     AVPacketQueue q(150);
     std::atomic<int> result{99};
     std::atomic<bool> gotNull{false};
+    std::atomic<pid_t> readerTid{0};
     std::thread reader([&] {
+        readerTid = cordan_test::systemThreadId();
         AVPacket* p = reinterpret_cast<AVPacket*>(0x1);
         result = q.pop(p, -1);  // no time limit
         gotNull = (p == nullptr);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return cordan_test::isAsleep(readerTid); }));
     EXPECT_EQ(result.load(), 99);  // still waiting
     const auto pushed = Clock::now();
     ASSERT_EQ(q.push(nullptr), 0);
@@ -210,8 +214,13 @@ TEST(CountingSemaphore, MaximumTimeoutAndClose) {
     EXPECT_EQ(s.acquire(0), CountingSemaphore::Acquired);
     std::atomic<int> waited{-1};
     s.acquire(0);
-    std::thread t([&] { waited = s.acquire(-1); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<pid_t> waiter{0};
+    std::thread t([&] {
+        waiter = cordan_test::systemThreadId();
+        waited = s.acquire(-1);
+    });
+    // Closed while the acquire waits.
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return cordan_test::isAsleep(waiter); }));
     s.close();
     t.join();
     EXPECT_EQ(waited.load(), CountingSemaphore::Closed);

@@ -12,6 +12,7 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "support/stubdevice.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(DeviceAbstractStress, AllThreadsAtOnceThenDestruction) {
     device->setVodStreamEnabled(0, true);
 
     std::atomic<bool> stop{false};
-    std::atomic<long> delivered{0}, read{0};
+    std::atomic<long> delivered{0}, read{0}, toggles{0}, accesses{0};
     std::vector<uint8_t> bytes(2048, 0x11);
 
     std::thread writer([&] {
@@ -60,6 +61,7 @@ TEST(DeviceAbstractStress, AllThreadsAtOnceThenDestruction) {
             if (i % 11 == 0) device->resetVodAVQueue(0);
             if (i % 5 == 0) device->wakeReadLiveFrameWait(i % 2, 0);
             device->vodWakeReadFrameWait(0);
+            ++toggles;
             std::this_thread::yield();
         }
     });
@@ -82,12 +84,18 @@ TEST(DeviceAbstractStress, AllThreadsAtOnceThenDestruction) {
             device->vodGetCodecInfo(0, v, a, fileId);
             device->setAlias(QString::number(i));
             device->getAlias();
+            ++accesses;
         }
     });
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Until every thread has had many turns while the others ran.
+    const bool raced = ostrel::testsupport::waitUntil(
+        [&] { return delivered >= 40000 && read >= 4000 && toggles >= 40000 && accesses >= 4000; },
+        std::chrono::seconds(120));
     stop = true;
     for (std::thread* t : {&writer, &reader, &toggler, &accessor}) t->join();
+    EXPECT_TRUE(raced) << delivered << " delivered, " << read << " read, " << toggles << " toggles, " << accesses
+                       << " accesses";
 
     EXPECT_GT(delivered.load(), 0);
     EXPECT_GT(read.load(), 0);

@@ -27,6 +27,8 @@ extern "C" {
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "support/stubdevice.h"
+#include "support/threadstate.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -339,12 +341,15 @@ TEST(DeviceAbstract, WakeUpReleasesABlockedReaderAndAddsNothingToAFullQueue) {
     auto d = connectedDevice(1, 2, true);
     std::atomic<int> result{-100};
     std::atomic<bool> nullPacket{false};
+    std::atomic<pid_t> readerTid{0};
     std::thread reader([&] {
+        readerTid = cordan_test::systemThreadId();
         AVPacket* p = reinterpret_cast<AVPacket*>(0x1);
         result = d->readLiveFrame(0, 1, p, -1);
         nullPacket = p == nullptr;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Blocked in the read.
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return cordan_test::isAsleep(readerTid); }));
     EXPECT_EQ(result.load(), -100);
     const auto woken = Clock::now();
     EXPECT_EQ(d->wakeReadLiveFrameWait(0, 1), Success);

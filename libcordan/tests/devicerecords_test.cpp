@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <QVariant>
 
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "core_base/devicerecords.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -228,14 +227,7 @@ TEST(DeviceRecords, EveryRecordCrossesAQueuedCallByName) {
     worker.join();
     for (size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(queued[i]) << records[i].name;
 
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (sink.got.size() >= static_cast<int>(records.size())) loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
+    ostrel::testsupport::waitUntilPumping([&] { return sink.got.size() >= static_cast<int>(records.size()); });
 
     ASSERT_EQ(sink.got.size(), static_cast<int>(records.size()));
     for (size_t i = 0; i < records.size(); ++i)
@@ -287,14 +279,7 @@ TEST(DeviceRecords, DefaultRecordCrossesQueuedSignalIntact) {
     day.spans.append({-1, 4102444800});
 
     QMetaObject::invokeMethod(&sender, [&] { sender.send(sent, day); }, Qt::QueuedConnection);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (receiver.count > 0) loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
+    ostrel::testsupport::waitUntilPumping([&] { return receiver.count > 0; });
     worker.quit();
     worker.wait();
 

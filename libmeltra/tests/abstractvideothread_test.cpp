@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -23,6 +24,8 @@
 #include "helper/quihelper.h"
 #include "support/testapplication.h"
 #include "support/testvideothread.h"
+#include "support/threadstate.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -450,8 +453,12 @@ TEST(AbstractVideoThread, CheckCameraUrlSplitsNameSizeAndNumber) {
 
 // checkOpen runs on a helper thread; each case waits for it on state with a
 // generous deadline and releases a wait that never ends with the stop flag.
-bool checkOpenReturns(TestVideoThread& t) {
-    auto done = std::async(std::launch::async, [&t] { t.checkOpen(); });
+// `waiter`, when given, gets the system id of the thread that runs it.
+bool checkOpenReturns(TestVideoThread& t, std::atomic<pid_t>* waiter = nullptr) {
+    auto done = std::async(std::launch::async, [&t, waiter] {
+        if (waiter) *waiter = meltra_test::systemThreadId();
+        t.checkOpen();
+    });
     const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     if (!returned) {
         t.stopFlag() = true;
@@ -477,12 +484,14 @@ TEST(AbstractVideoThread, CheckOpenWaitsInStepsForTheOpenFlag) {
         SCOPED_TRACE("opened while waiting");
         TestVideoThread t;
         t.setOpenSleepTime(3600 * 1000);
-        std::thread opener([&t] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::atomic<pid_t> waiter{0};
+        std::thread opener([&t, &waiter] {
+            // Opened once checkOpen waits: its thread asleep.
+            ostrel::testsupport::waitUntil([&] { return meltra_test::isAsleep(waiter); }, std::chrono::seconds(30));
             t.openFlag() = true;
             t.wakeLoop();
         });
-        const bool returned = checkOpenReturns(t);
+        const bool returned = checkOpenReturns(t, &waiter);
         opener.join();
         EXPECT_TRUE(returned);
         EXPECT_TRUE(t.openedFlag());

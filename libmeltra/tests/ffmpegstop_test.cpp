@@ -13,11 +13,30 @@
 #include "core_video/ffmpegvideothread.h"
 #include "rtsp_peer_process.h"
 #include "support/testapplication.h"
+#include "support/threadstate.h"
+#include "testsupport/wait.h"
 
 namespace {
 
 struct StopCase {
     bool paused;
+};
+
+// The source thread with its read loop in view: whether it is inside a read,
+// how many reads it finished, and its system thread id.
+class WatchedThread : public FFmpegVideoThread {
+public:
+    bool inRead() const { return reading; }
+
+    // Called on the thread after every read.
+    int getLatestRecordCodec(WyvVideoEncPara& video, WyvAudioEncPara& audio) override {
+        tid = meltra_test::systemThreadId();
+        ++reads;
+        return FFmpegVideoThread::getLatestRecordCodec(video, audio);
+    }
+
+    std::atomic<pid_t> tid{0};
+    std::atomic<int> reads{0};
 };
 
 TEST(FFmpegVideoThreadStop, StopFromAnotherThreadEndsTheReads) {
@@ -27,20 +46,27 @@ TEST(FFmpegVideoThreadStop, StopFromAnotherThreadEndsTheReads) {
     for (const StopCase c : {StopCase{false}, StopCase{true}}) {
         SCOPED_TRACE(c.paused ? "blocked on a paused stream" : "streaming");
         ScopedLogCapture log({"meltr"});
-        FFmpegVideoThread t;
+        WatchedThread t;
         t.setVideoUrl(QString::fromStdString(peer.url("/live")));
         t.setOpenSleepTime(100);
         t.setReadTimeout(60000);
         t.play();
         std::atomic<bool> stopSent{false};
         std::thread stopper([&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!t.getIsOk() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ostrel::testsupport::waitUntil([&] { return t.getIsOk(); }, std::chrono::seconds(60));
             if (c.paused) {
                 peer.command("pause");
-                // Let the packets in flight drain so the read blocks.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // Once the packets in flight are read, the read blocks: the
+                // thread asleep inside it, and no read ended since the last look.
+                int readsSeen = -1;
+                ostrel::testsupport::waitUntil(
+                    [&] {
+                        const int reads = t.reads;
+                        const bool noneEnded = reads == readsSeen;
+                        readsSeen = reads;
+                        return noneEnded && t.inRead() && meltra_test::isAsleep(t.tid);
+                    },
+                    std::chrono::seconds(60), std::chrono::milliseconds(20));
             }
             t.stop();
             stopSent = true;

@@ -23,6 +23,7 @@
 #include "glpicture.h"
 #include "nv12widget.h"
 #include "testgui/xvfbchild.h"
+#include "testsupport/wait_qt.h"
 #include "yuvwidget.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
 #include "support/testapplication.h"
@@ -239,7 +240,7 @@ TYPED_TEST(DISABLED_GlChild, PlayReadsOnePicturePerTickAndFinishesAtTheEnd) {
 
     // On the timer, to the end of the file.
     this->widget.play(path, 25);
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] { return finished.count() >= 2; }, 60000));
     EXPECT_EQ(finished.count(), 2);
 
     // stop ends playback and leaves the background.

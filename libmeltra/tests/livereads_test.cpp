@@ -100,8 +100,9 @@ TEST(LiveReads, StopReturnsABlockedReadAtOnceAndDoesNothingOnAStoppedThread) {
     thread.stop();
     EXPECT_EQ(rig.device->queued(1), 0);  // no wake-up entry for a thread that never ran
     thread.play();
-    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return thread.reads >= 1; }, std::chrono::seconds(60)));
-    QThread::msleep(20);  // most likely inside the read's wait of an hour by now
+    // Asleep in the read's wait of an hour.
+    ASSERT_TRUE(ostrel::testsupport::waitUntil(
+        [&] { return thread.reads >= 1 && meltra_test::isAsleep(thread.readerTid); }, std::chrono::seconds(60)));
     thread.stop();
     // Ending at all shows the read was woken; the wake-up entry is never
     // missed, so a stop before the wait began ends it just as well.

@@ -21,6 +21,7 @@
 #include "support/ffprobeframes.h"
 #include "support/recordings.h"
 #include "support/testapplication.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ template <class Writer>
     writer.setPara(meltra_test::videoParaOf(shape), meltra_test::audioParaOf(shape));
     writer.open(file);
     int handed = writer.getIsOpen() ? feed(writer, stream, fed) : -1;
-    while (writer.queuedPackets() > 0) usleep(1000);
+    if (!ostrel::testsupport::waitUntil([&] { return writer.queuedPackets() == 0; }, 60000)) handed = -1;
     const ssize_t told = write(reportFd, &handed, sizeof handed);
     (void)told;
     for (;;) pause();

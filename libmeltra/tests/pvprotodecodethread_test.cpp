@@ -185,9 +185,7 @@ TEST(PvProtoDecodeThread, APauseThatClosesTheDecoderAnnouncesItAgainAtTheNextKey
     EXPECT_FALSE(d.thread.pauseDecode(true, true));
     EXPECT_TRUE(d.thread.isDecodePaused());
     // The paused loop lets its decoder go.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (log->count("(ffpg) destroy video decoder") == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(5));
+    ostrel::testsupport::waitUntil([&] { return log->count("(ffpg) destroy video decoder") > 0; }, std::chrono::seconds(30));
     ASSERT_EQ(log->count("(ffpg) destroy video decoder"), 1);
     EXPECT_TRUE(d.thread.resumeDecode());
     d.push(packets, 5, 10);

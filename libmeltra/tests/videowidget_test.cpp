@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QTest>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -30,6 +29,7 @@
 #include "support/scopedclock.h"
 #include "support/testvideothread.h"
 #include "testgui/pixel_checks.h"
+#include "testsupport/wait_qt.h"
 #include "videowidget/testvideowidget.h"
 #define MELTRA_TEST_WIDGET_APPLICATION
 #include "support/testapplication.h"
@@ -40,6 +40,7 @@ using helpertest::countPixels;
 using meltra_test::ProbeScope;
 using meltra_test::SolidSurface;
 using meltra_test::TestVideoWidget;
+using ostrel::testsupport::waitUntilPumping;
 
 ::testing::Environment* const widgetApplication =
     ::testing::AddGlobalTestEnvironment(new meltra_test::TestApplicationOf<QApplication>);
@@ -786,7 +787,7 @@ TEST(VideoWidget, SetOsdOnAnExistingNameShowsAtTheNextTimerTick) {
     OsdInfo osd;
     p.w.setOsd(osd);
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 30000)) << "a new item repaints";
+    ASSERT_TRUE(waitUntilPumping([&] { return counter.paints > 0; }, 30000)) << "a new item repaints";
     settle();
     const int before = counter.paints;
     osd.text = QStringLiteral("changed");
@@ -799,7 +800,7 @@ TEST(VideoWidget, SetOsdOnAnExistingNameShowsAtTheNextTimerTick) {
     settle();
     const int started = counter.paints;
     p.w.setOsd(osd);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > started; }, 30000)) << "the timer tick shows it";
+    EXPECT_TRUE(waitUntilPumping([&] { return counter.paints > started; }, 30000)) << "the timer tick shows it";
     p.w.receivePlayFinsh(nullptr);
     EXPECT_FALSE(p.w.timer()->isActive());
 }
@@ -904,7 +905,7 @@ TEST(VideoWidget, BorderUsesTheFocusColourWithFocusAndFillsWithBgColor) {
     EXPECT_EQ(g.pixelColor(50, 40).red(), 0);
     p.w.activateWindow();
     p.w.setFocus();
-    if (!QTest::qWaitFor([&] { return p.w.hasFocus(); }, 30000)) GTEST_SKIP() << "no focus under this platform";
+    if (!waitUntilPumping([&] { return p.w.hasFocus(); }, 30000)) GTEST_SKIP() << "no focus under this platform";
     g = p.w.grabOverlay();
     EXPECT_EQ(g.pixelColor(1, 40).rgb(), kGreen.rgb());
 }
@@ -1045,12 +1046,12 @@ TEST(VideoWidget, DestroyingAWidgetWithAStartedAudioThreadEndsItFirst) {
         TestVideoWidget w;
         w.startAudioThread();
         audio = w.audio().data();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return audio->audioThread()->isRunning(); }, 30000));
+        ASSERT_TRUE(waitUntilPumping([&] { return audio->audioThread()->isRunning(); }, 30000));
         QSignalSpy busy(&w, &AbstractVideoWidget::sig_startTalkDeviceBusy);
         emit audio->sig_startTalkDeviceBusy(QStringLiteral("sn1"));
         EXPECT_EQ(busy.count(), 1) << "the talk signals are forwarded";
         // The level switch goes to the player directly.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return audio->player() != nullptr; }, 30000));
+        ASSERT_TRUE(waitUntilPumping([&] { return audio->player() != nullptr; }, 30000));
         w.setCalcLevel(true);
         EXPECT_TRUE(audio->getCalcLevel());
     }
@@ -1063,7 +1064,7 @@ TEST(VideoWidget, PropertiesRepaintOnlyOnChange) {
     Painted p;
     PaintCounter counter;
     p.w.overlay()->installEventFilter(&counter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 30000));
+    ASSERT_TRUE(waitUntilPumping([&] { return counter.paints > 0; }, 30000));
     settle();
     const int before = counter.paints;
     p.w.setBorderWidth(0);
@@ -1072,7 +1073,7 @@ TEST(VideoWidget, PropertiesRepaintOnlyOnChange) {
     EXPECT_EQ(counter.paints, before);
     p.w.setProperty("borderWidth", 3);
     EXPECT_EQ(p.w.getBorderWidth(), 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > before; }, 30000));
+    EXPECT_TRUE(waitUntilPumping([&] { return counter.paints > before; }, 30000));
     p.w.setProperty("bgText", QStringLiteral("none here"));
     EXPECT_EQ(p.w.getBgText(), QStringLiteral("none here"));
 }

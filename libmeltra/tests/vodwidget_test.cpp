@@ -7,12 +7,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <tarvlog/captureappender.h>
 
@@ -61,21 +58,6 @@ QColor centreOf(QWidget& w) {
     const QImage g = w.grab().toImage();
     if (g.isNull()) return QColor();
     return g.pixelColor(g.width() / 2, g.height() / 2);
-}
-
-// Runs an event loop, as the client's GUI thread does, until `done` holds;
-// false after 30 s without. Deferred deletions happen in it.
-bool loopUntil(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer tick;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > 30000) loop.quit();
-    });
-    tick.start(5);
-    if (!done()) loop.exec();
-    return done();
 }
 
 std::vector<ScriptedDevice::Call> callsOf(const ScriptedDevice& device, Slot slot) {
@@ -172,7 +154,7 @@ TEST(VodWidgetPlay, ShowsTheRecordingReportsPositionsAndGoesIdleAtItsEnd) {
     EXPECT_FALSE(cell.widget->isPlaying());
     EXPECT_TRUE(cell.widget->isReadStreamTimeout());
     // Deleted through the event loop once it has finished running.
-    ASSERT_TRUE(loopUntil([&] { return thread.isNull(); }));
+    ASSERT_TRUE(serveUntil([&] { return thread.isNull(); }));
     EXPECT_FALSE(near(centreOf(*cell.widget), kPlum)) << "the picture is cleared";
 }
 
@@ -189,7 +171,7 @@ TEST(VodWidgetPlay, ASecondStartChangesNothingAndAStartAfterStopPlaysOnANewThrea
     cell.widget->stop();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(cell.widget->isPlaying());
-    ASSERT_TRUE(loopUntil([&] { return first.isNull(); }));
+    ASSERT_TRUE(serveUntil([&] { return first.isNull(); }));
     cell.widget->stop();  // idle: nothing
     EXPECT_EQ(finished.count(), 1);
 
@@ -269,7 +251,7 @@ TEST(VodWidgetEnd, ARefusedStartIsForwardedThenTheWidgetIsIdle) {
         EXPECT_EQ(order, QStringList({row.signal, "finish"}));
         EXPECT_FALSE(cell.widget->isPlaying());
         EXPECT_TRUE(cell.widget->isReadStreamTimeout());
-        ASSERT_TRUE(loopUntil([&] { return thread.isNull(); }));
+        ASSERT_TRUE(serveUntil([&] { return thread.isNull(); }));
     }
 }
 
@@ -321,8 +303,8 @@ TEST(VodWidgetWiring, ErrorsAndPositionsStayConnectedAfterAStopTheRestDoesNot) {
     EXPECT_EQ(positions.at(0).at(0).toLongLong(), 4321);
     EXPECT_EQ(snaps.count(), 1) << "the stream connections are gone";
     // The finished notice still reaches the widget base.
-    ASSERT_TRUE(loopUntil([&] { return !cell.widget->getIsRunning(); }));
-    ASSERT_TRUE(loopUntil([&] { return thread.isNull(); }));
+    ASSERT_TRUE(serveUntil([&] { return !cell.widget->getIsRunning(); }));
+    ASSERT_TRUE(serveUntil([&] { return thread.isNull(); }));
 }
 
 TEST(VodWidgetStop, StoppingWhileFramesFlowReturnsAndTheWidgetPlaysAgain) {
@@ -337,7 +319,7 @@ TEST(VodWidgetStop, StoppingWhileFramesFlowReturnsAndTheWidgetPlaysAgain) {
         cell.widget->stop();
         EXPECT_EQ(finished.count(), round);
         EXPECT_FALSE(cell.widget->isPlaying());
-        ASSERT_TRUE(loopUntil([&] { return thread.isNull(); }));
+        ASSERT_TRUE(serveUntil([&] { return thread.isNull(); }));
         EXPECT_EQ(callsOf(*cell.rig.device, Slot::VodStop).back().handle, static_cast<unsigned>(round));
     }
     EXPECT_EQ(cell.rig.device->count(Slot::VodStart), 3);

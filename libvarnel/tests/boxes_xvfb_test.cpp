@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,8 @@
 #include "quimessagebox.h"
 #include "quitipbox.h"
 #include "testgui/pixel_checks.h"
-#include "support/boxtest.h"
 #include "testgui/xvfbchild.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -28,8 +30,31 @@ const char kXvfbChild[] = "boxes_xvfb";
 const QSize kScreen(1280, 720);
 const QRect kWorkArea(0, 0, 1280, 680);
 
-using boxtest::spin;
 using helpertest::countPixels;
+using ostrel::testsupport::waitUntilPumping;
+
+// Whether the X server shows more than `least` pixels of `colour` in `area`
+// of the screen.
+bool screenShows(const QRect &area, const QColor &colour, int least)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return countPixels(image, area, colour) > least;
+}
+
+bool exposed(const QWidget *box)
+{
+    return box->windowHandle() && box->windowHandle()->isExposed();
+}
+
+bool sliding(const QWidget *box)
+{
+    for (const QPropertyAnimation *animation : box->findChildren<QPropertyAnimation *>()) {
+        if (animation->state() != QAbstractAnimation::Stopped) {
+            return true;
+        }
+    }
+    return false;
+}
 
 QImage screenshot(const QString &name)
 {
@@ -47,11 +72,12 @@ TEST(BoxesXvfbChild, DISABLED_ShowAndShoot)
 
     QUIHelper::showMessageBoxInfo(QStringLiteral("Confirm"), QStringLiteral("Save Success"), 0, false);
     QUIMessageBox *box = QUIMessageBox::Instance();
-    spin(500);
-    EXPECT_EQ(box->pos(), QPoint(640 - box->width() / 2, 340 - box->height() / 2));
-    const QImage info = screenshot(QStringLiteral("messagebox_info.png"));
     const QLabel *icon = box->findChild<QLabel *>(QStringLiteral("QUILabIconMain"));
     const QRect iconOnScreen(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+    // Mapped, painted and on the screen (screenshots are taken every 50 ms).
+    waitUntilPumping([&] { return exposed(box) && screenShows(iconOnScreen, QColor(0, 0, 255), 600); }, 30000, 50);
+    EXPECT_EQ(box->pos(), QPoint(640 - box->width() / 2, 340 - box->height() / 2));
+    const QImage info = screenshot(QStringLiteral("messagebox_info.png"));
     EXPECT_GT(countPixels(info, iconOnScreen, QColor(0, 0, 255)), 600);  // the 30 x 30 information sign
     box->close();
 
@@ -59,7 +85,13 @@ TEST(BoxesXvfbChild, DISABLED_ShowAndShoot)
         QUIHelper::showTipBox(QStringLiteral("Record Download"), QStringLiteral("Download finished"), fullScreen,
                               true, 0);
         QUITipBox *tip = QUITipBox::Instance();
-        spin(1000);  // the slide takes 500 ms
+        // Slid into its corner and painted there.
+        waitUntilPumping(
+            [&] {
+                const QRect closeOnScreen(tip->x() + tip->width() - 31, tip->y(), 31, 31);
+                return !sliding(tip) && screenShows(closeOnScreen, QColor(255, 0, 255), 150);
+            },
+            30000, 50);
         const int bottom = fullScreen ? kScreen.height() : kWorkArea.height();
         EXPECT_EQ(tip->pos(), QPoint(kScreen.width() - tip->width(), bottom - tip->height())) << fullScreen;
         const QImage corner = screenshot(fullScreen ? QStringLiteral("tipbox_screen_corner.png")
@@ -68,7 +100,7 @@ TEST(BoxesXvfbChild, DISABLED_ShowAndShoot)
         const QRect closeOnScreen(tip->x() + tip->width() - 31, tip->y(), 31, 31);
         EXPECT_GT(countPixels(corner, closeOnScreen, QColor(255, 0, 255)), 150) << fullScreen;
         tip->close();
-        spin(100);
+        ASSERT_TRUE(waitUntilPumping([&] { return !exposed(tip); }));  // unmapped by the server
     }
 }
 

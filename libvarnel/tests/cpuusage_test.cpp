@@ -14,6 +14,7 @@
 
 #include "other/cpuusage.h"
 #include "testgui/helpertest.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -23,20 +24,16 @@ struct Report {
     qint64 at;
 };
 
-QList<Report> collect(QSignalSpy &spy, const QElapsedTimer &clock, int count, int timeoutMs)
+// The sampler's reports, each stamped when it came, until `count` have come
+// (or the time-out passed).
+QList<Report> collect(CpuUsage &usage, const QElapsedTimer &clock, int count, int timeoutMs)
 {
     QList<Report> reports;
-    QElapsedTimer waited;
-    waited.start();
-    while (reports.size() < count && waited.elapsed() < timeoutMs) {
-        if (spy.isEmpty() && !spy.wait(timeoutMs)) {
-            break;
-        }
-        while (!spy.isEmpty()) {
-            const QList<QVariant> args = spy.takeFirst();
-            reports.append({args.at(0).toDouble(), args.at(1).toDouble(), clock.elapsed()});
-        }
-    }
+    QObject scope;  // the connection ends with this call
+    QObject::connect(&usage, &CpuUsage::sig_reportCpuUsage, &scope, [&](double sys, double proc) {
+        reports.append({sys, proc, clock.elapsed()});
+    });
+    ostrel::testsupport::waitUntilPumping([&] { return reports.size() >= count; }, timeoutMs);
     return reports;
 }
 
@@ -60,7 +57,6 @@ TEST(CpuUsage, FirstTickPrimesThenABusyThreadShows)
 {
     helpertest::ensureApp();
     CpuUsage usage;
-    QSignalSpy spy(&usage, &CpuUsage::sig_reportCpuUsage);
     QElapsedTimer clock;
     clock.start();
 
@@ -83,7 +79,7 @@ TEST(CpuUsage, FirstTickPrimesThenABusyThreadShows)
     });
 
     EXPECT_TRUE(usage.start(200));
-    const QList<Report> reports = collect(spy, clock, 6, 10000);
+    const QList<Report> reports = collect(usage, clock, 6, 10000);
     run = false;
     busy.join();
     usage.stop();
@@ -121,7 +117,7 @@ TEST(CpuUsage, StopEndsReportsAndStartTwiceSamplesOncePerTick)
 
     usage.start(100);
     usage.start(100);
-    const QList<Report> reports = collect(spy, clock, 5, 10000);
+    const QList<Report> reports = collect(usage, clock, 5, 10000);
     ASSERT_GE(reports.size(), 5);
     for (int i = 1; i < reports.size(); ++i) {
         EXPECT_GE(reports.at(i).at - reports.at(i - 1).at, 40) << "two reports in one tick";
@@ -129,7 +125,7 @@ TEST(CpuUsage, StopEndsReportsAndStartTwiceSamplesOncePerTick)
 
     usage.stop();
     spy.clear();
-    QTest::qWait(400);
+    QTest::qWait(400);  // four ticks' time: nothing more may follow
     EXPECT_TRUE(spy.isEmpty());
 }
 

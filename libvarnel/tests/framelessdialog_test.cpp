@@ -9,6 +9,7 @@
 #include "framelessmainwindow.h"
 #include "offscreen_application.h"
 #include "recordingseam.h"
+#include "testgui/windowstatereports.h"
 
 namespace {
 
@@ -122,9 +123,11 @@ TYPED_TEST(FramelessWindowTest, MaximisedWindowAnswersNoEdgesUntilRestored)
     Scene<TypeParam> scene;
     ASSERT_TRUE(scene.show());
     QSignalSpy changed(&scene.window, &TypeParam::windowStateChange);
+    // Each step waits for the window system's report of its state.
+    testgui::WindowStateReports reports(scene.window.windowHandle());
+    const auto reported = [] { return true; };
 
-    scene.window.showMaximized();
-    QTest::qWait(20);
+    ASSERT_TRUE(reports.step([&] { scene.window.showMaximized(); }, reported));
     ASSERT_GE(changed.count(), 1);
     EXPECT_TRUE(changed.last().at(0).toBool());
     scene.press({3, 150});
@@ -132,15 +135,13 @@ TYPED_TEST(FramelessWindowTest, MaximisedWindowAnswersNoEdgesUntilRestored)
     scene.press({100, 15});
     EXPECT_EQ(seam.take(), "move");
 
-    scene.window.showNormal();
-    QTest::qWait(20);
+    ASSERT_TRUE(reports.step([&] { scene.window.showNormal(); }, reported));
     EXPECT_FALSE(changed.last().at(0).toBool());
     scene.press({3, 150});
     EXPECT_EQ(seam.take(), resizeText(Qt::LeftEdge));
 
     // Minimised counts as "not normal" too.
-    scene.window.showMinimized();
-    QTest::qWait(20);
+    ASSERT_TRUE(reports.step([&] { scene.window.showMinimized(); }, reported));
     EXPECT_TRUE(changed.last().at(0).toBool());
 }
 

@@ -22,8 +22,11 @@
 #include "offscreen_application.h"
 #include "support/mouseevents.h"
 #include "testgui/xvfbchild.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
+
+using ostrel::testsupport::waitUntilPumping;
 
 // Points of a 200 x 200 pad: the centre is (99, 99), sector squares have side 20.
 const QPoint kBottom(99, 161);
@@ -222,10 +225,10 @@ TEST(GaugeCloud4Test, AutoRepeatStartsAfterDelayPlusIntervalThenTicks)
     moveTo(&pad, kLeft);
     emissions.clock.start();
     press(&pad, kLeft);
-    QTest::qWait(1350);
+    ASSERT_TRUE(waitUntilPumping([&] { return emissions.times.size() >= 5; }));
     release(&pad, kLeft);
     const size_t heldCount = emissions.times.size();
-    QTest::qWait(500);
+    QTest::qWait(500);  // longer than the repeat delay: nothing more may follow
 
     ASSERT_GE(heldCount, 3u);  // the press, then repeats at about 700, 900, 1100, 1300 ms
     EXPECT_LT(emissions.times.at(0), 300);
@@ -254,10 +257,10 @@ TEST(GaugeCloud4Test, MovingWhileHeldPostponesTheRepeats)
     // so a steady stream of moves keeps it from ever ticking.
     while (emissions.clock.elapsed() < 1100) {
         moveTo(&pad, kTop + QPoint(emissions.clock.elapsed() % 2, 0), Qt::LeftButton);
-        QTest::qWait(40);
+        QTest::qWait(40);  // pacing: a move well within every repeat delay
     }
     EXPECT_EQ(emissions.times.size(), 1u);
-    QTest::qWait(1000);
+    waitUntilPumping([&] { return emissions.times.size() >= 3; });
     release(&pad, kTop);
     EXPECT_GE(emissions.times.size(), 3u);  // the repeats resume once the moves stop
 }
@@ -278,13 +281,13 @@ TEST(GaugeCloud4Test, RepeatSettingsAndTimerAfterRelease)
     QSignalSpy pressed(&pad, &GaugeCloud4::mousePressed);
     moveTo(&pad, kCentre);
     press(&pad, kCentre);
-    QTest::qWait(400);
+    waitUntilPumping([&] { return pressed.count() >= 3; });
     release(&pad, kCentre);
     const int held = pressed.count();
     EXPECT_GE(held, 3);
     for (const QVariantList &call : pressed)
         EXPECT_EQ(call, args(4, "中间"));
-    QTest::qWait(200);
+    QTest::qWait(200);  // five repeat intervals: nothing more may follow
     EXPECT_EQ(pressed.count(), held);
 }
 
@@ -600,7 +603,7 @@ TEST(GaugeCloudTest, RepeatsWhileHeld)
     QSignalSpy pressed(&pad, &GaugeCloud::mousePressed);
     moveTo(&pad, kBottomLeft);
     press(&pad, kBottomLeft);
-    QTest::qWait(400);
+    waitUntilPumping([&] { return pressed.count() >= 3; });
     release(&pad, kBottomLeft);
     EXPECT_GE(pressed.count(), 3);
     for (const QVariantList &call : pressed)

@@ -14,9 +14,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QThread>
 
 #include <memory>
+
+#include <unistd.h>
 
 #include "helper/quihelper.h"
 #include "testgui/helpertest.h"
@@ -299,10 +300,10 @@ TEST(RunChild, DISABLED_Hold)
     QFile marker(QString::fromLocal8Bit(qgetenv("VARNEL_TEST_MARKER")));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
-    // Hold the lock until the parent ends this process (at most a minute).
-    for (int i = 0; i < 600; ++i) {
-        QThread::msleep(100);
-    }
+    // Hold the lock until the parent ends this process (at most a minute);
+    // a parent gone without ending it leaves no holder behind.
+    const pid_t parent = getppid();
+    ostrel::testsupport::waitUntil([&] { return getppid() != parent; }, 60000, 100);
 }
 
 class CheckRunTest : public ::testing::Test

@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "helper/quihelper.h"
 #include "testgui/helpertest.h"
 #include "support/httpresponder.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -216,6 +217,18 @@ int startConnect(const Family &family, int port)
     return fd;
 }
 
+// Whether a listener's accept queue is full: TCP_INFO of a listening socket
+// gives the queue's length and its limit.
+bool acceptQueueFull(int listener)
+{
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+        return false;
+    }
+    return info.tcpi_unacked > info.tcpi_sacked;
+}
+
 class IpLiveTest : public ::testing::TestWithParam<Family>
 {
 protected:
@@ -271,7 +284,7 @@ TEST_P(IpLiveTest, SilentPortWaitsForTheWholeTimeOut)
     for (int i = 0; i < 4; ++i) {
         clients.push_back(startConnect(GetParam(), port));
     }
-    QThread::msleep(100);
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return acceptQueueFull(listener); }));
     expectFalseAfterFullWait(QString::fromLatin1(GetParam().address), port);
     for (int fd : clients) {
         ::close(fd);

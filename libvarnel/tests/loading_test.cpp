@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QWindow>
 #include <QWidget>
 
 #include <cmath>
@@ -178,9 +179,9 @@ TEST(Loading, TimerTurnsTheRingAndStopFreezesIt)
 
     loading.stop();
     EXPECT_FALSE(Probe::running(loading));
-    boxtest::spin(100);  // let a repaint already asked for go through
+    ASSERT_TRUE(boxtest::servePosted());  // a repaint already asked for goes through
     const int frozen = Probe::index(loading);
-    boxtest::spin(300);
+    boxtest::spin(300);  // six of its periods: nothing more may follow
     EXPECT_EQ(Probe::index(loading), frozen);
 
     // An expose still paints, and so moves the ring by one position.
@@ -193,7 +194,9 @@ TEST(Loading, RefreshPaintsAtOnce)
 {
     Loading loading;
     configure(loading, QSize(100, 100));
-    boxtest::spin(50);
+    // The first paints, of the exposure and any asked for by the show, are done.
+    ASSERT_TRUE(waitUntilPumping([&] { return loading.windowHandle() && loading.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(boxtest::servePosted());
     const int before = Probe::index(loading);
     loading.refresh();
     EXPECT_EQ(Probe::index(loading), (before + 1) % 20);

@@ -114,7 +114,7 @@ TEST(QUITipBox, SlidesUpIntoTheCorner)
         EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
         EXPECT_GT(box.y(), target.y());  // still rising from the edge
 
-        EXPECT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+        EXPECT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }));
         EXPECT_EQ(box.pos(), target) << "full screen " << fullScreen;
         box.close();
     }
@@ -127,12 +127,12 @@ TEST(QUITipBox, HideSlidesDownAndLeavesItShown)
     box.show();
     QPropertyAnimation *slide = animationOf(&box, "pos");
     ASSERT_NE(slide, nullptr);
-    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }));
 
     box.hide();
     const QRect screen = QUIHelper::getScreenRect(true);
     EXPECT_EQ(slide->startValue().toPoint(), corner(screen, box.size()));
-    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(box.pos(), QPoint(corner(screen, box.size()).x(), QUIHelper::getScreenRect(false).height()));
     EXPECT_TRUE(box.isVisible());
 }
@@ -195,7 +195,7 @@ TEST(QUITipBox2, FixedSizeCornerAndMapped)
     EXPECT_TRUE(box.testAttribute(Qt::WA_Mapped));
     QPropertyAnimation *slide = animationOf(&box, "pos");
     ASSERT_NE(slide, nullptr);
-    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(waitUntilPumping([&] { return slide->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(box.pos(), corner(QUIHelper::getScreenRect(true), box.size()));
     box.close();
 }
@@ -220,11 +220,12 @@ TEST(QUITipBox2, FadeOfFiveSecondsHidesAfterAboutFourPointThree)
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->duration(), 5000);
 
-    ASSERT_TRUE(waitUntilPumping([&] { return clock.elapsed() >= 2500; }, 3000));
+    // Half-way through the fade by its own clock.
+    ASSERT_TRUE(waitUntilPumping([&] { return fade->currentTime() >= 2500; }));
     EXPECT_TRUE(box.isVisible());
     EXPECT_GT(box.windowOpacity(), 0.95);  // 1 - 0.5^5
 
-    ASSERT_TRUE(waitUntilPumping([&] { return !box.isVisible(); }, 4000));
+    ASSERT_TRUE(waitUntilPumping([&] { return !box.isVisible(); }));
     const qint64 hiddenAfter = clock.elapsed();
     EXPECT_GE(hiddenAfter, 4000);
     EXPECT_LE(hiddenAfter, 4800);
@@ -237,7 +238,7 @@ TEST(QUITipBox2, HoverHoldsTheFadeAndLeaveResumesIt)
     box.show();
     QPropertyAnimation *fade = animationOf(&box, "windowOpacity");
     ASSERT_NE(fade, nullptr);
-    boxtest::spin(700);
+    ASSERT_TRUE(waitUntilPumping([&] { return fade->currentTime() >= 700; }));
     ASSERT_TRUE(box.isVisible());
     EXPECT_LT(box.windowOpacity(), 1.0);
 
@@ -245,7 +246,7 @@ TEST(QUITipBox2, HoverHoldsTheFadeAndLeaveResumesIt)
     QCoreApplication::sendEvent(&box, &enter);
     EXPECT_EQ(box.windowOpacity(), 1.0);
     EXPECT_EQ(fade->state(), QAbstractAnimation::Paused);
-    boxtest::spin(1500);
+    boxtest::spin(1500);  // past the hiding point, were the fade not held: nothing more may follow
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.windowOpacity(), 1.0);
 
@@ -254,7 +255,7 @@ TEST(QUITipBox2, HoverHoldsTheFadeAndLeaveResumesIt)
     EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(waitUntilPumping([&] { return !box.isVisible(); }, 4000));
+    ASSERT_TRUE(waitUntilPumping([&] { return !box.isVisible(); }));
     EXPECT_GE(clock.elapsed(), 1400);  // the whole fade again
 }
 

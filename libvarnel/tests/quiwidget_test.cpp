@@ -20,6 +20,7 @@
 #include "offscreen_application.h"
 #include "quiwidget.h"
 #include "recordingseam.h"
+#include "testgui/windowstatereports.h"
 #include "testgui/xvfbchild.h"
 
 namespace {
@@ -182,8 +183,11 @@ TEST(QUIWidgetTest, MinimiseButtonHidesOrMinimises)
         shell.setWidgetData(data);
         shell.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+        // Hidden: nothing is reported. Minimised: the window system's report.
+        testgui::WindowStateReports reports(shell.windowHandle());
         click(shell, "btnMenu_Min");
-        QTest::qWait(20);
+        ASSERT_TRUE(ostrel::testsupport::waitUntilPumping(
+            [&] { return !shell.windowHandle()->isVisible() || reports.count() > 0; }));
         EXPECT_EQ(shell.isVisible(), !minHide);
         EXPECT_EQ(shell.isMinimized(), !minHide);
     }
@@ -251,12 +255,12 @@ TEST(QUIWidgetTest, FullScreenHidesTheTitleBar)
     QUIWidget shell;
     shell.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
-    shell.showFullScreen();
-    QTest::qWait(20);
+    testgui::WindowStateReports reports(shell.windowHandle());
+    const auto reported = [] { return true; };
+    ASSERT_TRUE(reports.step([&] { shell.showFullScreen(); }, reported));
     EXPECT_TRUE(part(shell, "QUIWidgetTitle")->isHidden());
     EXPECT_TRUE(shell.isFullScreen());
-    shell.showNormal();
-    QTest::qWait(20);
+    ASSERT_TRUE(reports.step([&] { shell.showNormal(); }, reported));
     EXPECT_FALSE(part(shell, "QUIWidgetTitle")->isHidden());
     EXPECT_FALSE(shell.isFullScreen());
 }

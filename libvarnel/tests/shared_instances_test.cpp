@@ -3,7 +3,7 @@
 // ends cleanly (under the address and leak sanitizers when they are built in).
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
@@ -20,10 +20,28 @@
 #include "quitipbox.h"
 #include "quitipbox2.h"
 #include "testgui/helpertest.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
 const char kExitChild[] = "shared_exit";
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void reportDestruction(QObject *object, const char *name)
 {
@@ -52,11 +70,10 @@ TEST(SharedInstancesChild, DISABLED_CreateEveryOneAndExit)
     reportDestruction(Loading::Instance(), "busy indicator");
     reportDestruction(CpuUsage::Instance(), "cpu sampler");
 
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    // Until the busy indicator has turned a few times: the operations are
+    // under way when the process ends.
+    PaintCounter turns(Loading::Instance());
+    ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] { return turns.paints >= 3; }));
     // The application object goes when the test environment ends.
 }
 

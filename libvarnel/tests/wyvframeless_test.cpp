@@ -8,6 +8,7 @@
 
 #include "offscreen_application.h"
 #include "recordingseam.h"
+#include "testgui/windowstatereports.h"
 #include "wyvframelesscore.h"
 #include "wyvframelessdialog.h"
 #include "wyvframelesswidget.h"
@@ -281,14 +282,14 @@ TYPED_TEST(WyvFramelessTest, MarginsStayTheOwnersInEveryState)
     check("hidden");
     ASSERT_TRUE(scene.show());
     check("normal");
-    scene.window.showMaximized();
-    QTest::qWait(20);
+    // Each state is checked once the window system has reported it.
+    testgui::WindowStateReports reports(scene.handle());
+    const auto reported = [] { return true; };
+    ASSERT_TRUE(reports.step([&] { scene.window.showMaximized(); }, reported));
     check("maximised");
-    scene.window.showFullScreen();
-    QTest::qWait(20);
+    ASSERT_TRUE(reports.step([&] { scene.window.showFullScreen(); }, reported));
     check("full screen");
-    scene.window.showNormal();
-    QTest::qWait(20);
+    ASSERT_TRUE(reports.step([&] { scene.window.showNormal(); }, reported));
     check("restored");
     scene.window.setContentsMargins(QMargins(1, 2, 3, 4));
     EXPECT_EQ(scene.window.contentsMargins(), QMargins(1, 2, 3, 4));

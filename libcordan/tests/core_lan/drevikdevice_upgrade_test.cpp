@@ -267,6 +267,8 @@ TEST_F(DrevikUpgrade, HandshakeGapsFollowTheUpgradeHeartbeat) {
     ASSERT_TRUE(device);
     // The 500 ms pause before the upload lasts 22 s, a poll interval 1 s.
     DrevikTransferClock clock = clock_.clock();
+    // Real pauses, as the heartbeat runs in real time: the polls keep their
+    // pacing, and in the long one nothing more may follow (no beat).
     clock.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms == 500 ? 22000 : ms)); };
     device->setTransferClock(clock);
     Clock::time_point pauseStart, pauseEnd, burnStart;

@@ -303,7 +303,7 @@ TEST_F(TolvanConnectNoPool, AReleasedRecordHandedToAnotherDeviceIsNeverReached) 
         if (candidate->connect(3, 20) != Success) return false;
         candidates.push_back(candidate);
         if (sameRecord(candidate->getHandle(), handle)) other = candidate;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(20));  // pacing: few candidates
         return !other.isNull();
     }));
     // Every candidate logged in: the camera's count stands still from here.

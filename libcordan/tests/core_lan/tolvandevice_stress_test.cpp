@@ -67,7 +67,7 @@ TEST_F(TolvanStress, ReportsSwitchesAndClosesRace) {
     camera.startVideoStream(frames, 400);
 
     std::atomic<bool> stop{false};
-    std::atomic<int> read{0}, malformed{0};
+    std::atomic<int> read{0}, malformed{0}, reopens{0};
     std::vector<std::thread> threads;
     for (int stream = 0; stream < 2; ++stream) {
         threads.emplace_back([&, stream] {  // reader
@@ -105,12 +105,15 @@ TEST_F(TolvanStress, ReportsSwitchesAndClosesRace) {
             device->closeStream(0, 1);
             device->openStream(0, 1, 3000);
             waitUntil([&] { return stop.load() || device->getStreamStatus(0, 1) == ConnectSucceed; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++reopens;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));  // pacing: frames flow between the reopens
         }
     });
     const int before = read.load();
     EXPECT_TRUE(waitUntil([&] { return read.load() > before + 300; }, 20000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A few more reopens of stream 1 while the rest goes on.
+    const int reopened = reopens.load();
+    EXPECT_TRUE(waitUntil([&] { return reopens.load() >= reopened + 5; }, 20000));
     stop.store(true);
     for (auto& t : threads) t.join();
     // Off before the camera falls quiet, so no media time-out ends a stream.

@@ -58,7 +58,7 @@ struct RecordingClock {
                 std::lock_guard<std::mutex> lock(*m);
                 p->push_back(ms);
             }
-            sleep(ms);
+            sleep(ms);  // the counted clock's shortened pacing
         };
         return c;
     }

@@ -98,7 +98,7 @@ public:
                   f.timestamp = 1700000000000ull + 40 * i;
                   f.payload = pictures[i % pictures.size()];
                   camera.SendAV(f);
-                  std::this_thread::sleep_for(40ms);
+                  std::this_thread::sleep_for(40ms);  // pacing: the camera's 25 frames a second
               }
           }) {}
     ~StreamingCamera() { stop(); }

@@ -2,6 +2,10 @@
 
 #include <QDirIterator>
 
+#include <chrono>
+
+#include "testsupport/wait.h"
+
 namespace meltra_test {
 
 VodRig::VodRig(bool connected)
@@ -90,11 +94,12 @@ void pushVodFrames(ScriptedDevice& device, ScriptedDevice::Queue queue, const st
 
 void pushVodEnd(ScriptedDevice& device, ScriptedDevice::Queue queue, unsigned channel) {
     // Waiting for room as the frames do; a queue that never drains fails the caller's wait instead.
-    for (int tries = 0; tries < 30000; ++tries) {
-        if (device.vodQueued(queue, channel) < DeviceAbstract::kQueueCapacity && device.pushVodEnd(queue, channel) == 0)
-            return;
-        QThread::msleep(1);
-    }
+    ostrel::testsupport::waitUntil(
+        [&] {
+            return device.vodQueued(queue, channel) < DeviceAbstract::kQueueCapacity &&
+                   device.pushVodEnd(queue, channel) == 0;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(1));
 }
 
 QStringList mp4FilesUnder(const QString& folder) {

@@ -5,6 +5,7 @@
 // box, its count-down timer ticks, and waiting with an event loop running.
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -26,10 +27,35 @@ T *part(const QWidget *box, const char *name)
     return child;
 }
 
-// Runs the event loop for ms.
+// Runs the event loop for ms: only for a span in which something must not
+// happen. A test waiting for something waits on its state instead.
 inline void spin(int ms)
 {
     ostrel::testsupport::waitUntilPumping([] { return false; }, ms);
+}
+
+// Delivers every event posted before the call: a marker posted at the lowest
+// priority comes after all of them (deferred repaints are posted low too).
+inline bool servePosted()
+{
+    class Marker : public QObject
+    {
+    public:
+        bool delivered = false;
+
+    protected:
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User) {
+                return QObject::event(event);
+            }
+            delivered = true;
+            return true;
+        }
+    };
+    Marker marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), Qt::LowEventPriority);
+    return ostrel::testsupport::waitUntilPumping([&] { return marker.delivered; });
 }
 
 // Counts the ticks of the box's own 1000 ms count-down timer. Connected after

@@ -12,6 +12,7 @@
 
 #include "app/appevent.h"
 #include "support/testapplication.h"
+#include "testsupport/wait_qt.h"
 
 TEST(AppEvent, SignalsInOrder)
 {
@@ -89,9 +90,7 @@ TEST(AppEvent, WorkerSignalReachesTheGuiThread)
     worker->start();
     ASSERT_TRUE(worker->wait(30000));
     EXPECT_EQ(heard, 0);  // queued: heard only when the GUI thread runs its events
-    for (int i = 0; i < 1000 && heard == 0; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    ostrel::testsupport::waitUntilPumping([&] { return heard != 0; });
     EXPECT_EQ(heard, 1);
     EXPECT_EQ(heardOn, QCoreApplication::instance()->thread());
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QSqlDriver>
 #include <QVariant>
 #include <QSqlQuery>
@@ -18,6 +17,7 @@
 #include "db/threadconnections.h"
 #include "support/testapplication.h"
 #include "support/threadwarnings.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -51,11 +51,7 @@ QStringList connectionNames()
 
 bool waitForNames(const QStringList &names)
 {
-    QDeadlineTimer deadline(30000);
-    while (connectionNames() != names && !deadline.hasExpired()) {
-        std::this_thread::yield();
-    }
-    return connectionNames() == names;
+    return ostrel::testsupport::waitUntil([&] { return connectionNames() == names; }, 30000);
 }
 
 class ThreadConnectionsTest : public ::testing::Test

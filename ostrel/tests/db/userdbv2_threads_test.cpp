@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDatabase>
@@ -24,6 +23,7 @@
 #include "db/userdbv2.h"
 #include "support/testapplication.h"
 #include "support/threadwarnings.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -136,10 +136,7 @@ TEST(UserDbThreads, MixedReadsAndWritesFromEightThreads)
         auto registry = ThreadConnections::registryLock();
         return QSqlDatabase::connectionNames();
     };
-    QDeadlineTimer deadline(30000);
-    while (connectionNames() != onlyOpener && !deadline.hasExpired()) {
-        std::this_thread::yield();
-    }
+    ostrel::testsupport::waitUntil([&] { return connectionNames() == onlyOpener; }, 30000);
     EXPECT_EQ(connectionNames(), onlyOpener);
 
     EXPECT_EQ(failures.load(), 0);

@@ -25,6 +25,7 @@
 #include "support/settingsfile.h"
 #include "support/testapplication.h"
 #include "tarvlog/captureappender.h"
+#include "testsupport/wait_qt.h"
 
 namespace {
 
@@ -45,18 +46,9 @@ QByteArray readAll(const QString &path)
 }
 
 // Waits on a condition with a deadline only a hang reaches.
-template <class Done>
-bool eventually(Done done)
+bool eventually(const std::function<bool()> &done)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return ostrel::testsupport::waitUntilPumping(done, std::chrono::seconds(60));
 }
 
 class FwUpgraderTest : public ::testing::Test

@@ -3,7 +3,6 @@
 // in while cells are bound, started, stopped, unbound and deleted.
 // Alarms reach the cells through queued calls: ASan/UBSan only.
 #include <QApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -179,9 +178,10 @@ TEST(LiveCellCamera, AlarmFloodWhileCellsComeAndGo)
     });
 
     HubRecorder hub;
+    // Each of the three ways a cell goes, fifteen times over, under the flood.
+    constexpr int kRounds = 45;
     int rounds = 0;
-    const QDeadlineTimer deadline(std::chrono::seconds(4));
-    while (!deadline.hasExpired() || rounds < 3) {
+    while (rounds < kRounds) {
         // The video library may not yet have taken down the last round's
         // thread set; a start on a set being taken down is its own matter.
         ASSERT_TRUE(waitUntilPumping(liveSetsGone, std::chrono::seconds(30)));

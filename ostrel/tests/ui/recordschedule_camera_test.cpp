@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "cameras/drevikcamerarig.h"
@@ -146,8 +148,10 @@ TEST(RecordCameraOnVolumes, DISABLED_RecordUntilKilled)
     ASSERT_TRUE(ostrel::testsupport::waitUntilPumping([&] { return fragmentsOf(open) >= 4; }, 60000));
     std::printf("%s\n", kReady);
     std::fflush(stdout);
-    // Ends only by the supervisor's SIGKILL.
-    EXPECT_TRUE(ostrel::testsupport::waitUntilPumping([] { return false; }, 120000));
+    // Ends only by the supervisor's SIGKILL; a supervisor gone without it
+    // ends the wait.
+    const pid_t supervisor = getppid();
+    EXPECT_TRUE(ostrel::testsupport::waitUntilPumping([&] { return getppid() != supervisor; }, 120000));
 }
 
 bool probesClean(const QString &path, bool countFrames)

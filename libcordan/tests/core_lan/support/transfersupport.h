@@ -37,6 +37,7 @@ struct CountedClock {
         DrevikTransferClock c;
         auto scale = pauseScale;
         c.sleep = [scale](int ms) {
+            // pacing: the operation's own pauses between its requests, shortened
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, ms / std::max(1, scale->load()))));
         };
         auto t = tick;
