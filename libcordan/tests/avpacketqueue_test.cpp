@@ -11,7 +11,7 @@
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "packetpeer/packetpeer.h"
-#include "support/threadstate.h"
+#include "testsupport/thread_state.h"
 #include "testsupport/wait.h"
 
 extern "C" {
@@ -128,12 +128,12 @@ TEST(AVPacketQueue, WaitingReaderIsWoken) {
     std::atomic<bool> gotNull{false};
     std::atomic<pid_t> readerTid{0};
     std::thread reader([&] {
-        readerTid = cordan_test::systemThreadId();
+        readerTid = ostrel::testsupport::systemThreadId();
         AVPacket* p = reinterpret_cast<AVPacket*>(0x1);
         result = q.pop(p, -1);  // no time limit
         gotNull = (p == nullptr);
     });
-    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return cordan_test::isAsleep(readerTid); }));
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return ostrel::testsupport::isAsleep(readerTid); }));
     EXPECT_EQ(result.load(), 99);  // still waiting
     const auto pushed = Clock::now();
     ASSERT_EQ(q.push(nullptr), 0);
@@ -216,11 +216,11 @@ TEST(CountingSemaphore, MaximumTimeoutAndClose) {
     s.acquire(0);
     std::atomic<pid_t> waiter{0};
     std::thread t([&] {
-        waiter = cordan_test::systemThreadId();
+        waiter = ostrel::testsupport::systemThreadId();
         waited = s.acquire(-1);
     });
     // Closed while the acquire waits.
-    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return cordan_test::isAsleep(waiter); }));
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return ostrel::testsupport::isAsleep(waiter); }));
     s.close();
     t.join();
     EXPECT_EQ(waited.load(), CountingSemaphore::Closed);

@@ -27,7 +27,7 @@ extern "C" {
 #include "core_base/avpacketqueue.h"
 #include "core_base/wyvavpacket.h"
 #include "support/stubdevice.h"
-#include "support/threadstate.h"
+#include "testsupport/thread_state.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -343,13 +343,13 @@ TEST(DeviceAbstract, WakeUpReleasesABlockedReaderAndAddsNothingToAFullQueue) {
     std::atomic<bool> nullPacket{false};
     std::atomic<pid_t> readerTid{0};
     std::thread reader([&] {
-        readerTid = cordan_test::systemThreadId();
+        readerTid = ostrel::testsupport::systemThreadId();
         AVPacket* p = reinterpret_cast<AVPacket*>(0x1);
         result = d->readLiveFrame(0, 1, p, -1);
         nullPacket = p == nullptr;
     });
     // Blocked in the read.
-    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return cordan_test::isAsleep(readerTid); }));
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return ostrel::testsupport::isAsleep(readerTid); }));
     EXPECT_EQ(result.load(), -100);
     const auto woken = Clock::now();
     EXPECT_EQ(d->wakeReadLiveFrameWait(0, 1), Success);

@@ -14,7 +14,7 @@
 #include "mirv_common.h"
 #include "msg_reply_support.h"
 #include "testsupport/wait.h"
-#include "thread_state.h"
+#include "testsupport/thread_state.h"
 #include "utl_log.h"
 
 using drevik_test::LogCapture;
@@ -206,10 +206,10 @@ TEST_F(Waiters, ReplyFromAnotherThreadWakesTheRequester) {
     mirv_msg_userdata_s* w = mirv_msg_userdata_new(nullptr, buf, &len);
     ASSERT_NE(w, nullptr);
     const uint64_t token = mirv_msg_userdata_token(w);
-    const pid_t requester = drevik_test::currentThreadId();
+    const pid_t requester = ostrel::testsupport::systemThreadId();
     std::thread transport([token, requester] {
         // The reply comes once the requester sleeps in its wait.
-        ostrel::testsupport::waitUntil([&] { return drevik_test::threadSleeps(requester); });
+        ostrel::testsupport::waitUntil([&] { return ostrel::testsupport::isAsleep(requester); });
         const mirv_msg_head_s reply = replyHead(token, 100, 4);
         mirv_msg_userdata_signal(token, &reply, reinterpret_cast<const uint8_t*>("pong"), 4);
     });

@@ -9,7 +9,7 @@
 
 #include "system/rwlock.h"
 #include "testsupport/wait.h"
-#include "thread_state.h"
+#include "testsupport/thread_state.h"
 
 namespace {
 
@@ -53,13 +53,13 @@ TEST(RwLock, WaitingWriterDoesNotHoldBackLaterReaders) {
     std::atomic<bool> writerIn{false};
     std::atomic<pid_t> writerId{0};
     std::thread writer([&] {
-        writerId = drevik_test::currentThreadId();
+        writerId = ostrel::testsupport::systemThreadId();
         rwlock_wrlock(&l);
         writerIn = true;
         rwlock_wrunlock(&l);
     });
     // The writer waits on the lock before the readers come.
-    ostrel::testsupport::waitUntil([&] { return writerId != 0 && drevik_test::threadSleeps(writerId); });
+    ostrel::testsupport::waitUntil([&] { return writerId != 0 && ostrel::testsupport::isAsleep(writerId); });
     EXPECT_FALSE(writerIn);
 
     // Readers keep arriving while the writer waits; each gets in at once.

@@ -24,7 +24,7 @@
 #include "helper/quihelper.h"
 #include "support/testapplication.h"
 #include "support/testvideothread.h"
-#include "support/threadstate.h"
+#include "testsupport/thread_state.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -456,7 +456,7 @@ TEST(AbstractVideoThread, CheckCameraUrlSplitsNameSizeAndNumber) {
 // `waiter`, when given, gets the system id of the thread that runs it.
 bool checkOpenReturns(TestVideoThread& t, std::atomic<pid_t>* waiter = nullptr) {
     auto done = std::async(std::launch::async, [&t, waiter] {
-        if (waiter) *waiter = meltra_test::systemThreadId();
+        if (waiter) *waiter = ostrel::testsupport::systemThreadId();
         t.checkOpen();
     });
     const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
@@ -487,7 +487,7 @@ TEST(AbstractVideoThread, CheckOpenWaitsInStepsForTheOpenFlag) {
         std::atomic<pid_t> waiter{0};
         std::thread opener([&t, &waiter] {
             // Opened once checkOpen waits: its thread asleep.
-            ostrel::testsupport::waitUntil([&] { return meltra_test::isAsleep(waiter); }, std::chrono::seconds(30));
+            ostrel::testsupport::waitUntil([&] { return ostrel::testsupport::isAsleep(waiter); }, std::chrono::seconds(30));
             t.openFlag() = true;
             t.wakeLoop();
         });

@@ -13,7 +13,7 @@
 #include "core_video/ffmpegvideothread.h"
 #include "rtsp_peer_process.h"
 #include "support/testapplication.h"
-#include "support/threadstate.h"
+#include "testsupport/thread_state.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -30,7 +30,7 @@ public:
 
     // Called on the thread after every read.
     int getLatestRecordCodec(WyvVideoEncPara& video, WyvAudioEncPara& audio) override {
-        tid = meltra_test::systemThreadId();
+        tid = ostrel::testsupport::systemThreadId();
         ++reads;
         return FFmpegVideoThread::getLatestRecordCodec(video, audio);
     }
@@ -64,7 +64,7 @@ TEST(FFmpegVideoThreadStop, StopFromAnotherThreadEndsTheReads) {
                         const int reads = t.reads;
                         const bool noneEnded = reads == readsSeen;
                         readsSeen = reads;
-                        return noneEnded && t.inRead() && meltra_test::isAsleep(t.tid);
+                        return noneEnded && t.inRead() && ostrel::testsupport::isAsleep(t.tid);
                     },
                     std::chrono::seconds(60), std::chrono::milliseconds(20));
             }

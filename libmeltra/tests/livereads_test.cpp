@@ -102,7 +102,7 @@ TEST(LiveReads, StopReturnsABlockedReadAtOnceAndDoesNothingOnAStoppedThread) {
     thread.play();
     // Asleep in the read's wait of an hour.
     ASSERT_TRUE(ostrel::testsupport::waitUntil(
-        [&] { return thread.reads >= 1 && meltra_test::isAsleep(thread.readerTid); }, std::chrono::seconds(60)));
+        [&] { return thread.reads >= 1 && ostrel::testsupport::isAsleep(thread.readerTid); }, std::chrono::seconds(60)));
     thread.stop();
     // Ending at all shows the read was woken; the wake-up entry is never
     // missed, so a stop before the wait began ends it just as well.

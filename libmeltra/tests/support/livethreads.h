@@ -20,7 +20,7 @@ extern "C" {
 #include "core_facade/wyvnetdevice.h"
 #include "core_live/devicelivethread.h"
 #include "scripted_device/scripteddevice.h"
-#include "support/threadstate.h"
+#include "testsupport/thread_state.h"
 
 namespace meltra_test {
 
@@ -79,11 +79,11 @@ public:
     std::atomic<int> reads{0};
     std::atomic<int> recorded{0};
     std::atomic<int> polls{0};
-    // The system id of the thread that reads (see support/threadstate.h).
+    // The system id of the thread that reads (see testsupport/thread_state.h).
     std::atomic<pid_t> readerTid{0};
 
     int readFrame(AVPacket*& packet, int timeoutMs) override {
-        readerTid = systemThreadId();
+        readerTid = ostrel::testsupport::systemThreadId();
         const int k = ++reads;
         if (beforeRead) beforeRead(k);
         return Live::readFrame(packet, timeoutMs);

@@ -1,7 +1,9 @@
 #pragma once
+
 // The scheduler's view of a thread of this process, for tests that act while
-// another thread is blocked in a read or a wait: the thread's system id, and
-// whether it is asleep right now.
+// another thread is blocked in a read, a wait or a lock: the thread's system
+// id, and whether it is asleep right now (waited for with waitUntil).
+
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -9,13 +11,13 @@
 #include <fstream>
 #include <string>
 
-namespace cordan_test {
+namespace ostrel::testsupport {
 
 // The calling thread's system id.
 inline pid_t systemThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-// Whether thread `tid` of this process is asleep (blocked on a wait, a read
-// or a lock); false for 0 and for a thread that has ended.
+// Whether thread `tid` of this process is asleep; false for 0 and for a
+// thread that has ended.
 inline bool isAsleep(pid_t tid) {
     if (tid <= 0) return false;
     std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
@@ -27,4 +29,4 @@ inline bool isAsleep(pid_t tid) {
     return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
 }
 
-}  // namespace cordan_test
+} // namespace ostrel::testsupport
