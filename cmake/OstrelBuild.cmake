@@ -295,6 +295,18 @@ function(ostrel_ctest_labels_of src out)
   set(${out} "${labels}" PARENT_SCOPE)
 endfunction()
 
+# ostrel_ctest_shards_of(src out): the number of ctest shards a source asks
+# for in a first-lines marker "// ctest-shards: n" (1 without one): a long
+# program of independent cases then runs in n processes side by side.
+function(ostrel_ctest_shards_of src out)
+  file(STRINGS ${src} marker REGEX "^// ctest-shards:" LIMIT_COUNT 1)
+  set(shards 1)
+  if(marker)
+    string(REGEX REPLACE "^// ctest-shards:[ ]*([0-9]+).*" "\\1" shards "${marker}")
+  endif()
+  set(${out} ${shards} PARENT_SCOPE)
+endfunction()
+
 # ostrel_add_fuzz_target(NAME name SOURCES ... [LIBS ...] [CORPUS dir] [RUNS n] [MAXLEN n] [LABELS ...])
 # The sources define LLVMFuzzerTestOneInput. In the normal build the target is
 # linked with our replay driver (seed corpus + seeded random/mutated inputs) and

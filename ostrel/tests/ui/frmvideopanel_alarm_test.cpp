@@ -1,3 +1,4 @@
+// ctest-shards: 3
 // The grid panel's alarm popups: counts per device in serial order, one
 // popped-up cell at a time, the paused patrol, and every way the popups end.
 #include "frmvideopanel_testing.h"

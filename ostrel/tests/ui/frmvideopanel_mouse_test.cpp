@@ -1,3 +1,4 @@
+// ctest-shards: 3
 // Mouse work on the live grid with QTest: dragging cells onto each other and
 // out of the view, selection and focus, drops from the device tree, and
 // enlarging a cell with a double-click.

@@ -1,3 +1,4 @@
+// ctest-shards: 3
 // The grid panel's patrol: pages of the patrol list at the stored interval,
 // the wrap, the 64-device limit, stopping with the stored state, and the
 // list's upkeep while devices and groups change.

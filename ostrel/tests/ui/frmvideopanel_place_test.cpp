@@ -1,3 +1,4 @@
+// ctest-shards: 3
 // Which cell of the live grid shows which device: the three placement
 // methods, opening refusals, removal with its stored state, swaps and moving
 // a cell out of use.

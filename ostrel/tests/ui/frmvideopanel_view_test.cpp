@@ -1,3 +1,4 @@
+// ctest-shards: 3
 // The live grid's reactions to protocol changes, reconnects, minimising,
 // full screen and closing, the audio owner, and a 16-cell page of scripted
 // streams grabbed on Xvfb and checked by its pixels.

@@ -1,3 +1,4 @@
+// ctest-shards: 3
 // The live grid's tool bar: layout keys, full screen, the display mode kept
 // in the database file, stopping everything, starting and stopping the
 // patrol, the group list and the page label, with the panel listening.
