@@ -379,11 +379,15 @@ bool LiveVideoWidget::isStreamExceedMax() const {
 
 // ---- snapshot, audio, talk ----
 
-void LiveVideoWidget::snap(const QString& path, bool preview) {
+bool LiveVideoWidget::snap(const QString& path, bool preview) {
     AbstractVideoThread* thread = shownThread();
-    if (!thread) return;
+    if (!thread) {
+        MELTRA_WARNING(kTag) << QStringLiteral("snapshot of channel %1 refused: no stream shown").arg(channel);
+        return false;
+    }
     thread->snap(RecordFileLayout::liveSnapName(path, channel));
     thread->setSnapPreview(preview);
+    return true;
 }
 
 void LiveVideoWidget::startAudioThread() {

@@ -53,7 +53,7 @@ public:
     void stopAudioThread() override;
 
 public slots:
-    void snap(const QString& path = QString(), bool preview = false) override;
+    bool snap(const QString& path = QString(), bool preview = false) override;
     void talkStart() override;
     void talkStop() override;
     void started() override;

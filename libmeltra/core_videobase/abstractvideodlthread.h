@@ -84,7 +84,7 @@ protected:
     void setWriter(const QSharedPointer<DownloadWriter>& writer);
 
     bool saveAudio = false;
-    int saveInterval = -1;
+    std::atomic<int> saveInterval{-1};  // set by the owner while a run may read it
     int readTimeout = 300;
     QString savePath;
     QString saveFolder;

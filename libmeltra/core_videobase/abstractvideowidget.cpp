@@ -66,7 +66,7 @@ void AbstractVideoWidget::stopAudioThread() {
     if (audioThread) audioThread->stop();
 }
 
-void AbstractVideoWidget::snap(const QString&, bool) {}
+bool AbstractVideoWidget::snap(const QString&, bool) { return false; }
 
 void AbstractVideoWidget::setSaveInterval(int sec) {
     if (recordThread) recordThread->setSaveInterval(AbstractVideoThread::MANUAL_RECORD, sec);

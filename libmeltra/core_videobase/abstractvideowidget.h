@@ -137,7 +137,9 @@ public slots:
     void setImage(const QImage& image);
     void clear();
     void setPalettex(bool enabled);
-    virtual void snap(const QString& path = QString(), bool preview = false);
+    // False, with a log line, when there is no stream to take the picture
+    // from: the caller reports the failure instead of waiting for a picture.
+    virtual bool snap(const QString& path = QString(), bool preview = false);
     virtual void setSaveInterval(int sec);
     virtual void recordStart(const QString& path);
     virtual void recordStop();

@@ -94,13 +94,9 @@ QString downloadFileName(const QString& folder, qint64 startStamp) {
     return QStringLiteral("%1/%2.mp4").arg(folder, streamStamp(startStamp));
 }
 
-QString downloadFinalName(const QString& folder, const QDateTime& requestedStart, qint64 startStamp, qint64 endStamp,
-                          unsigned channel) {
-    const StampFields start = fieldsOf(startStamp);
-    const StampFields end = fieldsOf(endStamp);
-    const QTime startTime = start.time > end.time ? QTime(0, 0) : start.time;
-    const QString startText = dateText(requestedStart.date()) + QLatin1Char('T') + timeText(startTime);
-    return QStringLiteral("%1/%2_%3_%4.mp4").arg(folder, startText, streamStamp(endStamp), QString::number(channel));
+QString downloadFinalName(const QString& folder, qint64 startStamp, qint64 endStamp, unsigned channel) {
+    return QStringLiteral("%1/%2_%3_%4.mp4")
+        .arg(folder, streamStamp(startStamp), streamStamp(endStamp), QString::number(channel));
 }
 
 QString defaultSnapPath() { return QStringLiteral("snap"); }

@@ -31,11 +31,9 @@ MELTRA_EXPORT QString finalRecordName(const QString& fileName, int channel);
 MELTRA_EXPORT QString downloadFolder(const QString& savePath);
 // Working file of a download: "<folder>/<start stamp>.mp4".
 MELTRA_EXPORT QString downloadFileName(const QString& folder, qint64 startStamp);
-// Final name "<folder>/<start>_<end>_<channel>.mp4": the start joins the date
-// of the requested start with the start stamp's time of day, which becomes
-// 00:00:00 when the file crosses midnight; the end is the end stamp.
-MELTRA_EXPORT QString downloadFinalName(const QString& folder, const QDateTime& requestedStart, qint64 startStamp,
-                                        qint64 endStamp, unsigned channel);
+// Final name "<folder>/<start>_<end>_<channel>.mp4" from the stamps of the
+// file's own first and last frames, each with its own date.
+MELTRA_EXPORT QString downloadFinalName(const QString& folder, qint64 startStamp, qint64 endStamp, unsigned channel);
 
 // The folder a snapshot requested with an empty path goes to, relative to
 // the application folder (the widgets' class-wide default snapshot folder).

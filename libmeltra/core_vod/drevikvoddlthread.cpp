@@ -136,6 +136,7 @@ bool DrevikVodDLThread::openFile(int64_t stamp) {
     splitVodSdp(sdp_, video, audio);
     if (!sdp_.videoEnable || !Mp4Output::isVCodecUsable(video)) return false;
     fileStartPts = stamp;
+    fileEndPts_ = stamp;
     fileName_ = RecordFileLayout::downloadFileName(saveFolder, stamp);
     if (!(saveAudio && sdp_.audioEnable)) audio = WyvAudioEncPara{WyvCodecNone, 0, 0, 0};
     writer->setPara(video, audio, kWriterTimeoutMs);
@@ -164,8 +165,9 @@ int DrevikVodDLThread::handleSaveMP4(AVPacket* pkt) {
         if (t != 0) lastVideoPts = t;
     }
     if (h.kind == 0) {
+        const int interval = saveInterval.load();
         if (writer->isRunning() &&
-            (isCodecChanged() || (saveInterval > 0 && stampGap(lastVideoPts, fileStartPts) > int64_t(saveInterval) * 1000))) {
+            (isCodecChanged() || (interval > 0 && stampGap(lastVideoPts, fileStartPts) > int64_t(interval) * 1000))) {
             writer->stop();
             renameSaveFile();
         }
@@ -173,7 +175,7 @@ int DrevikVodDLThread::handleSaveMP4(AVPacket* pkt) {
         // it end "done" with nothing on disk.
         if (!writer->isRunning() && !openFile(t)) return -1;
     }
-    if (writer->isRunning() && (video || saveAudio)) offerToWriter(pkt);
+    if (writer->isRunning() && (video || saveAudio) && offerToWriter(pkt) && video && t != 0) fileEndPts_ = t;
     return 0;
 }
 
@@ -181,6 +183,6 @@ QString DrevikVodDLThread::ptsToString(qint64 stamp) { return RecordFileLayout::
 
 void DrevikVodDLThread::renameSaveFile() {
     const QString finalName =
-        RecordFileLayout::downloadFinalName(saveFolder, startTime, fileStartPts, lastVideoPts, channel_);
+        RecordFileLayout::downloadFinalName(saveFolder, fileStartPts, fileEndPts_, channel_);
     RecordFileLayout::replaceWithFinal(fileName_, finalName);
 }

@@ -54,5 +54,8 @@ private:
     unsigned channel_ = 0;
     VodSdp sdp_;
     QString fileName_;
+    // The last video stamp written into the current file: its end stamp. The
+    // key frame that splits belongs to the next file.
+    int64_t fileEndPts_ = 0;
     FrameHeaderGate gate_;
 };

@@ -63,12 +63,16 @@ bool VodWidget::isReadStreamTimeout() const {
     return thread == nullptr || thread->isReadTimeout();
 }
 
-void VodWidget::snap(const QString& path, bool preview) {
+bool VodWidget::snap(const QString& path, bool preview) {
     AbstractVideoThread* thread = currentThread();
-    if (!thread) return;
+    if (!thread) {
+        MELTRA_WARNING(tag) << QStringLiteral("snapshot of channel %1 refused: no stream").arg(channel);
+        return false;
+    }
     // The preview switch first: the next picture may be taken at once.
     thread->setSnapPreview(preview);
     thread->snap(RecordFileLayout::vodSnapName(path, channel));
+    return true;
 }
 
 void VodWidget::snap(const QString& path) { snap(path, false); }

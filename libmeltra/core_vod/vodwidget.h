@@ -34,7 +34,7 @@ public:
 public slots:
     // "<path>/<day>/tfcard/<time>_<channel>.jpg" from the next picture;
     // nothing without a thread.
-    void snap(const QString& path, bool preview) override;
+    bool snap(const QString& path, bool preview) override;
     void snap(const QString& path);
     void snap();
 

@@ -152,6 +152,19 @@ TEST_F(LiveWidgetTest, RefusalsAndCallsOutOfOrder) {
     EXPECT_FALSE(w.init(rig.facade, 0, 0));
     EXPECT_EQ(log->count(QStringLiteral(":0)"), Logger::Error), 1);
     EXPECT_FALSE(w.start()) << "still not initialised";
+    // No stream shown: a snapshot is refused with a line, not left to a
+    // picture that never comes.
+    {
+        QTemporaryDir shots;
+        ASSERT_TRUE(shots.isValid());
+        QSignalSpy snaps(&w, &AbstractVideoWidget::snapImage);
+        EXPECT_FALSE(w.snap(shots.path(), true));
+        EXPECT_EQ(log->count(QStringLiteral("(lvvdwgt) snapshot of channel 0 refused: no stream shown"),
+                             Logger::Warning),
+                  1);
+        EXPECT_TRUE(QDir(shots.path()).isEmpty());
+        EXPECT_EQ(snaps.count(), 0);
+    }
     // Neither a query nor talk needs a started widget.
     EXPECT_FALSE(w.isOpenStreamTimeout());
     EXPECT_TRUE(w.isReadStreamTimeout());
@@ -334,7 +347,7 @@ TEST_F(LiveWidgetTest, SnapshotAndThePaintedPicture) {
     }
 
     // The picture comes back as a signal only when asked for a preview.
-    w.snap(dir.path(), true);
+    EXPECT_TRUE(w.snap(dir.path(), true));
     ASSERT_TRUE(serveUntil([&] { return snaps.count() == 1; }));
     const QString name = snaps.at(0).at(1).toString();
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

@@ -88,21 +88,22 @@ TEST(RecordFileLayout, PlaybackRecordingsGoToTfcardVod) {
 TEST(RecordFileLayout, DownloadNamesComeFromTheStreamStamps) {
     struct Row {
         const char* name;
-        QDateTime requestedStart;
         qint64 start, end;
         unsigned channel;
         const char* working;
         const char* final;
     };
     const Row rows[] = {
-        {"crosses midnight", local(2024, 3, 9, 23, 0, 0), utcMs(2024, 3, 9, 23, 59, 50), utcMs(2024, 3, 10, 0, 0, 20),
-         3, "20240309T235950.mp4", "20240309T000000_20240310T000020_3.mp4"},
-        {"requested date with the stamp's time", local(2024, 5, 1, 8, 0, 0), utcMs(2024, 3, 9, 10, 11, 12),
-         utcMs(2024, 3, 9, 10, 20, 0), 1, "20240309T101112.mp4", "20240501T101112_20240309T102000_1.mp4"},
-        {"no video stamp yet", local(2024, 5, 1, 8, 0, 0), utcMs(2024, 3, 9, 10, 11, 12), 0, 0,
-         "20240309T101112.mp4", "20240501T000000_19700101T000000_0.mp4"},
-        {"equal times", local(2024, 5, 1, 8, 0, 0), utcMs(2024, 3, 9, 10, 11, 12), utcMs(2024, 3, 9, 10, 11, 12),
-         4294967295u, "20240309T101112.mp4", "20240501T101112_20240309T101112_4294967295.mp4"},
+        {"crosses midnight", utcMs(2024, 3, 9, 23, 59, 50), utcMs(2024, 3, 10, 0, 0, 20), 3, "20240309T235950.mp4",
+         "20240309T235950_20240310T000020_3.mp4"},
+        {"starts after midnight", utcMs(2024, 3, 10, 0, 0, 21), utcMs(2024, 3, 10, 0, 5, 0), 3, "20240310T000021.mp4",
+         "20240310T000021_20240310T000500_3.mp4"},
+        {"a whole day", utcMs(2024, 3, 9, 10, 11, 12), utcMs(2024, 3, 10, 10, 20, 0), 1, "20240309T101112.mp4",
+         "20240309T101112_20240310T102000_1.mp4"},
+        {"no video stamp yet", utcMs(2024, 3, 9, 10, 11, 12), 0, 0, "20240309T101112.mp4",
+         "20240309T101112_19700101T000000_0.mp4"},
+        {"equal times", utcMs(2024, 3, 9, 10, 11, 12), utcMs(2024, 3, 9, 10, 11, 12), 4294967295u,
+         "20240309T101112.mp4", "20240309T101112_20240309T101112_4294967295.mp4"},
     };
     ScopedClock clock(local(2024, 3, 9, 23, 50, 0));
     const QString folder = L::downloadFolder("/rec");
@@ -111,7 +112,7 @@ TEST(RecordFileLayout, DownloadNamesComeFromTheStreamStamps) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(L::downloadFileName(folder, row.start), folder + "/" + row.working);
-        EXPECT_EQ(L::downloadFinalName(folder, row.requestedStart, row.start, row.end, row.channel),
+        EXPECT_EQ(L::downloadFinalName(folder, row.start, row.end, row.channel),
                   folder + "/" + row.final);
     }
 }
@@ -125,7 +126,7 @@ TEST(RecordFileLayout, StreamStampsOfAnyValueGiveText) {
         const QString s = L::streamStamp(v);
         EXPECT_TRUE(s.contains('T'));
         EXPECT_EQ(s.size() - s.indexOf('T'), 7);
-        EXPECT_FALSE(L::downloadFinalName("/d", QDateTime(), v, ~v, 0).isEmpty());
+        EXPECT_FALSE(L::downloadFinalName("/d", v, ~v, 0).isEmpty());
     }
 }
 

@@ -1,6 +1,6 @@
 // Texts and stamps from configuration and devices: camera texts, size texts
 // and the download names built from any 64-bit frame stamps. Input: three
-// 64-bit stamps (file start, end, requested start), a channel, then the text.
+// 64-bit stamps (file start, end, one unused), a channel, then the text.
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QRegularExpression sizeText(QStringLiteral("^-?\\d+x-?\\d+$"));
     const int64_t start = take64(data, size);
     const int64_t end = take64(data, size);
-    const int64_t requested = take64(data, size);
+    (void)take64(data, size);  // a requested start: kept so the corpus keeps its layout
     const unsigned channel = static_cast<unsigned>(take64(data, size));
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString folder = RecordFileLayout::downloadFolder(QStringLiteral("/rec"));
     const QString working = RecordFileLayout::downloadFileName(folder, start);
     check(working.startsWith(folder + QLatin1Char('/')) && working.endsWith(QLatin1String(".mp4")));
-    const QDateTime requestedStart = QDateTime::fromMSecsSinceEpoch(requested, Qt::UTC);
-    const QString final = RecordFileLayout::downloadFinalName(folder, requestedStart, start, end, channel);
+    const QString final = RecordFileLayout::downloadFinalName(folder, start, end, channel);
     check(final.startsWith(folder + QLatin1Char('/')));
     check(final.endsWith(QStringLiteral("_%1.mp4").arg(channel)));
     check(RecordFileLayout::streamStamp(end).contains(QLatin1Char('T')));

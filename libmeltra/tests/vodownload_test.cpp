@@ -143,14 +143,22 @@ TEST(VodDownload, FilesSplitOnAKeyFrameByIntervalSizeAndFileId) {
          false,
          false,
          {50, 25},
-         // A file ends at the latest picture seen: the key frame that ends it.
-         {"20240309T100000_20240309T100100_0.mp4", "20240309T100100_20240309T100101_0.mp4"}},
+         // A file ends at its own last picture; the key frame that ends it
+         // starts the next one.
+         {"20240309T100000_20240309T100030_0.mp4", "20240309T100100_20240309T100101_0.mp4"}},
+        {"split across midnight: each file has its own dates",
+         60,
+         {50340000, 50370000, 50400500},
+         false,
+         false,
+         {50, 25},
+         {"20240309T235900_20240309T235930_0.mp4", "20240310T000000_20240310T000001_0.mp4"}},
         {"60 s exactly does not", 60, {0, 30000, 60000}, false, false, {75},
          {"20240309T100000_20240309T100100_0.mp4"}},
         {"a new size", 0, {0, 1000, 2000}, true, false, {50, 25},
-         {"20240309T100000_20240309T100002_0.mp4", "20240309T100002_20240309T100002_0.mp4"}},
+         {"20240309T100000_20240309T100001_0.mp4", "20240309T100002_20240309T100002_0.mp4"}},
         {"a new file id", 0, {0, 1000, 2000}, false, true, {25, 50},
-         {"20240309T100000_20240309T100001_0.mp4", "20240309T100001_20240309T100002_0.mp4"}},
+         {"20240309T100000_20240309T100000_0.mp4", "20240309T100001_20240309T100002_0.mp4"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -326,7 +334,7 @@ TEST(VodDownload, AReadTimeOutOrAFailedReadFinishesFalse) {
     }
 }
 
-TEST(VodDownload, AFileAcrossMidnightStartsAtMidnightOfTheRequestedDay) {
+TEST(VodDownload, AFileAcrossMidnightKeepsItsOwnStartAndEnd) {
     VodRig rig;
     rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 160, 120));
     // 23:59:59 UTC on to 00:00:01 of the next day.
@@ -336,7 +344,7 @@ TEST(VodDownload, AFileAcrossMidnightStartsAtMidnightOfTheRequestedDay) {
     meltra_test::pushVodEnd(*rig.device, Queue::Download);
     Download dl(rig);
     EXPECT_EQ(dl.runToEnd().finishes, std::vector<bool>{true});
-    EXPECT_EQ(dl.names(), QStringList{"20240309T000000_20240310T000001_0.mp4"});
+    EXPECT_EQ(dl.names(), QStringList{"20240309T235959_20240310T000001_0.mp4"});
 }
 
 TEST(VodDownload, OneRunAtATimeAndTheThreadRunsAgainOnceEnded) {

@@ -1,7 +1,8 @@
 // ctest-labels: tsan
 // stopDL from a thread of its own while a feeder keeps the download's queue
 // full: the download finishes false at once, its file is closed, named and
-// readable, and every thread meets through std primitives.
+// readable, and every thread meets through std primitives. The split
+// interval changed by the owner while the download runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -71,6 +72,51 @@ TEST(VodDownloadStop, AStopFromAnotherThreadWhilePacketsFlowEndsTheDownload) {
         EXPECT_LE(m.video()->packets, rig.device->downloadReads(0));
         EXPECT_TRUE(m.video()->startsWithKey);
     }
+}
+
+// The owner moves the split interval while the thread splits by it: every
+// picture lands in exactly one file, whichever interval each key frame saw.
+TEST(VodDownloadStop, TheSplitIntervalChangesWhileTheDownloadRuns) {
+    const std::vector<fake_media::Bytes> video = fake_media::makeH264Frames(50, 64, 48, 10);
+    const std::vector<fake_media::Bytes> none;
+    std::vector<LiveFrame> frames = meltra_test::liveFrames(fake_media::VideoCodec::H264, video, 64, 48, none, 3,
+                                                            1709978400000);
+    // 400 ms apart: key frames every 4 s.
+    for (size_t i = 0; i < frames.size(); ++i) frames[i].timestamp = 1709978400000 + 400 * static_cast<int64_t>(i);
+    meltra_test::VodRig rig;
+    rig.device->setDownloadSdp(0, meltra_test::vodSdpOf(WyvCodecH264, 64, 48));
+    meltra_test::pushVodFrames(*rig.device, Queue::Download, frames);
+    meltra_test::pushVodEnd(*rig.device, Queue::Download);
+    meltra_test::RecordFolder folder;
+    DrevikVodDLThread download;
+    meltra_test::DownloadSignals events(download);
+    ASSERT_TRUE(download.bindDevice(rig.facade, 0));
+    download.setSavePath(folder.file("dl"));
+    download.setReadTimeout(30000);
+
+    std::atomic<bool> finished{false};
+    std::thread owner([&] {
+        for (int i = 0; !finished; ++i) download.setSaveInterval(i % 2 == 0 ? 1 : 1000);
+    });
+    download.startDL();
+    const bool ended = events.waitForFinish();
+    finished = true;
+    owner.join();
+    download.stopDL();
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(events.seen().finishes, std::vector<bool>{true});
+    const QStringList files = meltra_test::mp4FilesUnder(folder.file(QString()));
+    ASSERT_GE(files.size(), 1);
+    ASSERT_LE(files.size(), 5);  // at most one file per key frame
+    int packets = 0;
+    for (const QString& file : files) {
+        const fake_media::Mp4Report m = fake_media::checkMp4(file.toStdString());
+        ASSERT_TRUE(m.opened && m.video()) << m.error;
+        EXPECT_TRUE(m.video()->startsWithKey) << file.toStdString();
+        packets += m.video()->packets;
+    }
+    EXPECT_EQ(packets, 50);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QStorageInfo>
 
+#include "mountpoint.h"
+
 #include <atomic>
 #include <limits>
 #include <mutex>
@@ -68,5 +70,14 @@ quint32 DiskInfoHelper::getFreeSpaceMB(const QString &rootPath) const
 
 bool DiskInfoHelper::isDiskValid(const QString &rootPath) const
 {
-    return !rootPath.isEmpty() && QStorageInfo(rootPath).isValid();
+    if (rootPath.isEmpty() || !QStorageInfo(rootPath).isValid()) {
+        return false;
+    }
+#ifdef Q_OS_LINUX
+    // The folder of a volume that is not mounted belongs to the file system
+    // below it; recording there would fill a disk nobody chose.
+    return MountPoint::isMountPoint(rootPath);
+#else
+    return true;
+#endif
 }

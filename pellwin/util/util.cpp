@@ -37,7 +37,11 @@ Status CreateDir(const std::string& path) {
     std::string dir = path.substr(0, slash);
     if (dir.empty()) return Ok();
     struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return Ok();
+    if (::stat(dir.c_str(), &st) == 0) {
+        // A file in the folder's place would make every later write fail.
+        if (!S_ISDIR(st.st_mode)) return PathError("mkdir", dir, ENOTDIR);
+        return Ok();
+    }
     if (errno != ENOENT) return PathError("stat", dir, errno);
     return common::MakeDirs(dir, 0777);
 }

@@ -9,7 +9,8 @@
 namespace pellwin::util {
 
 // Creates the part before the last '/' with missing parents (0777 under the
-// umask); a path without '/' has no directory part.
+// umask); a path without '/' has no directory part. Anything but a folder
+// (a link to one counts as one) in that place is an error.
 Status CreateDir(const std::string& path);
 // False only when the file system says the path does not exist.
 bool FileExists(const std::string& path);

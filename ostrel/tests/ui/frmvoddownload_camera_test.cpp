@@ -91,8 +91,7 @@ TEST(VodDownloadCamera, ARangeOfTheDayLandsInTheDevicesFolder)
     EXPECT_EQ(CameraApp::rig->downloadStarts(), 1u);
 
     const QString folder = RecordFileLayout::downloadFolder(folders.records + QStringLiteral("/127.0.0.1"));
-    const QString expected = RecordFileLayout::downloadFinalName(folder, QDateTime(today, QTime(0, 0)), begin * 1000,
-                                                                 begin * 1000 + 49 * 40, 0);
+    const QString expected = RecordFileLayout::downloadFinalName(folder, begin * 1000, begin * 1000 + 49 * 40, 0);
     const QStringList files = vodcell_test::filesBelow(folders.records);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(folders.records + QLatin1Char('/') + files.at(0), expected);
@@ -109,9 +108,9 @@ TEST(VodDownloadCamera, ARangeOfTheDayLandsInTheDevicesFolder)
 }
 
 // A range over midnight (UTC, as the file names are), split by the save
-// interval at the key frame of midnight: the second file starts on the next
-// day yet keeps the date of the range's start.
-TEST(VodDownloadCamera, ARangeOverMidnightNamesTheNextDaysFileWithTheFirstDay)
+// interval at the key frame of midnight: each file is named by its own first
+// and last frames, the first ending before midnight, the second on the next day.
+TEST(VodDownloadCamera, ARangeOverMidnightNamesEachFileByItsOwnFrames)
 {
     const QSharedPointer<WyvNetDevice> device = cameraDevice();
     ASSERT_TRUE(device);
@@ -140,11 +139,10 @@ TEST(VodDownloadCamera, ARangeOverMidnightNamesTheNextDaysFileWithTheFirstDay)
     const QString folder = RecordFileLayout::downloadFolder(savePath);
     const QStringList files = meltra_test::mp4FilesUnder(folders.records);
     ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(files.contains(folder + QStringLiteral("/%1T000000_%2T000001_0.mp4").arg(firstDay, nextDay)))
+    EXPECT_TRUE(files.contains(folder + QStringLiteral("/%1T235958_%1T235959_0.mp4").arg(firstDay)))
         << files.join(QLatin1Char(' ')).toStdString();
-    for (const QString &file : files) {
-        EXPECT_TRUE(file.startsWith(folder + QLatin1Char('/') + firstDay + QLatin1Char('T'))) << file.toStdString();
-    }
+    EXPECT_TRUE(files.contains(folder + QStringLiteral("/%1T000000_%1T000001_0.mp4").arg(nextDay)))
+        << files.join(QLatin1Char(' ')).toStdString();
     for (const QString &file : files) {
         const fake_media::Mp4Report report = fake_media::checkMp4(file.toStdString(), true);
         ASSERT_TRUE(report.opened && report.video()) << file.toStdString() << ": " << report.error;

@@ -146,8 +146,9 @@ TEST(RecordDevices, RecordConnectedDrevikDevicesOnly)
     runCase({QStringLiteral("c=4096M")}, "Record");
 }
 
-// A full disk under the override policy: the file being recorded is older
-// by name than every other, yet it is the next one that goes.
+// A full disk under the override policy that deleting its recordings
+// cannot bring to the threshold: the file being recorded is older by name
+// than every other, and neither it nor the other one goes.
 TEST(RecordDevicesOnVolumes, DISABLED_TheFileBeingRecordedSurvives)
 {
     Rig rig;
@@ -169,7 +170,8 @@ TEST(RecordDevicesOnVolumes, DISABLED_TheFileBeingRecordedSurvives)
 
     rig.worker->onTimerTimeout();
     EXPECT_TRUE(QFileInfo::exists(recording)) << recording.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_TRUE(QFileInfo::exists(later));
+    EXPECT_EQ(rig.logged(QStringLiteral("no record disk can be freed by deleting recordings")), 1);
     EXPECT_EQ(rig.logged(QStringLiteral("there is no record file to remvoe")), 1);
     EXPECT_EQ(rig.stopped.count(), 1);
     rig.worker->onStopSchedule();

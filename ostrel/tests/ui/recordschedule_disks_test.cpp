@@ -1,6 +1,8 @@
 // The recording worker's disk choice and clean-up, tick by tick, on tmpfs
 // volumes of exact sizes.
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -140,13 +142,22 @@ TEST(RecordDisksOnVolumes, DISABLED_Search)
     disks[e] = false;
     EXPECT_EQ(RecordDisks::findWithRoom(disks, d, 5120, &found), RecordDisks::Search::Found);
     EXPECT_EQ(found, c);
-    EXPECT_EQ(RecordDisks::findWithRoom(disks, f, 0, &found), RecordDisks::Search::NotListed);
+    // A current disk that is not listed starts the search at the first entry.
+    EXPECT_EQ(RecordDisks::findWithRoom(disks, f, 5120, &found), RecordDisks::Search::Found);
+    EXPECT_EQ(found, c);
+    // A folder on which nothing is mounted never has room, whatever the
+    // file system below it has.
+    const QString unmounted = volume(QStringLiteral("unmounted"));
+    ASSERT_TRUE(QDir().mkpath(unmounted));
+    EXPECT_EQ(RecordDisks::findWithRoom({{unmounted, true}}, unmounted, 0, &found), RecordDisks::Search::NotFound);
 
-    // A current disk that is not among the disks: "not find ", and no room.
+    // A current disk that is not among the disks is not recorded to: a
+    // warning, and the first enabled valid disk is taken instead.
     rig.use(Stop, {c, d, e}, f);
     rig.worker->onTimerTimeout();
-    EXPECT_EQ(rig.logged(QStringLiteral("not find ") + f), 1);
-    EXPECT_EQ(rig.logged(QStringLiteral("disk is full to stop record")), 1);
+    EXPECT_EQ(rig.logged(QStringLiteral("record disk is not an enabled disk of the list: ") + f), 1);
+    EXPECT_EQ(rig.logged(QStringLiteral("disk is full to stop record")), 0);
+    EXPECT_EQ(rig.curDisk(), c);
 
     // No current disk: the stop policy saves the first enabled valid one,
     // the override policy leaves it empty.
@@ -219,6 +230,107 @@ TEST(RecordDisksOnVolumes, DISABLED_CleanUp)
 TEST(RecordDisks, CleanUpStaysInTheTreeAndFreesTheOldestFirst)
 {
     runCase({QStringLiteral("c=3072M"), QStringLiteral("d=5122M"), QStringLiteral("outside=1M")}, "CleanUp");
+}
+
+// ---- the stored record's states under the override policy ----
+
+// Volumes: "full" holds one recording and has 3071 MiB free; "tight" holds
+// five 1 MiB recordings and 5117 MiB free, so deleting four gives it more
+// than 5120; "room" is empty with 5122 free; "other" is never listed and
+// holds the oldest recording of all; "gone" is not mounted.
+const QStringList kStateVolumes{QStringLiteral("full=3072M"), QStringLiteral("tight=5122M"),
+                                QStringLiteral("room=5122M"), QStringLiteral("other=3072M")};
+
+struct Recording {
+    const char *disk;
+    const char *rest;
+};
+
+const Recording kRecordings[] = {
+    {"other", "dev/2026-12-19/20261219T100000.mp4"}, {"full", "dev/2026-12-20/20261220T100000.mp4"},
+    {"tight", "dev/2026-12-21/20261221T100000.mp4"}, {"tight", "dev/2026-12-22/20261222T100000.mp4"},
+    {"tight", "dev/2026-12-23/20261223T100000.mp4"}, {"tight", "dev/2026-12-24/20261224T100000.mp4"},
+    {"tight", "dev/2026-12-25/20261225T100000.mp4"},
+};
+
+QString recordingPath(const Recording &r)
+{
+    return rec(QString::fromLatin1(r.disk), QString::fromLatin1(r.rest));
+}
+
+QString label(const Recording &r)
+{
+    return QString::fromLatin1(r.disk) + QLatin1Char('/') + QString::fromLatin1(r.rest).mid(12, 2);
+}
+
+struct StateRow {
+    const char *what;
+    QList<QPair<const char *, bool>> disks;
+    const char *cur;       // "" for an empty CurDisk
+    const char *expected;  // CurDisk after the tick
+    QSet<QString> deleted;  // labels: disk/day
+    bool stops;
+};
+
+TEST(RecordDisksOnVolumes, DISABLED_StoredStates)
+{
+    const QList<StateRow> rows{
+        {"CurDisk removed from the list and full, a listed disk has room: moves, deletes nothing",
+         {{"full", true}, {"room", true}}, "other", "room", {}, false},
+        {"CurDisk removed from the list, the first listed disk has room enough to record",
+         {{"tight", true}}, "other", "other", {}, false},
+        {"CurDisk empty, the first disk full, another with room: moves, deletes nothing",
+         {{"full", true}, {"room", true}}, "", "room", {}, false},
+        {"CurDisk disabled and full: the enabled disk is recorded to, nothing deleted",
+         {{"other", false}, {"tight", true}}, "other", "other", {}, false},
+        {"CurDisk full, no disk has room: the oldest files of the disk that can be freed, up to the threshold",
+         {{"full", true}, {"tight", true}}, "full", "tight", {"tight/21", "tight/22", "tight/23", "tight/24"}, false},
+        {"CurDisk full, no disk can be freed to the threshold: nothing deleted, the schedule stops",
+         {{"full", true}}, "full", "full", {}, true},
+        {"CurDisk not mounted, the only other disk full: nothing deleted, the schedule stops",
+         {{"full", true}, {"gone", true}}, "gone", "gone", {}, true},
+    };
+    for (const StateRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char *disk : {"full", "tight", "room", "other"}) {
+            ASSERT_TRUE(QDir(rec(QString::fromLatin1(disk), QString())).removeRecursively());
+        }
+        for (const Recording &r : kRecordings) {
+            ASSERT_TRUE(writeFile(recordingPath(r), MiB));
+        }
+        Rig rig;
+        QMap<QString, bool> disks;
+        for (const auto &disk : row.disks) {
+            disks[volume(QString::fromLatin1(disk.first))] = disk.second;
+        }
+        RecordSchedule schedule;
+        schedule.diskConfig.SavePolicyWhenFull = Override;
+        schedule.diskConfig.CurDisk = *row.cur ? volume(QString::fromLatin1(row.cur)) : QString();
+        schedule.diskConfig.Disks = disks;
+        schedule.timeConfig = recordtest::allDay();
+        AppData::setRecordSchedule(schedule);
+
+        rig.worker->onTimerTimeout();
+
+        const QString expected = *row.expected ? volume(QString::fromLatin1(row.expected)) : QString();
+        EXPECT_EQ(rig.curDisk(), expected);
+        QSet<QString> deleted;
+        for (const Recording &r : kRecordings) {
+            if (!exists(recordingPath(r))) {
+                deleted.insert(label(r));
+            }
+        }
+        EXPECT_EQ(deleted, row.deleted);
+        EXPECT_EQ(rig.stopped.count(), row.stops ? 1 : 0);
+        if (row.stops) {
+            EXPECT_EQ(rig.logged(QStringLiteral("there is no record file to remvoe")), 1);
+        }
+    }
+}
+
+TEST(RecordDisks, NoStoredStateDeletesOutsideTheListOrBeyondTheThreshold)
+{
+    runCase(kStateVolumes, "StoredStates");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/qtprinters.h"
 #include "testvolumes/testvolumes.h"
 #include "utils/diskinfohelper.h"
+#include "utils/mountpoint.h"
 
 namespace {
 
@@ -75,6 +76,59 @@ TEST(DiskInfoHelperOnVolumes, DISABLED_Measures)
 TEST(DiskInfoHelper, MeasuresTmpfsVolumes)
 {
     testvolumes::expectCasePasses(kVolumes, QStringLiteral("DiskInfoHelperOnVolumes.DISABLED_Measures"));
+}
+
+bool mount(const QString &folder)
+{
+    return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                       QStringLiteral("-o"), QStringLiteral("size=8M"),
+                                                       QStringLiteral("again"), folder}) == 0;
+}
+
+TEST(DiskInfoHelperOnVolumes, DISABLED_MountFolders)
+{
+    ASSERT_TRUE(testvolumes::inside());
+    DiskInfoHelper *disks = DiskInfoHelper::Instance();
+    const QString m = testvolumes::volume(QStringLiteral("m"));
+    // A folder inside a volume is no volume root, and neither is the base
+    // folder's own sub-folder that nothing is mounted on.
+    const QString inner = m + QStringLiteral("/inner");
+    const QString plain = testvolumes::volume(QStringLiteral("plain"));
+    ASSERT_TRUE(QDir().mkpath(inner));
+    ASSERT_TRUE(QDir().mkpath(plain));
+    EXPECT_TRUE(disks->isDiskValid(m));
+    EXPECT_TRUE(disks->isDiskValid(m + QLatin1Char('/')));
+    EXPECT_FALSE(disks->isDiskValid(inner));
+    EXPECT_FALSE(disks->isDiskValid(plain));
+    EXPECT_TRUE(disks->isDiskValid(QStringLiteral("/")));
+
+    // Unmounted, the folder stays on the file system below: not valid.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("umount"), {m}), 0);
+    ASSERT_TRUE(QDir(m).exists());
+    EXPECT_FALSE(disks->isDiskValid(m));
+    // Mounted again, it is.
+    ASSERT_TRUE(mount(m));
+    EXPECT_TRUE(disks->isDiskValid(m));
+
+    // A link to the volume root names the mount point itself.
+    const QString link = testvolumes::volume(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(m, link));
+    EXPECT_TRUE(disks->isDiskValid(link));
+}
+
+TEST(DiskInfoHelper, AnUnmountedMountFolderIsNotAVolume)
+{
+    testvolumes::expectCasePasses({QStringLiteral("m=8M")}, QStringLiteral("DiskInfoHelperOnVolumes.DISABLED_MountFolders"));
+}
+
+TEST(MountPoint, ReadsTheEscapedMountPointsOfMountinfo)
+{
+    const QByteArray table = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                             "40 22 0:35 / /media/usb\\040disk rw - vfat /dev/sdb1 rw\n"
+                             "41 22 0:36 / /a\\134b rw - tmpfs t rw\n"
+                             "short line\n";
+    EXPECT_EQ(MountPoint::mountPointsOf(table),
+              (QStringList{QStringLiteral("/"), QStringLiteral("/media/usb disk"), QStringLiteral("/a\\b")}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include "utils/diskinfohelper.h"
 
 namespace RecordDisks {
@@ -13,7 +15,9 @@ bool isUsable(const QString &disk)
 
 bool currentDisk(const RecordDiskConfig &config, QString *disk)
 {
-    if (isUsable(config.CurDisk)) {
+    // A current disk the user removed from the list or disabled is not
+    // recorded to any more.
+    if (config.Disks.value(config.CurDisk) && isUsable(config.CurDisk)) {
         *disk = config.CurDisk;
         return true;
     }
@@ -29,14 +33,12 @@ bool currentDisk(const RecordDiskConfig &config, QString *disk)
 Search findWithRoom(const QMap<QString, bool> &disks, const QString &current, quint32 minimumMB, QString *found)
 {
     const QList<QString> keys = disks.keys();
-    const int start = keys.indexOf(current);
-    if (start < 0) {
-        return Search::NotListed;
-    }
+    const int start = std::max(0, keys.indexOf(current));
     for (int step = 0; step < keys.size(); ++step) {
         const QString &key = keys.at((start + step) % keys.size());
-        if (disks.value(key) && QDir::isAbsolutePath(key) &&
-            DiskInfoHelper::Instance()->getFreeSpaceMB(key) > minimumMB) {
+        // An unmounted volume's folder would report the free space of the
+        // file system below it.
+        if (disks.value(key) && isUsable(key) && DiskInfoHelper::Instance()->getFreeSpaceMB(key) > minimumMB) {
             *found = key;
             return Search::Found;
         }

@@ -8,19 +8,21 @@
 
 #include "core_live/videothrmux/devlivethrsetmanager.h"
 #include "rcdscthr_log.h"
+#include "recorddisks.h"
 #include "recordtree.h"
 #include "utils/recordfolders.h"
 
 RecordFileList::RecordFileList(const QMap<QString, bool> &disks)
 {
     for (auto it = disks.cbegin(); it != disks.cend(); ++it) {
-        if (!it.value() || !QDir::isAbsolutePath(it.key())) {
+        if (!it.value() || !RecordDisks::isUsable(it.key())) {
             continue;
         }
         QStringList files;
         RecordTree::listFiles(QDir::cleanPath(RecordFolders::recordRoot(it.key())), &files);
         for (const QString &path : files) {
-            entries_.push_back(Entry{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path});
+            entries_.push_back(
+                Entry{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path, it.key(), QFileInfo(path).size()});
         }
     }
     std::stable_sort(entries_.begin(), entries_.end(),

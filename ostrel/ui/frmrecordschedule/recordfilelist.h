@@ -18,9 +18,13 @@ public:
     struct Entry {
         QString name;
         QString path;
+        QString disk;  // the key of Disks whose tree holds it
+        qint64 bytes = 0;
     };
 
-    // Walks "<disk>/Ostrel_Record" of every enabled disk in key order.
+    // Walks "<disk>/Ostrel_Record" of every enabled disk that is a valid
+    // volume now, in key order: the folder of an unmounted volume lies on
+    // another file system, which is not the user's choice.
     explicit RecordFileList(const QMap<QString, bool> &disks);
 
     bool isEmpty() const { return entries_.empty(); }

@@ -17,21 +17,19 @@ quint32 freeMB(const QString &disk)
 bool RecordScheduleThread::getAvalibleDisk(const RecordSchedule &schedule, const QString &cur, quint32 minimum,
                                            QString &result)
 {
-    switch (RecordDisks::findWithRoom(schedule.diskConfig.Disks, cur, minimum, &result)) {
-    case RecordDisks::Search::Found:
-        return true;
-    case RecordDisks::Search::NotListed:
+    if (!schedule.diskConfig.Disks.contains(cur)) {
         rcdscthr::warn(QStringLiteral("not find ") + cur);
-        return false;
-    case RecordDisks::Search::NotFound:
-        break;
     }
-    return false;
+    return RecordDisks::findWithRoom(schedule.diskConfig.Disks, cur, minimum, &result) == RecordDisks::Search::Found;
 }
 
 bool RecordScheduleThread::currentDisk(const RecordSchedule &schedule, QString *disk)
 {
-    if (RecordDisks::currentDisk(schedule.diskConfig, disk)) {
+    const RecordDiskConfig &config = schedule.diskConfig;
+    if (!config.CurDisk.isEmpty() && !config.Disks.value(config.CurDisk)) {
+        rcdscthr::warn(QStringLiteral("record disk is not an enabled disk of the list: ") + config.CurDisk);
+    }
+    if (RecordDisks::currentDisk(config, disk)) {
         return true;
     }
     scheduleCannotGoOn(QStringLiteral("get 1st disk fail to stop record"));

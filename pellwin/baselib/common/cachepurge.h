@@ -13,14 +13,26 @@ struct PurgeOutcome {
     std::string error;  // empty: removed
 };
 
-// Walks `root` from the folder itself, a folder before its contents and
-// the entries of a folder in lexical order. An entry whose modification
-// time lies more than `maxAgeSec` before `nowSec` is removed with all it
-// holds; symbolic links are removed as links, never followed. Folders that
-// this could only empty are removed afterwards, `root` itself excepted.
-// `report` hears of every removal of the walk. Entries that cannot be read
-// are skipped; nothing stops the walk.
+// Walks `root` (a folder before its contents, the entries of a folder in
+// lexical order) and removes, file by file, the regular files whose name
+// is one the agent's caches write (IsCacheFileName) and whose modification
+// time lies more than `maxAgeSec` before `nowSec`. Directly below `root`
+// only the caches' own folders (IsCacheFolderName) are entered. Nothing
+// else is removed: not `root`, not a file of another name, not a link
+// (never followed). A folder below `root` that only those removals emptied
+// is removed afterwards. `report` hears of every file removal. Entries that
+// cannot be read are skipped; nothing stops the walk.
 void PurgeOlderThan(const std::string& root, int64_t maxAgeSec, int64_t nowSec,
                     const std::function<void(const PurgeOutcome&)>& report);
+
+// "<stem>.qorv", "<stem>.mp4" and "<stem>.jpg" (downloaded and converted
+// clips, an alert's clip and cover, a still), each also with "_info" after
+// it (the size record beside a stored file).
+bool IsCacheFileName(const std::string& fileName);
+
+// The folders the caches make directly below their root: the day folders
+// of downloads (eight digits), the device folders of alert files ("D-..."),
+// and "mjpeg" for stills.
+bool IsCacheFolderName(const std::string& folderName);
 
 }  // namespace pellwin::common

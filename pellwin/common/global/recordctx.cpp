@@ -102,7 +102,12 @@ Status RecordCtx::AppendAV(std::shared_ptr<const packets::AVPacket> pkt) {
     // Audio before the first video frame has no start to be timed from.
     if (audio && startms == 0) return Ok();
     auto st = File->AppendAVPacket(pkt);
-    if (!st) return st;
+    if (!st) {
+        // The event reports one object, so there is no following file: the
+        // recording ends here and what the container holds is uploaded.
+        if (File->AtLimit()) endAtLimitLocked(st.error().text());
+        return st;
+    }
     if (audio) {
         ++audioCount;
         return Ok();
@@ -114,6 +119,14 @@ Status RecordCtx::AppendAV(std::shared_ptr<const packets::AVPacket> pkt) {
         logs::DefaultLog()->Debugf("AppendAV, av: %d, did: %s, Timems: %d-%d=%d(ms).", int(pkt->AVFormat), Did, stamp,
                                    startms, totalms);
     return Ok();
+}
+
+void RecordCtx::endAtLimitLocked(const std::string& reason) {
+    logs::DefaultLog()->Warnf("AppendAV, did: %s, recording started at %d ms ended at the container limit, %d s of %d s kept: %s",
+                              Did, startms, totalms / 1000, int64_t(RecordTime.count() / 1000), reason);
+    status = 0;
+    done = true;
+    doneCv.notify_all();
 }
 
 void RecordCtx::Complete() {

@@ -99,6 +99,8 @@ private:
     std::string getObjKey() const;
     std::string getImgKey() const;
     void startTimerLocked();
+    // The container is full: ends the recording, with a warning.
+    void endAtLimitLocked(const std::string& reason);
 
     mutable std::shared_mutex l;  // status, done, the counters and the container
     std::condition_variable_any doneCv;

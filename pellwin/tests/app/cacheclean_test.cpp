@@ -52,8 +52,8 @@ TEST_F(Cleaner, FoldersWithoutRepeatsOrBlanks) {
 }
 
 TEST_F(Cleaner, PurgesBothFoldersAtOnceThenAfterEachTickLine) {
-    File(clean / "old.bin", kCloudFileMaxAgeSec + 1);
-    File(clean / "limit.bin", kCloudFileMaxAgeSec);
+    File(clean / "old.qorv", kCloudFileMaxAgeSec + 1);
+    File(clean / "limit.qorv", kCloudFileMaxAgeSec);
     File(down / "old.mp4", kCloudFileMaxAgeSec + 1);
     File(down / "soon.mp4", kCloudFileMaxAgeSec - 3599);
     File(outside / "target", kCloudFileMaxAgeSec + 10);
@@ -68,18 +68,18 @@ TEST_F(Cleaner, PurgesBothFoldersAtOnceThenAfterEachTickLine) {
     cleaner.Start();
     EXPECT_EQ(clock->WaitSleeping(), std::chrono::milliseconds(3600 * 1000));
 
-    EXPECT_FALSE(fs::exists(clean / "old.bin"));
-    EXPECT_TRUE(fs::exists(clean / "limit.bin")) << "exactly at the limit stays";
+    EXPECT_FALSE(fs::exists(clean / "old.qorv"));
+    EXPECT_TRUE(fs::exists(clean / "limit.qorv")) << "exactly at the limit stays";
     EXPECT_FALSE(fs::exists(down / "old.mp4")) << "the download folder is purged too";
     EXPECT_TRUE(fs::exists(down / "soon.mp4"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(clean / "link"))) << "an old link goes as a link";
+    EXPECT_TRUE(fs::is_symlink(clean / "link")) << "a link is not the cache's own"; 
     EXPECT_TRUE(fs::exists(outside / "target")) << "never followed out";
     EXPECT_TRUE(logs.Has("ClearCache, path: [" + (down / "old.mp4").string() + "], OK.", "debug"));
     EXPECT_FALSE(logs.Has("开始清理临时云存文件")) << "the first purge comes before any tick";
 
     clock->Advance(3600);
     EXPECT_FALSE(fs::exists(down / "soon.mp4")) << "one period later it is old";
-    EXPECT_FALSE(fs::exists(clean / "limit.bin"));
+    EXPECT_FALSE(fs::exists(clean / "limit.qorv"));
     const auto lines = logs.Lines();
     size_t tick = lines.size(), purge = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -270,6 +270,52 @@ TEST_F(RecordTest, ARecordingUploadsOnItsTimerAndReportsTheSameKey) {
     EXPECT_TRUE(logs.Has("doPutEvent, did: DID-REC-1, OK.", "debug"));
 }
 
+// 300 s asked for at 2 Mbit/s: the container's 24-bit offsets hold about
+// 66 s of it. The recording ends there with a warning, and the one file the
+// event reports holds every frame taken and unpacks.
+TEST_F(RecordTest, AtTheContainerLimitTheRecordingEndsWithAWarningAndUploads) {
+    testsupport::LogCapture logs;
+    auto rd = newRecord(std::chrono::milliseconds(300 * 1000));
+    rd->StartRecord();
+    const int64_t base = common::GetTimeMs() - 300 * 1000;
+    constexpr int kFps = 25;
+    constexpr size_t kFrameBytes = 2000000 / 8 / kFps;  // 2 Mbit/s
+    size_t taken = 0, refused = 0;
+    int64_t lastTaken = 0;
+    for (int i = 0; i < 300 * kFps; ++i) {
+        const Frame f{true, int64_t(i) * 1000 / kFps, i % kFps == 0, pattern(kFrameBytes, uint8_t(i))};
+        const bool running = rd->GetStatus() != 0;
+        const Status st = rd->AppendAV(packetOf(f, base));
+        if (!running) continue;
+        if (st.ok()) {
+            ++taken;
+            lastTaken = f.offsetMs;
+        } else {
+            ++refused;
+            EXPECT_NE(st.error().text().find("24-bit limit"), std::string::npos) << st.error().text();
+        }
+    }
+    EXPECT_EQ(refused, 1u);  // the one frame that found the file full; the recording ended on it
+    EXPECT_EQ(rd->GetStatus(), 0);
+    EXPECT_GT(lastTaken, 60 * 1000);
+    EXPECT_LT(lastTaken, 70 * 1000);
+    const std::string line = "AppendAV, did: DID-REC-1, recording started at " + std::to_string(base) +
+                             " ms ended at the container limit, " + std::to_string(lastTaken / 1000) +
+                             " s of 300 s kept: ";
+    EXPECT_TRUE(logs.Has(line, "warn")) << line;
+
+    ASSERT_TRUE(rd->WaitUploaded(kWait));
+    ASSERT_TRUE(waitUntil([&] { return events().size() == 1; }, kWait));
+    const std::string media = newMedia({});
+    ASSERT_FALSE(media.empty());
+    qorvcloud::QorvFile reader;
+    auto frames = reader.Unpack(ToBytes(media), "");
+    EXPECT_EQ(frames.error().text(), "qorv.GetAVFrame(), Audio/Video Frame read end");
+    ASSERT_EQ(frames.value().size(), taken);
+    EXPECT_EQ(int64_t(frames.value().back().Timems), lastTaken);
+    EXPECT_EQ(frames.value().back().Payload, pattern(kFrameBytes, uint8_t(taken - 1)));
+}
+
 TEST_F(RecordTest, ClosingTheSessionUploadsWhatWasRecordedAtOnce) {
     // A recording far longer than the wait: only the close can end it.
     auto rd = newRecord(std::chrono::milliseconds(3600 * 1000));

@@ -243,6 +243,19 @@ TEST(QorvReader, UnpackReadsAWholeFile) {
     EXPECT_EQ(r.Totalms, 200);
 }
 
+TEST(QorvReader, UnpackReadsAClipWithoutACover) {
+    for (uint8_t version : {uint8_t(2), uint8_t(3)}) {
+        Bytes file = v3File(4, false);
+        file[0] = version;
+        QorvFile r;
+        auto frames = r.Unpack(file, "");
+        EXPECT_EQ(frames.error().text(), "qorv.GetAVFrame(), Audio/Video Frame read end") << int(version);
+        ASSERT_EQ(frames.value().size(), 4u) << int(version);
+        EXPECT_EQ(frames.value()[3].Payload, pattern(33, 3));
+        EXPECT_TRUE(r.Head.Images.empty());
+    }
+}
+
 // Every cut of a valid file ends in an error, never a crash or a read past
 // the buffer; a cut inside the frames is a read or pre-check error.
 TEST(QorvReader, EveryCutOfEveryVersionFailsCleanly) {

@@ -45,8 +45,9 @@ struct CloudOssSweep : ::testing::Test {
 };
 
 TEST_F(CloudOssSweep, MakingTheClientRemovesWhatIsOlderThanTheKeepingTime) {
-    File(cache / "exactly-30-days", kThirtyDays);
-    File(cache / "one-second-more", kThirtyDays + 1);
+    File(cache / "exactly-30-days.qorv", kThirtyDays);
+    File(cache / "one-second-more.qorv", kThirtyDays + 1);
+    File(cache / "not-the-caches", kThirtyDays + 1);
     fs::create_directories(cache / "D-old" / "2024-1-5");
     File(cache / "D-old" / "2024-1-5" / "new.jpg", 60);
     Age(cache / "D-old" / "2024-1-5", 60);
@@ -63,23 +64,24 @@ TEST_F(CloudOssSweep, MakingTheClientRemovesWhatIsOlderThanTheKeepingTime) {
     auto oc = NewCloudOss(cache.string(), 5, 40, 30, &clock);
     ASSERT_NE(oc, nullptr);
     EXPECT_EQ(oc->CloudAccess.CacheDir, cache.string());
-    EXPECT_TRUE(fs::exists(cache / "exactly-30-days"));
-    EXPECT_FALSE(fs::exists(cache / "one-second-more"));
-    EXPECT_FALSE(fs::exists(cache / "D-old"));  // old folder, new files: whole
+    EXPECT_TRUE(fs::exists(cache / "exactly-30-days.qorv"));
+    EXPECT_FALSE(fs::exists(cache / "one-second-more.qorv"));
+    EXPECT_TRUE(fs::exists(cache / "not-the-caches"));
+    EXPECT_TRUE(fs::exists(cache / "D-old" / "2024-1-5" / "new.jpg"));  // old folder, new file: file by file
     EXPECT_FALSE(fs::exists(cache / "D-young" / "stale.qorv"));
     EXPECT_TRUE(fs::exists(cache / "D-young" / "fresh.qorv"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(cache / "link-out")));
-    EXPECT_TRUE(fs::exists(outside / "kept"));  // the link went, not its target
+    EXPECT_TRUE(fs::is_symlink(cache / "link-out"));  // not the cache's own
+    EXPECT_TRUE(fs::exists(outside / "kept"));
 }
 
 TEST_F(CloudOssSweep, TheKeepingTimeIsTheCallersAndAMissingFolderIsNoError) {
-    File(cache / "two-days", 2 * 24 * 3600);
-    File(cache / "half-a-day", 12 * 3600);
+    File(cache / "two-days.jpg", 2 * 24 * 3600);
+    File(cache / "half-a-day.jpg", 12 * 3600);
     Age(cache, 10);
     auto oc = NewCloudOss(cache.string(), 0, 0, 1, &clock);
     ASSERT_NE(oc, nullptr);
-    EXPECT_FALSE(fs::exists(cache / "two-days"));
-    EXPECT_TRUE(fs::exists(cache / "half-a-day"));
+    EXPECT_FALSE(fs::exists(cache / "two-days.jpg"));
+    EXPECT_TRUE(fs::exists(cache / "half-a-day.jpg"));
 
     EXPECT_NE(NewCloudOss((base / "none").string(), 0, 0, 30, &clock), nullptr);
     EXPECT_FALSE(fs::exists(base / "none"));

@@ -68,10 +68,19 @@ TEST_F(UtilFiles, WriteReadRemove) {
     EXPECT_TRUE(FileRemove(p).ok());  // absent: nothing to do
     EXPECT_FALSE(ReadFile(p).ok());
     ASSERT_TRUE(CreateFile(dir + "/blocker", {}).ok());
-    // The folder part exists (as a file): the creation itself fails.
+    // A plain file where the folder belongs: the folder step fails, and
+    // the file is left as it was.
     auto st = CreateFile(dir + "/blocker/x", ToBytes("1"));
     ASSERT_FALSE(st.ok());
-    EXPECT_EQ(st.error().text().rfind("os.Create(), ", 0), 0u) << st.error().text();
+    EXPECT_EQ(st.error().text().rfind("CreateDir(), mkdir ", 0), 0u) << st.error().text();
+    EXPECT_FALSE(CreateDir(dir + "/blocker/x").ok());
+    EXPECT_FALSE(WriteFile(dir + "/blocker/x", ToBytes("1")).ok());
+    EXPECT_TRUE(fs::is_regular_file(dir + "/blocker"));
+    EXPECT_EQ(fs::file_size(dir + "/blocker"), 0u);
+    // A link to a folder stands for the folder.
+    fs::create_directories(dir + "/real");
+    fs::create_directory_symlink(dir + "/real", dir + "/via");
+    EXPECT_TRUE(CreateDir(dir + "/via/x").ok());
     // The existence test of the folder part fails otherwise than "absent".
     auto deeper = CreateFile(dir + "/blocker/sub/x", ToBytes("1"));
     ASSERT_FALSE(deeper.ok());

@@ -8,7 +8,8 @@
 //
 // Writing: SetAVFormat, AppendJPG and AppendAVPacket or AppendAVFrame, then
 // Pack. The 24-bit fields bound a file: a frame that would break a bound is
-// refused, so what was appended before still packs.
+// refused, so what was appended before still packs, and AtLimit tells the
+// writer that the file is full rather than the frame bad.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,8 @@ public:
     Status AppendAVPacket(std::shared_ptr<const packets::AVPacket> pkt);
     Status AppendAVFrame(const Bytes& payload, AVHeader head);
     Result<Bytes> Pack();
+    // A frame was refused by a bound of the file (offset, index, time).
+    bool AtLimit() const { return atLimit; }
 
     uint8_t t = kBufferMode;
     Header Head;
@@ -99,6 +102,7 @@ private:
     int64_t startms = 0, videoCount = 0, audioCount = 0;
     uint64_t framesBytes = 0;  // frame records appended so far
     uint64_t indexBytes = 0;   // their index records
+    bool atLimit = false;
 };
 
 }  // namespace pellwin::qorvcloud

@@ -351,8 +351,11 @@ Result<std::vector<AVPacket>> QorvFile::Unpack(const Bytes& data, const std::str
     (void)StreamWrite(data);
     auto st = UnpackHeader();
     if (!st) return Error::Format("f.GetAVFormat(), body.Len: %d, %s", data.size(), st.error());
-    auto images = ReadImages();
-    if (!images) return Error::Format("f.GetJPGs(), %s", images.error());
+    // A clip may come without a cover: only a cover that cannot be read fails.
+    if (Head.Var == 1 || !Head.Images.empty()) {
+        auto images = ReadImages();
+        if (!images) return Error::Format("f.GetJPGs(), %s", images.error());
+    }
     std::vector<AVPacket> frames;
     for (;;) {
         AVPacket av;

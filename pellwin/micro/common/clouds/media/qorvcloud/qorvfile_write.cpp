@@ -40,8 +40,15 @@ size_t QorvFile::headerPartSize() const {
 Status QorvFile::appendChecked(AVPacket frame) {
     const size_t payloadLen = frame.payload().size();
     const uint64_t offset = headerPartSize() + framesBytes;
-    auto st = checkFrameBounds(frame, payloadLen, offset, indexBytes + headSize(frame));
-    if (!st) return st;
+    const uint64_t indexLen = indexBytes + headSize(frame);
+    auto st = checkFrameBounds(frame, payloadLen, offset, indexLen);
+    if (!st) {
+        // Where the next record or its index entry would start is past the
+        // bound: the file is full. A frame too long or timed too late is
+        // just that frame's fault.
+        atLimit = offset >= k24BitLimit || indexLen >= kIndexLenLimit;
+        return st;
+    }
     framesBytes += headSize(frame) + payloadLen;
     indexBytes += headSize(frame);
     AVData.push_back(std::move(frame));
