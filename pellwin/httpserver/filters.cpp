@@ -49,9 +49,15 @@ Filter OriginRule(std::string clientOrigin, std::vector<std::string> allowed, bo
     };
 }
 
-Filter TokenCheck(std::string token, bool compact) {
-    return [token = std::move(token), compact](HttpContext& ctx) {
+Filter TokenCheck(std::string token, bool compact, OwnCredentialLookup ownCredentialOf) {
+    return [token = std::move(token), compact, ownCredentialOf = std::move(ownCredentialOf)](HttpContext& ctx) {
         if (token.empty()) return true;
+        if (const OwnCredential* own = ownCredentialOf ? ownCredentialOf(ctx.Req) : nullptr) {
+            const auto refused = own->check(ctx.Req);
+            if (!refused) return true;
+            refuse(ctx, refused->status, refused->result, refused->text, compact);
+            return false;
+        }
         const std::string given = ctx.Req.Header(kTokenHeader);
         // The length is no secret; the bytes are compared in constant time.
         if (given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0) return true;

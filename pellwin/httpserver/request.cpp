@@ -43,6 +43,18 @@ std::string HeaderValue(const HeaderList& headers, std::string_view name) {
 
 std::string Request::Query(std::string_view name) const { return firstValue(RawQuery, name); }
 
+size_t Request::QueryCount(std::string_view name) const {
+    size_t n = 0;
+    std::string_view q(RawQuery);
+    while (!q.empty()) {
+        const size_t amp = q.find('&');
+        const std::string_view pair = q.substr(0, amp);
+        q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+        if (unescape(pair.substr(0, pair.find('='))) == name) ++n;
+    }
+    return n;
+}
+
 std::string Request::Form(std::string_view name) const {
     const std::string header = Header("Content-Type");
     std::string_view type(header);

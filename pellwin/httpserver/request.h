@@ -32,6 +32,8 @@ struct Request {
     std::string Header(std::string_view name) const { return HeaderValue(Headers, name); }
     // The first value of a query parameter, percent-decoded.
     std::string Query(std::string_view name) const;
+    // How many times the query names the parameter.
+    size_t QueryCount(std::string_view name) const;
     // The first value of a field of a URL-encoded form body; empty for any
     // other body.
     std::string Form(std::string_view name) const;

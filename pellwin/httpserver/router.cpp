@@ -15,8 +15,8 @@ std::vector<std::string> SplitPath(std::string_view path) {
     return out;
 }
 
-void Router::Add(const std::string& pattern, ControllerFactory make, const std::string& name) {
-    routes_.push_back(Route{SplitPath(pattern), std::move(make), name});
+void Router::Add(const std::string& pattern, ControllerFactory make, const std::string& name, OwnCredential own) {
+    routes_.push_back(Route{SplitPath(pattern), std::move(make), name, std::move(own)});
 }
 
 bool Router::Find(std::string_view path, Match& out) const {
@@ -34,6 +34,7 @@ bool Router::Find(std::string_view path, Match& out) const {
         out.make = &r.make;
         out.name = r.name;
         out.params = std::move(params);
+        out.own = r.own.check ? &r.own : nullptr;
         return true;
     }
     return false;

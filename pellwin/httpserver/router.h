@@ -8,18 +8,22 @@
 #include <vector>
 
 #include "httpserver/controller.h"
+#include "httpserver/owncredential.h"
 
 namespace pellwin::httpserver {
 
 class Router {
 public:
     // `name` gives the controller's default template "<name>/<method>.tpl".
-    void Add(const std::string& pattern, ControllerFactory make, const std::string& name = "");
+    // `own`: the route is opened by a credential of its own rather than the
+    // token (see owncredential.h); none when its check is empty.
+    void Add(const std::string& pattern, ControllerFactory make, const std::string& name = "", OwnCredential own = {});
 
     struct Match {
         const ControllerFactory* make = nullptr;
         std::string name;
         std::map<std::string, std::string> params;
+        const OwnCredential* own = nullptr;  // null: the token holds
     };
     // A path with a trailing "/" matches the pattern without one.
     bool Find(std::string_view path, Match& out) const;
@@ -30,6 +34,7 @@ private:
         std::vector<std::string> segments;
         ControllerFactory make;
         std::string name;
+        OwnCredential own;
     };
     std::vector<Route> routes_;
 };

@@ -99,6 +99,18 @@ void Server::render(HttpContext& ctx, const std::string& tpl) const {
     ctx.Resp.Write(body);
 }
 
+const OwnCredential* Server::OwnCredentialOf(const Request& req) const {
+    // The same order as Serve: a static folder is served before any route.
+    if (req.Method == "GET" || req.Method == "HEAD")
+        for (const auto& [prefix, folder] : statics_) {
+            std::string rest;
+            if (under(req.Path, prefix, rest)) return nullptr;
+        }
+    Router::Match m;
+    if (!router_.Find(req.Path, m) || !m.own) return nullptr;
+    return dispatchedMethod(req) == m.own->method ? m.own : nullptr;
+}
+
 void Server::Serve(HttpContext& ctx) const {
     for (const auto& f : filters_)
         if (!f(ctx)) return;

@@ -44,6 +44,10 @@ public:
     // One request through filters, routing and the controller; the
     // connections call it.
     void Serve(HttpContext& ctx) const;
+    // The own credential of the route this request would run, when that
+    // route has one for the request's method; null for a static file, no
+    // route or a route of the token.
+    const OwnCredential* OwnCredentialOf(const Request& req) const;
 
     struct Impl;
 

@@ -1,5 +1,6 @@
 #include "logic/flvlinks.h"
 
+#include <atomic>
 #include <ctime>
 
 #include "baselib/common/format.h"
@@ -24,6 +25,8 @@ std::string mjpegLinkOn(const std::string& base, const std::string& did, int64_t
                    global::GetFlvSignKey(did, reqTime));
 }
 
+std::atomic<bool> httpsFlvServing{false};
+
 int64_t nowSec() { return static_cast<int64_t>(std::time(nullptr)); }
 
 // The MJPEG view is served by the agent's own HTTP listener; a link must name
@@ -35,7 +38,11 @@ const char* mjpegScheme() {
 
 }  // namespace
 
+void SetHttpsFlvServing(bool serving) { httpsFlvServing.store(serving); }
+bool HttpsFlvServing() { return httpsFlvServing.load(); }
+
 std::string GetFlvLink(const std::string& path) {
+    if (!HttpsFlvServing()) return GetFlvLinkLocal(path);
     return flvLinkOn(liveBase("https", global::PrivateConf.FlvhttpsPort), path);
 }
 

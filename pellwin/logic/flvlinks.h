@@ -1,6 +1,6 @@
 // The three links of a live stream that the client opens: the FLV stream,
 // the signed MJPEG view and the RTMP address for talk-back. The client's
-// links name the HTTPS ports; the factory links (the "Local" builders) the
+// links name the HTTPS ports where those are served; the factory links (the "Local" builders) the
 // plain HTTP ones a production-line tool opens on the LAN.
 #pragma once
 
@@ -14,8 +14,14 @@ namespace pellwin::logic {
 // The port of the factory MJPEG link, whatever mjpeghttps_port holds.
 inline constexpr int64_t kFactoryMjpegPort = 5080;
 
-// "https://<live_domain>:<flvhttps_port>/live/<path>.flv"; the same for a
-// live session's whole life.
+// Whether the live server serves HTTPS-FLV, as its start decided from the
+// settings (no certificate or key: it does not). Off until set.
+void SetHttpsFlvServing(bool serving);
+bool HttpsFlvServing();
+
+// "https://<live_domain>:<flvhttps_port>/live/<path>.flv" while HTTPS-FLV is
+// served, else the HTTP-FLV link on flvhttp_port: a link must name a port
+// that answers. The same for a live session's whole life.
 std::string GetFlvLink(const std::string& path);
 // A new link on every call: a random segment, the did, the time now and its
 // signature. The scheme is the one the agent's listener on mjpeghttps_port

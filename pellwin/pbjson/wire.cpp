@@ -1,7 +1,10 @@
 #include "pbjson/wire.h"
 
 #include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/unknown_field_set.h>
 
+#include <iterator>
+#include <memory>
 #include <mutex>
 
 #include "logs/qelog.h"
@@ -21,6 +24,51 @@ void toAgentLog(google::protobuf::LogLevel level, const char* file, int line, co
     case google::protobuf::LOGLEVEL_WARNING: log->Warnf("protobuf %s:%d: %s", file, line, message); break;
     default: log->Errorf("protobuf %s:%d: %s", file, line, message); break;
     }
+}
+
+// Records that list a camera's files by name. The names are the card's bytes,
+// which need not be UTF-8; one such entry cannot be passed on (every face
+// carries UTF-8 text) nor addressed later by name, so it is left out with a
+// log line instead of failing the whole listing.
+const char* const kListsOfNamedEntries[] = {"DirList.Resp"};
+
+bool listsNamedEntries(const Message& m) {
+    const std::string& name = m.GetDescriptor()->full_name();
+    for (const char* listed : kListsOfNamedEntries)
+        if (name == listed) return true;
+    return false;
+}
+
+// The record without the list entries that do not parse on their own; the
+// rest of the bytes must be sound.
+Status decodeWithoutBadEntries(const uint8_t* data, size_t size, Message& m) {
+    using google::protobuf::UnknownField;
+    using google::protobuf::UnknownFieldSet;
+    UnknownFieldSet all, kept;
+    if (!all.ParseFromArray(data, static_cast<int>(size))) return Error("proto: cannot parse invalid wire-format data");
+    const auto* descriptor = m.GetDescriptor();
+    std::unique_ptr<Message> scratch(m.New());
+    for (int i = 0; i < all.field_count(); ++i) {
+        const UnknownField& f = all.field(i);
+        const FieldDescriptor* fd = descriptor->FindFieldByNumber(f.number());
+        if (fd && fd->is_repeated() && fd->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
+            f.type() == UnknownField::TYPE_LENGTH_DELIMITED) {
+            // An element of the list's own type, made the way the record makes one.
+            Message* entry = scratch->GetReflection()->AddMessage(scratch.get(), fd);
+            UnknownFieldSet shape;
+            if (!shape.ParseFromString(f.length_delimited())) return Error("proto: cannot parse invalid wire-format data");
+            if (!entry->ParseFromString(f.length_delimited())) {
+                logs::DefaultLog()->Warnf("%s: an entry of %s holds text that is not UTF-8; it is left out.",
+                                          descriptor->full_name(), fd->name());
+                continue;
+            }
+        }
+        kept.AddField(f);
+    }
+    std::string rest;
+    if (!kept.SerializeToString(&rest) || !m.ParseFromString(rest))
+        return Error("proto: cannot parse invalid wire-format data");
+    return Ok();
 }
 
 }  // namespace
@@ -69,9 +117,11 @@ Status EncodeWire(const Message& m, std::string& out) {
 
 Status DecodeWire(const uint8_t* data, size_t size, Message& m) {
     RouteProtobufLog();
-    if (!packets::WireLengthsFit(data, size, m.GetDescriptor()) || !m.ParseFromArray(data, static_cast<int>(size)))
-        return Error("proto: cannot parse invalid wire-format data");
-    return Ok();
+    if (!packets::WireLengthsFit(data, size, m.GetDescriptor())) return Error("proto: cannot parse invalid wire-format data");
+    if (m.ParseFromArray(data, static_cast<int>(size))) return Ok();
+    if (!listsNamedEntries(m)) return Error("proto: cannot parse invalid wire-format data");
+    m.Clear();
+    return decodeWithoutBadEntries(data, size, m);
 }
 
 }  // namespace pellwin::pbjson

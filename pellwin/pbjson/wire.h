@@ -14,6 +14,8 @@
 namespace pellwin::pbjson {
 
 Status EncodeWire(const google::protobuf::Message& m, std::string& out);
+// A file listing (see wire.cpp) keeps its other entries when one entry's
+// name is not UTF-8; that entry is dropped with a warning.
 Status DecodeWire(const uint8_t* data, size_t size, google::protobuf::Message& m);
 
 // Fails naming the first string field, at any depth, that is not UTF-8.

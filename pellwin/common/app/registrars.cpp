@@ -14,6 +14,7 @@
 #include "controller/httpc/commandroutes.h"
 #include "controller/httpc/factorypage.h"
 #include "controller/httpc/mjpeg.h"
+#include "controller/httpc/mjpegquery.h"
 #include "controller/httpc/websocket.h"
 #include "logs/qelog.h"
 
@@ -47,6 +48,16 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
+const OwnCredentialRoute kOwnCredentialRoutes[1] = {
+    {"/v3/useragent/mjpeg/:uuid", "GET", controller::httpc::CheckSignedMjpegLink},
+};
+
+httpserver::OwnCredential OwnCredentialOf(std::string_view pattern) {
+    for (const auto& row : kOwnCredentialRoutes)
+        if (pattern == row.pattern) return {row.method, row.check};
+    return {};
+}
+
 void regService(qerpc::Service& registry) { controller::RegisterControllers(registry); }
 
 void regHTTP(httpserver::Server& server) {
@@ -60,7 +71,7 @@ void regHTTP(httpserver::Server& server) {
 void regHTTPApi(httpserver::Server& server) {
     for (const auto& route : kSpecialRoutes) {
         auto make = specialController(route.pattern);
-        if (make) server.Routes().Add(route.pattern, std::move(make), route.controller);
+        if (make) server.Routes().Add(route.pattern, std::move(make), route.controller, OwnCredentialOf(route.pattern));
     }
     regHTTP(server);
 }

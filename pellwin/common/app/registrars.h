@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "httpserver/server.h"
@@ -26,6 +27,19 @@ inline constexpr SpecialRoute kSpecialRoutes[] = {
     {"/v3/factory/index", "FactoryController"},
     {"/ws/pellora", "HandleWebsocketController"},
 };
+
+// The routes opened by a credential of their own instead of the per-launch
+// token: only those whose credential is checked in full, before any work,
+// by the check named here (see httpserver/owncredential.h). Every other
+// route needs the token first.
+struct OwnCredentialRoute {
+    const char* pattern;
+    const char* method;
+    httpserver::CredentialRefusalFn check;
+};
+extern const OwnCredentialRoute kOwnCredentialRoutes[1];
+// The row of a pattern; an empty credential when it has none.
+httpserver::OwnCredential OwnCredentialOf(std::string_view pattern);
 
 // Every command's descriptor with its controller value.
 void regService(qerpc::Service& registry);

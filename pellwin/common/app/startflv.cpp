@@ -5,6 +5,7 @@
 #include "common/global/conf.h"
 #include "common/global/flvcheck.h"
 #include "common/global/rtmpnotify.h"
+#include "logic/flvlinks.h"
 #include "logs/qelog.h"
 #include "uauser/config.h"
 
@@ -31,6 +32,8 @@ Status startFlv() {
     if (!made) return Error::Format("qorvlivesrv.NewServer(), error: %s", made.error());
     auto server = made.value();
     std::atomic_store(&g_live, server);
+    // The FLV links name HTTPS only while it is served.
+    logic::SetHttpsFlvServing(settings.HttpsFlvEnable);
     global::SetLiveSessions(server->Session);
     global::SetTalkbackPullAddr(settings.RtmpAddr);
 

@@ -5,9 +5,7 @@
 
 #include "baselib/common/clock.h"
 #include "baselib/common/format.h"
-#include "cloudaccess/cloudaccess.h"
 #include "common/global/flvcheck.h"
-#include "common/global/flvsign.h"
 #include "controller/httpc/mjpegquery.h"
 #include "controller/httpc/mjpegstill.h"
 #include "httpserver/envelope.h"
@@ -26,7 +24,6 @@ using namespace std::chrono_literals;
 using qorvlivesrv::Picture;
 
 constexpr uint64_t kCodeParam = 102;
-constexpr uint64_t kCodeExpired = 123;
 constexpr uint64_t kCodeStillFailed = 99;
 constexpr char kParamText[] = "参数错误";
 // How often a wait for the next picture looks whether the viewer left.
@@ -130,21 +127,8 @@ void HandleMjpegController::Get() {
             log->Errorf("mjpeg did: %s flvsrv: %v", q.did, !group);
             return;
         }
-        if (auto valid = cloudaccess::CheckDeviceId(q.did); !valid) {
-            failure.set(kCodeParam, Error(kParamText));
-            log->Errorf("mjpeg did: %s, %s", q.did, valid.error().text());
-            return;
-        }
-        const int64_t now = common::GetTimeSec();
-        if (q.reqTime > now + global::kFlvSignMaxAgeSec || q.reqTime < now - global::kFlvSignMaxAgeSec) {
-            failure.set(kCodeExpired, Error::Format("reqtime: %d, expired", q.reqTime));
-            return;
-        }
-        if (!global::VerifyFlvSignKey(q.did, q.reqTime, q.signKey, now)) {
-            failure.set(kCodeParam, Error(kParamText));
-            // The key is a credential: only its length is logged.
-            log->Errorf("did: %s, VerifyFlvSignKey fail, req_time: %d, key: (%d bytes)", q.did, q.reqTime,
-                        q.signKey.size());
+        if (auto refused = CheckMjpegLink(Ctx->Req, q, common::GetTimeSec())) {
+            failure.set(refused->code, std::move(refused->err));
             return;
         }
         auto [live, found] = group->GetSession(q.did);

@@ -2,6 +2,11 @@
 
 #include <limits>
 
+#include "baselib/common/clock.h"
+#include "cloudaccess/cloudaccess.h"
+#include "common/global/flvsign.h"
+#include "logs/qelog.h"
+
 namespace pellwin::controller::httpc {
 
 int64_t ReadInt64Clamped(std::string_view text) {
@@ -33,6 +38,42 @@ MjpegQuery ReadMjpegQuery(const httpserver::Request& req) {
     q.reqTime = ReadInt64Clamped(req.Query("req_time"));
     q.signKey = req.Query("sign_key");
     return q;
+}
+
+namespace {
+constexpr uint64_t kCodeParam = 102;
+constexpr uint64_t kCodeExpired = 123;
+constexpr char kParamText[] = "参数错误";
+}  // namespace
+
+std::optional<LinkRefusal> CheckMjpegLink(const httpserver::Request& req, const MjpegQuery& q, int64_t now) {
+    auto log = logs::DefaultLog();
+    if (q.did.empty()) return LinkRefusal{kCodeParam, Error(kParamText)};
+    for (const char* name : {"did", "req_time", "sign_key"})
+        if (req.QueryCount(name) > 1) {
+            log->Errorf("mjpeg did: %s, %s given more than once", q.did, name);
+            return LinkRefusal{kCodeParam, Error(kParamText)};
+        }
+    if (auto valid = cloudaccess::CheckDeviceId(q.did); !valid) {
+        log->Errorf("mjpeg did: %s, %s", q.did, valid.error().text());
+        return LinkRefusal{kCodeParam, Error(kParamText)};
+    }
+    if (q.reqTime > now + global::kFlvSignMaxAgeSec || q.reqTime < now - global::kFlvSignMaxAgeSec)
+        return LinkRefusal{kCodeExpired, Error::Format("reqtime: %d, expired", q.reqTime)};
+    if (!global::VerifyFlvSignKey(q.did, q.reqTime, q.signKey, now)) {
+        // The key is a credential: only its length is logged.
+        log->Errorf("did: %s, VerifyFlvSignKey fail, req_time: %d, key: (%d bytes)", q.did, q.reqTime,
+                    q.signKey.size());
+        return LinkRefusal{kCodeParam, Error(kParamText)};
+    }
+    return std::nullopt;
+}
+
+std::optional<httpserver::CredentialRefusal> CheckSignedMjpegLink(const httpserver::Request& req) {
+    auto refused = CheckMjpegLink(req, ReadMjpegQuery(req), common::GetTimeSec());
+    if (!refused) return std::nullopt;
+    // The view's failures answer 200 with the envelope.
+    return httpserver::CredentialRefusal{200, refused->code, refused->err.text()};
 }
 
 }  // namespace pellwin::controller::httpc

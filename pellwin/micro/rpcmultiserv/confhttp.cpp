@@ -124,7 +124,10 @@ void confHTTP(httpserver::Server& server, const svc::HTTPConf& c) {
 
     const bool compact = s.RunMode == "prod";
     server.InsertFilter(httpserver::OriginRule(global::PrivateConf.ClientOrigin, global::PrivateConf.CorsOrigins, compact));
-    server.InsertFilter(httpserver::TokenCheck(global::ApiToken(), compact));
+    // The filter lives in the server, so it may look the server's routes up.
+    server.InsertFilter(httpserver::TokenCheck(global::ApiToken(), compact, [srv = &server](const httpserver::Request& r) {
+        return srv->OwnCredentialOf(r);
+    }));
     server.InsertFilter(httpserver::Cors(global::PrivateConf.CorsOrigins));
 
     auto text = jsonrecord::EncodeAllFields(c);

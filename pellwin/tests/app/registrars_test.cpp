@@ -9,6 +9,7 @@
 #include "controller/commandtable.h"
 #include "controller/grpcc/commandservices.h"
 #include "controller/httpc/commandroutes.h"
+#include "controller/httpc/mjpegquery.h"
 #include "support/log_capture.h"
 
 namespace pellwin::app {
@@ -62,6 +63,56 @@ TEST(Registrars, CommandRoutesAreTheLowerCaseNamesWhereAControllerExists) {
     EXPECT_EQ(mjpeg.params["uuid"], "abc");
     ASSERT_TRUE(server.Routes().Find("/v3/useragent/chekiframe", iframe));
     EXPECT_EQ(iframe.name, "CheckIFrameController");
+}
+
+// The token's exemption: the signed MJPEG link alone, for GET alone, checked
+// by the link's signature; every other registered route needs the token.
+TEST(Registrars, OnlyTheSignedMjpegLinkIsOpenedWithoutTheToken) {
+    ASSERT_EQ(std::size(kOwnCredentialRoutes), 1u);
+    EXPECT_STREQ(kOwnCredentialRoutes[0].pattern, "/v3/useragent/mjpeg/:uuid");
+    EXPECT_STREQ(kOwnCredentialRoutes[0].method, "GET");
+    EXPECT_EQ(kOwnCredentialRoutes[0].check, &controller::httpc::CheckSignedMjpegLink);
+
+    httpserver::Server server{httpserver::Settings{}};
+    regHTTPApi(server);
+    auto request = [](const std::string& method, const std::string& path) {
+        httpserver::Request r;
+        r.Method = method;
+        r.Path = path;
+        r.Target = path;
+        return r;
+    };
+    std::vector<std::string> paths;
+    for (const auto& row : controller::CommandTable) paths.push_back(controller::HttpRoute(row.name));
+    for (const auto& route : kSpecialRoutes)
+        if (std::string(route.pattern) != "/v3/useragent/mjpeg/:uuid") paths.push_back(route.pattern);
+    for (const auto& path : paths)
+        for (const char* method : {"GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS"}) {
+            SCOPED_TRACE(std::string(method) + " " + path);
+            EXPECT_EQ(server.OwnCredentialOf(request(method, path)), nullptr);
+        }
+    const auto* own = server.OwnCredentialOf(request("GET", "/v3/useragent/mjpeg/any-uuid"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->method, "GET");
+    for (const char* method : {"POST", "PUT", "DELETE", "HEAD", "OPTIONS"})
+        EXPECT_EQ(server.OwnCredentialOf(request(method, "/v3/useragent/mjpeg/any-uuid")), nullptr) << method;
+    // A POST that asks to be dispatched as another method stays a POST of the token.
+    auto asPut = request("POST", "/v3/useragent/mjpeg/u");
+    asPut.RawQuery = "_method=PUT";
+    EXPECT_EQ(server.OwnCredentialOf(asPut), nullptr);
+    EXPECT_EQ(server.OwnCredentialOf(request("GET", "/v3/useragent/mjpeg/u/more")), nullptr);
+    EXPECT_EQ(server.OwnCredentialOf(request("GET", "/v3/useragent/mjpeg")), nullptr);
+    // A static folder over the same path is served before the route, so it
+    // takes no exemption from it.
+    httpserver::Server shadowed{httpserver::Settings{}};
+    shadowed.SetStaticPath("/v3/useragent/mjpeg", "/nonexistent");
+    regHTTPApi(shadowed);
+    EXPECT_EQ(shadowed.OwnCredentialOf(request("GET", "/v3/useragent/mjpeg/u")), nullptr);
+    // The check is the link's: with no query it refuses with the view's code.
+    const auto refused = own->check(request("GET", "/v3/useragent/mjpeg/u"));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->status, 200);
+    EXPECT_EQ(refused->result, 102u);
 }
 
 TEST(Registrars, GrpcServicesOnAServerThatServes) {

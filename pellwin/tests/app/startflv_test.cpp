@@ -12,6 +12,7 @@
 #include "common/global/flvctx.h"
 #include "fake_media/flv_writer.h"
 #include "liveengine/child.h"
+#include "logic/flvlinks.h"
 #include "support/free_port.h"
 #include "support/log_capture.h"
 #include "testsupport/wait.h"
@@ -56,8 +57,13 @@ TEST(StartFlv, ALoopbackServerWithTheAgentsHooksAndAdmission) {
     pc.FlvhttpsKey.clear();
     ASSERT_TRUE(uauser::Config::DebugConnHBD() && uauser::Config::DebugConnHBU()) << "on from package start";
 
+    logic::SetHttpsFlvServing(true);
     auto st = startFlv();
     ASSERT_TRUE(st.ok()) << st.error().text();
+    // No HTTPS-FLV: the FLV links name the HTTP-FLV port that listens.
+    EXPECT_FALSE(logic::HttpsFlvServing());
+    pc.LiveDomain = "127.0.0.1";
+    EXPECT_EQ(logic::GetFlvLink("p"), "http://127.0.0.1:" + std::to_string(pc.FlvhttpPort) + "/live/p.flv");
     auto live = LiveServer();
     ASSERT_NE(live, nullptr);
     ASSERT_TRUE(live->baseServer->WaitRunning(60s));

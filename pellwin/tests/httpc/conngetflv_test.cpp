@@ -193,53 +193,73 @@ TEST_F(ConnGetFlvHttp, AStreamWatchedTwiceKeepsItsConnectionUnlessItMustClose) {
     }
 }
 
-// A player trusting the test CA opens the FLV link as the agent wrote it and
-// finds the camera's H.264 and AAC in it.
-TEST_F(ConnGetFlvHttp, ThePlayerOpensTheFlvLinkOverTls) {
-    global::PrivateConf.FlvhttpsPort = live_->srv->baseServer->HttpsFlvPort();
-    auto o = open("gf-play");
-    scriptPlays(o);
-    Links links;
-    ASSERT_EQ(getFlv(o, &links, R"("channel":0,"qos":2,"format":1)").result, 0u);
-    ASSERT_EQ(links.flv.rfind("https://127.0.0.1:", 0), 0u) << links.flv;
+// A player opens the FLV link as the agent wrote it and finds the camera's
+// H.264 and AAC in it: over TLS, trusting the test CA, while HTTPS-FLV is
+// served; over plain HTTP-FLV when it is not (no certificate, as shipped).
+TEST_F(ConnGetFlvHttp, ThePlayerOpensTheFlvLinkOnThePortThatServes) {
+    struct Case {
+        const char* what;
+        bool httpsServing;
+        const char* scheme;
+    };
+    for (const Case& c : {Case{"HTTPS-FLV served", true, "https"}, Case{"no HTTPS-FLV", false, "http"}}) {
+        SCOPED_TRACE(c.what);
+        logic::SetHttpsFlvServing(c.httpsServing);
+        global::PrivateConf.FlvhttpsPort = live_->srv->baseServer->HttpsFlvPort();
+        global::PrivateConf.FlvhttpPort = live_->srv->baseServer->HttpFlvPort();
+        const std::string did = std::string("gf-play-") + c.scheme;
+        auto o = open(did);
+        scriptPlays(o);
+        Links links;
+        ASSERT_EQ(getFlv(o, &links, R"("channel":0,"qos":2,"format":1)").result, 0u);
+        const int64_t port = c.httpsServing ? global::PrivateConf.FlvhttpsPort : global::PrivateConf.FlvhttpPort;
+        ASSERT_EQ(links.flv.rfind(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port) + "/live/", 0), 0u)
+            << links.flv;
 
-    liveengine::testing::TempDir dir;
-    liveengine::testing::Child probe({"/usr/bin/ffprobe", "-v", "error", "-tls_verify", "1", "-ca_file",
-                                      testsupport::Pki().caCert, "-show_entries", "stream=codec_name,width,height",
-                                      "-of", "default=nw=1", links.flv},
-                                     dir.path, "probe");
-    ASSERT_TRUE(probe.Started());
-    ASSERT_TRUE(waitUntil([&] { return liveOf("gf-play") && liveOf("gf-play")->SubCount() == 1; }, 60s));
-    // The camera at its own pace (25 fps) until the player has what it needs.
-    std::atomic<bool> stop{false};
-    std::thread camera([&] {
-        const auto h264 = fake_media::makeH264Frames(50, 320, 240, 25);
-        const auto aac = fake_media::makeAacFrames(100);
-        for (size_t i = 0; !stop.load(); ++i) {
-            qerpc_peer::AvOut a;
-            a.format = kAacFormat;
-            a.seq = i;
-            a.timestamp = 1000 + i * 40;
-            a.payload = aac[i % aac.size()];
-            (void)o.cam->SendAV(a);
-            qerpc_peer::AvOut v;
-            v.format = kH264Format;
-            v.keyFrame = i % h264.size() == 0;
-            v.seq = i;
-            v.timestamp = 1000 + i * 40;
-            v.payload = h264[i % h264.size()];
-            (void)o.cam->SendAV(v);
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-    });
-    const int code = probe.Wait(std::chrono::seconds(60));
-    stop.store(true);
-    camera.join();
-    EXPECT_EQ(code, 0) << probe.Stderr();
-    const std::string out = probe.Stdout();
-    EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
-    EXPECT_NE(out.find("width=320"), std::string::npos) << out;
-    EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << out;
+        liveengine::testing::TempDir dir;
+        std::vector<std::string> argv{"/usr/bin/ffprobe", "-v", "error"};
+        if (c.httpsServing)
+            for (const std::string& a : {std::string("-tls_verify"), std::string("1"), std::string("-ca_file"),
+                                         testsupport::Pki().caCert})
+                argv.push_back(a);
+        for (const std::string& a : {std::string("-show_entries"), std::string("stream=codec_name,width,height"),
+                                     std::string("-of"), std::string("default=nw=1"), links.flv})
+            argv.push_back(a);
+        liveengine::testing::Child probe(argv, dir.path, "probe");
+        ASSERT_TRUE(probe.Started());
+        ASSERT_TRUE(waitUntil([&] { return liveOf(did) && liveOf(did)->SubCount() == 1; }, 60s));
+        // The camera at its own pace (25 fps) until the player has what it needs.
+        std::atomic<bool> stop{false};
+        std::thread camera([&] {
+            const auto h264 = fake_media::makeH264Frames(50, 320, 240, 25);
+            const auto aac = fake_media::makeAacFrames(100);
+            for (size_t i = 0; !stop.load(); ++i) {
+                qerpc_peer::AvOut a;
+                a.format = kAacFormat;
+                a.seq = i;
+                a.timestamp = 1000 + i * 40;
+                a.payload = aac[i % aac.size()];
+                (void)o.cam->SendAV(a);
+                qerpc_peer::AvOut v;
+                v.format = kH264Format;
+                v.keyFrame = i % h264.size() == 0;
+                v.seq = i;
+                v.timestamp = 1000 + i * 40;
+                v.payload = h264[i % h264.size()];
+                (void)o.cam->SendAV(v);
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+        });
+        const int code = probe.Wait(std::chrono::seconds(60));
+        stop.store(true);
+        camera.join();
+        EXPECT_EQ(code, 0) << probe.Stderr();
+        const std::string out = probe.Stdout();
+        EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
+        EXPECT_NE(out.find("width=320"), std::string::npos) << out;
+        EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << out;
+        closeLiveSessions();
+    }
 }
 
 }  // namespace

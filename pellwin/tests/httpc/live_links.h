@@ -25,8 +25,10 @@
 #include "common/global/flvsign.h"
 #include "controller/httpc/checkiframe.h"
 #include "controller/httpc/mjpeg.h"
+#include "controller/httpc/mjpegquery.h"
 #include "controller/httpc/websocket.h"
 #include "fake_media/jpeg_maker.h"
+#include "logic/flvlinks.h"
 #include "fake_media/media_source.h"
 #include "qorvrtsp/qorvlivesrv/group.h"
 #include "qorvrtsp/qorvlivesrv/mjpeg.h"
@@ -74,10 +76,11 @@ class MjpegViewer {
 public:
     // `rcvbuf` above 0: the socket's receive buffer, so a viewer that stops
     // reading holds the agent up soon.
+    // An empty `token`: no token header, as a player sends it.
     MjpegViewer(uint16_t port, const std::string& target, const std::string& token, int rcvbuf = 0)
         : sock_(SOCK_STREAM, port, rcvbuf) {
-        const std::string req =
-            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pellwin-Token: " + token + "\r\n\r\n";
+        const std::string tokenLine = token.empty() ? "" : "X-Pellwin-Token: " + token + "\r\n";
+        const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + tokenLine + "\r\n";
         sent_ = sock_.ok() && sock_.Send(Bytes(req.begin(), req.end()));
         reader_ = std::thread([this] {
             for (;;) {
@@ -157,8 +160,9 @@ protected:
     static void SetUpTestSuite() {
         testsupport::AgentOptions o;
         o.moreRoutes = [](httpserver::Server& s) {
+            // As the agent registers it: opened by the link's signature.
             s.Routes().Add("/v3/useragent/mjpeg/:uuid", httpserver::Make<controller::httpc::HandleMjpegController>(),
-                           "HandleMjpegController");
+                           "HandleMjpegController", {"GET", controller::httpc::CheckSignedMjpegLink});
             s.Routes().Add("/v3/useragent/chekiframe", httpserver::Make<controller::httpc::CheckIFrameController>(),
                            "CheckIFrameController");
             s.Routes().Add("/ws/pellora", controller::httpc::WebsocketControllerFactory());
@@ -183,6 +187,8 @@ protected:
         global::PrivateConf.LiveDomain = "127.0.0.1";
         global::PrivateConf.MjpeghttpsPort = agent().Port();
         global::SetFlvSignSecret("live-links-test-secret");
+        // This live server serves HTTPS-FLV under the test CA.
+        logic::SetHttpsFlvServing(true);
         runtime_ = std::filesystem::temp_directory_path() / ("pellwin-live-links-" + std::to_string(::getpid()));
         std::filesystem::remove_all(runtime_);
         std::filesystem::create_directories(runtime_);
@@ -191,6 +197,7 @@ protected:
     void TearDown() override {
         closeLiveSessions();
         global::SetLiveSessions(nullptr);
+        logic::SetHttpsFlvServing(false);
         CameraEndpoints::TearDown();
         std::filesystem::remove_all(runtime_);
     }
@@ -266,7 +273,8 @@ protected:
     static std::string signedTarget(const std::string& did, int64_t t) {
         return signedTarget(did, t, global::GetFlvSignKey(did, t));
     }
-    Answer mjpegGet(const std::string& target) {
+    Answer mjpegGet(const std::string& target, bool withToken = true) {
+        if (!withToken) return HttpClient(agent().Port()).Call("GET", target);
         Client c(agent());
         return c.Call("GET", target);
     }

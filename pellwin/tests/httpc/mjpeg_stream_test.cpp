@@ -209,15 +209,33 @@ TEST_F(MjpegStream, TheLinkIsCheckedBeforeAnythingIsSubscribed) {
         {"did with NUL", [&](int64_t t) { return signedTarget("a%00b", t, global::GetFlvSignKey(std::string("a\0b", 3), t)); },
          102, "参数错误"},
         {"did of 200 characters", [&](int64_t t) { return signedTarget(std::string(200, 'd'), t); }, 102, "参数错误"},
+        {"a truncated sign", [&](int64_t t) { return signedTarget(did, t, global::GetFlvSignKey(did, t).substr(0, 31)); },
+         102, "参数错误"},
+        {"a doubled sign",
+         [&](int64_t t) { return signedTarget(did, t, global::GetFlvSignKey(did, t) + global::GetFlvSignKey(did, t)); },
+         102, "参数错误"},
+        {"a sign of non-hex characters", [&](int64_t t) { return signedTarget(did, t, std::string(32, 'z')); }, 102,
+         "参数错误"},
+        {"an empty sign", [&](int64_t t) { return signedTarget(did, t, ""); }, 102, "参数错误"},
+        {"sign_key given twice",
+         [&](int64_t t) { return signedTarget(did, t) + "&&sign_key=" + global::GetFlvSignKey(did, t); }, 102,
+         "参数错误"},
+        {"req_time given twice", [&](int64_t t) { return signedTarget(did, t) + "&&req_time=" + std::to_string(t); },
+         102, "参数错误"},
+        {"did given twice, the second another camera",
+         [&](int64_t t) { return signedTarget(did, t) + "&&did=mj-other"; }, 102, "参数错误"},
         {"no live session for the did", [&](int64_t t) { return signedTarget("mj-nolive", t); }, 102,
          "session is close"},
     };
+    // The link is its own credential: the same answers with the token and
+    // without it, as a player sends the link.
+    for (const bool withToken : {true, false})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (withToken ? ", with the token" : ", without the token"));
         std::string target;
         const Answer a = atOneSecond([&](int64_t t) {
             target = c.target(t);
-            return mjpegGet(target);
+            return mjpegGet(target, withToken);
         });
         EXPECT_EQ(a.status, 200);
         EXPECT_EQ(a.header("content-type"), "application/json; charset=utf-8");
@@ -259,6 +277,22 @@ TEST_F(MjpegStream, TheLinkIsCheckedBeforeAnythingIsSubscribed) {
     const Answer post = c.Call("POST", signedTarget(did, common::GetTimeSec()));
     EXPECT_EQ(post.status, 405);
     EXPECT_EQ(post.body, "Method Not Allowed");
+
+    // The signature opens GET of the view only: everything else still needs
+    // the token first.
+    HttpClient bare(agent().Port());
+    const std::string link = signedTarget(did, common::GetTimeSec());
+    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
+             {"POST", link}, {"PUT", link}, {"DELETE", link}, {"GET", "/v3/useragent/chekiframe?did=" + did},
+             {"GET", "/ws/pellora"}, {"GET", link.substr(0, link.find('?')) + "/more" + link.substr(link.find('?'))}}) {
+        SCOPED_TRACE(method + " " + target);
+        const Answer refused = bare.Call(method, target);
+        EXPECT_EQ(refused.status, 401);
+        const Envelope e = ParseEnvelope(refused.body);
+        EXPECT_EQ(e.result, 201u);
+        EXPECT_EQ(e.errorMsg, "token check failed");
+    }
+    EXPECT_EQ(viewers(did), 0);
 }
 
 TEST_F(MjpegStream, ASessionNotMadeForMjpegOrNoLiveServerIsRefused) {

@@ -124,14 +124,44 @@ TEST_F(StorageFiles, LargeAndOddCameraAnswersAreCopiedWhole) {
     ASSERT_EQ(many.result, 0u) << many.errorMsg;
     EXPECT_NE(many.body.find(R"({"name":"f4999","ftype":0,)"), std::string::npos);
 
-    // A name that is no UTF-8 (total 1, one entry named FF FE): the
-    // message codec refuses the answer, and the link carries on.
-    qerpc_peer::Reply odd;
-    odd.payload = Bytes{0x08, 0x01, 0x12, 0x04, 0x0a, 0x02, 0xff, 0xfe};
-    o.cam->Script(kDirList, odd);
-    const Envelope named = c.Command("ConnDirList", body(o, R"("dir_path":"/sd","page_size":50)"));
-    EXPECT_EQ(named.result, 49u);
-    EXPECT_EQ(named.errorMsg.rfind("DirList.QECall(), ", 0), 0u) << named.errorMsg;
+    // One name that is no UTF-8 (FF FE) between two that are: the listing
+    // keeps the other two, in order, and the left-out entry is logged. Bytes
+    // broken as wire data still fail the answer, and the link carries on.
+    struct Odd {
+        const char* what;
+        Bytes payload;
+        uint64_t result;
+        const char* listed;
+    };
+    const std::vector<Odd> odds = {
+        {"a bad name between good ones",
+         Bytes{0x08, 0x03, 0x12, 0x07, 0x0a, 0x05, 'a', '.', 'm', 'p', '4', 0x12, 0x06, 0x0a, 0x02, 0xff, 0xfe, 0x58, 0x07,
+               0x12, 0x07, 0x0a, 0x05, 'b', '.', 'm', 'p', '4'},
+         0, R"({"total":3,"lists":[{"name":"a.mp4",)"},
+        {"the only entry's name is bad", Bytes{0x08, 0x01, 0x12, 0x04, 0x0a, 0x02, 0xff, 0xfe}, 0, R"({"total":1,"lists":null})"},
+        {"an entry cut short", Bytes{0x08, 0x01, 0x12, 0x07, 0x0a, 0x05, 'a'}, 49, nullptr},
+    };
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE(odd.what);
+        qerpc_peer::Reply r;
+        r.payload = odd.payload;
+        o.cam->Script(kDirList, r);
+        const Envelope named = c.Command("ConnDirList", body(o, R"("dir_path":"/sd","page_size":50)"));
+        EXPECT_EQ(named.result, odd.result) << named.errorMsg;
+        if (odd.result != 0) {
+            EXPECT_EQ(named.errorMsg.rfind("DirList.QECall(), ", 0), 0u) << named.errorMsg;
+            continue;
+        }
+        EXPECT_EQ(named.body.rfind(odd.listed, 0), 0u) << named.body;
+        EXPECT_EQ(named.body.find("\\u00ff"), std::string::npos) << named.body;
+        if (std::string(odd.what) == "a bad name between good ones") {
+            EXPECT_NE(named.body.find(R"({"name":"b.mp4",)"), std::string::npos) << named.body;
+            EXPECT_EQ(named.body.find(R"("file_id":7,)"), std::string::npos) << "the bad entry is left out whole";
+            EXPECT_TRUE(waitUntil([&] {
+                return logs.Has("DirList.Resp: an entry of lists holds text that is not UTF-8; it is left out.", "warn");
+            }));
+        }
+    }
     answer(o, kDirList, R"({"total":0})");
     EXPECT_EQ(c.Command("ConnDirList", body(o, R"("dir_path":"/sd","page_size":50)")).result, 0u);
 

@@ -49,8 +49,16 @@ struct FilterFixture : ::testing::Test {
         s.HTTPPort = 0;
         server = std::make_unique<Server>(s);
         server->Routes().Add("/v3/useragent/ping", Make<Ping>());
+        // A route of its own credential: "key=good" in the query, for GET.
+        server->Routes().Add("/v3/useragent/own/:id", Make<Ping>(), "",
+                             {"GET", [](const Request& r) -> std::optional<CredentialRefusal> {
+                                  if (r.Query("key") == "good") return std::nullopt;
+                                  return CredentialRefusal{200, 102, "bad key"};
+                              }});
         server->InsertFilter(OriginRule("http://origin", cors, true));
-        server->InsertFilter(TokenCheck(token, true));
+        server->InsertFilter(TokenCheck(token, true, [srv = server.get()](const Request& r) {
+            return srv->OwnCredentialOf(r);
+        }));
         server->InsertFilter(Cors(cors));
         server->SetErrorHandler(404, rpcmultiserv::pageNotFound);
         ASSERT_TRUE(server->Start().ok());
@@ -100,6 +108,38 @@ TEST_F(FilterFixture, OriginAndToken) {
         "X-Pellwin-Token: " + token + "\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 403", 0), 0u) << reply;
     EXPECT_NE(reply.find("origin not allowed"), std::string::npos);
+}
+
+// A route that carries its own credential is judged by it alone, with or
+// without the token; every other request still needs the token.
+TEST_F(FilterFixture, ARouteOfItsOwnCredentialIsCheckedByItAlone) {
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    start(token);
+    const std::string refusedToken = R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})";
+    const std::string badKey = R"({"body":"","errorMsg":"bad key","reqid":"","result":102})";
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* target;
+        testsupport::Headers headers;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"good key, no token", "GET", "/v3/useragent/own/1?key=good", {}, 200, "pong"},
+        {"good key, wrong token", "GET", "/v3/useragent/own/1?key=good", {{kTokenHeader, "x"}}, 200, "pong"},
+        {"bad key, no token", "GET", "/v3/useragent/own/1?key=bad", {}, 200, badKey},
+        {"bad key, right token", "GET", "/v3/useragent/own/1?key=bad", {{kTokenHeader, token}}, 200, badKey},
+        {"no key", "GET", "/v3/useragent/own/1", {}, 200, badKey},
+        {"another method", "POST", "/v3/useragent/own/1?key=good", {}, 401, refusedToken},
+        {"a deeper path", "GET", "/v3/useragent/own/1/2?key=good", {}, 401, refusedToken},
+        {"another route with the key", "GET", "/v3/useragent/ping?key=good", {}, 401, refusedToken},
+    };
+    for (const auto& k : cases) {
+        HttpClient c(server->HTTPPort());
+        Answer a = c.Call(k.method, k.target, k.headers, "");
+        EXPECT_EQ(a.status, k.status) << k.name;
+        EXPECT_EQ(a.body, k.body) << k.name;
+    }
 }
 
 TEST_F(FilterFixture, NoTokenConfiguredChecksNothing) {

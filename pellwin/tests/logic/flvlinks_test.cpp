@@ -28,12 +28,21 @@ protected:
         global::PrivateConf.RtmpPort = 1935;
         global::SetFlvSignSecret(std::string(32, 's'));
     }
-    void TearDown() override { global::PrivateConf = global::PrivateConfig{}; }
+    void TearDown() override {
+        global::PrivateConf = global::PrivateConfig{};
+        SetHttpsFlvServing(false);
+    }
 };
 
 TEST_F(FlvLinks, FlvAndRtmpLinksHaveTheirShapes) {
+    global::PrivateConf.FlvhttpPort = 8080;
+    SetHttpsFlvServing(true);
     EXPECT_EQ(GetFlvLink("0123456789abcdef0123456789abcdef"),
               "https://live.example.test:8443/live/0123456789abcdef0123456789abcdef.flv");
+    SetHttpsFlvServing(false);
+    EXPECT_EQ(GetFlvLink("0123456789abcdef0123456789abcdef"),
+              "http://live.example.test:8080/live/0123456789abcdef0123456789abcdef.flv")
+        << "without HTTPS-FLV the link names the HTTP-FLV port";
     EXPECT_EQ(GetRtmpLink(kDid + "_feed"), "rtmp://live.example.test:1935/live/" + kDid + "_feed");
 
     const std::regex name("^" + kDid + "_[0-9a-f]{32}$");
