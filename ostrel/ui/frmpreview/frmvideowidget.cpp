@@ -545,11 +545,9 @@ void FrmVideoWidget::setDigitalZoom(bool on)
     }
 }
 
-void FrmVideoWidget::snap(const QString &path, bool preview)
+bool FrmVideoWidget::snap(const QString &path, bool preview)
 {
-    if (mainIndex >= 0 && mainIndex < channelViews.size()) {
-        channelViews.at(mainIndex)->snap(path, preview);
-    }
+    return mainIndex >= 0 && mainIndex < channelViews.size() && channelViews.at(mainIndex)->snap(path, preview);
 }
 
 void FrmVideoWidget::onDailyLogTimeout()

@@ -119,7 +119,8 @@ public:
     void talkStop();
     void setMuted(bool muted);
     void setDigitalZoom(bool on);
-    void snap(const QString &path, bool preview);
+    // False when the cell shows no stream to take the picture from.
+    bool snap(const QString &path, bool preview);
 
     // 0 when the action was carried out, -1 when refused (logged).
     int handleMenuAction(int id);

@@ -295,7 +295,10 @@ int FrmVideoWidget::takeSnapshot()
         frmvdwgt::error(QStringLiteral("snapshot refused: no folder for the device"));
         return -1;
     }
-    snap(folder, true);
+    if (!snap(folder, true)) {
+        frmvdwgt::error(QStringLiteral("snapshot refused: no stream shown"));
+        return -1;
+    }
     return 0;
 }
 

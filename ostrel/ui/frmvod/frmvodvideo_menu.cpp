@@ -32,7 +32,10 @@ int FrmVodVideo::handleMenuActionImpl<FrmVodVideo::ACT_SNAPSHOT>()
     if (folder.isEmpty()) {
         return -1;
     }
-    vodWidget->snap(folder, true);
+    if (!vodWidget->snap(folder, true)) {
+        frmvdv::warn(QStringLiteral("snapshot refused: no stream shown"));
+        return -1;
+    }
     return 0;
 }
 
