@@ -1,5 +1,6 @@
-// Playback of a 64 MiB cloud recording of 1080p H.264 (real access units
-// from FFmpeg, repeated), pacing off, into a session WebSocket that takes
+// Playback of a cloud recording of 1080p H.264 (real access units from
+// FFmpeg, repeated) as large as the container holds (its offsets are 24-bit:
+// just under 16 MiB), pacing off, into a session WebSocket that takes
 // each finished frame and drops it: sender frames per second, beside a bare
 // container read of the same file as the baseline; peak memory with both.
 #include <benchmark/benchmark.h>
@@ -22,12 +23,12 @@ namespace global = pellwin::global;
 using pellwin::Bytes;
 using pellwin::qorvcloud::QorvFile;
 
-constexpr size_t kFileBytes = 64u << 20;
 const std::string kDid = "bench-cam";
 
 struct Recording {
     std::string file;
     size_t frames = 0;
+    std::string error;  // why no recording was made
 };
 
 // 25 fps, one key frame a second, two channels taking turns by the second.
@@ -45,8 +46,8 @@ const Recording& recording() {
         (void)w.SetAVFormat(h);
         (void)w.AppendJPG(Bytes(20000, 0xd8));
         Recording out;
-        size_t bytes = 0;
-        for (uint32_t i = 0; bytes < kFileBytes; ++i) {
+        // Frames until the container refuses the next one at its bound.
+        for (uint32_t i = 0;; ++i) {
             const Bytes& unit = units[i % units.size()];
             pellwin::qorvcloud::AVHeader fh;
             fh.AV = 1;
@@ -57,11 +58,14 @@ const Recording& recording() {
             // access units are joined up to a camera-like size instead.
             Bytes payload = unit;
             while (payload.size() < 8000) payload.insert(payload.end(), unit.begin(), unit.end());
-            (void)w.AppendAVFrame(payload, fh);
-            bytes += payload.size();
+            if (!w.AppendAVFrame(payload, fh)) break;
             ++out.frames;
         }
         auto packed = w.Pack();
+        if (!packed) {
+            out.error = packed.error().text();
+            return out;
+        }
         out.file.assign(packed.value().begin(), packed.value().end());
         return out;
     }();
@@ -86,6 +90,10 @@ void quiet() { pellwin::logs::DefaultLog()->SetLevel(pellwin::logs::Level::Error
 void BM_BareRead(benchmark::State& state) {
     quiet();
     const Recording& rec = recording();
+    if (!rec.error.empty()) {
+        state.SkipWithError(rec.error.c_str());
+        return;
+    }
     size_t frames = 0;
     for (auto _ : state) {
         QorvFile f;
@@ -105,6 +113,10 @@ void BM_BareRead(benchmark::State& state) {
 void BM_Playback(benchmark::State& state) {
     quiet();
     const Recording& rec = recording();
+    if (!rec.error.empty()) {
+        state.SkipWithError(rec.error.c_str());
+        return;
+    }
     pellwin::controller::SetCloudPlaySleep([](int64_t) {});
     auto session = std::make_shared<global::SessionInfo>();
     session->Username = "bench-user";

@@ -19,8 +19,6 @@
 #include "support/camerahelper.h"
 #include "uauser/ravlink/ravlink_cmds.h"
 #include "quiet_log.h"
-#include "qerpc/packets/defaultkey.h"
-#include "support/run_key.h"
 
 using namespace pellwin;
 
@@ -40,9 +38,8 @@ std::string base64(const Bytes& b) {
 class OpenedCamera {
 public:
     OpenedCamera() {
-        // The helper's cameras speak under the run's key, as the agent must
-        // from its start.
-        (void)packets::SetDefaultKey(testsupport::RunKey());
+        // The helper's cameras speak under the run's key, which the
+        // program's main made the default key before any row.
         testsupport::AgentOptions o;
         o.runmode = "prod";
         agent_ = std::make_unique<testsupport::AgentUnderTest>(o);

@@ -2,7 +2,7 @@
 // 1,000 data-point frames, sent one frame a request and all in one request,
 // beside the session's stream decoder fed the same pieces in this process;
 // connblewifiget round trips beside the provisioning codec's encode and cut
-// alone. What the route adds is the difference.
+// alone. What the route adds is the difference; peak memory with each.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -12,6 +12,7 @@
 #include "baselib/common/format.h"
 #include "common/global/conf.h"
 #include "httpserver/http_client.h"
+#include "peak_memory.h"
 #include "quiet_log.h"
 #include "support/agent_under_test.h"
 #include "uauser/localconndata.h"
@@ -111,6 +112,7 @@ void BM_QorvppDecodeRoute(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.SetItemsProcessed(int64_t{kFrames} * state.iterations());
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_QorvppDecodeRoute)->Arg(1)->Arg(kFrames)->ArgName("frames_per_request")->Iterations(5)->UseRealTime();
 
@@ -130,6 +132,7 @@ void BM_QorvppDecodeAlone(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.SetItemsProcessed(int64_t{kFrames} * state.iterations());
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_QorvppDecodeAlone)->Arg(1)->Arg(kFrames)->ArgName("frames_per_request")->Iterations(5)->UseRealTime();
 
@@ -144,6 +147,7 @@ void BM_BleWifiGetRoute(benchmark::State& state) {
         if (a.status != 200 || a.body.find("\"result\":0") == std::string::npos) state.SkipWithError("the route failed");
     }
     state.SetItemsProcessed(state.iterations());
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_BleWifiGetRoute)->Iterations(2000)->UseRealTime();
 
@@ -168,6 +172,7 @@ void BM_BleWifiGetCodecAlone(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
+    reportPeakMemory(state);
 }
 BENCHMARK(BM_BleWifiGetCodecAlone)->Iterations(2000)->UseRealTime();
 

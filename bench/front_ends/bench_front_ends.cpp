@@ -21,6 +21,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,8 @@
 #include "support/free_port.h"
 #include "support/test_command.h"
 #include "logs/sink.h"
+#include "qerpc/packets/defaultkey.h"
+#include "support/run_key.h"
 
 using namespace pellwin;
 using namespace std::chrono_literals;
@@ -261,4 +264,17 @@ BENCHMARK(BM_BaselineTcp)->Arg(1)->Arg(16)->Arg(64)->ArgName("conns")->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// One default key for every row of the program, set before any row runs:
+// the key can be set only before its first use, and the camera rows' fake
+// cameras speak the test run's key.
+int main(int argc, char** argv) {
+    if (auto st = packets::SetDefaultKey(testsupport::RunKey()); !st) {
+        fprintf(stderr, "%s\n", st.error().text().c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,11 +57,16 @@ struct QerpcRun {
         const int conns = static_cast<int>(clients.size());
         std::vector<double> us;
         double secs = 0;
+        // After the first missing answer the row has failed: the remaining
+        // calls are not made, each would wait out the time-out.
+        std::atomic<bool> failed{false};
         for (auto _ : state) {
             secs += RunCallers(conns, calls / conns + 50, us, [&](int c, int i) {
+                if (failed.load()) return;
                 auto& pc = *clients[static_cast<size_t>(c)];
                 pc.SendCmd({cmdId, static_cast<uint64_t>(i + 1), payload}, key);
-                if (pc.ReadFrame(std::chrono::seconds(5)).empty()) state.SkipWithError("no answer");
+                if (pc.ReadFrame(std::chrono::seconds(5)).empty() && !failed.exchange(true))
+                    state.SkipWithError("no answer");
             });
         }
         clients.clear();

@@ -2,12 +2,13 @@
 // LiveVideoWidgets laid out by the video box, offscreen, each on a channel
 // of the scripted device fed with H.264 at 25 frames/s through the
 // manager's shared Drevik threads (or, in the shared rows, all on one
-// channel's stream). Per row: painted frames/s per cell, CPU seconds per
-// painted frame beside FFmpeg's own decode of the same packets in the same
-// run and their ratio (aim: at most 1.1x), push-to-paint p50 and p99,
-// "decode queue is full" lines, pictures skipped for display (replaced
-// before they were painted), the first picture's time from start() and the
-// peak memory.
+// channel's stream). Per row: painted frames/s per cell, paints per picture
+// fed to a cell (one; the overlay's once-a-second OSD repaint adds about
+// 0.04 at 25 frames/s), CPU seconds per painted frame beside FFmpeg's own
+// decode of the same packets in the same run and their ratio (aim: at most
+// 1.1x), push-to-paint p50 and p99, "decode queue is full" lines, pictures
+// skipped for display (replaced before they were painted), the first
+// picture's time from start() and the peak memory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -97,28 +98,35 @@ double ffmpegSecondsPerFrame(const std::vector<Bytes>& frames, int rounds) {
     return decoded ? s / decoded : 0.0;
 }
 
-// Counts paint events per grid cell, its children included, and the time
-// from a channel's latest push to the first paint of its cell after it.
+// A grid cell that names the overlay its pictures are drawn on.
+class GridCell : public LiveVideoWidget {
+public:
+    using LiveVideoWidget::LiveVideoWidget;
+    QWidget* pictureOverlay() const { return osdWidget; }
+};
+
+// Counts the paints that draw a cell's picture, and the time from a
+// channel's latest push to the first such paint after it. One repaint of a
+// cell sends a paint event to the cell and to each child in the repainted
+// area (the overlay, the surface holder): only the overlay's draws the
+// picture, so only its paints are counted.
 class PaintCounter : public QObject {
 public:
-    PaintCounter(const std::vector<LiveVideoWidget*>& cells, const std::vector<int>& channelOf,
+    PaintCounter(const std::vector<GridCell*>& cells, const std::vector<int>& channelOf,
                  const std::array<std::atomic<int64_t>, 64>& lastPushNs)
-        : cells_(cells), channelOf_(channelOf), lastPushNs_(lastPushNs), counts_(cells.size(), 0),
-          paintedPush_(cells.size(), 0) {}
+        : channelOf_(channelOf), lastPushNs_(lastPushNs), counts_(cells.size(), 0), paintedPush_(cells.size(), 0) {
+        for (GridCell* c : cells) overlays_.push_back(c->pictureOverlay());
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
-        for (QObject* o = watched; o; o = o->parent()) {
-            for (size_t i = 0; i < cells_.size(); ++i) {
-                if (o == cells_[i]) {
-                    if (counts_[i]++ == 0 && i == 0) firstPaintMs = sinceStart.elapsed();
-                    const int64_t pushed = lastPushNs_[static_cast<size_t>(channelOf_[i])].load();
-                    if (pushed != 0 && pushed != paintedPush_[i]) {
-                        paintedPush_[i] = pushed;
-                        latenciesUs.push_back((nowNs() - pushed) / 1000);
-                    }
-                    return false;
-                }
-            }
+        const auto at = std::find(overlays_.begin(), overlays_.end(), watched);
+        if (at == overlays_.end()) return false;
+        const size_t i = static_cast<size_t>(at - overlays_.begin());
+        if (counts_[i]++ == 0 && i == 0) firstPaintMs = sinceStart.elapsed();
+        const int64_t pushed = lastPushNs_[static_cast<size_t>(channelOf_[i])].load();
+        if (pushed != 0 && pushed != paintedPush_[i]) {
+            paintedPush_[i] = pushed;
+            latenciesUs.push_back((nowNs() - pushed) / 1000);
         }
         return false;
     }
@@ -141,7 +149,7 @@ public:
     std::vector<int64_t> latenciesUs;
 
 private:
-    std::vector<LiveVideoWidget*> cells_;
+    std::vector<QObject*> overlays_;
     std::vector<int> channelOf_;
     const std::array<std::atomic<int64_t>, 64>& lastPushNs_;
     std::vector<int64_t> counts_;
@@ -174,11 +182,11 @@ void BM_GridPaint(benchmark::State& state) {
 
     QWidget host;
     auto* grid = new QGridLayout(&host);
-    std::vector<LiveVideoWidget*> widgets;
+    std::vector<GridCell*> widgets;
     std::vector<int> channelOf;
     QWidgetList boxCells;
     for (int c = 0; c < cells; ++c) {
-        auto* w = new LiveVideoWidget(TransDrevik, &host);
+        auto* w = new GridCell(TransDrevik, &host);
         WidgetPara p = w->getWidgetPara();
         p.videoMode = VIDEO_PAINTER;
         w->setWidgetPara(p);
@@ -204,6 +212,7 @@ void BM_GridPaint(benchmark::State& state) {
 
     // 25 frames/s per channel, the frames' own spacing.
     std::atomic<bool> feeding{true};
+    std::atomic<int64_t> ticks{0};
     std::thread feeder([&] {
         auto next = Clock::now();
         size_t k = 0;
@@ -214,15 +223,17 @@ void BM_GridPaint(benchmark::State& state) {
                 lastPushNs[static_cast<size_t>(c)] = PaintCounter::nowNs();
             }
             k = (k + 1) % live.size();
+            ++ticks;
             next += std::chrono::milliseconds(40);
             std::this_thread::sleep_until(next);
         }
     });
 
-    int64_t painted = 0;
+    int64_t painted = 0, fed = 0;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         const int64_t before = counter.total();
+        const int64_t ticksBefore = ticks.load();
         const double cpuBefore = processCpuSeconds();
         const auto begin = Clock::now();
         // A real event loop, which sleeps while idle, so the CPU is the work's.
@@ -232,12 +243,14 @@ void BM_GridPaint(benchmark::State& state) {
         wall += seconds(Clock::now() - begin);
         cpu += processCpuSeconds() - cpuBefore;
         painted += counter.total() - before;
+        // Each tick brings every cell a picture of its channel.
+        fed += (ticks.load() - ticksBefore) * cells;
     }
     feeding = false;
     feeder.join();
     std::uint64_t skipped = 0;
-    for (LiveVideoWidget* w : widgets) skipped += w->framesSkippedForDisplay();
-    for (LiveVideoWidget* w : widgets) {
+    for (GridCell* w : widgets) skipped += w->framesSkippedForDisplay();
+    for (GridCell* w : widgets) {
         w->playStop(true);
         w->stop(true);
     }
@@ -250,6 +263,7 @@ void BM_GridPaint(benchmark::State& state) {
     const double ffmpeg = ffmpegSecondsPerFrame(frames, 4);
     const double perFrame = painted ? cpu / painted : 0.0;
     state.counters["painted_fps_per_cell"] = benchmark::Counter(wall > 0 ? painted / wall / cells : 0);
+    state.counters["paints_per_picture"] = benchmark::Counter(fed > 0 ? static_cast<double>(painted) / fed : 0);
     state.counters["cpu_us_per_painted_frame"] = benchmark::Counter(perFrame * 1e6);
     state.counters["ffmpeg_decode_us_per_frame"] = benchmark::Counter(ffmpeg * 1e6);
     state.counters["ratio_to_ffmpeg"] = benchmark::Counter(ffmpeg > 0 ? perFrame / ffmpeg : 0);
