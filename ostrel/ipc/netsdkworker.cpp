@@ -19,6 +19,8 @@
 namespace {
 
 constexpr const char *kTag = "(ntsdkwk)";
+// How long a dropped WebSocket waits for the agent's own end (onWsDisconnected).
+constexpr int kExitNoticeMs = 1000;
 
 // The cloud layer's object lives on a thread of its own with an event loop
 // (its messages are parsed where it lives), made before anyone else asks
@@ -322,11 +324,13 @@ void NetSDKWorker::onQorvLoginTimeout()
 
 void NetSDKWorker::onWsDisconnected()
 {
-    // An agent that died by itself also drops the WebSocket; its end may be
-    // waiting to be noticed. Noticed now, it is reported as its own exit
-    // before this restart kills what is left.
+    // An agent that died by itself also drops the WebSocket, and the kernel
+    // closes a killed process's sockets before its end can be reaped: the
+    // drop may come first. Given a moment to end, it is reported as its own
+    // exit before this restart kills what is left; a live agent costs the
+    // restart that moment only.
     if (agentProcess) {
-        agentProcess->waitForFinished(0);
+        agentProcess->waitForFinished(kExitNoticeMs);
     }
     LOG_CWARNING("main").noquote() << kTag << "ws disconnected --> restart pellwin ...";
     LOG_CWARNING("main").noquote() << kTag << "stop pellwin exe ...";
