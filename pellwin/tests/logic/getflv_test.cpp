@@ -22,6 +22,7 @@
 #include "fake_media/media_source.h"
 #include "fake_object_storage/object_storage.h"
 #include "logic/flvclose.h"
+#include "logic/flvlinks.h"
 #include "logic/lconngetflv.h"
 #include "logic/lopendevice.h"
 #include "micro/common/clouds/oss/alioss/init.h"
@@ -83,6 +84,8 @@ protected:
         global::PrivateConf.FlvhttpsPort = 8443;
         global::PrivateConf.MjpeghttpsPort = 5443;
         global::PrivateConf.RtmpPort = 1935;
+        // The links of a live server that serves HTTPS-FLV.
+        SetHttpsFlvServing(true);
     }
     void TearDown() override {
         CloseLiveSessions(live_);
@@ -90,6 +93,7 @@ protected:
         ForgetSessions();
         global::SetLiveSessions(nullptr);
         global::PrivateConf = global::PrivateConfig{};
+        SetHttpsFlvServing(false);
     }
     uauser::RavlinkPtr open(const global::SessionInfoPtr& s, const std::string& did) {
         auto [r, code, err] = LOpenDevice(ctxOf(s), openReq(s, did));
