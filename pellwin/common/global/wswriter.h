@@ -22,6 +22,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "common/global/sessioninfo.h"
+#include "common/global/wslinger.h"
 
 namespace pellwin::global {
 
@@ -35,7 +36,7 @@ public:
     // Takes over the socket of an accepted WebSocket; its executor runs the
     // writes.
     static std::shared_ptr<QueuedWebsocket> Make(boost::asio::ip::tcp::socket socket, WsWriteLimits limits);
-    using Stream = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+    using Stream = boost::beast::websocket::stream<LingeringSocket>;
     // Takes over a server WebSocket after its handshake that its owner also
     // reads (AsyncRead): the frames then go out through the stream, so they
     // never interleave with the pongs and closes it writes itself. The

@@ -64,7 +64,7 @@ void StartWebsocket(asio::any_io_executor io, httpserver::RawConnection raw, con
         log->Errorf("%s, HandleWebsocketController, websocket.Upgrade(), %s.", remote, ec.message());
         return;
     }
-    auto ws = std::make_shared<global::QueuedWebsocket::Stream>(std::move(socket));
+    auto ws = std::make_shared<global::QueuedWebsocket::Stream>(global::LingeringSocket(std::move(socket)));
     ws->read_message_max(static_cast<uint64_t>(limits.readLimitBytes));
     // Only a client that never takes the answer holds the handshake up; after
     // it, the socket has no deadline of its own: the writer bounds writes.

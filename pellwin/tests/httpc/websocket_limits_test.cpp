@@ -1,13 +1,16 @@
 // The socket's bounds: a message above the read limit, bad UTF-8 and an
 // unmasked client frame close it with their codes and end the session; a
-// client that stops reading is cut off by the writer's deadline or its
-// queue bound; many writers keep each one's order.
+// client still sending after the close frame is read to its end, within a
+// bound; a client that stops reading is cut off by the writer's deadline or
+// its queue bound; many writers keep each one's order.
 #include <rapidjson/document.h>
 
 #include <thread>
 
+#include "common/global/wslinger.h"
 #include "common/global/wsutil.h"
 #include "httpc/websocket_fixture.h"
+#include "support/loopback_socket.h"
 
 namespace pellwin::testsupport {
 namespace {
@@ -33,6 +36,63 @@ TEST_F(WebsocketEndpoint, ProtocolFaultsCloseWithTheirCodeAndEndTheSession) {
         EXPECT_EQ(client->CloseCode(), c.code);
         EXPECT_TRUE(waitUntil([&] { return sessionGone(s->SessionID); }, 20s));
     }
+}
+
+// A raw client past the handshake that has sent the header of a masked
+// binary message above the 16 MiB read limit, and the close frame the agent
+// answered with (code 1009).
+struct OverLimitClient {
+    Socket sock;
+    Bytes closeFrame;
+
+    explicit OverLimitClient(uint16_t port) : sock(SOCK_STREAM, port) {
+        // A small send buffer: what the agent does not read cannot pile up
+        // on this side.
+        const int sndbuf = 64 * 1024;
+        ::setsockopt(sock.fd(), SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
+        EXPECT_TRUE(sock.ok());
+        EXPECT_TRUE(sock.Send(ToBytes(std::string("GET /ws/pellora HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                  "Connection: Upgrade\r\nUpgrade: websocket\r\n"
+                                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                  "Sec-WebSocket-Version: 13\r\nX-Pellwin-Token: ") +
+                                      kWsToken + "\r\n\r\n")));
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const Bytes b = sock.Recv(20s);
+            if (b.empty()) break;
+            head.append(b.begin(), b.end());
+        }
+        EXPECT_EQ(head.rfind("HTTP/1.1 101", 0), 0u) << head;
+        const uint64_t size = 17u << 20;
+        Bytes frame{0x82, 0xff};
+        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<uint8_t>(size >> shift));
+        Append(frame, Bytes{0x11, 0x22, 0x33, 0x44});
+        EXPECT_TRUE(sock.Send(frame));
+        closeFrame = sock.RecvExactly(4, 20s);
+    }
+};
+
+TEST_F(WebsocketEndpoint, ClientStillSendingAfterTheCloseFrameIsReadToItsEnd) {
+    OverLimitClient c(server_->HTTPPort());
+    EXPECT_EQ(c.closeFrame, (Bytes{0x88, 0x02, 0x03, 0xf1}));
+    // More than this side and the agent's receive queue hold: the write ends
+    // only if the agent reads on rather than resetting the connection.
+    EXPECT_TRUE(c.sock.Send(Bytes(4u << 20, 0x5a))) << "the agent reset the connection";
+    c.sock.ShutdownWrite();
+    bool ended = false;
+    EXPECT_TRUE(c.sock.Recv(20s, &ended).empty());
+    EXPECT_TRUE(ended) << "the agent's side ends with its FIN, not a reset";
+}
+
+TEST_F(WebsocketEndpoint, ClientThatStaysAfterTheCloseFrameIsLetGoAtTheBound) {
+    const int ended = logs_.Count("WebSocket.Msg.Read");
+    OverLimitClient c(server_->HTTPPort());
+    EXPECT_EQ(c.closeFrame, (Bytes{0x88, 0x02, 0x03, 0xf1}));
+    // Neither the rest of the message nor a close from here: the agent's read
+    // ends once the bound has passed, and the socket with it.
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(global::kLingerBound);
+    EXPECT_TRUE(logs_.WaitFor("WebSocket.Msg.Read", bound + 20s, ended + 1));
+    EXPECT_TRUE(waitUntil([&] { return !c.sock.Send(Bytes{0x5a}); }, 20s)) << "the agent still holds the socket";
 }
 
 TEST_F(WebsocketEndpoint, ClientThatStopsReadingIsCutOffAndItsSessionEnds) {
