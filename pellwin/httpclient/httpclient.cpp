@@ -137,6 +137,8 @@ std::shared_ptr<Client::Tls> sharedTls(const std::string& caFile) {
 
 }  // namespace
 
+void PrepareTrust(const std::string& caFile) { (void)sharedTls(caFile); }
+
 Client::Client(Options options) : options_(std::move(options)), tls_(sharedTls(options_.caFile)) {}
 
 Client::~Client() = default;

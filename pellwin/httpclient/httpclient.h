@@ -67,6 +67,12 @@ using BodySink = std::function<Status(const char* data, size_t n)>;
 // it in Response::body (up to the body limit).
 using SinkChooser = std::function<BodySink(const Response& head)>;
 
+// Loads the trust store that clients with this CA file share (the system
+// store and the file) ahead of the first request, which otherwise pays for
+// it: the system store alone takes a tenth of a second, seconds on a busy
+// machine. A request that comes meanwhile waits for this one load.
+void PrepareTrust(const std::string& caFile);
+
 class Client {
 public:
     explicit Client(Options options = {});

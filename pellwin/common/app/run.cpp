@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include "baselib/common/executor.h"
 #include "common/aconvert/aconvert.h"
 #include "common/app/cacheclean.h"
 #include "common/app/conflog.h"
@@ -12,6 +13,7 @@
 #include "common/global/ravlink_av.h"
 #include "common/global/sessiontimeout.h"
 #include "common/global/startup.h"
+#include "httpclient/httpclient.h"
 #include "logs/qelog.h"
 #include "micro/common/clouds/oss/alioss/init.h"
 #include "micro/mbase/mbase.h"
@@ -100,6 +102,12 @@ Status Run(const std::string& confPath) {
     const auto& priv = global::PrivateConf;
     if (priv.AudioServ.Enable)
         global::SetAudioHander(std::shared_ptr<aconvert::AudioConvert>(aconvert::AudioConvert::NewAConvert(priv.AudioServ.Socket)));
+
+    // The first CreateSession's account check would load the trust store
+    // itself, under the client's time limit; loaded now beside the start,
+    // it is ready by then.
+    if (!SharedExecutor().Post([ca = priv.CaFile] { httpclient::PrepareTrust(ca); }))
+        log->Warnf("app.Run(), the trust store is loaded by the first request.");
 
     // The two UDP settings the listeners read.
     qeudp::SetMulticastInterface(g_conf.Public.McastInterface);

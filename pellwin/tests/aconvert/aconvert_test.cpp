@@ -13,6 +13,7 @@
 #include "fake_aconvert.h"
 #include "logs/logbuffer.h"
 #include "support/hex.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::aconvert {
 namespace {
@@ -21,6 +22,7 @@ using fakeaconvert::Action;
 using fakeaconvert::FakeAconvert;
 using testsupport::H;
 using namespace std::chrono_literals;
+using ostrel::testsupport::waitUntil;
 
 // A generous bound for state that a slow machine reaches late.
 constexpr auto kPatience = 20s;
@@ -39,16 +41,6 @@ protected:
         uint8_t chunk[4096];
         for (size_t n; (n = buffer_->Read(chunk, sizeof chunk)) > 0;) logged_.append(reinterpret_cast<char*>(chunk), n);
         return logged_;
-    }
-
-    template <typename Pred>
-    static bool eventually(Pred p) {
-        auto end = std::chrono::steady_clock::now() + kPatience;
-        while (!p()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
     }
 
     FakeAconvert fake_;
@@ -303,8 +295,8 @@ TEST_F(AConvertTest, BrokenFramesBreakTheLinkAndTheNextRequestReconnects) {
     for (const Row& row : rows) {
         fake_.Script(row.action);
         EXPECT_FALSE(client_->AConvert("dev1", kDevToClient121, H("01")).ok());
-        EXPECT_TRUE(eventually([&] { return client_->State() == kStateBroken; }));
-        EXPECT_TRUE(eventually([&] { return Logged().find(row.logged) != std::string::npos; })) << row.logged;
+        EXPECT_TRUE(waitUntil([&] { return client_->State() == kStateBroken; }, kPatience));
+        EXPECT_TRUE(waitUntil([&] { return Logged().find(row.logged) != std::string::npos; }, kPatience)) << row.logged;
         ASSERT_TRUE(client_->AConvert("dev1", kDevToClient121, H("02")).ok());
         EXPECT_EQ(fake_.Connections(), ++connections);
     }

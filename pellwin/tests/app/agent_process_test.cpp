@@ -257,7 +257,7 @@ TEST_F(FullStart, EveryFrontEndServesAndAnInterruptEndsWithZero) {
             qerpc_peer::PeerClient c;
             std::string error;
             if (!c.Connect("tcp", tcp, {}, error)) {
-                std::this_thread::sleep_for(2ms);
+                std::this_thread::sleep_for(2ms);  // pacing of the dials until the agent listens
                 continue;
             }
             ::DestroyedSession::Req req;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
+
+#include "testsupport/wait.h"
 
 namespace pellwin {
 namespace {
@@ -51,8 +54,13 @@ TEST(Channel, ProducersAndConsumerAcrossThreads) {
     // A sender blocked on a full channel wakes when it closes.
     Channel<int> full(1);
     full.Send(1);
-    std::thread blocked([&] { EXPECT_FALSE(full.Send(2)); });
-    std::this_thread::sleep_for(20ms);
+    std::atomic<bool> sending{false};
+    std::thread blocked([&] {
+        sending = true;
+        EXPECT_FALSE(full.Send(2));
+    });
+    // The close meets the blocked send, or comes just before it.
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return sending.load(); }));
     full.Close();
     blocked.join();
 }

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/wait.h"
+
 namespace pellwin {
 namespace {
 
@@ -42,10 +44,13 @@ TEST(Context, DeadlineAndWaits) {
 
     auto waiting = Context::WithCancel(Context::Background());
     EXPECT_FALSE(waiting->WaitFor(20ms));
+    std::atomic<bool> aboutToWait{false};
     std::thread canceller([&] {
-        std::this_thread::sleep_for(20ms);
+        // The cancel meets the wait below, or comes just before it.
+        EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return aboutToWait.load(); }));
         waiting->Cancel();
     });
+    aboutToWait = true;
     waiting->Wait();
     EXPECT_TRUE(waiting->Done());
     canceller.join();

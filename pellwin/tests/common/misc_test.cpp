@@ -4,9 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+#include "testsupport/wait.h"
 
 namespace pellwin::common {
 namespace {
@@ -52,10 +55,13 @@ TEST(WaitCtrlC, ReturnsOnSigintAndSigterm) {
         EXPECT_EXIT(
             {
                 InstallInterruptHandler();
-                std::thread raiser([sig] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::atomic<bool> waiting{false};
+                std::thread raiser([sig, &waiting] {
+                    // The signal meets the wait, or comes just before it.
+                    (void)ostrel::testsupport::waitUntil([&] { return waiting.load(); });
                     ::kill(::getpid(), sig);
                 });
+                waiting = true;
                 WaitCtrlC();
                 raiser.join();
                 std::_Exit(7);

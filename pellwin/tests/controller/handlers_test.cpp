@@ -168,7 +168,7 @@ TEST_F(Handlers, AddDevicesHandsTheDidsOnAfterAnAcceptedRequest) {
     req.add_dids("b");
     a = Ask<AddDevices::Module>(AddDevices::kCmdID, req);
     EXPECT_EQ(a.code, 0u);
-    EXPECT_TRUE(useragent::WaitUntil([&] { return t.session->UserConnCache->Dids().size() == 2; }));
+    EXPECT_TRUE(useragent::waitUntil([&] { return t.session->UserConnCache->Dids().size() == 2; }, 30s));
     EXPECT_EQ(t.session->UserConnCache->Dids(), (std::vector<std::string>{"a", "b"}));
 }
 

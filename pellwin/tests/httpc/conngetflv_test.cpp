@@ -247,7 +247,7 @@ TEST_F(ConnGetFlvHttp, ThePlayerOpensTheFlvLinkOnThePortThatServes) {
                 v.timestamp = 1000 + i * 40;
                 v.payload = h264[i % h264.size()];
                 (void)o.cam->SendAV(v);
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));  // pacing: 25 fps
             }
         });
         const int code = probe.Wait(std::chrono::seconds(60));

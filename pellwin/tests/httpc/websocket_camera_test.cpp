@@ -261,7 +261,7 @@ TEST_F(WebsocketCamera, AClientThatStopsReadingIsCutOffWhileTheCameraStreams) {
         f.timestamp = 1700000000000ull + i * 40;
         f.keyFrame = i % 25 == 1;
         if (cam.SendAV(f) != 1) break;
-        std::this_thread::sleep_for(40ms);  // the camera's frame rate
+        std::this_thread::sleep_for(40ms);  // pacing: the camera's frame rate
     }
     EXPECT_TRUE(waitUntil(gone, 20000));
     EXPECT_TRUE(logs_.Has("closed: write not done within 300 ms", "warn"));

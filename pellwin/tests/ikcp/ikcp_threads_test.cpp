@@ -13,6 +13,7 @@
 
 #include "qerpc/ikcp/ikcp.h"
 #include "sim_harness.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::ikcp {
 namespace {
@@ -79,7 +80,7 @@ TEST(IkcpThreads, SendInputUpdateAndRecvOnThreeThreads) {
             while (Ikcp_send(a, reinterpret_cast<const uint8_t*>(msg.data()), static_cast<int>(msg.size())) != 0)
                 std::this_thread::yield();
             // Stay roughly within the windows, so the link never holds much.
-            while (i >= received.load() + 200 && !done) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            (void)ostrel::testsupport::waitUntil([&] { return i < received.load() + 200 || done; }, 60000, 1);
         }
     });
     std::thread clock([&] {
@@ -87,33 +88,27 @@ TEST(IkcpThreads, SendInputUpdateAndRecvOnThreeThreads) {
             uint32_t now = clock_ms();
             Ikcp_update(a, now);
             Ikcp_update(b, now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // pacing of the clock
         }
     });
     std::thread reader([&] {
         std::vector<uint8_t> d;
         std::vector<uint8_t> buf(1 << 16);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (received < kMessages && std::chrono::steady_clock::now() < deadline) {
-            bool moved = false;
-            while (ab.pop(d)) {
-                Ikcp_input(b, d.data(), static_cast<long>(d.size()));
-                moved = true;
-            }
-            while (ba.pop(d)) {
-                Ikcp_input(a, d.data(), static_cast<long>(d.size()));
-                moved = true;
-            }
-            int n;
-            while ((n = Ikcp_recv(b, buf.data(), static_cast<int>(buf.size()))) >= 0) {
-                std::vector<char> msg(buf.begin(), buf.begin() + n);
-                std::string err = ostrel::kcp::sim::check_message(msg, received, kSeed);
-                if (!err.empty() && fault.empty()) fault = err;
-                received.fetch_add(1);
-                moved = true;
-            }
-            if (!moved) std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
+        // Moves what is on the wires and reads what arrived, until all did.
+        (void)ostrel::testsupport::waitUntil(
+            [&] {
+                while (ab.pop(d)) Ikcp_input(b, d.data(), static_cast<long>(d.size()));
+                while (ba.pop(d)) Ikcp_input(a, d.data(), static_cast<long>(d.size()));
+                int n;
+                while ((n = Ikcp_recv(b, buf.data(), static_cast<int>(buf.size()))) >= 0) {
+                    std::vector<char> msg(buf.begin(), buf.begin() + n);
+                    std::string err = ostrel::kcp::sim::check_message(msg, received, kSeed);
+                    if (!err.empty() && fault.empty()) fault = err;
+                    received.fetch_add(1);
+                }
+                return received >= kMessages;
+            },
+            60000, 1);
         done = true;
     });
     writer.join();

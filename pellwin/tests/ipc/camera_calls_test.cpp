@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CountingController;
-using testing::WaitUntil;
+using ostrel::testsupport::waitUntil;
 
 using CustomCtl = CountingController<CustomCmd::Req, CustomCmd::Resp>;
 using IotCtl = CountingController<ExecIOTCMD::Req, ExecIOTCMD::Resp>;
@@ -185,7 +185,7 @@ TEST_P(CameraCalls, AnAnswerNobodyWaitsForRunsTheHooksOnce) {
     p.rpcType = packets::kRPCAnswer;
     p.code = 6;
     ASSERT_EQ(cam->Peer().Send(p), 1);
-    ASSERT_TRUE(WaitUntil([&] { return custom->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return custom->destructs.load() == 1; }, 30s));
     EXPECT_EQ(custom->resps.load(), 1);
     EXPECT_EQ(custom->lastCode.load(), 6u);
     EXPECT_EQ(custom->reqs.load(), 0);
@@ -201,7 +201,7 @@ TEST_P(CameraCalls, AnUndecodableRequestRunsOnlyDestructHandle) {
     p.seq = 0x0B000002;
     p.payload = ToBytes("\x0a\x05zz");
     ASSERT_EQ(cam->Peer().Send(p), 1);
-    ASSERT_TRUE(WaitUntil([&] { return custom->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return custom->destructs.load() == 1; }, 30s));
     EXPECT_GE(custom->lastStart.load(), before);
     EXPECT_LE(custom->lastStart.load(), common::GetTimeMs());
     EXPECT_EQ(custom->reqs.load(), 0);
@@ -219,7 +219,7 @@ TEST_P(CameraCalls, AThrowingControllerStillGetsDestructHandle) {
     p.cmdId = CustomCmd::kCmdID;
     p.seq = 0x0B000003;
     ASSERT_EQ(cam->Peer().Send(p), 1);
-    ASSERT_TRUE(WaitUntil([&] { return custom->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return custom->destructs.load() == 1; }, 30s));
     EXPECT_EQ(custom->reqs.load(), 1);
     expectServes();
 }

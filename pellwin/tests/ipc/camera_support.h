@@ -18,20 +18,13 @@
 #include "qerpc/tcpcliconn.h"
 #include "qerpc/udpcliconn.h"
 #include "support/run_key.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::ipc::testing {
 
 using namespace std::chrono_literals;
 
-// Waits on state with a deadline only a hang reaches.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using ostrel::testsupport::waitUntil;
 
 // Counts hook runs; ReqHandle may answer, fail or throw.
 template <typename Req, typename Resp>

@@ -192,7 +192,7 @@ TEST(DeviceSettingsClients, TheCamerasProgressReportsReachTheirControllers) {
     }
     EXPECT_EQ(format->reqs.load(), 2);
     EXPECT_EQ(firmware->reqs.load(), 3);
-    EXPECT_TRUE(testing::WaitUntil([&] { return format->destructs.load() == 2 && firmware->destructs.load() == 3; }));
+    EXPECT_TRUE(testing::waitUntil([&] { return format->destructs.load() == 2 && firmware->destructs.load() == 3; }, 30s));
     for (uint64_t id : {StorageFormatRate::kCmdID, FirmwareRate::kCmdID}) {
         const auto* entry = FindCameraCommand(id);
         ASSERT_NE(entry, nullptr);

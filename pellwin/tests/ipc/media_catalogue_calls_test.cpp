@@ -112,7 +112,7 @@ TEST(MediaCatalogueClients, TheCamerasReceptionReportReachesItsController) {
     EXPECT_EQ(fileId.load(), 7u);
     EXPECT_EQ(received.load(), 1048576);
     EXPECT_EQ(ctl->reqs.load(), 1);
-    ASSERT_TRUE(testing::WaitUntil([&] { return ctl->destructs.load() == 1; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return ctl->destructs.load() == 1; }, 30s));
     const auto* entry = FindCameraCommand(FileRecvRate::kCmdID);
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(entry->client);

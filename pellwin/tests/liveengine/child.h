@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/wait.h"
+
 extern char** environ;
 
 namespace pellwin::liveengine::testing {
@@ -47,22 +49,18 @@ public:
     // for running too long, -2 when it could not start.
     int Wait(std::chrono::seconds timeout) {
         if (pid_ <= 0) return code_ == 0 && pid_ < 0 ? -2 : code_;
-        auto until = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            int status = 0;
-            pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = 0;
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return code_;
-            }
-            if (std::chrono::steady_clock::now() >= until) {
-                Kill();
-                code_ = -1;
-                return code_;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int status = 0;
+        const bool ended = ostrel::testsupport::waitUntil(
+            [&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+            std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+        if (!ended) {
+            Kill();
+            code_ = -1;
+            return code_;
         }
+        pid_ = 0;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return code_;
     }
     void Kill() {
         if (pid_ <= 0) return;

@@ -18,11 +18,13 @@
 #include "support/log_capture.h"
 #include "support/loopback_socket.h"
 #include "support/test_pki.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::liveengine {
 namespace {
 
 using namespace std::chrono_literals;
+using ostrel::testsupport::waitUntil;
 using publish::InSession;
 using testing::CameraMedia;
 using testing::Child;
@@ -38,17 +40,6 @@ const std::string kCurl = "/usr/bin/curl";
 std::string flvcheckTool() {
     const char* t = std::getenv("FLVCHECK");
     return t ? t : "flvcheck";
-}
-
-// Polls a condition until it holds or a generous deadline passes.
-template <class F>
-bool eventually(F f, std::chrono::seconds t = 30s) {
-    auto until = std::chrono::steady_clock::now() + t;
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return f();
 }
 
 struct Live {
@@ -104,7 +95,7 @@ public:
                     s_->FeedAvPacket(publish::kPayloadAac, static_cast<int64_t>(a) * 1024 * 1000 / 44100, 0,
                                      hub::SharedBytes::Own(m_.aac[a % m_.aac.size()]));
                 next += 40ms;
-                std::this_thread::sleep_until(next);
+                std::this_thread::sleep_until(next);  // pacing: 25 frames a second
             }
         });
     }
@@ -222,7 +213,7 @@ TEST(HttpFlv, H265InProcessIsCodec12AndDecodes) {
     s->SetVideoInput(publish::VideoInput::AnnexB);
     TempDir dir;
     auto check = startCheck(live, dir, "hevc", "h265");
-    ASSERT_TRUE(eventually([&] { return live.viewers("hevc") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return live.viewers("hevc") == 1; }, 30s));
     for (size_t i = 0; i < m.video.size(); ++i)
         s->FeedAvPacket(publish::kPayloadH265, static_cast<int64_t>(i) * 40, 0, hub::SharedBytes::Own(m.video[i]));
     live.engine.DelInSession("hevc");
@@ -244,7 +235,7 @@ TEST(HttpFlv, ChangedParameterSetsDecodeOnBothSides) {
     s->SetVideoInput(publish::VideoInput::AnnexB);
     TempDir dir;
     auto check = startCheck(live, dir, "change", "h264");
-    ASSERT_TRUE(eventually([&] { return live.viewers("change") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return live.viewers("change") == 1; }, 30s));
     for (size_t i = 0; i < frames.size(); ++i)
         s->FeedAvPacket(publish::kPayloadH264, static_cast<int64_t>(i) * 40, 0, hub::SharedBytes::Own(frames[i]));
     live.engine.DelInSession("change");
@@ -279,7 +270,7 @@ TEST(HttpFlv, AMidGopViewerStartsAtAKeyFrame) {
     auto s = live.engine.AddInSession("gop").value();
     Feeder feed(s, MakeCameraMedia(50));
     // Joins once some frames went by, so almost surely inside a group.
-    ASSERT_TRUE(eventually([&] { return s->Counts().Video >= 13; }));
+    ASSERT_TRUE(waitUntil([&] { return s->Counts().Video >= 13; }, 30s));
     TempDir dir;
     Child tool({flvcheckTool(), "--seconds", "2", live.http("gop")}, dir.path, "flvcheck");
     EXPECT_EQ(tool.Wait(60s), 0) << tool.Stdout() << tool.Stderr();
@@ -374,13 +365,13 @@ TEST(HttpFlv, ASlowViewerIsDropped) {
     Socket slow(SOCK_STREAM, live.engine.HttpFlvPort(), 4096);
     std::string get = "GET /live/x.flv HTTP/1.1\r\n\r\n";
     ASSERT_TRUE(slow.Send(Bytes(get.begin(), get.end())));
-    ASSERT_TRUE(eventually([&] { return live.viewers("x") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return live.viewers("x") == 1; }, 30s));
     // It never reads: as fast as the camera can go, its queue fills past
     // what the sockets hold, and the hub lets it go.
     int64_t i = 0;
     for (; i < 200000 && live.viewers("x") == 1; ++i)
         s->FeedAvPacket(publish::kPayloadH264, i * 40, 0, hub::SharedBytes::Own(m.video[static_cast<size_t>(i) % 50]));
-    EXPECT_TRUE(eventually([&] { return live.viewers("x") == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return live.viewers("x") == 0; }, 30s));
     // The stream goes on for a viewer that reads.
     Feeder feed(s, m, publish::kPayloadH264, i + 1);
     TempDir dir;
@@ -404,7 +395,7 @@ TEST(HttpFlv, ThirtyTwoViewersShareOneBufferPerPacket) {
         viewers.push_back(std::make_unique<Socket>(SOCK_STREAM, live.engine.HttpFlvPort(), 4096));
         ASSERT_TRUE(viewers.back()->Send(Bytes(get.begin(), get.end())));
     }
-    ASSERT_TRUE(eventually([&] { return live.viewers("x") == 33; }));
+    ASSERT_TRUE(waitUntil([&] { return live.viewers("x") == 33; }, 30s));
     // A key frame far larger than what the sockets take: it stays with the
     // viewers while they do not read.
     auto frame = fake_media::makeH264Frames(1, 320, 240)[0];

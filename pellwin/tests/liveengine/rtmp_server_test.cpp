@@ -16,11 +16,13 @@
 #include "liveengine/rtmp/pullsession.h"
 #include "rtmp_peer.h"
 #include "support/log_capture.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::liveengine {
 namespace {
 
 using namespace std::chrono_literals;
+using ostrel::testsupport::waitUntil;
 using testing::Child;
 using testing::RawPeer;
 using testing::TempDir;
@@ -95,13 +97,12 @@ struct Env {
     }
     // Waits until the name has a publisher.
     bool waitLive(const std::string& name, std::chrono::seconds t = 20s) {
-        auto until = std::chrono::steady_clock::now() + t;
-        while (std::chrono::steady_clock::now() < until) {
-            auto st = srv->Hub().Stat(name);
-            if (st && st->Pub) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return waitUntil(
+            [&] {
+                auto st = srv->Hub().Stat(name);
+                return st && st->Pub;
+            },
+            t);
     }
 };
 
@@ -186,15 +187,14 @@ TEST(RtmpServer, EarlyAndLateViewersHooksAndCounts) {
     auto pub = env.publish("x", "pub");
     ASSERT_TRUE(env.waitLive("x"));
     // Joins well inside the stream, at some frame of a GOP.
-    auto until = std::chrono::steady_clock::now() + 20s;
-    while (early.videoCount() < 37 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(waitUntil([&] { return early.videoCount() >= 37; }, 20s));
     rtmp::PullSession latePull(logs::DefaultLog());
     latePull.WithOnReadRtmp(late.handler());
     Status lateDone = Error("running");
     std::thread lateThread([&] { lateDone = latePull.Pull(env.url("x")); });
     ASSERT_TRUE(env.hooks.waitCount("OnSubStart x", 2));
     EXPECT_EQ(env.srv->Hub().Stat("x")->Subs.size(), 2u);
-    while (late.videoCount() < 10 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(waitUntil([&] { return late.videoCount() >= 10; }, 20s));
     ASSERT_TRUE(latePull.Dispose().ok());
     lateThread.join();
     ASSERT_TRUE(env.hooks.waitCount("OnSubStop x", 1));
@@ -244,12 +244,12 @@ TEST(PullSession, PullsFromFfmpegsOwnServer) {
     pull.WithOnReadRtmp(got.handler());
     // ffmpeg listens once it has read its input: retry the dial until then.
     Status st = Error("not tried");
-    auto until = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < until) {
-        st = pull.Pull(url);
-        if (st.ok() || st.error().text().find("dial") == std::string::npos) break;
-        std::this_thread::sleep_for(20ms);
-    }
+    (void)waitUntil(
+        [&] {
+            st = pull.Pull(url);
+            return st.ok() || st.error().text().find("dial") == std::string::npos;
+        },
+        20s, 20ms);
     ASSERT_TRUE(st.ok()) << st.error().text();
     EXPECT_EQ(server.Wait(30s), 0) << server.Stderr();
     auto msgs = got.all();
@@ -301,7 +301,7 @@ TEST(RtmpServer, BadPeersCloseOnlyTheirOwnConnection) {
         env.srv->Hub().Write("v", ticker.get(), hub::MakePacket(hub::kTypeVideo, 0, Bytes{0x17, 0, 0, 0, 0, 1}));
         for (uint32_t ts = 0; !stop.load(); ts += 40) {
             env.srv->Hub().Write("v", ticker.get(), hub::MakePacket(hub::kTypeVideo, ts, Bytes(200, 0x17)));
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(10ms);  // pacing of the publisher
         }
     });
     Pulled viewer;
@@ -360,9 +360,7 @@ TEST(RtmpServer, BadPeersCloseOnlyTheirOwnConnection) {
         EXPECT_TRUE(peer.WaitEnd(10s));
     }
     size_t before = viewer.videoCount();
-    auto until = std::chrono::steady_clock::now() + 10s;
-    while (viewer.videoCount() < before + 10 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(5ms);
+    (void)waitUntil([&] { return viewer.videoCount() >= before + 10; });
     EXPECT_GE(viewer.videoCount(), before + 10) << "the viewer goes on";
     stop.store(true);
     feed.join();
@@ -374,8 +372,7 @@ TEST(RtmpServer, StopJoinsAndLeavesNoConnection) {
     Env env;
     RawPeer idle(env.srv->Port());
     ASSERT_TRUE(idle.Handshake());
-    auto until = std::chrono::steady_clock::now() + 10s;
-    while (env.srv->Connections() < 1 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    (void)waitUntil([&] { return env.srv->Connections() >= 1; });
     EXPECT_EQ(env.srv->Connections(), 1u);
     env.srv->Stop();
     EXPECT_EQ(env.srv->Connections(), 0u);
@@ -410,14 +407,16 @@ TEST(RtmpServer, ASlowViewerIsDroppedWhileTheOthersGoOn) {
     ASSERT_TRUE(env.hooks.waitCount("OnSubStart x", 2));
     uint64_t most = 0;
     bool dropped = false;
-    auto until = std::chrono::steady_clock::now() + 40s;
-    while (std::chrono::steady_clock::now() < until) {
-        auto st = env.srv->Hub().Stat("x");
-        if (!st || !st->Pub) break;
-        for (auto& s : st->Subs) most = std::max(most, s.QueuedBytes);
-        if (env.hooks.count("OnSubStop x") >= 1) dropped = true;
-        std::this_thread::sleep_for(5ms);
-    }
+    // Until the publisher ends: the queues are looked at all along.
+    (void)waitUntil(
+        [&] {
+            auto st = env.srv->Hub().Stat("x");
+            if (!st || !st->Pub) return true;
+            for (auto& s : st->Subs) most = std::max(most, s.QueuedBytes);
+            if (env.hooks.count("OnSubStop x") >= 1) dropped = true;
+            return false;
+        },
+        40s);
     EXPECT_TRUE(dropped) << "the slow viewer was dropped; most queued " << most;
     EXPECT_TRUE(slow.WaitEnd(20s));
     EXPECT_LE(most, cfg.QueueBytes) << "queued bytes stay within the limit";

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include "testsupport/wait.h"
+
 namespace pellwin::logs {
 namespace {
 
@@ -228,11 +230,16 @@ TEST(QELog, DefaultLogSwappedWhileThreadsLog) {
                 ++written;
             }
         });
+    // Each logger takes lines before the next replaces it.
+    auto someMore = [&] {
+        const long mark = written.load();
+        return ostrel::testsupport::waitUntil([&] { return written.load() > mark + 100; });
+    };
     for (int i = 1; i < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(someMore());
         SetDefaultLog(NewLogToSink(sinks[static_cast<size_t>(i)], Encoding::Json, false));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(someMore());
     stop = true;
     for (auto& t : ts) t.join();
     size_t total = 0;

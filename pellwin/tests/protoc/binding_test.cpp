@@ -11,6 +11,7 @@
 #include "qerpc/rpcudpserver.h"
 #include "qerpc/tcpcliconn.h"
 #include "qerpc/udpcliconn.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::qerpc {
 namespace {
@@ -150,12 +151,7 @@ TEST(Binding, AFileWithoutCommandIdHasNoBinding) {
 }
 
 bool WaitForClosed(const RPCCliConnPtr& c) {
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (!c->IsClose()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return ostrel::testsupport::waitUntil([&] { return c->IsClose(); });
 }
 
 // A server controller that echoes the text, or answers with a code.

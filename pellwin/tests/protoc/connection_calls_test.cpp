@@ -603,7 +603,7 @@ TEST(NatDetection, BothStagesTheReportAndTheProbes) {
     one.set_auth_type(2 + 10 * 4321);
     one.set_user_id("u1");
     ASSERT_TRUE(conn->InvokeAsync(Context::Background(), NatTest1::kCmdID, one).ok());
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // pacing of the sender, as the agent repeats
     ASSERT_TRUE(conn->InvokeAsync(Context::Background(), NatTest1::kCmdID, one).ok());
     {
         std::unique_lock<std::mutex> l(test1->mu);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "qerpc/rpcloopserver.h"
+#include "testsupport/wait.h"
 #include "timingwheel/timingwheel.h"
 
 namespace pellwin::qerpc::testing {
@@ -34,10 +35,8 @@ struct LoopRun {
         }
         if (setup) setup(*srv);
         serving = std::thread([this] { (void)srv->Serve(); });
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (srv->Addr().empty() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_FALSE(srv->Addr().empty()) << "the server did not bind";
+        EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return !srv->Addr().empty(); }, 10000, 1))
+            << "the server did not bind";
     }
     ~LoopRun() { Finish(); }
     void Finish() {

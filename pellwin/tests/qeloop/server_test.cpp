@@ -22,6 +22,7 @@ namespace pellwin::qerpc {
 namespace {
 
 using namespace std::chrono_literals;
+using ostrel::testsupport::waitUntil;
 using testsupport::Socket;
 using testing::LoopRun;
 using testsupport::EchoController;
@@ -193,13 +194,18 @@ TEST(LoopServer, IdleConnectionsAndTheSwitchesThatKeepThemOpen) {
     ASSERT_TRUE(silentC->SendHeartbeat());
     EXPECT_EQ(silentB->ReadFrame(10s), kHeartbeat);
     EXPECT_EQ(silentC->ReadFrame(10s), kHeartbeat);
-    // Data every second for five seconds keeps `busy` open while `silent`
-    // is closed after two.
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(busy->SendHeartbeat());
-        ASSERT_EQ(busy->ReadFrame(10s), kHeartbeat) << "second " << i;
-        std::this_thread::sleep_for(1s);
-    }
+    // Data on `busy` (pacing: a heartbeat each 200 ms) while `silent`, made
+    // at the same time, waits for its idle close after two seconds: the data
+    // keeps `busy` open past the same time-out.
+    int beats = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            EXPECT_TRUE(busy->SendHeartbeat());
+            EXPECT_EQ(busy->ReadFrame(10s), kHeartbeat) << "heartbeat " << beats;
+            ++beats;
+            return closedA.Get() >= 1;
+        },
+        30s, 200ms));
     EXPECT_TRUE(silent->WaitEnd(10s));
     ASSERT_TRUE(closedA.WaitFor(1));
     ASSERT_TRUE(busy->SendHeartbeat());
@@ -326,6 +332,7 @@ TEST(LoopServer, DispatchModes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Overlap o;
+        o.wantPerConn = row.mostPerConn > 0 ? 1 : 2;
         auto pool = NewWorkerPool(10, 1000);
         pool->Start();
         LoopRun run(kURL, 0, [&](RPCLoopServer& s) {
@@ -530,9 +537,7 @@ TEST(LoopServer, CommandsReachTheProfiler) {
     ASSERT_TRUE(c->SendCmd({kEcho, 1, payload("p")}, RunKey()));
     auto got = c->ReadPacket(10s, RunKey());
     ASSERT_NE(asCmd(got), nullptr);
-    auto until = std::chrono::steady_clock::now() + 10s;
-    while (prof->GetProfNotCalls().Count == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(1ms);
+    (void)waitUntil([&] { return prof->GetProfNotCalls().Count > 0; });
     EXPECT_EQ(prof->GetProfNotCalls().Count, 1);
 }
 

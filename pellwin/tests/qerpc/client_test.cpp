@@ -19,6 +19,7 @@
 #include "support/openssl_reference.h"
 #include "support/run_key.h"
 #include "support/test_pki.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::qerpc {
 namespace {
@@ -55,12 +56,7 @@ struct Counter {
         return [this](const RPCCliConnPtr&) { n.fetch_add(1); };
     }
     bool WaitFor(int want, std::chrono::milliseconds timeout) const {
-        auto until = std::chrono::steady_clock::now() + timeout;
-        while (n.load() < want) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        return ostrel::testsupport::waitUntil([&] { return n.load() >= want; }, timeout);
     }
 };
 

@@ -107,7 +107,7 @@ TEST_F(Ends, TcpExtensionCallsKeepTheLinkOnAWriteFailureAndCloseItOnATimeout) {
     // The plain call closes on the same failure.
     ASSERT_FALSE(t->Invoke(Context::Background(), kEcho, oversize()).ok());
     EXPECT_EQ(t->GetState().value(), qetcp::kStateClosed);
-    ASSERT_TRUE(WaitUntil([&] { return t->GetState().ok() && t->GetState().value() == qetcp::kStateOpen; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return t->GetState().ok() && t->GetState().value() == qetcp::kStateOpen; }, 10s));
     tcp->Script(kEcho, qerpc_peer::Reply{0, std::nullopt, 0, true});
     t->SyncWriteTimeoutMs = 300;
     auto late = t->InvokeWithCmdExt(Context::Background(), kEcho, MakeReq("silence"), nullptr);

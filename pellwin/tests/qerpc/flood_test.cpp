@@ -52,8 +52,8 @@ void flood(const std::function<void(uint64_t)>& send, int perSecond, int seconds
     uint64_t seq = 1;
     for (int batch = 0; batch < seconds * 100; ++batch) {
         for (int i = 0; i < perBatch; ++i) send(seq++);
-        // Pacing of the sender, not a wait for the code under test.
         next += 10ms;
+        // pacing of the sender, not a wait for the code under test
         std::this_thread::sleep_until(next);
     }
 }

@@ -2,6 +2,7 @@
 // of one socket, the stream ring and its read time-out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "kcp_support.h"
@@ -124,7 +125,7 @@ TEST_F(Demux, InKcpModeQpIsPlainAndEverythingElseIsKcp) {
     ASSERT_FALSE(segs.empty());
     EXPECT_EQ(HexEncode(Bytes(segs[0].begin(), segs[0].begin() + 4)), "79000000");
     for (auto& s : segs) feed(s);
-    ASSERT_TRUE(WaitUntil([&] { return customers() == 1; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return customers() == 1; }, 60s));
     EXPECT_EQ(AsText(customer[0]), "over kcp");
     EXPECT_EQ(logs.Count("not support:"), 0);
 }
@@ -159,7 +160,7 @@ TEST_F(Demux, SegmentsKcpRefusesChangeNothing) {
     EXPECT_EQ(c->Kcp()->Buffered(), 0u);
     CameraKcp own(122);
     for (auto& s : own.Segments(CustomerFrame(ToBytes("own")))) feed(s);
-    ASSERT_TRUE(WaitUntil([&] { return customers() == 1; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return customers() == 1; }, 60s));
 }
 
 // More than the ring holds arrives while the stream reader is held up; KCP
@@ -185,14 +186,14 @@ TEST(KcpStream, AStalledReaderLosesNoByte) {
     constexpr uint32_t kFrames = 48;
     constexpr size_t kSize = 64 * 1024;
     for (uint32_t i = 0; i < kFrames; ++i) camera->SendFrame(CustomerFrame(Numbered(i, kSize)));
-    ASSERT_TRUE(WaitUntil([&] { return c->Kcp()->HeldBack(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return c->Kcp()->HeldBack(); }, 20s));
     EXPECT_GT(c->Kcp()->Buffered(), kRudpRingSize - 2 * kSize);
     {
         std::lock_guard<std::mutex> l(mu);
         released = true;
     }
     cv.notify_all();
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
             std::lock_guard<std::mutex> l(mu);
             return got.size() == kFrames;
@@ -233,11 +234,14 @@ TEST(KcpStream, ReadEndsWhenTheTransportCloses) {
     RawUdp camera;
     auto c = sock.Toward(camera.Port(), nullptr);
     KcpStream s(121, c->Transport(), 65535);
+    std::atomic<bool> reading{false};
     std::thread closer([&] {
-        std::this_thread::sleep_for(50ms);
+        // The close meets the read's wait, or comes just before it.
+        EXPECT_TRUE(waitUntil([&] { return reading.load(); }, 10s));
         (void)c->Close();
     });
     uint8_t buf[16];
+    reading = true;
     auto r = s.Read(buf, sizeof buf);
     closer.join();
     ASSERT_FALSE(r.ok());

@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "fake_p2p.h"
 #include "fake_p2p_wire.pb.h"
@@ -13,22 +12,20 @@
 #include "lossy_relay.h"
 #include "qerpc/p2prudp.h"
 #include "support/log_capture.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::qerpc {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace testing;
+using ostrel::testsupport::waitUntil;
 using testsupport::EchoController;
 using testsupport::EchoService;
 using testsupport::MakeReq;
 
-// Waits on state as long as the test may run: ctest's time-out ends a hang,
-// while a loaded machine only makes the wait longer.
-template <typename Pred>
-void WaitForState(Pred pred) {
-    while (!pred()) std::this_thread::sleep_for(1ms);
-}
+// A loaded machine only makes a wait longer: the bound guards against a hang.
+constexpr auto kHang = 60s;
 
 struct P2PRelay : ::testing::Test {
     std::shared_ptr<EchoController> ctl = std::make_shared<EchoController>();
@@ -81,11 +78,11 @@ TEST_F(P2PRelay, HolePunchedKcpCarriesCallsAndAStreamWhole) {
     // p2pSrv reads no more but still sends.
     ASSERT_TRUE(fake.SendStepThree("camera-1", "127.0.0.1", relay->Port(), 5));
     auto srvConn = p2pSrv->Transport()->Current();
-    WaitForState([&] { return srvConn->Queued() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return srvConn->Queued() == 1; }, kHang));
     fakep2p::ReportConnReq report;
     report.set_conn_type(1);
     ASSERT_TRUE(p2pSrv->InvokeAsync(Context::Background(), fake_p2p::kReportConn, report).ok());
-    WaitForState([&] { return !fake.SeenFrom(fake_p2p::kReportConn).empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !fake.SeenFrom(fake_p2p::kReportConn).empty(); }, kHang));
     EXPECT_EQ(fake.SeenFrom(fake_p2p::kReportConn), AddrOf(pr->LAddr().port()));
 
     c->SetHBCB([&](packets::HBPacket&, const RPCConnPtr&) -> Status {
@@ -124,23 +121,22 @@ TEST_F(P2PRelay, HolePunchedKcpCarriesCallsAndAStreamWhole) {
     }
 
     // The camera's plain "Qp" heartbeat on the same socket; the relay may
-    // lose any one of them, so one goes out again until one arrives.
-    {
-        std::unique_lock<std::mutex> l(mu);
-        while (beats == 0) {
-            l.unlock();
+    // lose any one of them, so one goes out again until one arrives (pacing:
+    // one each 200 ms at most).
+    ASSERT_TRUE(waitUntil(
+        [&] {
             camera->SendDatagram(ToBytes(std::string("Qp\x38\x00", 4)));
-            l.lock();
-            arrived.wait_for(l, 200ms, [&] { return beats > 0; });
-        }
-    }
+            std::unique_lock<std::mutex> l(mu);
+            return arrived.wait_for(l, 200ms, [&] { return beats > 0; });
+        },
+        kHang));
 
     constexpr uint32_t kFrames = 80;
     constexpr size_t kSize = 64 * 1024;  // 5 MiB in all
     for (uint32_t i = 0; i < kFrames; ++i) camera->SendFrame(CustomerFrame(Numbered(i, kSize)));
     {
         std::unique_lock<std::mutex> l(mu);
-        arrived.wait(l, [&] { return stream.size() >= kFrames; });
+        ASSERT_TRUE(arrived.wait_for(l, kHang, [&] { return stream.size() >= kFrames; }));
     }
     ASSERT_EQ(stream.size(), kFrames);
     for (uint32_t i = 0; i < kFrames; ++i) EXPECT_EQ(stream[i], Numbered(i, kSize)) << i;

@@ -108,7 +108,7 @@ TEST_F(P2PServer, EndOfDataInKcpModeStopsTheServer) {
     ASSERT_TRUE(camera.SendTo(Port(), ""));
     ASSERT_TRUE(logs.WaitFor("P2PUDPServer Stop.", 5s, 1, "info"));
     EXPECT_TRUE(srv->Ctx()->Done());
-    ASSERT_TRUE(WaitUntil([&] { return srv->Count() == 0; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return srv->Count() == 0; }, 60s));
 }
 
 TEST_F(P2PServer, KcpFromTheCameraIsRoutedInStreamOrder) {
@@ -126,7 +126,7 @@ TEST_F(P2PServer, KcpFromTheCameraIsRoutedInStreamOrder) {
     for (int i = 0; i < 10; ++i)
         for (auto& s : cam.Segments(CustomerFrame(ToBytes("m" + std::to_string(i)))))
             ASSERT_TRUE(camera.SendTo(Port(), AsText(s)));
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
             std::lock_guard<std::mutex> l(mu);
             return seen.size() == 10;

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "testsupport/wait.h"
+
 namespace pellwin::qerpc {
 namespace {
 
@@ -50,10 +52,15 @@ TEST(SafeChannel, FullQueueRefusesAtOnceAndCloseNeverHangs) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
 
     std::atomic<bool> stop{false};
+    std::atomic<int> tries{0};
     std::thread sender([&] {
-        while (!stop) (void)sc.Send(3, packet(3));
+        while (!stop) {
+            (void)sc.Send(3, packet(3));
+            ++tries;
+        }
     });
-    std::this_thread::sleep_for(10ms);
+    // The close comes while deliveries keep coming.
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return tries.load() > 0; }));
     std::thread closer([&] { sc.Close(3); });
     closer.join();  // returns although deliveries keep coming
     stop = true;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "callers.h"
 #include "peer_client.h"
 #include "qerpc/tcpcliconn.h"
@@ -15,12 +13,14 @@
 #include "support/overlap.h"
 #include "support/openssl_reference.h"
 #include "support/run_key.h"
+#include "testsupport/wait.h"
 #include "wire.h"
 
 namespace pellwin::qerpc {
 namespace {
 
 using namespace std::chrono_literals;
+using ostrel::testsupport::waitUntil;
 using testing::ServerRun;
 using testsupport::EchoController;
 using testsupport::EchoService;
@@ -166,6 +166,8 @@ TEST(Server, DispatchModes) {
     };
     for (const auto& row : rows) {
         Overlap o;
+        o.wantPerConn = row.mostPerConn == 1 ? 1 : 2;
+        o.wantOverall = row.mostOverall == 1 ? 1 : 2;
         ServerRun run("tcp://127.0.0.1:0", nullptr, [&](RPCTCPServer& s) {
             s.RunTK = row.runTK;
             s.SetPktMode(row.mode);
@@ -230,14 +232,10 @@ TEST(Server, ProfilingAndErrorCallbacks) {
     ASSERT_NE(asCmd(r), nullptr);
     EXPECT_EQ(asCmd(r)->Code, 3u);
     // The callbacks run after the handler has answered.
-    auto until = std::chrono::steady_clock::now() + 5s;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> l(mu);
-            if (!errs.empty() || std::chrono::steady_clock::now() > until) break;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> l(mu);
+        return !errs.empty();
+    }));
     std::lock_guard<std::mutex> l(mu);
     EXPECT_EQ(prof, (std::vector<std::string>{"Echo/0/ms"}));
     EXPECT_EQ(errs, (std::vector<std::string>{"3/Echo/code: 3, refused, RequestHook/fail/0"}));
@@ -279,8 +277,7 @@ TEST(Server, ReadTimeoutEndsASilentConnection) {
         ASSERT_TRUE(clean->SendHeartbeat());
         ASSERT_FALSE(clean->ReadFrame(5s).empty());
     }
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (run.srv->Count() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(waitUntil([&] { return run.srv->Count() == 0; }));
     EXPECT_EQ(run.srv->Count(), 0);
     EXPECT_EQ(logs.Count("handleConnect exit"), 1);  // the clean end logged nothing
 }
@@ -305,8 +302,7 @@ TEST(Server, ConnectAndDisconnectCallbacks) {
         ASSERT_FALSE(c->ReadFrame(5s).empty());
         EXPECT_EQ(run.srv->Count(), 1);
     }
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (down.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(waitUntil([&] { return down.load() > 0; }));
     EXPECT_EQ(up.load(), 1);
     EXPECT_EQ(down.load(), 1);
 }
@@ -329,8 +325,7 @@ TEST(Server, MQTTListener) {
         });
         auto c = connect(run);
         ASSERT_TRUE(c->SendRaw(connectPkt));
-        auto until = std::chrono::steady_clock::now() + 5s;
-        while (seen.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(waitUntil([&] { return seen.load() > 0; }));
         std::lock_guard<std::mutex> l(mu);
         EXPECT_EQ(types, (std::vector<uint8_t>{mqtt::CONNECT}));
     }

@@ -60,7 +60,7 @@ TEST_F(UdpServer, AnswersRequestsAndStopEndsServeWithTheAcceptError) {
     EXPECT_TRUE(logs.Has("RPCUDPServer.Serve, uri: udp://127.0.0.1:0, mode: 1(0,order; 1, go; 2, worker), runing...",
                          "info"));
     run.srv->Stop();
-    ASSERT_TRUE(WaitUntil([&] { return run.returned.load(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return run.returned.load(); }, 60s));
     EXPECT_TRUE(logs.Has("srv.Accept(), error: ctx.Done(), exit Accept: (0).", "error"));
 }
 
@@ -73,7 +73,7 @@ TEST_F(UdpServer, EndOfStreamClosesQuietlyAndTheCountLingers) {
     auto closedAt = std::chrono::steady_clock::now();
     EXPECT_EQ(run.srv->Count(), 1);
     EXPECT_FALSE(logs.Has(peer.Name() + ", handleConnect exit"));
-    ASSERT_TRUE(WaitUntil([&] { return run.srv->Count() == 0; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return run.srv->Count() == 0; }, 10s));
     EXPECT_GE(std::chrono::steady_clock::now() - closedAt, 2500ms);
 }
 

@@ -18,7 +18,7 @@
 namespace pellwin::qerpc::testing {
 
 using qeudp::testing::RawUdp;
-using qeudp::testing::WaitUntil;
+using ostrel::testsupport::waitUntil;
 
 constexpr uint64_t kEcho = 10;
 
@@ -62,7 +62,7 @@ inline std::string AnswerText(const std::string& datagram, uint64_t* code = null
 }
 
 inline bool WaitCount(const std::atomic<int>& n, int want, std::chrono::milliseconds timeout) {
-    return WaitUntil([&] { return n.load() >= want; }, timeout);
+    return waitUntil([&] { return n.load() >= want; }, timeout);
 }
 
 }  // namespace pellwin::qerpc::testing

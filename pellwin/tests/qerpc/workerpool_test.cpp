@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/wait.h"
+
 namespace pellwin::qerpc {
 namespace {
 
@@ -71,13 +73,11 @@ TEST(WorkerPool, SharedPools) {
     EXPECT_EQ(ClientPool().MaxQueue(), cpus * 1000);
     std::atomic<bool> ran{false};
     ASSERT_TRUE(ClientPool().AddWoker([&] { ran = true; }).ok());
-    for (int i = 0; i < 500 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ran.load());
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return ran.load(); }));
     ServerPool().Stop();  // releases only the auxiliary pool
     ran = false;
     ASSERT_TRUE(ServerPool().AddWoker([&] { ran = true; }).ok());
-    for (int i = 0; i < 500 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ran.load());
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return ran.load(); }));
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ TEST(TCPServer, ListenAndAcceptErrors) {
     ASSERT_FALSE(bad.ok());
 
     auto accepting = std::async(std::launch::async, [&] { return s.value()->Accept(); });
+    // nothing more may follow: the accept blocks
     ASSERT_EQ(accepting.wait_for(100ms), std::future_status::timeout);
     ASSERT_TRUE(s.value()->Close().ok());
     auto r = accepting.get();

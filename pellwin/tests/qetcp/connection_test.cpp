@@ -169,7 +169,8 @@ TEST(Connection, CloseWakesABlockedReader) {
         uint8_t b;
         return p.accepted->Read(&b, 1);
     });
-    ASSERT_EQ(reading.wait_for(100ms), std::future_status::timeout);  // it does block
+    // nothing more may follow: the read blocks
+    ASSERT_EQ(reading.wait_for(100ms), std::future_status::timeout);
     ASSERT_TRUE(p.accepted->Close().ok());
     ASSERT_EQ(reading.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(reading.get().ok());
@@ -179,6 +180,7 @@ TEST(Connection, CloseWakesAWriterStuckOnAPeerThatReadsNothing) {
     auto p = MakePair();
     Bytes big(64 << 20, 1);
     auto writing = std::async(std::launch::async, [&] { return p.dialled()->Write(big.data(), big.size()); });
+    // nothing more may follow: the write blocks
     ASSERT_EQ(writing.wait_for(200ms), std::future_status::timeout);
     ASSERT_TRUE(p.dialled()->Close().ok());
     ASSERT_EQ(writing.wait_for(10s), std::future_status::ready);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/multicast_namespace.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::qeudp {
 namespace {
@@ -66,8 +67,7 @@ TEST(Multicast, TheRpcServerAnswersWhatWasSentToTheGroup) {
     };
     std::thread serving([&] { srv.value()->Serve(); });
     ASSERT_TRUE(SendToGroup(kDefaultMulticastGroup, port, std::string("Qp\x38\x00", 4)));
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (beats.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    (void)ostrel::testsupport::waitUntil([&] { return beats.load() > 0; });
     EXPECT_EQ(beats.load(), 1);
     srv.value()->Stop();
     serving.join();

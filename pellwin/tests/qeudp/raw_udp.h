@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/wait.h"
+
 namespace pellwin::qeudp::testing {
 
 class RawUdp {
@@ -64,15 +66,6 @@ private:
     uint16_t port_ = 0;
 };
 
-// Waits until pred holds; false after the time-out.
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        ::usleep(200);
-    }
-    return true;
-}
+using ostrel::testsupport::waitUntil;
 
 }  // namespace pellwin::qeudp::testing

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::RawUdp;
-using testing::WaitUntil;
+using ostrel::testsupport::waitUntil;
 
 UDPServerPtr listen(int32_t maxConn) {
     auto s = NewUDPServer("127.0.0.1", 0, maxConn);
@@ -103,9 +103,9 @@ TEST_P(UDPServerLimits, AdmitUpToTheLimit) {
         peers.push_back(std::make_unique<RawUdp>());
         ASSERT_TRUE(peers.back()->SendTo(port, "x"));
         // One at a time: the kernel's buffer must not drop what we count.
-        ASSERT_TRUE(WaitUntil([&] { return srv->Len() == std::min(i + 1, row.limit) &&
+        ASSERT_TRUE(waitUntil([&] { return srv->Len() == std::min(i + 1, row.limit) &&
                                            (i < row.limit || logs.Count("max connect over flow") == i + 1 - row.limit); },
-                              5s))
+                              5s, 1ms))
             << "peer " << i;
     }
     int over = std::max(0, row.peers - row.limit);
@@ -113,7 +113,7 @@ TEST_P(UDPServerLimits, AdmitUpToTheLimit) {
                                  row.limit),
                          "debug"),
               over);
-    ASSERT_TRUE(WaitUntil([&] { return accepted.load() == std::min(row.peers, row.limit); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return accepted.load() == std::min(row.peers, row.limit); }, 60s));
     (void)srv->Close();
     acceptor.get();
 }
@@ -130,7 +130,7 @@ void fill(RawUdp& peer, const UDPServerPtr& srv, const ConnectionPtr& c, size_t 
         size_t batch = std::min<size_t>(64, upTo - c->Queued());
         size_t want = c->Queued() + batch;
         for (size_t i = 0; i < batch; ++i) ASSERT_TRUE(peer.SendTo(portOf(srv), d));
-        ASSERT_TRUE(WaitUntil([&] { return c->Queued() == want; }, 60s)) << c->Queued() << " of " << want;
+        ASSERT_TRUE(waitUntil([&] { return c->Queued() == want; }, 60s)) << c->Queued() << " of " << want;
     }
 }
 
@@ -143,7 +143,7 @@ TEST(UDPServer, QueueTakesDatagramsUpToItsSlotsWhateverTheirSize) {
     // 1400-byte datagrams well past 648 queued: a slot each, not a byte.
     fill(peer, srv, c, 2047, 1400);
     ASSERT_TRUE(peer.SendTo(portOf(srv), std::string(1400, 'b')));
-    ASSERT_TRUE(WaitUntil([&] { return c->Queued() == 2048; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return c->Queued() == 2048; }, 60s));
     EXPECT_EQ(logs.Count("recvChan).Len is limit"), 0);
     ASSERT_TRUE(peer.SendTo(portOf(srv), "over"));
     std::string line = Sprintf("%s, v.(*Connection).recvChan).Len is limit(2048-2048<4), skip.", peer.Name());
@@ -161,7 +161,7 @@ TEST(UDPServer, QueueTakesDatagramsUpToItsSlotsWhateverTheirSize) {
     // Reading one makes room for one.
     EXPECT_EQ(readText(c).size(), 1400u);
     ASSERT_TRUE(peer.SendTo(portOf(srv), "fits"));
-    ASSERT_TRUE(WaitUntil([&] { return c->Queued() == 2048; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return c->Queued() == 2048; }, 60s));
 }
 
 TEST(UDPServer, ZeroLengthDatagramReadsAsEndOfData) {

@@ -11,6 +11,7 @@
 
 #include "fake_media/media_source.h"
 #include "qorvrtsp/qorvlivesrv/session.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::qorvlivesrv::testing {
 
@@ -88,7 +89,7 @@ public:
             for (size_t i = 0; !stop_.load(); ++i) {
                 (void)s_->Push(VideoPacket(c_, i));
                 next += 40ms;
-                std::this_thread::sleep_until(next);
+                std::this_thread::sleep_until(next);  // pacing: 25 frames a second
             }
         });
         if (c_.adts.empty()) return;
@@ -96,6 +97,7 @@ public:
             auto start = std::chrono::steady_clock::now();
             for (size_t a = 0; !stop_.load(); ++a) {
                 (void)s_->Push(AudioPacket(c_, a));
+                // pacing: each AAC frame at its own time
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(AudioTimeMs(a + 1)));
             }
         });
@@ -113,15 +115,6 @@ private:
     std::thread video_, audio_;
 };
 
-// Polls a condition until it holds or a generous deadline passes.
-template <class F>
-bool Eventually(F f, std::chrono::seconds t = 30s) {
-    auto until = std::chrono::steady_clock::now() + t;
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return f();
-}
+using ostrel::testsupport::waitUntil;
 
 }  // namespace pellwin::qorvlivesrv::testing

@@ -69,10 +69,10 @@ struct Running {
     }
     uint16_t rtmpPort() const { return srv->baseServer->RtmpPort(); }
     bool waitLive(const std::string& name) const {
-        return Eventually([&] {
+        return waitUntil([&] {
             auto st = srv->baseServer->Stat(name);
             return st && st->Pub;
-        });
+        }, 30s);
     }
     std::string rtmp(const std::string& name) const {
         return "rtmp://127.0.0.1:" + std::to_string(rtmpPort()) + "/live/" + name;
@@ -152,19 +152,19 @@ TEST(LiveServer, ACameraSeenOverRtmpAndHttpFlv) {
         Child v1({kFfmpeg, "-v", "error", "-i", r.http("stream1"), "-f", "null", "-"}, dir.path, "v1");
         Child v2({kFfmpeg, "-v", "error", "-i", r.rtmp("stream1"), "-f", "null", "-"}, dir.path, "v2");
         auto sub = s->Mjpeg()->Sub();
-        ASSERT_TRUE(Eventually([&] { return s->SubCount() == 3; })) << s->SubCount();
+        ASSERT_TRUE(waitUntil([&] { return s->SubCount() == 3; }, 30s)) << s->SubCount();
         EXPECT_TRUE(g.SessionHasSub("dev1"));
         EXPECT_TRUE(s->HasSub());
         v1.Kill();
         v2.Kill();
-        ASSERT_TRUE(Eventually([&] { return s->SubCount() == 1; })) << s->SubCount();
+        ASSERT_TRUE(waitUntil([&] { return s->SubCount() == 1; }, 30s)) << s->SubCount();
         EXPECT_FALSE(g.SessionHasSub("dev1")) << "MJPEG subscribers are not the engine's";
         EXPECT_TRUE(s->HasSub());
         s->Mjpeg()->UnSub(sub);
         EXPECT_FALSE(s->HasSub());
     }
     g.CloseSession("dev1");
-    EXPECT_TRUE(Eventually([&] { return hooks.has("stop stream1"); }));
+    EXPECT_TRUE(waitUntil([&] { return hooks.has("stop stream1"); }, 30s));
 }
 
 TEST(LiveServer, H265ShowsCodec12) {
@@ -243,7 +243,7 @@ TEST(Client, PullsWhatFfmpegPublishesUnderAdmission) {
         (void)second.Pull(url);
         done.store(true);
     });
-    ASSERT_TRUE(Eventually([&] { return more.audioCount() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return more.audioCount() > 0; }, 30s));
     EXPECT_TRUE(second.Dispose().ok());
     t.join();
     EXPECT_TRUE(done.load());

@@ -296,7 +296,7 @@ TEST(Record, ReplayLoopsTheClipWithGrowingTimestamps) {
     const size_t liveVideo = 25;
     ASSERT_TRUE(b.waitCount(flvcheck::kTagVideo, liveVideo));
     std::thread replay([&] { b.s->Replay(); });
-    ASSERT_TRUE(Eventually([&] { return b.s->IsReplaying(); }));
+    ASSERT_TRUE(waitUntil([&] { return b.s->IsReplaying(); }, 30s));
     EXPECT_FALSE(b.s->Push(live.back()).first) << "live packets drop while replaying";
     // Into the second loop.
     ASSERT_TRUE(b.waitCount(flvcheck::kTagVideo, 2 * liveVideo + 3, 60s));
@@ -329,7 +329,7 @@ TEST(Record, ReplayEndsWithTheSession) {
     for (const auto& p : Interleaved(H264Clip(), 0, 25)) ASSERT_TRUE(b.s->Push(p).first);
     b.s->StopRecord();
     std::thread replay([&] { b.s->Replay(); });
-    ASSERT_TRUE(Eventually([&] { return b.s->IsReplaying(); }));
+    ASSERT_TRUE(waitUntil([&] { return b.s->IsReplaying(); }, 30s));
     b.s->Close();
     replay.join();
     EXPECT_FALSE(b.s->Push(VideoPacket(H264Clip(), 0)).first);

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "baselib/common/clock.h"
+#include "testsupport/wait.h"
 
 namespace pellwin {
 namespace {
@@ -22,7 +21,9 @@ TEST(RingInt64, WindowOfTheLastSamples) {
     EXPECT_LE(since1, before);
     r.Add(6);
     r.Add(7);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The clock moves on past the first sample's time.
+    const int64_t firstAt = since1;
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return common::GetTimeMs() > firstAt; }));
     int64_t afterFirst = common::GetTimeMs();
     r.Add(8);
     r.Add(9);  // the fifth replaces the first sample (5)

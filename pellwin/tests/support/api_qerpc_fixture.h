@@ -1,5 +1,5 @@
 // What the qerpc tests of the API units share: a controller that counts
-// what the handlers hand over, its answer, a wait on state, and a qerpc TCP
+// what the handlers hand over, its answer, and a qerpc TCP
 // server on 127.0.0.1 (port 0) with its error callback.
 #pragma once
 
@@ -19,24 +19,17 @@
 #include "qerpc/binding.h"
 #include "qerpc/rpctcpserver.h"
 #include "qerpc/tcpcliconn.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::useragent {
 
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using ostrel::testsupport::waitUntil;
 
 // Counts what the handlers hand over; ReqHandle answers unless told not to.
 template <typename Req, typename Resp>
 struct Controller : qerpc::Rpcer<Req, Resp> {
     std::atomic<int> reqs{0}, resps{0}, destructs{0};
-    std::atomic<int64_t> lastElapsed{-1};
+    std::atomic<int64_t> lastElapsed{-1}, lastStart{-1};
     std::atomic<uint64_t> lastCode{0};
     std::function<Status(const qerpc::RPCConnPtr&, packets::CmdPacket&, Req&)> onReq;
     std::mutex mu;
@@ -44,6 +37,7 @@ struct Controller : qerpc::Rpcer<Req, Resp> {
     Resp lastResp;
 
     void DestructHandle(const qerpc::RPCConnPtr&, packets::CmdPacket&, int64_t start) override {
+        lastStart.store(start);
         lastElapsed.store(common::GetTimeMs() - start);
         destructs.fetch_add(1);
     }

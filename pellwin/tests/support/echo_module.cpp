@@ -1,9 +1,9 @@
 #include "support/echo_module.h"
 
 #include <map>
-#include <thread>
 
 #include "baselib/common/clock.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::testsupport {
 namespace {
@@ -92,12 +92,7 @@ qerpctest::Req MakeReq(const std::string& text, int64_t n) {
 }
 
 bool WaitResps(const EchoController& ctl, int n, std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (ctl.resps.load() < n) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return ostrel::testsupport::waitUntil([&] { return ctl.resps.load() >= n; }, timeout);
 }
 
 }  // namespace pellwin::testsupport

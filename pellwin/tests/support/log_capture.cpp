@@ -4,7 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <thread>
+#include "testsupport/wait.h"
 
 namespace pellwin::testsupport {
 
@@ -101,12 +101,7 @@ int LogCapture::Count(const std::string& text, const std::string& level) const {
 
 bool LogCapture::WaitFor(const std::string& text, std::chrono::milliseconds timeout, int n,
                          const std::string& level) const {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (Count(text, level) >= n) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return ostrel::testsupport::waitUntil([&] { return Count(text, level) >= n; }, timeout);
 }
 
 }  // namespace pellwin::testsupport

@@ -31,6 +31,7 @@ struct Connected {
         link = NewRavlink(conf, std::make_shared<ConnCache>(conf), did, nullptr);
         auto r = link->LanDailByDid(local);
         EXPECT_TRUE(r.ok()) << r.error().text();
+        if (camera.switches) EXPECT_TRUE(camera.WaitSwitchedKey());
     }
     ~Connected() { (void)link->Close(); }
 };

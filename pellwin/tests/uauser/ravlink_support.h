@@ -67,6 +67,8 @@ struct LanCamera {
         EXPECT_TRUE(cam->Start(error)) << error;
         if (script.salt.empty()) script.salt = kSalt;
         cam->ScriptLanAuth(script);
+        switches = script.switchKey;
+        sessionKey = Bytes(script.sessionKey.begin(), script.sessionKey.end());
         dev.Did = did;
         dev.Ipaddr = "127.0.0.1";
         dev.LisPort = cam->Port();
@@ -74,6 +76,17 @@ struct LanCamera {
         dev.Lsign = kSalt;
     }
     ~LanCamera() { cam->Stop(); }
+
+    // A camera that switches keys does so once its LanAuth answer is on the
+    // wire, so a frame it starts as soon as the dial returned may still go
+    // under the old key, which the agent no longer reads. True once it
+    // speaks under the key it handed out.
+    bool WaitSwitchedKey() const {
+        return ostrel::testsupport::waitUntil([&] { return cam->Peer().CurrentKey() == sessionKey; });
+    }
+
+    bool switches = false;
+    Bytes sessionKey;
 };
 
 // The session's settings with a user and the recording callbacks.

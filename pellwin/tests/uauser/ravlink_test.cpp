@@ -40,9 +40,10 @@ struct Dialled {
     }
 };
 
-// A command the camera answers (an empty response by default) and how it went.
-bool CommandAnswered(const RavlinkPtr& link) {
-    std::dynamic_pointer_cast<qerpc::TCPCliConn>(link->GetConn())->SyncWriteTimeoutMs.store(1000);
+// A command the camera answers (an empty response by default) and how it
+// went, within the call's own bound.
+bool CommandAnswered(const RavlinkPtr& link, int64_t boundMs) {
+    std::dynamic_pointer_cast<qerpc::TCPCliConn>(link->GetConn())->SyncWriteTimeoutMs.store(boundMs);
     CustomCmd::Req req;
     req.add_arg_int32(5);
     req.add_arg_string("a payload the cipher must carry");
@@ -106,9 +107,24 @@ TEST(RavlinkLanDial, KeyOfNewerKitsOnly) {
         SCOPED_TRACE(std::string(c.kit) + (c.cameraSwitches ? " switching" : " staying"));
         qerpc_peer::LanAuthScript s;
         s.switchKey = c.cameraSwitches;
-        Dialled d("cam-key-" + std::to_string(n++), c.kit, s);
+        // No heartbeats: the command is the agent's only frame after LanAuth.
+        Dialled d("cam-key-" + std::to_string(n++), c.kit, s, 1);
         ASSERT_TRUE(d.link->LanDailByDid(d.local).ok());
-        EXPECT_EQ(CommandAnswered(d.link), c.answered);
+        auto unreadable = [&] {
+            size_t k = 0;
+            for (const auto& f : d.camera.cam->Peer().Frames()) k += !f.error.empty();
+            return k;
+        };
+        if (c.answered) {
+            // The bound only guards against a hang: a loaded machine may be slow.
+            EXPECT_TRUE(CommandAnswered(d.link, 20000));
+        } else {
+            // Refused: the camera cannot read the command at all, so the
+            // call's bound passes unanswered.
+            EXPECT_FALSE(CommandAnswered(d.link, 500));
+            EXPECT_TRUE(waitUntil([&] { return unreadable() == 1; })) << "the camera read the command";
+        }
+        EXPECT_EQ(unreadable(), 0u + !c.answered);
         const Bytes key = d.link->GetConn()->GetFixAESKey();
         EXPECT_EQ(!key.empty(), std::string(c.kit) == kNewKit);
     }
@@ -250,6 +266,7 @@ TEST(RavlinkWatchdog, DroppedSocketClosesWithAndWithoutBeats) {
 TEST(RavlinkKeepAlive, CameraRequestsAreAnswered) {
     Dialled d("cam-keepalive");
     ASSERT_TRUE(d.link->LanDailByDid(d.local).ok());
+    ASSERT_TRUE(d.camera.WaitSwitchedKey());
     ConnHB::Req hb;
     hb.set_time_ms(123456789);
     hb.set_ans_seq(7);

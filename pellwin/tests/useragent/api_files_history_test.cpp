@@ -21,6 +21,7 @@
 namespace pellwin::useragent {
 namespace {
 
+using namespace std::chrono_literals;
 using google::protobuf::Message;
 
 constexpr uint64_t kAbove53 = 9007199254740993ull;  // 2^53 + 1, no double holds it
@@ -467,7 +468,7 @@ TEST_F(DeviceStubs, AnIotCommandIsAnsweredWithoutTimedTask) {
     EXPECT_EQ(resp->iot_cmds().cmds(0).pbs(), std::string("\x00\x01\x02", 3));
     EXPECT_FALSE(resp->has_ttcmd());
     EXPECT_EQ(ReadRaw(ToString(a.value().Packet->Payload)).top, (std::vector<int>{1}));
-    ASSERT_TRUE(WaitUntil([&] { return iot->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return iot->destructs.load() == 1; }, 30s));
     std::lock_guard<std::mutex> l(iot->mu);
     EXPECT_EQ(iot->lastReq.ttcmd().ttid(), 9);
     EXPECT_EQ(iot->lastReq.iot_cmds().cmds(0).cid(), 66);
@@ -490,7 +491,7 @@ TEST_F(DeviceStubs, AFileAdditionCarriesItsBodyOrIsRefused) {
     auto* resp = dynamic_cast<ConnFileAdd::Resp*>(a.value().Message.get());
     ASSERT_NE(resp, nullptr);
     EXPECT_EQ(resp->code(), static_cast<int32_t>(body.size() % 1000));
-    ASSERT_TRUE(WaitUntil([&] { return fileAdd->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fileAdd->destructs.load() == 1; }, 30s));
     {
         std::lock_guard<std::mutex> l(fileAdd->mu);
         EXPECT_EQ(fileAdd->lastReq.file_id(), kUint64Max);
@@ -511,7 +512,7 @@ TEST_F(DeviceStubs, AFileAdditionCarriesItsBodyOrIsRefused) {
         EXPECT_EQ(failures[0].err,
                   "code: 104, file add: dir_path, file_id and create_timesec are required, RequestHook");
     }
-    ASSERT_TRUE(WaitUntil([&] { return fileAdd->destructs.load() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return fileAdd->destructs.load() == 2; }, 30s));
     EXPECT_EQ(fileAdd->reqs.load(), 2);
     (void)conn->Close();
 }
@@ -528,7 +529,7 @@ TEST_F(DeviceStubs, AJsonPayloadNeverReachesTheStub) {
     auto bytes = p.Pack();
     ASSERT_TRUE(bytes.ok()) << bytes.error().text();
     ASSERT_TRUE(conn->Write(bytes.value().data(), bytes.value().size()).ok());
-    ASSERT_TRUE(WaitUntil([&] { return iot->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return iot->destructs.load() == 1; }, 30s));
     EXPECT_EQ(iot->reqs.load(), 0);
     (void)conn->Close();
 }

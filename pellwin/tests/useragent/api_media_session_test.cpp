@@ -26,6 +26,7 @@
 #include "ravlink/useragent/api_commands.h"
 #include "ravlink/useragent/api_unit_headers.h"
 #include "support/decode_raw.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::useragent {
 namespace {
@@ -623,12 +624,7 @@ struct MediaOverTcp : ::testing::Test {
     }
     template <typename Ctl>
     static bool WaitDestructs(Ctl& ctl, int n) {
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (ctl.destructs.load() < n) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
+        return ostrel::testsupport::waitUntil([&] { return ctl.destructs.load() >= n; }, 30s);
     }
 };
 

@@ -135,7 +135,7 @@ TEST_F(OverTcp, EmptyRequestsArriveAsZeroAndEmptyAnswersAreZeroBytes) {
     EXPECT_EQ(a.value().Packet->Code, 0u);
     EXPECT_TRUE(a.value().Packet->Payload.empty());
     EXPECT_EQ(a.value().Message->GetDescriptor(), AVQueueClear::Resp::descriptor());
-    ASSERT_TRUE(WaitUntil([&] { return ctl->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return ctl->destructs.load() == 1; }, 30s));
     EXPECT_EQ(ctl->reqs.load(), 1);
     std::lock_guard<std::mutex> l(ctl->mu);
     EXPECT_EQ(ctl->lastReq.ByteSizeLong(), 0u);
@@ -153,7 +153,7 @@ TEST_F(OverTcp, AJsonRequestNeverReachesTheControllerButDestructHandleRuns) {
     auto bytes = p.Pack();
     ASSERT_TRUE(bytes.ok()) << bytes.error().text();
     ASSERT_TRUE(conn->Write(bytes.value().data(), bytes.value().size()).ok());
-    ASSERT_TRUE(WaitUntil([&] { return ctl->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return ctl->destructs.load() == 1; }, 30s));
     EXPECT_EQ(ctl->reqs.load(), 0);
     (void)conn->Close();
 }
@@ -169,7 +169,7 @@ TEST_F(OverTcp, AFailedAnswerReachesRespHandleEmpty) {
     auto bytes = p.Pack();
     ASSERT_TRUE(bytes.ok()) << bytes.error().text();
     ASSERT_TRUE(conn->Write(bytes.value().data(), bytes.value().size()).ok());
-    ASSERT_TRUE(WaitUntil([&] { return ctl->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return ctl->destructs.load() == 1; }, 30s));
     EXPECT_EQ(ctl->resps.load(), 1);
     EXPECT_EQ(ctl->lastCode.load(), 15100u);
     {
@@ -186,8 +186,12 @@ TEST_F(OverTcp, AFailedAnswerReachesRespHandleEmpty) {
 
 TEST_F(OverTcp, DestructHandleSeesTheControllersTimeAndItsFailureIsWrapped) {
     auto ctl = std::make_shared<Controller<ConnAlarmSet::Req, ConnAlarmSet::Resp>>();
-    ctl->onReq = [](const RPCConnPtr& c, packets::CmdPacket& p, ConnAlarmSet::Req&) -> Status {
-        std::this_thread::sleep_for(50ms);  // the work being timed, not a wait
+    std::atomic<int64_t> workStart{0}, workMs{-1};
+    ctl->onReq = [&](const RPCConnPtr& c, packets::CmdPacket& p, ConnAlarmSet::Req&) -> Status {
+        // The work being timed lasts until the clock has moved on.
+        workStart = common::GetTimeMs();
+        EXPECT_TRUE(waitUntil([&] { return common::GetTimeMs() > workStart.load(); }));
+        workMs = common::GetTimeMs() - workStart.load();
         p.Code = 49;
         (void)Answer(c, p, ConnAlarmSet::Resp());
         return Error("device refused");
@@ -199,8 +203,10 @@ TEST_F(OverTcp, DestructHandleSeesTheControllersTimeAndItsFailureIsWrapped) {
     ASSERT_TRUE(a.ok()) << a.error().text();
     EXPECT_EQ(a.value().Packet->Code, 49u);
     ASSERT_TRUE(WaitFailure(1));
-    ASSERT_TRUE(WaitUntil([&] { return ctl->destructs.load() == 1; }));
-    EXPECT_GE(ctl->lastElapsed.load(), 50);
+    ASSERT_TRUE(waitUntil([&] { return ctl->destructs.load() == 1; }, 30s));
+    EXPECT_LE(ctl->lastStart.load(), workStart.load()) << "the clock starts before the controller's work";
+    EXPECT_GE(ctl->lastElapsed.load(), workMs.load());
+    EXPECT_GT(workMs.load(), 0);
     std::lock_guard<std::mutex> l(mu);
     EXPECT_EQ(failures[0].code, 49u);
     EXPECT_EQ(failures[0].name, "ConnAlarmSet");
@@ -222,7 +228,7 @@ TEST_F(OverTcp, TheSecondRegistrationWins) {
     req.set_dir_name("old");
     auto a = conn->Invoke(Context::Background(), ConnDirDel::kCmdID, req);
     ASSERT_TRUE(a.ok()) << a.error().text();
-    ASSERT_TRUE(WaitUntil([&] { return second->destructs.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return second->destructs.load() == 1; }, 30s));
     EXPECT_EQ(first->reqs.load() + first->destructs.load(), 0);
     std::lock_guard<std::mutex> l(second->mu);
     EXPECT_EQ(second->lastReq.dir_name(), "old");
@@ -292,7 +298,7 @@ TEST_F(OverTcp, MessagesUpToTheFrameLimitPassAndLargerOnesFailCleanly) {
                 ASSERT_TRUE(resp);
                 EXPECT_EQ(resp->output_bytes().size(), row.answer);
             }
-            ASSERT_TRUE(WaitUntil([&] { return encode->destructs.load() == a + 1; }));
+            ASSERT_TRUE(waitUntil([&] { return encode->destructs.load() == a + 1; }, 30s));
         }
         // The connection serves the next call.
         auto next = write(16);
@@ -332,7 +338,7 @@ TEST_F(OverTcp, SixteenConnectionsAtOnce) {
                resp->arg_string_size() == 1 && resp->arg_string(0) == "dev" + std::to_string(t);
     });
     EXPECT_EQ(good, 16 * kCalls);
-    ASSERT_TRUE(WaitUntil([&] { return ctl->destructs.load() == 16 * kCalls; }));
+    ASSERT_TRUE(waitUntil([&] { return ctl->destructs.load() == 16 * kCalls; }, 30s));
     EXPECT_EQ(ctl->reqs.load(), 16 * kCalls);
     for (auto& c : conns) (void)c->Close();
 }
