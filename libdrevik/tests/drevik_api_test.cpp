@@ -599,7 +599,9 @@ TEST_F(DrevikApi, LibraryServiceAnswersTheLibraryClient) {
         mirv_session_s* session = nullptr;
         EXPECT_EQ(drevik_connect(&q, &session), c.result) << "the last one is the third connection of two";
         // A refused connection counts against the limit until the sweep has removed it.
-        EXPECT_TRUE(waitUntil([&] { return drevik_test::nodeIds(sservice_root(), 5).size() == c.served; }));
+        // The sweep runs on the service's own timer: a generous hang guard.
+        EXPECT_TRUE(waitUntil([&] { return drevik_test::nodeIds(sservice_root(), 5).size() == c.served; },
+                              std::chrono::seconds(60)));
     }
 }
 

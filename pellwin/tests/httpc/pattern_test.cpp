@@ -11,6 +11,7 @@
 #include "controller/httpc/postpattern.h"
 #include "httpc_fixture.h"
 #include "support/session_tables.h"
+#include "testsupport/wait.h"
 
 namespace pellwin::httpc_test {
 namespace {
@@ -176,6 +177,9 @@ TEST_F(AgentTest, BodiesThatDecode) {
     EXPECT_EQ(zipped.result, 120u);
     EXPECT_EQ(zipped.errorMsg, "SessionId: zipped, 不存在");
 
+    // A request's closing line is written after its answer: the last one
+    // can follow the answer the client already has, so it is waited for.
+    ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return linesOf("ConnVideoPlay").size() >= 6u; }));
     ASSERT_TRUE(c.Marker(logs));
     auto closing = linesOf("ConnVideoPlay");
     ASSERT_EQ(closing.size(), 6u);

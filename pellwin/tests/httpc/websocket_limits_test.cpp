@@ -29,9 +29,12 @@ TEST_F(WebsocketEndpoint, ProtocolFaultsCloseWithTheirCodeAndEndTheSession) {
         SCOPED_TRACE(c.name);
         auto s = Session("alice", std::string("s-") + std::to_string(c.code));
         auto client = Bound(s);
-        // The agent reads on after its close frame until the client closes:
-        // a reset instead could reach the client before the close frame.
-        if (c.code == 1009) EXPECT_TRUE(client->SendBinary(std::string(17u << 20, 'x'))) << "the write was cut off";
+        // The agent reads on after its close frame until the client closes
+        // (a reset instead could reach the client before the close frame);
+        // whether this client's own write runs to its end depends on when it
+        // reads that frame, so only the code is checked here (the reading on
+        // is checked with a raw socket below).
+        if (c.code == 1009) (void)client->SendBinary(std::string(17u << 20, 'x'));
         else if (c.code == 1007) client->SendText("{\"session_id\":\"\xc3\x28\"}");
         else client->SendRaw(std::string("\x82\x05hello", 7));
         ASSERT_TRUE(client->WaitEnded());
