@@ -14,6 +14,22 @@ void threeNumbers(const QDomNodeList& list, double& a, double& b, double& c) {
     c = number(list.at(2).toElement().text());
 }
 
+// The first descendant `prefix:name` of `parent` (null when there is none).
+QDomElement descendant(const QDomElement& parent, const QString& prefix, const char* name) {
+    return parent.elementsByTagName(prefix + QLatin1Char(':') + QLatin1String(name)).at(0).toElement();
+}
+
+// Min and max of one axis range ("XRange"/"YRange" inside a limits element);
+// both stay as they were when the axis or one of its bounds is missing.
+void axisRange(const QDomElement& limits, const QString& prefix, const char* axis, double& min, double& max) {
+    const QDomElement range = descendant(limits, prefix, axis);
+    const QDomElement lo = descendant(range, prefix, "Min");
+    const QDomElement hi = descendant(range, prefix, "Max");
+    if (range.isNull() || lo.isNull() || hi.isNull()) return;
+    min = number(lo.text());
+    max = number(hi.text());
+}
+
 }  // namespace
 
 OnvifServiceAddrs OnvifQuery::parseCapabilities() const {
@@ -81,11 +97,25 @@ QList<OnvifProfileInfo> OnvifQuery::parseProfiles() const {
         p.token = e.attribute(QStringLiteral("token"));
         p.fixed = e.attribute(QStringLiteral("fixed"));
         p.name = childText(e, QStringLiteral("Name"));
-        const QDomNodeList mins = e.elementsByTagName(schemaPrefix_ + QStringLiteral(":Min"));
-        const QDomNodeList maxs = e.elementsByTagName(schemaPrefix_ + QStringLiteral(":Max"));
-        if (mins.size() == 3 && maxs.size() == 3) {
-            threeNumbers(mins, p.xMin, p.yMin, p.zMin);
-            threeNumbers(maxs, p.xMax, p.yMax, p.zMax);
+        // Cameras give pan-tilt limits without zoom ones (or the other way
+        // round), and some put other ranges into the profile, so each limit
+        // is read from its own element. Only a profile naming neither limits
+        // element is read by the order of its Min/Max pairs.
+        const QDomElement panTilt = descendant(e, schemaPrefix_, "PanTiltLimits");
+        const QDomElement zoom = descendant(e, schemaPrefix_, "ZoomLimits");
+        if (!panTilt.isNull() || !zoom.isNull()) {
+            if (!panTilt.isNull()) {
+                axisRange(panTilt, schemaPrefix_, "XRange", p.xMin, p.xMax);
+                axisRange(panTilt, schemaPrefix_, "YRange", p.yMin, p.yMax);
+            }
+            if (!zoom.isNull()) axisRange(zoom, schemaPrefix_, "XRange", p.zMin, p.zMax);
+        } else {
+            const QDomNodeList mins = e.elementsByTagName(schemaPrefix_ + QStringLiteral(":Min"));
+            const QDomNodeList maxs = e.elementsByTagName(schemaPrefix_ + QStringLiteral(":Max"));
+            if (mins.size() == 3 && maxs.size() == 3) {
+                threeNumbers(mins, p.xMin, p.yMin, p.zMin);
+                threeNumbers(maxs, p.xMax, p.yMax, p.zMax);
+            }
         }
         profiles.append(p);
     }

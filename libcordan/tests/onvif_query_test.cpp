@@ -294,6 +294,53 @@ TEST(OnvifQueryMedia, ProfilesWithThreeOrTwoLimitPairs) {
     EXPECT_TRUE(p[2].name.isEmpty());
 }
 
+TEST(OnvifQueryMedia, ProfileLimitsReadFromTheirOwnElements) {
+    auto range = [](const char* axis, int lo, int hi) {
+        return QStringLiteral("<tt:%1><tt:Min>%2</tt:Min><tt:Max>%3</tt:Max></tt:%1>").arg(axis).arg(lo).arg(hi);
+    };
+    auto panTilt = [&](const QString& ranges) {
+        return "<tt:PanTiltLimits><tt:Range><tt:URI>space</tt:URI>" + ranges + "</tt:Range></tt:PanTiltLimits>";
+    };
+    auto zoom = [&](const QString& ranges) {
+        return "<tt:ZoomLimits><tt:Range><tt:URI>space</tt:URI>" + ranges + "</tt:Range></tt:ZoomLimits>";
+    };
+    const QString x = range("XRange", -10, 10), y = range("YRange", -20, 20), z = range("XRange", 0, 30);
+    // A range the camera puts elsewhere in the profile (not a PTZ limit).
+    const QString other = "<tt:Extension><tt:Quality>" + range("Range", 1, 99) + "</tt:Quality></tt:Extension>";
+    struct Row {
+        const char* what;
+        QString ptz;
+        double xMin, xMax, yMin, yMax, zMin, zMax;
+    } rows[] = {
+        {"no limits (0 ranges)", QString(), 0, 0, 0, 0, 0, 0},
+        {"pan only (1 range)", panTilt(x), -10, 10, 0, 0, 0, 0},
+        {"zoom only (1 range)", zoom(z), 0, 0, 0, 0, 0, 30},
+        {"pan and tilt, no zoom (2 ranges)", panTilt(x + y), -10, 10, -20, 20, 0, 0},
+        {"all three", panTilt(x + y) + zoom(z), -10, 10, -20, 20, 0, 30},
+        {"zoom before pan-tilt", zoom(z) + panTilt(x + y), -10, 10, -20, 20, 0, 30},
+        {"tilt before pan", panTilt(y + x) + zoom(z), -10, 10, -20, 20, 0, 30},
+        {"a fourth range elsewhere", other + panTilt(x + y) + zoom(z), -10, 10, -20, 20, 0, 30},
+        {"a fourth range, no zoom", panTilt(x + y) + other, -10, 10, -20, 20, 0, 0},
+        {"an axis without its max", panTilt("<tt:XRange><tt:Min>-5</tt:Min></tt:XRange>" + y), 0, 0, -20, 20, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        OnvifQuery q;
+        parsed(q, reply("<trt:GetProfilesResponse><trt:Profiles token=\"P1\"><tt:Name>main</tt:Name>"
+                        "<tt:PTZConfiguration token=\"ptz\">" + row.ptz +
+                        "</tt:PTZConfiguration></trt:Profiles></trt:GetProfilesResponse>"));
+        const QList<OnvifProfileInfo> p = q.parseProfiles();
+        ASSERT_EQ(p.size(), 1);
+        EXPECT_EQ(p[0].token, "P1");
+        EXPECT_EQ(p[0].xMin, row.xMin);
+        EXPECT_EQ(p[0].xMax, row.xMax);
+        EXPECT_EQ(p[0].yMin, row.yMin);
+        EXPECT_EQ(p[0].yMax, row.yMax);
+        EXPECT_EQ(p[0].zMin, row.zMin);
+        EXPECT_EQ(p[0].zMax, row.zMax);
+    }
+}
+
 TEST(OnvifQueryMedia, UriAndVideoSources) {
     OnvifQuery q;
     parsed(q, reply("<trt:GetVideoSourcesResponse><tt:Uri>rtsp://h/1</tt:Uri><trt:VideoSources token=\"V1\">"
