@@ -304,9 +304,7 @@ QString WyvNetDevice::getGroupName() { return device_ ? device_->getGroupName() 
 
 bool WyvNetDevice::isLan() { return device_ ? device_->isLan() : false; }
 
-void WyvNetDevice::setUserName(const QString& name) {
-    if (device_) device_->setUserName(name);
-}
+bool WyvNetDevice::setUserName(const QString& name) { return device_ && device_->setUserName(name); }
 
 void WyvNetDevice::setPassword(const QString& password) {
     if (device_) device_->setPassword(password);

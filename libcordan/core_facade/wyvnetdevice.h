@@ -117,7 +117,9 @@ public:
     QString getAlias();
     QString getGroupName();
     bool isLan();
-    void setUserName(const QString& name);
+    // False when the name is refused (see DeviceAbstract::setUserName) or
+    // there is no device object; the stored name then stays as it was.
+    bool setUserName(const QString& name);
     void setPassword(const QString& password);
     void setAlias(const QString& alias);
     void setGroupName(const QString& group);

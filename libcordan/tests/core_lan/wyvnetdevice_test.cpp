@@ -169,6 +169,32 @@ TEST(WyvNetDeviceForwards, MissingDeviceIsGuarded) {
     EXPECT_EQ(empty.getParam().onoffLine, 0);
 }
 
+TEST(WyvNetDeviceForwards, UserNameRefusalReachesTheCaller) {
+    ensureApp();
+    struct Row {
+        const char* what;
+        QString name;
+        bool accepted;
+    } const rows[] = {
+        {"plain", QStringLiteral("admin"), true},
+        {"empty", QString(), true},
+        {"a colon inside", QStringLiteral("ad:min"), false},
+        {"a colon only", QStringLiteral(":"), false},
+    };
+    for (int protocol : {ProtoDrevik, ProtoTolvan, ProtoOnvif}) {
+        WyvNetDevice facade(static_cast<WyvLanP2PCmdProto>(protocol), 1, 2);
+        ASSERT_TRUE(facade.setUserName(QStringLiteral("before")));
+        for (const Row& row : rows) {
+            SCOPED_TRACE(QStringLiteral("%1, protocol %2").arg(row.what).arg(protocol).toStdString());
+            const QString kept = facade.getUserName();
+            EXPECT_EQ(facade.setUserName(row.name), row.accepted);
+            EXPECT_EQ(facade.getUserName(), row.accepted ? row.name : kept);
+        }
+    }
+    WyvNetDevice empty{QSharedPointer<DeviceAbstract>()};
+    EXPECT_FALSE(empty.setUserName(QStringLiteral("admin"))) << "nothing stored it";
+}
+
 TEST(WyvNetDeviceRegistry, CopiesShareOneRegistration) {
     ensureApp();
     auto first = std::make_unique<WyvNetDevice>(ProtoDrevik, 1, 2);
