@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core_base/cordanlog.h"
 #include "core_common/wyvmessageparse.h"
@@ -192,11 +191,7 @@ void DrevikDeviceImpl::onConnectResult(void* handle, WyvChannelStatus status) {
     }
     if (status != ConnectSucceed) stopAlarmTimers();
     storeConnection(status == ConnectSucceed ? handle : nullptr, status, true);
-    if (status == ConnectSucceed && lanContext().sdk->isAutoSyncTime()) {
-        // The library's thread must not wait for the camera's answer.
-        QSharedPointer<DeviceAbstract> self = sharedFromThis();
-        if (self) std::thread([self] { self->syncDeviceTime(); }).detach();
-    }
+    if (status == ConnectSucceed && lanContext().sdk->isAutoSyncTime()) syncTimeLater();
 }
 
 void DrevikDeviceImpl::disconnect() {

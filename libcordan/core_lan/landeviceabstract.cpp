@@ -11,6 +11,7 @@
 #include "core_base/cordanlog.h"
 #include "core_common/wyvmessagepara.h"
 #include "core_common/wyvmessageparse.h"
+#include "core_lan/followupthread.h"
 #include "core_lan/lansearchsources.h"
 
 namespace {
@@ -111,4 +112,17 @@ WyvRetError LanDeviceAbstract::lanSetFactoryTestMode(int mode) {
     if (rc == TOLVAN_OK) return Success;
     CORDAN_ERROR(kTag) << QString("tl lan set factory test mode err %1").arg(rc);
     return DeviceError;
+}
+
+void LanDeviceAbstract::syncTimeLater() {
+    const QSharedPointer<DeviceAbstract> self = sharedFromThis();
+    if (!self || !lan_.followups) {
+        CORDAN_WARNING(kTag) << QString("%1 --> time sync left undone").arg(getDebugTitle());
+        return;
+    }
+    lan_.followups->post(this, [self] {
+        const WyvRetError synced = self->syncDeviceTime();
+        if (synced != Success)
+            CORDAN_ERROR(kTag) << QString("%1 --> sync sys time err %2").arg(self->getDebugTitle()).arg(int(synced));
+    });
 }

@@ -23,6 +23,11 @@ public:
     // address (nothing sent); 11 when the library or the camera refuses.
     WyvRetError lanSetFactoryTestMode(int mode) override;  // 31
 
+protected:
+    // Syncs the camera's time on the runtime's follow-up thread, so that a
+    // library's report thread never waits for the camera's answer.
+    void syncTimeLater();
+
 private:
     const LanContext lan_;
 };

@@ -208,7 +208,7 @@ void TolvanDeviceImpl::runFollowup(const Followup& followup) {
         CORDAN_WARNING(kTag) << QString("%1 --> device not shared, report left undone").arg(getIPAddr());
         return;
     }
-    if (followup.syncTime) std::thread([self] { self->syncDeviceTime(); }).detach();
+    if (followup.syncTime) syncTimeLater();
     if (followup.switchOffSlot >= 0) {
         const int slot = followup.switchOffSlot;
         const uint64_t token = followup.switchOffToken;

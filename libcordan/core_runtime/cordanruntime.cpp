@@ -4,6 +4,7 @@
 #include "core_base/wyvtickcount.h"
 #include "core_lan/alarmtimerthread.h"
 #include "core_lan/deviceregistry.h"
+#include "core_lan/followupthread.h"
 #include "core_lan/wyvlannetsdk.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_runtime/lanlibraryhub.h"
@@ -21,6 +22,7 @@ CordanRuntime::CordanRuntime(Options options)
       deviceFiles_(new DeviceFileStore),
       registry_(new DeviceRegistry),
       alarmTimers_(new AlarmTimerThread(std::move(options.alarmClock))),
+      followups_(new FollowupThread),
       lanSdk_(new WyvLanNetSdkImpl(*registry_, std::move(options.logSink), LanLibraryHub::process(), *tick_,
                                    options.searchStages)),
       lanFace_(new WyvLanNetSDK(*lanSdk_)),
@@ -30,6 +32,7 @@ CordanRuntime::CordanRuntime(Options options)
 }
 
 CordanRuntime::~CordanRuntime() {
+    followups_->stop();
     lanSdk_->release();
     services_.reset();
 }

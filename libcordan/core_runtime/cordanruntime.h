@@ -2,7 +2,7 @@
 // CordanRuntime: one library runtime. It constructs, owns and wires, in
 // this order, the parts the devices made in it use: the tick source and the
 // kept device files, the device registry, the alarm timer thread on the
-// runtime's clock, the LAN front end and its exported face, and the
+// runtime's clock, the follow-up thread, the LAN front end and its exported face, and the
 // network-monitor, ONVIF and cloud parts (made on first use, see
 // runtimeservices.h). The protocol
 // libraries stay process-wide (their interface is one init and release per
@@ -20,6 +20,7 @@
 #include "core_lan/lanlogsink.h"
 
 class AlarmTimerThread;
+class FollowupThread;
 class RuntimeServices;
 class DeviceRegistry;
 class WyvLanNetSDK;
@@ -46,7 +47,8 @@ public:
 
     CordanRuntime();
     explicit CordanRuntime(Options options);
-    // Releases the front end (closing its devices) before the parts go.
+    // Ends the follow-ups (a running one is waited for), then releases the
+    // front end (closing its devices) before the parts go.
     ~CordanRuntime();
 
     CordanRuntime(const CordanRuntime&) = delete;
@@ -61,13 +63,14 @@ public:
     // The network-monitor, ONVIF and cloud parts, each made on first use.
     RuntimeServices& services() { return *services_; }
     // What a LAN device made in this runtime uses of it.
-    LanContext lanContext() { return LanContext{lanSdk_.get(), alarmTimers_.get()}; }
+    LanContext lanContext() { return LanContext{lanSdk_.get(), alarmTimers_.get(), followups_.get()}; }
 
 private:
     std::unique_ptr<WyvTickSource> tick_;
     std::unique_ptr<DeviceFileStore> deviceFiles_;
     std::unique_ptr<DeviceRegistry> registry_;
     std::unique_ptr<AlarmTimerThread> alarmTimers_;
+    std::unique_ptr<FollowupThread> followups_;
     std::unique_ptr<WyvLanNetSdkImpl> lanSdk_;
     std::unique_ptr<WyvLanNetSDK> lanFace_;
     std::unique_ptr<RuntimeServices> services_;

@@ -357,7 +357,7 @@ protected:
     }
 };
 
-// The time sync after a login runs on a thread of its own, once per login.
+// The time sync after a login runs on the runtime's follow-up thread, once per login.
 TEST_F(TolvanConnectSyncTime, EveryLoginSetsTheCameraClock) {
     FakeTolvanCamera& camera = makeCamera();
     auto device = connectedDevice(camera);
