@@ -404,6 +404,34 @@ TEST_F(LiveCell, StopClearsTheRunStateAndClosesTolvanStreams)
     EXPECT_TRUE(waitNoViews(cell));
 }
 
+// The panel stops a bound cell that does not play while the device's preview
+// flag is set, so that a later tick opens it again: the flag must go.
+TEST_F(LiveCell, StopOnABoundCellThatDoesNotPlayClearsTheFlagsLeftBehind)
+{
+    Device d = makeConnected(QStringLiteral("SN-STOP-IDLE"));
+    OpenCell cell;
+    ASSERT_TRUE(cell.bind(d.handle));
+    ASSERT_TRUE(cell.start());
+    ASSERT_TRUE(waitRunning(cell));
+    cell.stop();
+    // A run flag set again while nothing of the cell runs (as a start that
+    // is undone leaves it).
+    IPCHelper::setDeviceFlags(d.sn, DEV_FLAG_PREVIEW | DEV_FLAG_RECORD);
+    ASSERT_FALSE(cell.started);
+    HubRecorder hub;
+    cell.stop();
+    EXPECT_EQ(IPCHelper::getDeviceFlags(d.sn), 0);
+    EXPECT_EQ(hub.previewChanges, std::vector<QString>{d.sn});
+    EXPECT_TRUE(hub.commands.empty()) << "nothing of the cell was open";
+    EXPECT_TRUE(cell.hasDevice());
+    cell.stop();
+    EXPECT_EQ(hub.previewChanges.size(), 1u) << "no notice without a change";
+    EXPECT_TRUE(cell.start()) << "and the cell opens again";
+    EXPECT_NE(IPCHelper::getDeviceFlags(d.sn) & DEV_FLAG_PREVIEW, 0);
+    cell.stop();
+    EXPECT_TRUE(waitNoViews(cell));
+}
+
 // ---- tips ----
 
 QLabel *labelOf(const QList<QLabel *> &labels, const char *icon)

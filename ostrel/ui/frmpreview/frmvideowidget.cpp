@@ -21,6 +21,8 @@ namespace {
 // The channel-0 view fills the cell less this much on each side.
 constexpr int kViewOffset = 1;
 constexpr int kInsetDivisor = 3;
+// The device's run flags a live cell holds while it shows the device.
+constexpr int kRunFlags = DEV_FLAG_PREVIEW | DEV_FLAG_RECORD | DEV_FLAG_TALK | DEV_FLAG_VOICE;
 
 void sendCommand(DaemonCommand command, const QString &sn, int channel, int stream)
 {
@@ -301,6 +303,10 @@ void FrmVideoWidget::configureView(LiveVideoWidget *view)
 void FrmVideoWidget::stop()
 {
     if (!started) {
+        // Nothing of this cell runs, but the device's run flags may still
+        // say it does (the panel stops such a cell so that a later tick
+        // opens it again): they go, or the cell stays dark.
+        clearRunFlags();
         return;
     }
     started = false;
@@ -319,12 +325,23 @@ void FrmVideoWidget::stop()
     releaseViews();
     if (device) {
         const QString sn = device->serialNumber();
-        for (int bit : {DEV_FLAG_PREVIEW, DEV_FLAG_RECORD, DEV_FLAG_TALK, DEV_FLAG_VOICE}) {
-            IPCHelper::clearDeviceFlags(sn, bit);
-        }
+        IPCHelper::clearDeviceFlags(sn, kRunFlags);
         emit IPCEvent::Instance()->sig_devicePreviewChanged(sn);
         closeAllStream();
     }
+}
+
+void FrmVideoWidget::clearRunFlags()
+{
+    if (!device) {
+        return;
+    }
+    const QString sn = device->serialNumber();
+    if ((IPCHelper::getDeviceFlags(sn) & kRunFlags) == 0) {
+        return;
+    }
+    IPCHelper::clearDeviceFlags(sn, kRunFlags);
+    emit IPCEvent::Instance()->sig_devicePreviewChanged(sn);
 }
 
 namespace {

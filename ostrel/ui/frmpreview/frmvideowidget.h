@@ -167,6 +167,8 @@ protected:
     void configureView(LiveVideoWidget *view);
     void addInsetHelper(LiveVideoWidget *inset, LiveVideoWidget *bounds);
     void releaseViews();
+    // Clears the device's run flags when one is set, with the preview notice.
+    void clearRunFlags();
     QString statusText(int status) const;
     QRect mainRect() const;
     QRect insetRect() const;
