@@ -192,31 +192,37 @@ TEST_F(SearchTable, TicksRowsAndModelText)
     EXPECT_EQ(view.getCheckedSerialNumbers(), QStringList({QStringLiteral("S1")}));
     EXPECT_EQ(counts.last().at(0).toUInt(), 1u);
 
-    // One serial twice gives two rows; removing it takes the first.
+    // One serial in several rows, apart or side by side: removing it takes
+    // every one of them and leaves the other serials.
     view.setFilterText(QString());
     QSignalSpy rows(&view, &SrchTableView::sig_rowCountChanged);
     view.appendRow(QStringLiteral("S2"));
+    view.appendRow(QStringLiteral("S2"));
     SrchTableModel *model = view.tableModel();
-    ASSERT_EQ(model->rowCount(), 4);
-    model->item(3, SrchTableModel::ColCloudId)->setText(QStringLiteral("second"));
+    ASSERT_EQ(model->rowCount(), 5);
     view.removeRow(QStringLiteral("S2"));
-    ASSERT_EQ(model->rowCount(), 3);
-    EXPECT_EQ(model->item(2, SrchTableModel::ColCloudId)->text(), QStringLiteral("second"));
-    EXPECT_EQ(rows.count(), 2);
-    EXPECT_EQ(rows.last().at(0).toUInt(), 3u);
+    QStringList left;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        left << model->item(row, SrchTableModel::ColSerial)->text();
+    }
+    EXPECT_EQ(left, QStringList({QStringLiteral("S1"), QStringLiteral("S3")}));
+    EXPECT_EQ(rows.count(), 3);
+    EXPECT_EQ(rows.last().at(0).toUInt(), 2u);
+    view.removeRow(QStringLiteral("S2"));
+    EXPECT_EQ(model->rowCount(), 2) << "a serial not shown removes nothing";
 
     // The model text follows the setting at the next refresh.
-    EXPECT_EQ(model->item(2, SrchTableModel::ColModel)->text(), QStringLiteral("A1"));
+    EXPECT_EQ(model->item(1, SrchTableModel::ColModel)->text(), QStringLiteral("A1"));
     AppData::ShowFullModel = 1;
     view.updateRows();
-    EXPECT_EQ(model->item(2, SrchTableModel::ColModel)->text(), QStringLiteral("B2-A1"));
+    EXPECT_EQ(model->item(1, SrchTableModel::ColModel)->text(), QStringLiteral("B2-A1"));
     AppData::ShowFullModel = 0;
     view.updateRows();
-    EXPECT_EQ(model->item(2, SrchTableModel::ColModel)->text(), QStringLiteral("A1"));
+    EXPECT_EQ(model->item(1, SrchTableModel::ColModel)->text(), QStringLiteral("A1"));
 
     // A device gone from the list and an unknown serial add nothing.
     view.appendRow(QStringLiteral("NOPE"));
-    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->rowCount(), 2);
     EXPECT_TRUE(capturedLog()->contains(QStringLiteral("(sctbmd) dev is null")));
 }
 

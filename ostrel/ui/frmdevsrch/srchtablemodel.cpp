@@ -89,10 +89,11 @@ void SrchTableModel::updateRowAt(int row, const QSharedPointer<WyvNetDevice> &de
 
 void SrchTableModel::removeRow(const QString &sn)
 {
-    for (int row = 0; row < rowCount(); ++row) {
+    // A serial can stand in more than one row; a lost device takes all of
+    // them along.
+    for (int row = rowCount() - 1; row >= 0; --row) {
         if (item(row, ColSerial)->text() == sn) {
             QStandardItemModel::removeRow(row);
-            break;
         }
     }
     emit sig_rowCountChanged(uint(rowCount()));
