@@ -2,6 +2,9 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <chrono>
+
 #include "core_base/rtspuserinfo.h"
 
 namespace {
@@ -23,6 +26,51 @@ bool tcpReachable(const QString& ip, int port, int timeoutMs) {
 
 OnvifDeviceImpl::OnvifDeviceImpl(int channelCount, int streamCount) : DeviceAbstract(channelCount, streamCount, false) {}
 
+OnvifDeviceImpl::~OnvifDeviceImpl() { stopWatch(); }
+
+void OnvifDeviceImpl::setWatchParam(int intervalMs, int misses) {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    watchIntervalMs_ = std::max(1, intervalMs);
+    watchMisses_ = std::max(1, misses);
+}
+
+void OnvifDeviceImpl::startWatch() {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    if (watch_.joinable()) return;  // a connect beside this one started it
+    watchStop_ = false;
+    const int interval = watchIntervalMs_;
+    const int misses = watchMisses_;
+    watch_ = std::thread([this, interval, misses] { watch(interval, misses); });
+}
+
+void OnvifDeviceImpl::stopWatch() {
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        watchStop_ = true;
+        ending.swap(watch_);
+    }
+    watchWake_.notify_all();
+    if (ending.joinable()) ending.join();
+}
+
+void OnvifDeviceImpl::watch(int intervalMs, int misses) {
+    int missed = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(watchMutex_);
+            if (watchWake_.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return watchStop_; }))
+                return;
+        }
+        missed = tcpReachable(getIPAddr(), getUserData().rtspPort, intervalMs) ? 0 : missed + 1;
+        if (missed < misses) continue;
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        // A disconnect or connect meanwhile owns the status.
+        if (!watchStop_ && getConnectStatus() == ConnectSucceed) setConnectStatus(AbnormalDisconnect);
+        return;
+    }
+}
+
 QStringList OnvifDeviceImpl::getRtspUrls() {
     const QString user = getUserName();
     const QString password = getPassword();
@@ -38,6 +86,7 @@ QStringList OnvifDeviceImpl::getRtspUrls() {
 }
 
 WyvRetError OnvifDeviceImpl::connect(int timeoutSeconds, int) {
+    stopWatch();
     setHandle(nullptr);
     setConnectStatus(StreamOpening);
     const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultConnectSeconds;
@@ -46,10 +95,14 @@ WyvRetError OnvifDeviceImpl::connect(int timeoutSeconds, int) {
         return Failed;
     }
     setConnectStatus(ConnectSucceed);
+    startWatch();
     return Success;
 }
 
-void OnvifDeviceImpl::disconnect() { setConnectStatus(StreamClosed); }
+void OnvifDeviceImpl::disconnect() {
+    stopWatch();
+    setConnectStatus(StreamClosed);
+}
 
 bool OnvifDeviceImpl::isConnectable() {
     // The stored status, not getConnectStatus's upgrade view of it.

@@ -4,12 +4,28 @@
 // server at the two addresses of getRtspUrls. connect only checks that the
 // RTSP port takes a TCP connection; the other operations succeed doing
 // nothing, except those that would transfer a file, which are not supported.
+//
+// Without a session nothing would notice a camera that goes away, so while
+// connected a watch thread of the device tries the RTSP port once per
+// interval; after the given number of misses in a row the status becomes
+// AbnormalDisconnect (9) and the watch ends, and the client's connection
+// upkeep connects again.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "core_base/deviceabstract.h"
 
 class CORDAN_EXPORT OnvifDeviceImpl : public DeviceAbstract {
 public:
     // No playback queues: an ONVIF camera plays nothing back here.
     OnvifDeviceImpl(int channelCount, int streamCount);
+    // Ends the watch.
+    ~OnvifDeviceImpl() override;
+
+    // The watch's interval and misses; the next connect uses them. The
+    // defaults are those of the LAN cameras' heartbeat (1 s, 3).
+    void setWatchParam(int intervalMs, int misses);
 
     // rtsp://user:password@ip:port/media/chn/n?transportmode=unicast&profile=Profile_n
     // for n = 1 and 2, the account encoded as every device kind encodes it.
@@ -71,4 +87,16 @@ public:
     WyvRetError vodSeek(unsigned channel, unsigned playbackId, const QDateTime& to) override;
     WyvRetError vodSetSpeed(unsigned channel, unsigned playbackId, int speed) override;
     void onConnectResult(void* handle, WyvChannelStatus status) override;
+
+private:
+    void startWatch();
+    void stopWatch();
+    void watch(int intervalMs, int misses);
+
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    bool watchStop_ = false;
+    int watchIntervalMs_ = 1000;
+    int watchMisses_ = 3;
+    std::thread watch_;
 };

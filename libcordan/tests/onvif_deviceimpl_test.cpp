@@ -5,10 +5,15 @@
 
 #include <QTcpServer>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "core_common/wyvmessagepara.h"
 #include "onvif/onvifdeviceimpl.h"
 #include "onvif_qt.h"
 #include "rtsp_peer_process.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -119,4 +124,43 @@ TEST(OnvifDeviceRtspEmptyPassword, AnEmptyPasswordPlays) {
     ASSERT_TRUE(peer.start(&why)) << why;
     auto d = device("127.0.0.1", "admin", "", peer.port());
     EXPECT_EQ(rtsp_peer::ffprobeCodecs(d->getRtspUrls()[1].toStdString()), "h264\n");
+}
+
+// A camera that goes away while connected: the status turns offline after the
+// watch's misses, and a connect to the camera that came back watches again.
+TEST(OnvifDeviceWatch, ACameraThatGoesAwayTurnsOffline) {
+    onvif_test::app();
+    using ostrel::testsupport::waitUntil;
+    auto peer = std::make_unique<rtsp_peer::RtspPeer>(rtsp_peer::Options{"none", "", "", {}, {}, 0});
+    std::string why;
+    ASSERT_TRUE(peer->start(&why)) << why;
+    const int port = peer->port();
+    auto d = device("127.0.0.1", "admin", "", port);
+    d->setWatchParam(200, 3);
+    ASSERT_EQ(d->connect(5, 0), Success);
+    // Playing takes many intervals; the camera that answers stays online.
+    EXPECT_EQ(rtsp_peer::ffprobeCodecs(d->getRtspUrls()[0].toStdString()), "h264\n");
+    EXPECT_EQ(d->getConnectStatus(), ConnectSucceed);
+
+    peer.reset();
+    ASSERT_TRUE(waitUntil([&] { return d->getConnectStatus() == AbnormalDisconnect; }));
+    EXPECT_TRUE(d->isConnectable());
+    EXPECT_EQ(d->connect(1, 0), Failed);
+    EXPECT_EQ(d->getConnectStatus(), ConnectTimeout);
+
+    peer = std::make_unique<rtsp_peer::RtspPeer>(rtsp_peer::Options{"none", "", "", {}, {}, port});
+    ASSERT_TRUE(peer->start(&why)) << why;
+    ASSERT_EQ(d->connect(5, 0), Success);
+    peer.reset();
+    ASSERT_TRUE(waitUntil([&] { return d->getConnectStatus() == AbnormalDisconnect; })) << "watched again";
+
+    // A disconnect ends the watch: its status stays.
+    peer = std::make_unique<rtsp_peer::RtspPeer>(rtsp_peer::Options{"none", "", "", {}, {}, port});
+    ASSERT_TRUE(peer->start(&why)) << why;
+    ASSERT_EQ(d->connect(5, 0), Success);
+    d->disconnect();
+    peer.reset();
+    // nothing more may follow: more than the watch's three misses.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(d->getConnectStatus(), StreamClosed);
 }
