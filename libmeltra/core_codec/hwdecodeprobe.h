@@ -19,4 +19,8 @@ public:
     // through `found`. False when the device could not be set up; nothing is
     // reported then.
     virtual bool probe(const QList<QSize>& sizes, const Found& found) = 0;
+    // The same for the start-up survey, which runs whether or not the user
+    // decodes with hardware: a back end reports a machine without a decoding
+    // device as a fact there, not as an error.
+    virtual bool survey(const QList<QSize>& sizes, const Found& found);
 };

@@ -19,11 +19,18 @@ int HwDecodeSolutionTable::storedBits(const QString& key) {
     return it == bits_.constEnd() ? -1 : it.value();
 }
 
-void HwDecodeSolutionTable::queryAndSaveSolutions(const QList<QSize>& sizes) {
-    currentProbe()->probe(sizes, [this](const QString& codec, const QSize& size) {
+void HwDecodeSolutionTable::queryAndSaveSolutions(const QList<QSize>& sizes) { probeAndStore(sizes, true); }
+
+void HwDecodeSolutionTable::probeAndStore(const QList<QSize>& sizes, bool survey) {
+    const HwDecodeProbe::Found store = [this](const QString& codec, const QSize& size) {
         std::lock_guard<std::mutex> lock(mutex_);
         bits_[HwDecodeSolution::solutionKey(codec, size.width(), size.height())] |= kDecodeBit;
-    });
+    };
+    const std::shared_ptr<HwDecodeProbe> probe = currentProbe();
+    if (survey)
+        probe->survey(sizes, store);
+    else
+        probe->probe(sizes, store);
 }
 
 bool HwDecodeSolutionTable::hasSolution(const QString& codec, int width, int height) {
@@ -34,7 +41,7 @@ bool HwDecodeSolutionTable::isSupported(const QString& codec, int width, int hei
     const QString key = HwDecodeSolution::solutionKey(codec, width, height);
     int bits = storedBits(key);
     if (bits >= 0) return (bits & mask) != 0;
-    queryAndSaveSolutions({QSize(width, height)});
+    probeAndStore({QSize(width, height)}, false);
     bits = storedBits(key);
     if (bits >= 0) return (bits & mask) != 0;
     std::lock_guard<std::mutex> lock(mutex_);

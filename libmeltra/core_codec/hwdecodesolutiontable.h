@@ -16,6 +16,8 @@
 
 class MELTRA_EXPORT HwDecodeSolutionTable {
 public:
+    // The start-up survey (HwDecodeProbe::survey); a size isSupported finds
+    // absent is probed on its own, for a stream that asks for hardware.
     void queryAndSaveSolutions(const QList<QSize>& sizes);
     bool hasSolution(const QString& codec, int width, int height);
     bool isSupported(const QString& codec, int width, int height, int mask);
@@ -25,6 +27,7 @@ public:
 
 private:
     std::shared_ptr<HwDecodeProbe> currentProbe();
+    void probeAndStore(const QList<QSize>& sizes, bool survey);
     // The stored bits of a key, or -1 when it is absent.
     int storedBits(const QString& key);
 

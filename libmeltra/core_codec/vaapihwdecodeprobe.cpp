@@ -68,12 +68,24 @@ void probeProfile(AVBufferRef* device, VADisplay display, VAProfile profile, con
 }  // namespace
 
 bool VaapiHwDecodeProbe::probe(const QList<QSize>& sizes, const Found& found) {
+    return probeDevice(sizes, found, false);
+}
+
+bool VaapiHwDecodeProbe::survey(const QList<QSize>& sizes, const Found& found) {
+    return probeDevice(sizes, found, true);
+}
+
+bool VaapiHwDecodeProbe::probeDevice(const QList<QSize>& sizes, const Found& found, bool survey) {
     AVBufferRef* device = nullptr;
     const int r = av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0);
     if (r < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE];
         av_strerror(r, text, sizeof text);
-        MELTRA_ERROR(tag) << QStringLiteral("Failed to create VAAPI device. %1 (%2)").arg(r).arg(text);
+        const QString line = QStringLiteral("Failed to create VAAPI device. %1 (%2)").arg(r).arg(text);
+        if (survey)
+            MELTRA_INFO(tag) << line;
+        else
+            MELTRA_ERROR(tag) << line;
         return false;
     }
     auto* hw = reinterpret_cast<AVHWDeviceContext*>(device->data);

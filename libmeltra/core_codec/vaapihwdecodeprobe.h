@@ -8,5 +8,11 @@
 
 class MELTRA_EXPORT VaapiHwDecodeProbe : public HwDecodeProbe {
 public:
+    // A device that cannot be set up is logged as an error here and at info
+    // level by the survey.
     bool probe(const QList<QSize>& sizes, const Found& found) override;
+    bool survey(const QList<QSize>& sizes, const Found& found) override;
+
+private:
+    bool probeDevice(const QList<QSize>& sizes, const Found& found, bool survey);
 };

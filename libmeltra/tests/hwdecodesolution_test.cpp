@@ -24,9 +24,14 @@ public:
                 if (supported.contains(HwDecodeSolution::solutionKey(codec, s.width(), s.height()))) found(codec, s);
         return true;
     }
+    bool survey(const QList<QSize>& sizes, const Found& found) override {
+        ++surveys;
+        return probe(sizes, found);
+    }
     QSet<QString> supported;
     bool fails = false;
     QList<QList<QSize>> calls;
+    int surveys = 0;  // of the calls, those of the start-up survey
 };
 
 class HwDecodeSolutionTest : public ::testing::Test {
@@ -64,6 +69,7 @@ TEST_F(HwDecodeSolutionTest, TheStartUpProbeCoversTheDefaultSizesOnce) {
     EXPECT_FALSE(HwDecodeSolution::isSupported("H264", 1920, 1080, 2));
     EXPECT_TRUE(HwDecodeSolution::isSupported("H264", 640, 360, 3));
     EXPECT_EQ(probe->calls.size(), 1);
+    EXPECT_EQ(probe->surveys, 1);
 }
 
 TEST_F(HwDecodeSolutionTest, AnAbsentSizeIsProbedOnceAndANoIsKept) {
@@ -82,6 +88,7 @@ TEST_F(HwDecodeSolutionTest, AnAbsentSizeIsProbedOnceAndANoIsKept) {
     EXPECT_TRUE(HwDecodeSolution::isSupported("H264", 1024, 768, 1));
     ASSERT_EQ(probe->calls.size(), 3);
     EXPECT_EQ(probe->calls.last(), QList<QSize>({QSize(1024, 768)}));
+    EXPECT_EQ(probe->surveys, 1) << "a stream's own question is no survey";
 }
 
 TEST_F(HwDecodeSolutionTest, AFailedStartUpProbeLeavesTheTableEmpty) {
@@ -106,11 +113,15 @@ TEST(HwDecodeSolutionReal, TheLinuxBackEndAnswersAndCaches) {
     HwDecodeSolution::queryDefaultSolutions();
     const bool device = meltra_test::vaapiDeviceOpens();
     if (!device) {
-        EXPECT_EQ(log->count("(hwdslt) Failed to create VAAPI device.", Logger::Error), 1);
-        for (const QSize& s : HwDecodeSolution::defaultSizes()) {
+        // The survey runs with hardware decoding off too: no error then.
+        EXPECT_EQ(log->count("(hwdslt) Failed to create VAAPI device.", Logger::Info), 1);
+        EXPECT_EQ(log->count("(hwdslt) Failed to create VAAPI device.", Logger::Error), 0);
+        for (const QSize& s : HwDecodeSolution::defaultSizes())
             EXPECT_FALSE(HwDecodeSolution::hasSolution("H264", s.width(), s.height()));
-            EXPECT_FALSE(HwDecodeSolution::isSupported("H264", s.width(), s.height(), 1));
-        }
+        // A stream that asks for hardware decoding meets the failure.
+        const int errors = log->count("(hwdslt) Failed to create VAAPI device.", Logger::Error);
+        EXPECT_FALSE(HwDecodeSolution::isSupported("H264", 1920, 1080, 1));
+        EXPECT_EQ(log->count("(hwdslt) Failed to create VAAPI device.", Logger::Error), errors + 1);
     }
     // Whatever the answer, a second query does not probe again.
     const bool first = HwDecodeSolution::isSupported("H265", 1024, 768, 1);
