@@ -95,7 +95,7 @@ void PvProtoDecodeThread::pushPacket(AVPacket* packet) {
     AVPacket* entry = nullptr;
     if (packet != nullptr) {
         if (m_avQueue->isFull()) {
-            MELTRA_WARNING(tag) << QStringLiteral("%1 --> decode queue is full").arg(title());
+            logQueueFull();
             return;
         }
         entry = wyvav_packet_alloc();
@@ -107,8 +107,14 @@ void PvProtoDecodeThread::pushPacket(AVPacket* packet) {
     }
     if (m_avQueue->push(entry) != 0) {
         SharedPacket::release(entry);
-        MELTRA_WARNING(tag) << QStringLiteral("%1 --> decode queue is full").arg(title());
+        logQueueFull();
     }
+}
+
+void PvProtoDecodeThread::logQueueFull() {
+    QString repeats;
+    if (queueFullLine_.pass(repeats))
+        MELTRA_WARNING(tag) << QStringLiteral("%1 --> decode queue is full").arg(title()) + repeats;
 }
 
 bool PvProtoDecodeThread::isDecodePaused() const { return paused_; }

@@ -27,6 +27,7 @@
 #include "core_codec/ffmpeg_codec.h"
 #include "core_videobase/frameheadercheck.h"
 #include "core_videobase/loopwake.h"
+#include "core_videobase/repeatedlinelimit.h"
 #include "meltra_global.h"
 
 struct AVPacket;
@@ -96,6 +97,9 @@ protected:
     virtual void pausedTurn() {}
 
 private:
+    // The "queue is full" line under back-pressure.
+    RepeatedLineLimit queueFullLine_;
+    void logQueueFull();
     void decodeVideo(const WyvFrameHeader* header, const uint8_t* payload);
     // The RGB picture for painting, at the viewers' size, into picture_ and rgb_.
     bool paintPicture();

@@ -67,14 +67,14 @@ int PvProtoSaveMp4::queuedPackets() const { return m_pktQueue->size(); }
 bool PvProtoSaveMp4::writeData(WyvAVPacket* pkt) {
     if (pkt == nullptr) return false;
     if (m_pktQueue->isFull()) {
-        MELTRA_WARNING(tag) << QStringLiteral("%1 --> save mp4 queue is full").arg(fileName);
+        logQueueFull();
         return false;
     }
     AVPacket* entry = wyvav_packet_alloc();
     if (entry == nullptr) return false;
     if (wyvav_packet_ref(entry, pkt) < 0 || m_pktQueue->push(entry) != 0) {
         SharedPacket::release(entry);
-        MELTRA_WARNING(tag) << QStringLiteral("%1 --> save mp4 queue is full").arg(fileName);
+        logQueueFull();
         return false;
     }
     return true;
@@ -183,3 +183,9 @@ void PvProtoSaveMp4::close() {
 void PvProtoSaveMp4::wakeSave() { notifyPktQueue(); }
 
 void PvProtoSaveMp4::stop() { stopAndWait(); }
+
+void PvProtoSaveMp4::logQueueFull() {
+    QString repeats;
+    if (queueFullLine_.pass(repeats))
+        MELTRA_WARNING(tag) << QStringLiteral("%1 --> save mp4 queue is full").arg(fileName) + repeats;
+}

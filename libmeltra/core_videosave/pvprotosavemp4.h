@@ -19,6 +19,7 @@ extern "C" {
 #include "core_videobase/frameheadercheck.h"
 #include "core_videobase/abstractsavethread.h"
 #include "core_videobase/downloadwriter.h"
+#include "core_videobase/repeatedlinelimit.h"
 #include "meltra_global.h"
 
 struct AVPacket;
@@ -71,6 +72,9 @@ protected:
     void wakeSave() override;
 
 private:
+    // The "queue is full" line under back-pressure.
+    RepeatedLineLimit queueFullLine_;
+    void logQueueFull();
     // Checks, converts and writes one popped packet, then frees it.
     void consume(AVPacket*& packet);
 

@@ -52,7 +52,7 @@ void SaveMp4FFmpeg::setJoin(bool enable) { output_->setJoin(enable); }
 bool SaveMp4FFmpeg::enqueue(AVPacket* pkt) {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (static_cast<int>(queue_.size()) >= kQueueCapacity) {
-        MELTRA_WARNING(tag) << QStringLiteral("%1 --> queue is full").arg(fileName);
+        logQueueFull();
         return false;
     }
     queue_.push_back(pkt);
@@ -91,7 +91,7 @@ void SaveMp4FFmpeg::clearQueue() {
 void SaveMp4FFmpeg::writePacket(AVPacket* pkt) {
     if (pkt == nullptr) return;
     if (isQueueFull()) {
-        MELTRA_WARNING(tag) << QStringLiteral("%1 --> queue is full").arg(fileName);
+        logQueueFull();
         SharedPacket::release(pkt);
         return;
     }
@@ -231,3 +231,8 @@ void SaveMp4FFmpeg::setSemaphore(std::shared_ptr<CountingSemaphore> semaphore) {
 }
 
 void SaveMp4FFmpeg::stop() { stopAndWait(); }
+
+void SaveMp4FFmpeg::logQueueFull() {
+    QString repeats;
+    if (queueFullLine_.pass(repeats)) MELTRA_WARNING(tag) << QStringLiteral("%1 --> queue is full").arg(fileName) + repeats;
+}

@@ -21,6 +21,7 @@ extern "C" {
 #include "core_base/wyvframeheader.h"
 #include "core_videobase/frameheadercheck.h"
 #include "core_videobase/abstractsavethread.h"
+#include "core_videobase/repeatedlinelimit.h"
 #include "meltra_global.h"
 
 struct AVPacket;
@@ -68,6 +69,9 @@ protected:
     void wakeSave() override;
 
 private:
+    // The "queue is full" line under back-pressure.
+    RepeatedLineLimit queueFullLine_;
+    void logQueueFull();
     int readTimeout_ = 500;
     std::unique_ptr<Mp4Output> output_;
     mutable std::mutex queueMutex_;

@@ -246,6 +246,11 @@ TEST(PvProtoDecodeThread, TheQueueTakesReferencesAndDropsThe151stPacket) {
         thread.pushPacket(packet.get());
         EXPECT_EQ(log->count("(pvprodcthr) 10.0.0.5:0 --> decode queue is full", Logger::Warning), 1);
         EXPECT_EQ(av_buffer_get_ref_count(packet->buf), 1 + PvProtoDecodeThread::kQueueCapacity);
+        // Back-pressure refuses packet after packet; the line is not repeated
+        // for each of them.
+        for (int i = 0; i < 500; ++i) thread.pushPacket(packet.get());
+        EXPECT_EQ(log->count("decode queue is full"), 1);
+        EXPECT_EQ(av_buffer_get_ref_count(packet->buf), 1 + PvProtoDecodeThread::kQueueCapacity);
     }
     // The thread freed its references; the caller's packet is whole.
     EXPECT_EQ(av_buffer_get_ref_count(packet->buf), 1);
