@@ -4,7 +4,11 @@
 
 #include <pcap/pcap.h>
 
+#include <thread>
+#include <vector>
+
 #include "core_base/cordanlog.h"
+#include "core_lan/landeviceabstract.h"
 #include "core_lan/wyvlannetsdkimpl.h"
 #include "core_netmon/networkmonitorhandler.h"
 #include "onvif/onvifmanager.h"
@@ -139,8 +143,17 @@ WyvRetError WyvLanNetSdkImpl::init(const char* name, int maxConnections, int aut
 void WyvLanNetSdkImpl::release() {
     if (!isInited()) return;
     // Still initialised, so each device's end goes through the libraries
-    // and is logged as usual.
-    for (const QSharedPointer<DeviceAbstract>& device : registry_.newestFirst()) device->disconnect();
+    // and is logged as usual. A camera that is gone holds its end for the
+    // library's request time, so the LAN devices end side by side; the
+    // others end here, on the caller's thread, as they expect.
+    std::vector<std::thread> ending;
+    for (const QSharedPointer<DeviceAbstract>& device : registry_.newestFirst()) {
+        if (dynamic_cast<LanDeviceAbstract*>(device.data()))
+            ending.emplace_back([device] { device->disconnect(); });
+        else
+            device->disconnect();
+    }
+    for (std::thread& end : ending) end.join();
     if (inited_.exchange(0) == 0) return;
     if (tolvanHeld_) libraries_.releaseTolvan(*this);
     if (drevikHeld_) libraries_.releaseDrevik(*this);

@@ -4,7 +4,10 @@
 // forwarding of library log lines.
 #include <QWeakPointer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -217,6 +220,55 @@ TEST_F(WyvLanNetSdkImplTest, FormatProgressReachesTheDeviceOnTheLibraryThread) {
     EXPECT_NE(threads[0], std::this_thread::get_id());
     sdk().unregisterDevice(keyOf(device.data()));
     device->disconnect();
+}
+
+// LAN devices whose end waits until every one of them has begun its end: a
+// release that ends them one after another never gets them together.
+class MeetingDevice : public DrevikDeviceImpl {
+public:
+    struct Meeting {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int expected = 0;
+        int inside = 0;
+        int met = 0;
+        int ended = 0;
+    };
+    MeetingDevice(Meeting& meeting, const LanContext& lan) : DrevikDeviceImpl(1, 2, lan), meeting_(meeting) {}
+    void disconnect() override {
+        std::unique_lock<std::mutex> lock(meeting_.mutex);
+        ++meeting_.inside;
+        meeting_.changed.notify_all();
+        // The hang guard of a release that ends them one by one.
+        if (meeting_.changed.wait_for(lock, std::chrono::seconds(20),
+                                      [&] { return meeting_.inside >= meeting_.expected; }))
+            ++meeting_.met;
+        ++meeting_.ended;
+    }
+
+private:
+    Meeting& meeting_;
+};
+
+TEST_F(WyvLanNetSdkImplTest, ReleaseEndsTheLanDevicesSideBySide) {
+    MeetingDevice::Meeting meeting;
+    meeting.expected = 3;
+    std::vector<QSharedPointer<DeviceAbstract>> devices;
+    for (int i = 0; i < meeting.expected; ++i) {
+        devices.emplace_back(new MeetingDevice(meeting, lan().lan()));
+        sdk().registerDevice(keyOf(devices.back().data()), devices.back());
+    }
+    // Another kind ends on the releasing thread, beside them.
+    QSharedPointer<DeviceAbstract> other(new StubDevice(1, 2, false));
+    sdk().registerDevice(keyOf(other.data()), other);
+    lan().release();
+    {
+        std::lock_guard<std::mutex> lock(meeting.mutex);
+        EXPECT_EQ(meeting.ended, meeting.expected) << "release waits for every end";
+        EXPECT_EQ(meeting.met, meeting.expected);
+    }
+    for (const QSharedPointer<DeviceAbstract>& device : devices) sdk().unregisterDevice(keyOf(device.data()));
+    sdk().unregisterDevice(keyOf(other.data()));
 }
 
 TEST_F(WyvLanNetSdkImplTest, LibraryLinesOfLevelsZeroToTwoAreForwarded) {
