@@ -201,7 +201,7 @@ struct FakeOnvifCamera::Impl {
             a.holdFor = wanted < 0 ? cap : std::min(cap, std::chrono::milliseconds(wanted * 1000));
             return a;
         }
-        ReplyContext context{baseUrl(), config.rtspUri, info, event, &state};
+        ReplyContext context{baseUrl(), config.rtspUri, config.rtspBase, info, event, &state};
         if (auto built = builtInReply(soap, context)) {
             a.status = built->status;
             a.body = built->envelope;

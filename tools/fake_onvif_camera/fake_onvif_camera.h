@@ -66,6 +66,10 @@ public:
         bool requireToken = true;  // every operation but GetCapabilities and GetSystemDateAndTime
         DigestScript digest;
         std::string rtspUri = "rtsp://127.0.0.1:554/media/chn/1";
+        // "rtsp://host:port" of an RTSP server that serves streamMounts():
+        // each profile then has a stream of its own, "<base>/media/chn/<n>"
+        // for the n-th profile, and rtspUri is not used.
+        std::string rtspBase;
         int authFaultStatus = 400;  // a wrong or missing UsernameToken
         unsigned pullHoldMs = 60000;  // the longest a held pull waits
     };

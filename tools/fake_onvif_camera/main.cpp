@@ -1,6 +1,6 @@
 // The fake ONVIF camera as a program, for demos and trying the client by hand:
 //   fake_onvif_camera [--address A] [--port P] [--user U] [--password-file F]
-//                     [--digest] [--rtsp URL] [--discovery ADDRESS]
+//                     [--digest] [--rtsp URL | --rtsp-base URL] [--discovery ADDRESS]
 // Prints the HTTP port on the first line and runs until standard input closes
 // or SIGTERM. The password is read from the first line of a file, so that it
 // is not visible in the process list.
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         }
         else if (arg == "--digest") config.digest.enabled = true;
         else if (arg == "--rtsp") config.rtspUri = value();
+        else if (arg == "--rtsp-base") config.rtspBase = value();
         else if (arg == "--discovery") discoveryAddress = value();
         else {
             std::cerr << "unknown option " << arg << "\n";

@@ -1,9 +1,11 @@
 #include "onvif_replies.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "profile_configurations.h"
+#include "profile_streams.h"
 #include "reply_table.h"
 #include "wire_names.h"
 
@@ -63,8 +65,17 @@ BuiltReply profiles(const SoapRequest&, ReplyContext& c) {
     return answer(body + "</trt:GetProfilesResponse>");
 }
 
-BuiltReply streamUri(const SoapRequest&, ReplyContext& c) {
-    return answer("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>" + e(c.rtspUri) + "</tt:Uri>"
+BuiltReply streamUri(const SoapRequest& r, ReplyContext& c) {
+    std::string uri = c.rtspUri;
+    if (!c.rtspBase.empty()) {
+        const std::string token = r.argument("ProfileToken");
+        const auto& profiles = c.state->profiles;
+        const auto it = std::find_if(profiles.begin(), profiles.end(),
+                                     [&](const ProfileScript& p) { return p.token == token; });
+        if (it == profiles.end()) return invalidArgument("no profile " + token);
+        uri = c.rtspBase + streamPath(static_cast<int>(it - profiles.begin()) + 1);
+    }
+    return answer("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>" + e(uri) + "</tt:Uri>"
                   "<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>false"
                   "</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri></trt:GetStreamUriResponse>");
 }

@@ -38,6 +38,7 @@ struct PullScript {
 struct ReplyContext {
     std::string base;  // "http://host:port" of the camera's services
     std::string rtspUri;
+    std::string rtspBase;
     DeviceInformation info;
     EventScript event;
     CameraState* state;
