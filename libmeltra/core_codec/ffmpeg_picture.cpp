@@ -21,6 +21,7 @@ SwsContext* ffmpegScalerFor(FfmpegScaler* s, int width, int height, AVPixelForma
         return nullptr;
     }
     std::memcpy(s->params, params, sizeof params);
+    ++s->made;
     return s->sws;
 }
 

@@ -16,6 +16,7 @@ struct SwsContext;
 struct FfmpegScaler {
     SwsContext* sws;
     int params[7];
+    int made;  // how often it was (re-)made since it was zero-filled
 };
 
 // The scaler from `width` x `height` of `from` to `w` x `h` of `to`, or null with a log line.

@@ -449,8 +449,6 @@ bool FFmpegVideoThread::allocateFrames() {
         const int flag = scalerFlag(decodeType);
         yuvScaler_ = sws_getContext(videoWidth, videoHeight, scalerSource_, videoWidth, videoHeight, AV_PIX_FMT_YUV420P,
                                     flag, nullptr, nullptr, nullptr);
-        rgbScaler_ = sws_getContext(videoWidth, videoHeight, scalerSource_, videoWidth, videoHeight, AV_PIX_FMT_BGRA, flag,
-                                    nullptr, nullptr, nullptr);
     }
     return true;
 }
@@ -480,9 +478,13 @@ bool FFmpegVideoThread::decodeVideo() {
     case VIDEO_PAINTER: {
         // Receivers keep the picture to paint it again later, after this
         // thread has reused or freed its buffers: each picture owns its pixels.
-        QImage image(videoWidth, videoHeight, QImage::Format_RGB32);
-        if (image.isNull() || !convertToRgb(picture, image.bits(), static_cast<int>(image.bytesPerLine()))) return true;
-        if (isSnap) saveSnapshot(image);
+        const QImage image = shownPicture(picture);
+        if (image.isNull()) return true;
+        // A snapshot keeps the full picture whatever size is shown.
+        if (isSnap) {
+            if (image.width() == videoWidth && image.height() == videoHeight) saveSnapshot(image);
+            else snapshotFrom(picture);
+        }
         emit receiveImage(image, 0);
         break;
     }
@@ -509,15 +511,31 @@ bool FFmpegVideoThread::decodeVideo() {
     return true;
 }
 
-bool FFmpegVideoThread::convertToRgb(AVFrame* picture, uint8_t* rows, int stride) {
-    rgbScaler_ = sws_getCachedContext(rgbScaler_, picture->width, picture->height,
-                                      static_cast<AVPixelFormat>(picture->format), videoWidth, videoHeight,
-                                      AV_PIX_FMT_BGRA, scalerFlag(decodeType), nullptr, nullptr, nullptr);
-    if (!rgbScaler_) return false;
-    uint8_t* const target[4] = {rows, nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    return sws_scale(rgbScaler_, picture->data, picture->linesize, 0, picture->height, rows ? target : rgbFrame_->data,
-                     rows ? strides : rgbFrame_->linesize) > 0;
+bool FFmpegVideoThread::convertToRgb(AVFrame* picture) {
+    SwsContext* scaler = ffmpegScalerFor(&rgbScaler_, picture->width, picture->height,
+                                         static_cast<AVPixelFormat>(picture->format), videoWidth, videoHeight,
+                                         AV_PIX_FMT_BGRA, scalerFlag(decodeType));
+    if (!scaler) return false;
+    return sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, rgbFrame_->data,
+                     rgbFrame_->linesize) > 0;
+}
+
+QImage FFmpegVideoThread::shownPicture(AVFrame* picture) {
+    // Never above the picture's own size: scaling up costs the converter
+    // several times a plain conversion, and the painter does it for less.
+    const QSize full(videoWidth, videoHeight);
+    const QSize wanted = viewerSizes().wanted();
+    const QSize size = wanted.isEmpty() ? full : wanted.boundedTo(full);
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    SwsContext* scaler = ffmpegScalerFor(&shownScaler_, picture->width, picture->height,
+                                         static_cast<AVPixelFormat>(picture->format), size.width(), size.height(),
+                                         AV_PIX_FMT_BGRA, scalerFlag(decodeType));
+    if (!scaler) return {};
+    uint8_t* const target[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, target, strides) <= 0) return {};
+    return image;
 }
 
 void FFmpegVideoThread::snapshotFrom(AVFrame* picture) {
@@ -561,8 +579,9 @@ void FFmpegVideoThread::closeVideo() {
     audioStreamIndex = -1;
     av_packet_free(&packet_);
     sws_freeContext(yuvScaler_);
-    sws_freeContext(rgbScaler_);
-    yuvScaler_ = rgbScaler_ = nullptr;
+    yuvScaler_ = nullptr;
+    ffmpegScalerFree(&rgbScaler_);
+    ffmpegScalerFree(&shownScaler_);
     swr_free(&resampler_);
     for (AVFrame** f : {&frame_, &audioFrame_, &yuvFrame_, &rgbFrame_, &transferFrame_, &spareFrame_}) av_frame_free(f);
     av_freep(&yuvBuffer_);

@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "core_base/devicerecords.h"
+#include "core_codec/ffmpeg_picture.h"
 #include "core_videobase/hw_surface.h"
 #include "core_videobase/abstractvideothread.h"
 #include "meltra_global.h"
@@ -86,6 +87,9 @@ protected:
     void decodeAudio();
     void saveMP4(AVPacket* packet, bool key);
     void stopWriter(RecordType type);
+    // How often the painting scaler was made since the input opened; on
+    // this thread only. A kept scaler is made once per painted size.
+    int shownScalerMade() const { return shownScaler_.made; }
 
     int videoStreamIndex = -1;
     int audioStreamIndex = -1;
@@ -97,9 +101,11 @@ protected:
 private:
     void snapshotFrom(AVFrame* picture);
     void saveSnapshot(const QImage& image);
-    // Scales the picture to BGRA into `rows` (`stride` bytes apart), or into
-    // the thread's own buffer without them.
-    bool convertToRgb(AVFrame* picture, uint8_t* rows = nullptr, int stride = 0);
+    // Converts the whole picture to BGRA in the thread's own buffer.
+    bool convertToRgb(AVFrame* picture);
+    // The picture for painting: at the size the viewers draw it (never
+    // above its own), converted by a scaler kept from picture to picture.
+    QImage shownPicture(AVFrame* picture);
     void openWriter(RecordType type);
     bool growAudioBuffer(int bytes);
     QString codecText() const;
@@ -119,7 +125,8 @@ private:
     uint8_t* spareBuffer_ = nullptr;
     int audioBufferBytes_ = 0;
     SwsContext* yuvScaler_ = nullptr;
-    SwsContext* rgbScaler_ = nullptr;
+    FfmpegScaler rgbScaler_{};    // full size, for snapshots
+    FfmpegScaler shownScaler_{};  // the painted size
     AVPixelFormat scalerSource_ = AV_PIX_FMT_NONE;
     SwrContext* resampler_ = nullptr;
     AVDictionary* options_ = nullptr;

@@ -15,7 +15,10 @@
 
 #include <tarvlog/captureappender.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core_video/ffmpegvideothread.h"
@@ -50,6 +53,7 @@ QString url(const char* path) { return QString::fromStdString(peer().url(path));
 class PeekThread : public FFmpegVideoThread {
 public:
     bool keyFrameWasSeen() const { return keyFrameSeen; }
+    using FFmpegVideoThread::shownScalerMade;
 };
 
 std::unique_ptr<PeekThread> makeThread(const QString& address, VideoMode mode = VIDEO_PAINTER) {
@@ -277,7 +281,8 @@ private:
         const QStringList sound = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=2"};
         const QStringList h264 = {"-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"};
         ok_ = make(picture + sound + h264 + QStringList{"-c:a", "pcm_mulaw", "-shortest"}, "both.mov") &&
-              make(sound + QStringList{"-c:a", "pcm_alaw"}, "sound.mkv") && make(picture + h264, "picture.mkv");
+              make(sound + QStringList{"-c:a", "pcm_alaw"}, "sound.mkv") && make(picture + h264, "picture.mkv") &&
+              make(picture + QStringList{"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}, "fullrange.mkv");
     }
     bool make(const QStringList& args, const char* name) {
         QProcess ffmpeg;
@@ -314,6 +319,40 @@ TEST(FFmpegVideoThreadFiles, MovWithPictureAndMuLawPlaysBoth) {
     EXPECT_TRUE(s.audioStereoPairs);
     EXPECT_EQ(t->getFrameRate(), 25);
     EXPECT_TRUE(log->contains("read frame err(3:"));
+}
+
+// A file painted smaller than its picture: converted at the painted size, by
+// one scaler for all its pictures, also for a full-range (JPEG) picture
+// format, which swscale's own cache would make again for every picture.
+TEST(FFmpegVideoThreadFiles, PicturesAreConvertedAtTheShownSizeByOneScaler) {
+    ASSERT_TRUE(MediaFiles::get().ok());
+    struct Row {
+        const char* file;
+        QSize shown;
+        QSize painted;
+    } const rows[] = {
+        {"picture.mkv", QSize(80, 60), QSize(80, 60)},
+        {"fullrange.mkv", QSize(80, 60), QSize(80, 60)},
+        {"fullrange.mkv", QSize(400, 300), QSize(160, 120)},  // never above its own size
+        {"picture.mkv", QSize(), QSize(160, 120)},            // a viewer that wants the full picture
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " shown " + std::to_string(row.shown.width()));
+        ScopedLogCapture log({"meltr"});
+        auto t = makeThread(MediaFiles::get().path(row.file));
+        const int viewer = 0;
+        t->viewerSizes().set(&viewer, row.shown);
+        std::atomic<int> mostMade{0};
+        QObject::connect(
+            t.get(), &AbstractVideoThread::receiveImage, t.get(),
+            [&](const QImage&, int) { mostMade = std::max(mostMade.load(), t->shownScalerMade()); },
+            Qt::DirectConnection);
+        const ThreadSignals s = playToEnd(*t, log);
+        EXPECT_GE(s.images, 40);
+        EXPECT_EQ(s.imageSize, row.painted);
+        EXPECT_TRUE(meltra_test::nearColour(s.imageCentre, qRgb(0, 255, 0)));
+        EXPECT_EQ(mostMade.load(), 1);
+    }
 }
 
 TEST(FFmpegVideoThreadFiles, SoundOnlyGivesNoPictureSignals) {
