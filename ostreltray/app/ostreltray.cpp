@@ -166,8 +166,9 @@ void OstrelTray::onProcFinished(int exitCode, QProcess::ExitStatus exitStatus)
     m_skipLogin.clear();
     if (m_ending) {
         m_killTimer->stop();
-        LOG_CINFO(kTrayLogCategory) << "(tray)" << "client ended with" << exitCode
-                                    << (exitStatus == QProcess::CrashExit ? "(crash)" : "") << "on stop signal, exit";
+        LOG_CINFO(kTrayLogCategory) << "(tray)" << "client ended"
+                                    << (exitStatus == QProcess::CrashExit ? "by a crash" : "normally") << "with"
+                                    << exitCode << "on stop signal, exit";
         QCoreApplication::exit(0);
         return;
     }

@@ -10,9 +10,9 @@
 // watchdog's one-time token in its environment only and, with no automatic
 // login left, skips the login through it back to the restored cells, the
 // still in the first again: the Drevik camera takes the new client in place
-// of the killed one. SIGTERM to the client ends it with 0, the watchdog with
-// it, the demo tool with the watchdog, and nothing of the copy or the demo
-// is left.
+// of the killed one. SIGTERM to the watchdog ends the client in order with
+// 0 and the watchdog with it, the demo tool with the watchdog, and nothing
+// of the copy or the demo is left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -258,11 +258,21 @@ TEST(SystemChild, DISABLED_Run) {
     EXPECT_TRUE(helpertest::readFile(watchdogLog).contains("skip login confirmed"))
         << helpertest::readFile(watchdogLog).constData();
 
-    for (pid_t pid : clientsOf(app)) kill(pid, SIGTERM);
+    // SIGTERM to the watchdog: it asks the client to end, which closes in
+    // order and ends with 0 before the watchdog's grace runs out (nothing is
+    // killed); the watchdog ends with it, and the demo tool with the watchdog.
+    const std::vector<pid_t> last = clientsOf(app);
+    ASSERT_EQ(last.size(), 1u);
+    ASSERT_EQ(kill(daemon, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << status << "\n" << helpertest::readFile(watchdogLog).constData();
+    const QByteArray trayLines = helpertest::readFile(watchdogLog);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << trayLines.constData();
+    EXPECT_TRUE(trayLines.contains(QStringLiteral("(tray) signal %1 ends the client %2").arg(SIGTERM).arg(last.front()).toUtf8()))
+        << trayLines.constData();
+    EXPECT_TRUE(trayLines.contains("(tray) client ended normally with 0 on stop signal, exit")) << trayLines.constData();
+    EXPECT_FALSE(trayLines.contains("ms, killed")) << trayLines.constData();
+    EXPECT_TRUE(demotest::processGone(last.front()));
     for (pid_t pid : demoProcesses) {
         EXPECT_TRUE(waitUntil([&] { return demotest::processGone(pid); }, kWaitMs)) << pid;
     }
