@@ -12,6 +12,7 @@
 #include "appdata.h"
 #include "appinit_log.h"
 #include "buildstamp.h"
+#include "buildversion.h"
 #include "crashdump/crashdump.h"
 #include "db/ostreldb.h"
 #include "helper/quihelper.h"
@@ -82,6 +83,14 @@ QString AppInit::configDir()
     return appDir() + QStringLiteral("/config");
 }
 
+void AppInit::initVersion()
+{
+    if (QCoreApplication::applicationVersion().isEmpty()) {
+        QCoreApplication::setApplicationVersion(buildVersion());
+    }
+    AppData::VersionText = QStringLiteral("V%1").arg(QCoreApplication::applicationVersion());
+}
+
 void AppInit::init()
 {
     initResources();
@@ -103,7 +112,7 @@ void AppInit::init()
     cursorTimer->start(kCursorCheckMs);
     AppData::LicensesPath = QStringLiteral("%1/%2").arg(appDir(), QStringLiteral("Open Source Software Licenses"));
     AppData::Arch = QStringLiteral("x64");
-    AppData::VersionText = QStringLiteral("V%1").arg(QCoreApplication::applicationVersion());
+    initVersion();
     APIIT_INFO() << "build version " + buildTimeText(__DATE__, __TIME__);
     const QString crashFolder = QStringLiteral("%1/%2").arg(appDir(), QStringLiteral("crashdir"));
     if (!crashdump::install(QFile::encodeName(crashFolder).constData())) {

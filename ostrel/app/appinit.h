@@ -72,6 +72,9 @@ public:
     // The client's resource files (style sheet, translations); the client is
     // a static library, so they are registered by hand. Part of init().
     static void initResources();
+    // The application's version from the build unless the program set one,
+    // and AppData::VersionText from it. Part of init().
+    static void initVersion();
     // The three translators for AppData::Language, installed so that the
     // client's texts are consulted first. Part of init().
     void loadTranslators();

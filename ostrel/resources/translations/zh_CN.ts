@@ -1749,6 +1749,17 @@
     </message>
 </context>
 <context>
+    <name>LicenceWindow</name>
+    <message>
+        <source>Open Source Software Licenses</source>
+        <translation>开源软件许可</translation>
+    </message>
+    <message>
+        <source>The licence texts cannot be read: %1</source>
+        <translation>无法读取许可文本：%1</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Download %1%</source>
