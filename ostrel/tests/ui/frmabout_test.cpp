@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +99,11 @@ TEST_F(FrmAboutRun, TheBuildsVersionAndTheAnswerWithoutAnUpdateService)
     QCoreApplication::setApplicationVersion(QString());
     AppInit::initVersion();
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(OSTREL_STAMPED_VERSION));
+    // Four numbers, as the update check compares them.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(QCoreApplication::applicationVersion())
+                    .hasMatch())
+        << QCoreApplication::applicationVersion().toStdString();
     EXPECT_EQ(AppData::VersionText, QStringLiteral("V" OSTREL_STAMPED_VERSION));
     {
         FrmAbout about;
