@@ -73,7 +73,7 @@ public:
     // a static library, so they are registered by hand. Part of init().
     static void initResources();
     // The application's version from the build unless the program set one,
-    // and AppData::VersionText from it. Part of init().
+    // and AppData::VersionText from it; init() runs it.
     static void initVersion();
     // The three translators for AppData::Language, installed so that the
     // client's texts are consulted first. Part of init().

@@ -552,6 +552,24 @@ TEST_F(Supervision, StopSignalEndsTheClientThenTheLoop)
     }
 }
 
+TEST_F(Supervision, StopSignalWithoutAClientEndsTheLoopAtOnce)
+{
+    startTray(kQuickBackoff, folder->app() + QStringLiteral("/missing/Ostrel"));
+    ASSERT_TRUE(waitFor([&] { return capture->contains(QStringLiteral("client did not start")); }));
+    bool signalled = false;
+    EXPECT_EQ(traytest::execLoop([&] {
+                  if (!signalled) {
+                      signalled = true;
+                      tray->endOnSignal(SIGHUP);
+                  }
+              }),
+              0);
+    EXPECT_EQ(capture->count(QStringLiteral("with no client running, exit")), 1);
+    // A late report of the client's end starts nothing.
+    tray->onStarted(true);
+    EXPECT_EQ(capture->count(QStringLiteral("start client")), 1);
+}
+
 TEST_F(Supervision, ListenFailureShowsTheBoxAndKeepsQuit)
 {
     // The server's socket folder is no folder. (A missing one would not do
