@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 
 #include <curl/curl.h>
 
@@ -83,6 +84,21 @@ QString AppInit::configDir()
     return appDir() + QStringLiteral("/config");
 }
 
+QString AppInit::uiFontFamily()
+{
+    const QFontDatabase fonts;
+    if (fonts.hasFamily(AppData::FontFamily)) {
+        return AppData::FontFamily;
+    }
+    for (const QString &family : fonts.families(QFontDatabase::SimplifiedChinese)) {
+        // A fixed-pitch family would set the whole client like a terminal.
+        if (!fonts.isFixedPitch(family)) {
+            return family;
+        }
+    }
+    return AppData::FontFamily;
+}
+
 void AppInit::initVersion()
 {
     if (QCoreApplication::applicationVersion().isEmpty()) {
@@ -97,7 +113,7 @@ void AppInit::init()
     curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     qApp->installEventFilter(this);
     QUIHelper::setCode(true);
-    QUIHelper::setFont(QString(), AppData::FontFamily, AppData::FontPixelSize);
+    QUIHelper::setFont(QString(), uiFontFamily(), AppData::FontPixelSize);
     initLog();
     readSetupIni(resolvePath(QLatin1String(kSetupIni)));
     loadTranslators();

@@ -162,10 +162,15 @@ TEST_F(AppInitTest, ChineseAndEnglishTexts)
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     shown << box.button(QMessageBox::Ok)->text();
 
-    // A font with the Chinese glyphs is installed and holds every one shown.
-    const QStringList chinese = QFontDatabase().families(QFontDatabase::SimplifiedChinese);
-    ASSERT_FALSE(chinese.isEmpty()) << "no font with Chinese glyphs (fonts-wqy-microhei)";
-    const QFontMetrics metrics{QFont(chinese.front())};
+    // A font with the Chinese glyphs is installed, the client's font is one
+    // of them, and it holds every glyph shown, Latin ones too.
+    ASSERT_FALSE(QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty())
+        << "no font with Chinese glyphs (fonts-wqy-microhei)";
+    const QString family = AppInit::uiFontFamily();
+    EXPECT_TRUE(QFontDatabase().writingSystems(family).contains(QFontDatabase::SimplifiedChinese)) << family.toStdString();
+    EXPECT_FALSE(QFontDatabase().isFixedPitch(family)) << family.toStdString();
+    const QFontMetrics metrics{QFont(family)};
+    shown << QStringLiteral("Ostrel admin 1/16 2024-03-09");
     for (const QString &text : shown) {
         for (const uint ucs4 : text.toUcs4()) {
             EXPECT_TRUE(metrics.inFontUcs4(ucs4)) << text.toStdString() << " U+" << std::hex << ucs4;
