@@ -30,6 +30,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
   # GUI tests, fonts and tools used by tests
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core python3-fonttools
+  # Chinese glyphs: the client starts in Chinese
+  fonts-wqy-microhei
   iproute2 procps tzdata
   # a private message bus per test (the file manager's ShowItems call, the
   # power notices)

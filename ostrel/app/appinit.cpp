@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 
 #include <curl/curl.h>
 
@@ -12,6 +13,7 @@
 #include "appdata.h"
 #include "appinit_log.h"
 #include "buildstamp.h"
+#include "buildversion.h"
 #include "crashdump/crashdump.h"
 #include "db/ostreldb.h"
 #include "helper/quihelper.h"
@@ -82,13 +84,36 @@ QString AppInit::configDir()
     return appDir() + QStringLiteral("/config");
 }
 
+QString AppInit::uiFontFamily()
+{
+    const QFontDatabase fonts;
+    if (fonts.hasFamily(AppData::FontFamily)) {
+        return AppData::FontFamily;
+    }
+    for (const QString &family : fonts.families(QFontDatabase::SimplifiedChinese)) {
+        // A fixed-pitch family would set the whole client like a terminal.
+        if (!fonts.isFixedPitch(family)) {
+            return family;
+        }
+    }
+    return AppData::FontFamily;
+}
+
+void AppInit::initVersion()
+{
+    if (QCoreApplication::applicationVersion().isEmpty()) {
+        QCoreApplication::setApplicationVersion(buildVersion());
+    }
+    AppData::VersionText = QStringLiteral("V%1").arg(QCoreApplication::applicationVersion());
+}
+
 void AppInit::init()
 {
     initResources();
     curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     qApp->installEventFilter(this);
     QUIHelper::setCode(true);
-    QUIHelper::setFont(QString(), AppData::FontFamily, AppData::FontPixelSize);
+    QUIHelper::setFont(QString(), uiFontFamily(), AppData::FontPixelSize);
     initLog();
     readSetupIni(resolvePath(QLatin1String(kSetupIni)));
     loadTranslators();
@@ -103,7 +128,7 @@ void AppInit::init()
     cursorTimer->start(kCursorCheckMs);
     AppData::LicensesPath = QStringLiteral("%1/%2").arg(appDir(), QStringLiteral("Open Source Software Licenses"));
     AppData::Arch = QStringLiteral("x64");
-    AppData::VersionText = QStringLiteral("V%1").arg(QCoreApplication::applicationVersion());
+    initVersion();
     APIIT_INFO() << "build version " + buildTimeText(__DATE__, __TIME__);
     const QString crashFolder = QStringLiteral("%1/%2").arg(appDir(), QStringLiteral("crashdir"));
     if (!crashdump::install(QFile::encodeName(crashFolder).constData())) {

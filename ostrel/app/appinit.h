@@ -72,6 +72,14 @@ public:
     // The client's resource files (style sheet, translations); the client is
     // a static library, so they are registered by hand. Part of init().
     static void initResources();
+    // The client's font family: AppData::FontFamily where it is installed,
+    // else the first installed family that holds the Chinese glyphs, so that
+    // the default language's texts come from the font itself rather than from
+    // a fallback glyph by glyph; AppData::FontFamily when there is none.
+    static QString uiFontFamily();
+    // The application's version from the build unless the program set one,
+    // and AppData::VersionText from it; init() runs it.
+    static void initVersion();
     // The three translators for AppData::Language, installed so that the
     // client's texts are consulted first. Part of init().
     void loadTranslators();

@@ -10,7 +10,7 @@
 #include "db/dbhelper.h"
 #include "db/sqltext.h"
 #include "dblog.h"
-#include "helper/quihelper.h"
+#include "defaultfolders.h"
 #include "helper/sharedinstance.h"
 #include "secretcolumn.h"
 #include "sqlvalues.h"
@@ -202,8 +202,8 @@ bool UserDBV2::insertDefaultRow(const Lock &lock, TableId id)
     switch (id) {
     case TID_SYSTEM_CONFIG: {
         SystemConfig config;
-        config.path.SnapshotPath = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("snapshot"));
-        config.path.RecordPath = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("record"));
+        config.path.SnapshotPath = DefaultFolders::snapshot();
+        config.path.RecordPath = DefaultFolders::record();
         return writeSystemConfig(lock, tables.at(id).insertSql(), config);
     }
     case TID_BACKUP_RECOVERY:

@@ -8,6 +8,7 @@
 #include "ostreltray.h"
 #include "helper/quihelper.h"
 #include "singleinstance.h"
+#include "stopsignals.h"
 #include "tarvlog/logger.h"
 #include "traylog.h"
 
@@ -28,7 +29,10 @@ int ostrelDaemonMain(int argc, char *argv[])
         return -1;
     }
 
+    // Before the client starts: a stop signal from then on takes it along.
+    StopSignals stopSignals;
     auto tray = std::make_unique<OstrelTray>();
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, tray.get(), &OstrelTray::endOnSignal);
     const int result = app.exec();
     instance.unlock();
     tray.reset();

@@ -49,6 +49,17 @@ OstrelTray::OstrelTray(const SupervisionOptions &options, QWidget *parent)
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, [this] { onStarted(m_pendingSkipLogin); });
 
+    m_killTimer = new QTimer(this);
+    m_killTimer->setObjectName(QStringLiteral("killTimer"));
+    m_killTimer->setSingleShot(true);
+    connect(m_killTimer, &QTimer::timeout, this, [this] {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            LOG_CWARNING(kTrayLogCategory) << "(tray)" << "client still running after" << m_options.clientEndGraceMs
+                                           << "ms, killed";
+            m_process->kill();
+        }
+    });
+
     createActions();
     createTrayIcon();
     initOthers();
@@ -119,7 +130,7 @@ void OstrelTray::initOthers()
 
 void OstrelTray::onStarted(bool skipLogin)
 {
-    if (!m_process) {
+    if (!m_process || m_ending) {
         return;
     }
     if (m_process->state() != QProcess::NotRunning) {
@@ -153,6 +164,14 @@ void OstrelTray::onProcFinished(int exitCode, QProcess::ExitStatus exitStatus)
     const qint64 uptime = m_clientUptime.isValid() ? m_clientUptime.elapsed() : 0;
     m_clientUptime.invalidate();
     m_skipLogin.clear();
+    if (m_ending) {
+        m_killTimer->stop();
+        LOG_CINFO(kTrayLogCategory) << "(tray)" << "client ended"
+                                    << (exitStatus == QProcess::CrashExit ? "by a crash" : "normally") << "with"
+                                    << exitCode << "on stop signal, exit";
+        QCoreApplication::exit(0);
+        return;
+    }
 
     switch (action) {
     case ExitAction::RestartAfterCrash:
@@ -201,6 +220,24 @@ void OstrelTray::onQuitClicked()
     }
     m_process->terminate();  // SIGTERM: the client quits in order
     close();                 // the last window: the event loop ends
+}
+
+void OstrelTray::endOnSignal(int signalNumber)
+{
+    if (m_ending) {
+        LOG_CINFO(kTrayLogCategory) << "(tray)" << "signal" << signalNumber << "while the client ends";
+        return;
+    }
+    m_ending = true;
+    m_restartTimer->stop();
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        LOG_CINFO(kTrayLogCategory) << "(tray)" << "signal" << signalNumber << "with no client running, exit";
+        QCoreApplication::exit(0);
+        return;
+    }
+    LOG_CINFO(kTrayLogCategory) << "(tray)" << "signal" << signalNumber << "ends the client" << m_process->processId();
+    m_process->terminate();  // SIGTERM: the client quits in order
+    m_killTimer->start(m_options.clientEndGraceMs);
 }
 
 void OstrelTray::onTestCrash()

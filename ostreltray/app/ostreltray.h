@@ -4,7 +4,8 @@
 // The watchdog's one object: a dialog that is never shown and owns the tray
 // icon with its menu, the local socket server the client connects to and the
 // client's process. It starts the client, restarts it by how it ended (see
-// clientcontract.h), forwards tray clicks to it and ends everything on "Quit".
+// clientcontract.h), forwards tray clicks to it and ends everything on "Quit"
+// or on a stop signal (see endOnSignal).
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -26,8 +27,13 @@ struct ControlMessage;
 
 struct SupervisionOptions
 {
+    // How long a client asked to end may take before it is killed: as long as
+    // the process object waits for it when it goes.
+    static constexpr int kClientEndGraceMs = 30000;
+
     QString clientProgram;  // empty: "Ostrel" in the application folder
     BackoffBounds backoff;
+    int clientEndGraceMs = kClientEndGraceMs;
 };
 
 class OstrelTray : public QDialog
@@ -52,6 +58,10 @@ public Q_SLOTS:
     void onQuitClicked();
     void onTestCrash();
     void onShowSubWidget(QSystemTrayIcon::ActivationReason reason);
+    // A stop signal (SIGTERM, SIGINT, SIGHUP): the client is asked to end as
+    // on "Quit" and killed when it has not ended within the grace; once it
+    // has, the event loop ends with 0. Nothing starts the client again.
+    void endOnSignal(int signalNumber);
 
 private:
     QByteArray answerControl(const ControlMessage &message, pid_t peerPid);
@@ -74,6 +84,8 @@ private:
     RestartBackoff m_backoff;
     QTimer *m_restartTimer = nullptr;
     bool m_pendingSkipLogin = false;
+    bool m_ending = false;  // a stop signal came: the client goes and stays gone
+    QTimer *m_killTimer = nullptr;
 };
 
 #endif  // OSTRELTRAY_H

@@ -218,6 +218,31 @@ TEST_F(Daemon, StartsTheClientAndEndsWithIt)
     EXPECT_EQ(countIn(log, QStringLiteral("\\(tray\\) NormalExit to exit\n")), 2);
 }
 
+TEST_F(Daemon, StopSignalsTakeTheClientAlong)
+{
+    ASSERT_TRUE(folder.control({QStringLiteral("wait")}));
+    const QProcessEnvironment env = daemonEnvironment(makeRuntimeDir(folder.root() + QStringLiteral("/runtime")));
+    const int stops[] = {SIGTERM, SIGINT, SIGHUP};
+    int run = 0;
+    for (const int stop : stops) {
+        SCOPED_TRACE(stop);
+        auto daemon = startDaemon(folder, env);
+        const Start client = folder.waitConnected(run++);
+        ASSERT_EQ(::kill(static_cast<pid_t>(daemon->processId()), stop), 0);
+        EXPECT_TRUE(endedWith(*daemon, 0));
+        // Asked to end as on "Quit", the client ended before its watchdog.
+        EXPECT_FALSE(FakeOstrelClient::eventsOf(folder.app(), QStringLiteral("sigterm"), client.pid).isEmpty());
+        EXPECT_FALSE(traytest::processAlive(static_cast<pid_t>(client.pid)));
+        const QString log = folder.log();
+        EXPECT_EQ(countIn(log, QStringLiteral("\\[Info \\]\\[main  \\] \\(\\d+ *\\) \\(tray\\) signal %1 ends the client %2\n")
+                                   .arg(stop)
+                                   .arg(client.pid)),
+                  1)
+            << log.toStdString();
+    }
+    EXPECT_EQ(folder.starts().size(), run);  // nothing started again
+}
+
 TEST_F(Daemon, SecondCopyOfTheSameUserGivesUp)
 {
     ASSERT_TRUE(folder.control({QStringLiteral("wait")}));

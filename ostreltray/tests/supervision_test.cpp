@@ -507,6 +507,69 @@ TEST_F(Supervision, QuitEndsAClientThatHonoursTerm)
     EXPECT_EQ(starts().size(), 1);
 }
 
+TEST_F(Supervision, StopSignalEndsTheClientThenTheLoop)
+{
+    struct Case {
+        const char *what;
+        const char *control;
+        int graceMs;
+        bool killed;  // the client outlived the grace
+    };
+    const Case cases[] = {
+        {"client that honours SIGTERM", "wait", SupervisionOptions::kClientEndGraceMs, false},
+        {"client that ignores SIGTERM", "ignoreterm", 1000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        newFolder();
+        ASSERT_TRUE(folder->control({QLatin1String(c.control)}));
+        SupervisionOptions options;
+        options.clientProgram = folder->clientProgram();
+        options.backoff = kQuickBackoff;
+        options.clientEndGraceMs = c.graceMs;
+        tray = std::make_unique<OstrelTray>(options);
+        const Start client = waitStart(0);
+        waitCurrent(client.pid);
+
+        bool signalled = false;
+        const int result = traytest::execLoop([&] {
+            if (!signalled) {
+                signalled = true;
+                tray->endOnSignal(SIGTERM);
+                tray->endOnSignal(SIGINT);  // a second one changes nothing
+            }
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(traytest::processAlive(static_cast<pid_t>(client.pid)));
+        EXPECT_EQ(hasEvent(QStringLiteral("sigterm"), client.pid), !c.killed);
+        EXPECT_EQ(capture->count(QStringLiteral("ms, killed")), c.killed ? 1 : 0);
+        EXPECT_EQ(capture->count(QStringLiteral("on stop signal, exit")), 1);
+        EXPECT_EQ(capture->count(QStringLiteral("while the client ends")), 1);
+        // The client's end restarts nothing.
+        tray.reset();
+        EXPECT_EQ(starts().size(), 1);
+        capture->clear();
+    }
+}
+
+TEST_F(Supervision, StopSignalWithoutAClientEndsTheLoopAtOnce)
+{
+    startTray(kQuickBackoff, folder->app() + QStringLiteral("/missing/Ostrel"));
+    ASSERT_TRUE(waitFor([&] { return capture->contains(QStringLiteral("client did not start")); }));
+    bool signalled = false;
+    EXPECT_EQ(traytest::execLoop([&] {
+                  if (!signalled) {
+                      signalled = true;
+                      tray->endOnSignal(SIGHUP);
+                  }
+              }),
+              0);
+    EXPECT_EQ(capture->count(QStringLiteral("with no client running, exit")), 1);
+    // A late report of the client's end starts nothing.
+    tray->onStarted(true);
+    EXPECT_EQ(capture->count(QStringLiteral("start client")), 1);
+}
+
 TEST_F(Supervision, ListenFailureShowsTheBoxAndKeepsQuit)
 {
     // The server's socket folder is no folder. (A missing one would not do

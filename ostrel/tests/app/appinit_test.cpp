@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -128,10 +132,61 @@ TEST_F(AppInitTest, ChineseAndEnglishTexts)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
     EXPECT_EQ(QCoreApplication::translate("QUIMessageBox", "Dialog"), QStringLiteral("对话框"));
 
+    // One text of each screen, and the buttons of the toolkit's own boxes.
+    struct Row {
+        const char *context;
+        const char *source;
+        const char *chinese;
+    };
+    const Row rows[] = {
+        {"FrmVideoSystem", "Video Preview", "视频预览"},
+        {"FrmVideoSystem", "Are you sure you want to exit the program ?", "确定要退出程序吗？"},
+        {"FrmDeviceTree", "Start All Preview", "全部开始预览"},
+        {"FrmVideoPanelToolClass", "Start Patrol", "开始轮巡"},
+        {"FrmDevMgr", "Searched Devices: %1", "已搜索设备：%1"},
+        {"AddedTableModel", "Network Status", "网络状态"},
+        {"FrmVod", "Playback Fail", "回放失败"},
+        {"FrmRecordSchedule", "Monday", "星期一"},
+        {"FrmLocalLogin", "Remember Password", "记住密码"},
+        {"FrmAbout", "Version", "版本"},
+        {"QPlatformTheme", "Cancel", "取消"},
+    };
+    QStringList shown;
+    for (const Row &row : rows) {
+        const QString text = QCoreApplication::translate(row.context, row.source);
+        EXPECT_EQ(text, QString::fromUtf8(row.chinese)) << row.context << " " << row.source;
+        shown << text;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    shown << box.button(QMessageBox::Ok)->text();
+
+    // A font with the Chinese glyphs is installed, the client's font is one
+    // of them, and it holds every glyph shown, Latin ones too.
+    ASSERT_FALSE(QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty())
+        << "no font with Chinese glyphs (fonts-wqy-microhei)";
+    const QString family = AppInit::uiFontFamily();
+    EXPECT_TRUE(QFontDatabase().writingSystems(family).contains(QFontDatabase::SimplifiedChinese)) << family.toStdString();
+    EXPECT_FALSE(QFontDatabase().isFixedPitch(family)) << family.toStdString();
+    const QFontMetrics metrics{QFont(family)};
+    shown << QStringLiteral("Ostrel admin 1/16 2024-03-09");
+    for (const QString &text : shown) {
+        for (const uint ucs4 : text.toUcs4()) {
+            EXPECT_TRUE(metrics.inFontUcs4(ucs4)) << text.toStdString() << " U+" << std::hex << ucs4;
+        }
+    }
+
     AppData::Language = 1;
     init->loadTranslators();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
     EXPECT_EQ(QCoreApplication::translate("QUIMessageBox", "Dialog"), QStringLiteral("Dialog"));
+    for (const Row &row : rows) {
+        EXPECT_EQ(QCoreApplication::translate(row.context, row.source), QString::fromUtf8(row.source));
+    }
+    QMessageBox english(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(english.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
     AppData::Language = 0;
 }
 

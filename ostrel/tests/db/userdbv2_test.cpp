@@ -101,6 +101,10 @@ protected:
 
 TEST_F(UserDbTest, NewFileHasTheSixTablesAndFiveDefaultRows)
 {
+    // The default folders lie below the user's data folder.
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    const QString data = dir.filePath(QStringLiteral("data"));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
     ASSERT_TRUE(openDb());
     SqliteFile file(path());
     EXPECT_EQ(file.tables(), (QStringList{"BackupRecoveryTable", "DeviceTable", "GroupTable", "PatrolTable",
@@ -132,7 +136,7 @@ TEST_F(UserDbTest, NewFileHasTheSixTablesAndFiveDefaultRows)
             << table.table;
     }
 
-    const QString app = QUIHelper::appPath();
+    const QString app = data + QStringLiteral("/Ostrel");
     EXPECT_EQ(file.rows(QStringLiteral("SELECT * FROM SystemConfigTable")).first(),
               (QStringList{R"({"EnableAutoSearch":true,"EnableHardwareAcc":false,"AutoCheckUpgrade":false,)"
                            R"("AutoCheckIPCUpgrade":true,"EnableNetworkAdaption":false,"EnableBCSearch":false})",
@@ -169,6 +173,19 @@ TEST_F(UserDbTest, NewFileHasTheSixTablesAndFiveDefaultRows)
     expected.path.SnapshotPath = app + QStringLiteral("/snapshot");
     expected.path.RecordPath = app + QStringLiteral("/record");
     EXPECT_EQ(config, expected);
+    // Stored once, the folders stay when the data folder moves.
+    db->close();
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("elsewhere")).toUtf8());
+    ASSERT_TRUE(openDb());
+    SystemConfig again;
+    ASSERT_TRUE(db->getSystemConfig(again));
+    EXPECT_EQ(again.path.RecordPath, expected.path.RecordPath);
+    EXPECT_EQ(again.path.SnapshotPath, expected.path.SnapshotPath);
+    if (dataHomeBefore.isNull()) {
+        qunsetenv("XDG_DATA_HOME");
+    } else {
+        qputenv("XDG_DATA_HOME", dataHomeBefore);
+    }
     RecordSchedule schedule;
     ASSERT_TRUE(db->getRecordSchedule(schedule));
     EXPECT_EQ(schedule.timeConfig.Wednesday, (QList<RecordTimeSpan>{{0, 1440}}));

@@ -1,15 +1,24 @@
-// The About dialog: its form, the version without its "V", the update link
-// against the fake update service, the licence link handed to the desktop,
-// the licence file the build puts beside the program, and a screenshot.
+// The About dialog: its form, the version without its "V", the version the
+// build stamps, the update link against the fake update service and without
+// one (the answer the main window shows), the licence link's own window, the
+// licence file the build puts beside the program, and a screenshot.
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/appinit.h"
+#include "quitipbox2.h"
 #include "support/urlcatcher.h"
 #include "testgui/xvfbchild.h"
+#include "ui/frmvideosystem/versionnotice.h"
 #include "ui/settings/frmabout.h"
+#include "ui/settings/licencewindow.h"
 #include "updateprompt_testing.h"
 
 namespace {
@@ -84,25 +93,94 @@ TEST_F(FrmAboutRun, CheckForUpdatesAsksTheLibraryAndCloses)
     EXPECT_EQ(fake->requests("manifest.json").size(), 1u);
 }
 
-TEST_F(FrmAboutRun, LicenceLinkOpensTheLocalFile)
+TEST_F(FrmAboutRun, TheBuildsVersionAndTheAnswerWithoutAnUpdateService)
 {
-    ostrel_test::UrlCatcher catcher(QStringLiteral("file"));
-    for (const QString &path : {QStringLiteral("/opt/ostrel/app/Open Source Software Licenses"),
-                                QStringLiteral("/tmp/#1 50%/what?/Open Source Software Licenses")}) {
-        SCOPED_TRACE(path.toStdString());
-        catcher.urls.clear();
-        AppData::LicensesPath = path;
+    const QString own = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QString());
+    AppInit::initVersion();
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(OSTREL_STAMPED_VERSION));
+    // Four numbers, as the update check compares them.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(QCoreApplication::applicationVersion())
+                    .hasMatch())
+        << QCoreApplication::applicationVersion().toStdString();
+    EXPECT_EQ(AppData::VersionText, QStringLiteral("V" OSTREL_STAMPED_VERSION));
+    {
         FrmAbout about;
-        QSignalSpy accepted(&about, &QDialog::accepted);
-        about.show();
-        QTest::mousePress(label(about, "labOSSL"), Qt::RightButton);
-        EXPECT_TRUE(catcher.urls.isEmpty());
-        EXPECT_TRUE(about.isVisible());
-        QTest::mousePress(label(about, "labOSSL"), Qt::LeftButton);
-        ASSERT_EQ(catcher.urls.size(), 1);
-        EXPECT_EQ(catcher.urls[0].toLocalFile(), path);
-        EXPECT_EQ(accepted.count(), 1);
+        EXPECT_EQ(label(about, "labVersion")->text(), QStringLiteral("Version : " OSTREL_STAMPED_VERSION));
     }
+
+    // No update service configured: the library answers with our own
+    // version, which the main window's notice tells the user is the latest.
+    configure(std::string());
+    VersionNotice notice;
+    QObject::connect(ota, &ToolOTA::sig_lastestVersionNotify, &notice, &VersionNotice::receive);
+    QUITipBox2::Instance()->hide();
+    FrmAbout about;
+    about.show();
+    QTest::mousePress(label(about, "labCheckUpgrade"), Qt::LeftButton);
+    ASSERT_TRUE(recorder->waitNotices(1));
+    EXPECT_EQ(recorder->noticesNow()[0].version, QStringLiteral("V" OSTREL_STAMPED_VERSION));
+    ASSERT_TRUE(otatest::waitUntil([] { return QUITipBox2::Instance()->isVisible(); }));
+    EXPECT_EQ(QUITipBox2::Instance()->findChild<QLabel *>(QStringLiteral("QUILabInfo"))->text(),
+              QStringLiteral("This is the lastest version."));
+    QUITipBox2::Instance()->hide();
+    EXPECT_EQ(fake->requests("manifest.json").size(), 0u);
+    QCoreApplication::setApplicationVersion(own);
+}
+
+TEST_F(FrmAboutRun, LicenceLinkShowsTheTextsInAWindowOfTheirOwn)
+{
+    struct Case {
+        const char *what;
+        QString path;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"the texts beside the program", QStringLiteral(OSTREL_PROGRAM_DIR "/Open Source Software Licenses"), true},
+        {"a missing file", QStringLiteral("/tmp/#1 50%/what?/Open Source Software Licenses"), false},
+    };
+    ostrel_test::UrlCatcher catcher(QStringLiteral("file"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AppData::LicensesPath = c.path;
+        QWidget host;  // the main window
+        auto *about = new FrmAbout(&host);
+        QSignalSpy accepted(about, &QDialog::accepted);
+        about->show();
+        QTest::mousePress(label(*about, "labOSSL"), Qt::RightButton);
+        EXPECT_EQ(host.findChild<LicenceWindow *>(), nullptr);
+        EXPECT_TRUE(about->isVisible());
+
+        QTest::mousePress(label(*about, "labOSSL"), Qt::LeftButton);
+        EXPECT_EQ(accepted.count(), 1);
+        EXPECT_FALSE(about->isVisible());
+        delete about;  // as the main window's stack frame ends it
+        QPointer<LicenceWindow> window = host.findChild<LicenceWindow *>();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Open Source Software Licenses"));
+        EXPECT_EQ(window->hasText(), c.readable);
+        auto *text = window->findChild<QPlainTextEdit *>(QStringLiteral("licenceText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isReadOnly());
+        if (c.readable) {
+            QFile source(QStringLiteral(OSTREL_LICENCE_SOURCE));
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            EXPECT_EQ(text->toPlainText(), QString::fromUtf8(source.readAll()));
+        } else {
+            EXPECT_EQ(text->toPlainText(), QStringLiteral("The licence texts cannot be read: ") + c.path);
+        }
+        // Its button closes it, and the window goes.
+        auto *buttons = window->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Close)->click();
+        ASSERT_TRUE(otatest::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        }));
+    }
+    EXPECT_TRUE(catcher.urls.isEmpty());  // nothing goes to the desktop
     EXPECT_EQ(fake->requests("manifest.json").size(), 0u);
 }
 

@@ -1,18 +1,23 @@
 // The main window as a window, offscreen: full screen and "esc" back to the
 // state before, the
 // minimise button announced once, and the watchdog link made to the server
-// the start-up was given. Every state request waits for the window
+// the start-up was given, which ends the client once that server is gone. Every state request waits for the window
 // system's report of it before the next one.
 
+#include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 #include "app/appevent.h"
 #include "app/appinit.h"
 #include "frmvideosystem_testing.h"
 #include "support/qtprinters.h"
+#include "tarvlog/captureappender.h"
 #include "testgui/windowstatereports.h"
 #include "ui/frmpreview/frmvideopreview.h"
 
@@ -132,8 +137,28 @@ TEST_F(MainWindowLink, TheShowCommandOfTheStartUpsServerBringsTheWindowBack)
     peer->disconnectFromServer();
     // A closed connection may be reported as an error as well.
     ASSERT_TRUE(waitUntilPumping([&] { return noticeTexts(notices).contains(QStringLiteral("Local service disconnected!")); }));
-    EXPECT_TRUE(window->isVisible());  // the client runs on without its watchdog
+    // The server still listens: the link is made again and the client runs on.
+    ASSERT_TRUE(waitUntilPumping([&] { return server.hasPendingConnections(); }));
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(peer->bytesAvailable(), 0);
+}
+
+TEST_F(MainWindowLink, AWatchdogThatIsGoneEndsTheClient)
+{
+    ScopedLogCapture capture(QStringList{QStringLiteral("main")});
+    auto server = std::make_unique<QLocalServer>();
+    ASSERT_TRUE(server->listen(AppData::ServerName)) << server->errorString().toStdString();
+    showWindow();
+    ASSERT_TRUE(waitUntilPumping([&] { return server->hasPendingConnections(); }));
+    ASSERT_TRUE(waitUntilPumping([&] { return window->watchdogSocket()->state() == QLocalSocket::ConnectedState; }));
+
+    // The watchdog's end: its server and every connection of it go at once.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] { server.reset(); });
+    QTimer::singleShot(120000, &guard, [] { QCoreApplication::exit(kLoopNotEnded); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(capture->count(QStringLiteral("watchdog gone, the client ends")), 1);
 }
 
 TEST_F(MainWindowLink, WithoutAServerTheWindowRunsAndTheFailureIsAnnounced)

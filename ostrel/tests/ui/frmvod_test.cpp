@@ -3,7 +3,9 @@
 // control states, and playback over the scripted device with a real
 // playback cell. Run once in UTC and once in New York.
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -819,6 +821,40 @@ TEST_F(PageTest, VolumeMuteAndDisplayModes)
     page->ui->btnVodPavedDisplay->click();
     EXPECT_EQ(AppData::backupRecovery().globalVideo.VideoScaleMode, 2);
     EXPECT_FALSE(page->ui->btnVodCustomDisplay->isHidden());
+}
+
+TEST_F(PageTest, EveryToolButtonShowsItsIcon)
+{
+    QPushButton *buttons[] = {page->ui->btnVodFullscreen,  page->ui->btnVodPavedDisplay, page->ui->btnVodCustomDisplay,
+                              page->ui->btnVodDownload,    page->ui->btnVodPlay,         page->ui->btnVodPause,
+                              page->ui->btnVodResume,      page->ui->btnVodStop,         page->ui->btnVodSnapshot,
+                              page->ui->btnVodStartRecord, page->ui->btnVodStopRecord,   page->ui->btnVodVolume,
+                              page->ui->btnVodVolumeMuted};
+    QList<QImage> drawn;
+    for (QPushButton *button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_TRUE(button->text().isEmpty());
+        EXPECT_EQ(button->iconSize(), QSize(23, 23));
+        const QImage image = button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                opaque += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(opaque, 20);  // a picture, not an empty square
+        drawn << image;
+    }
+    // Buttons of different jobs look different; resume continues as play does.
+    EXPECT_EQ(drawn.at(6), drawn.at(4));
+    for (int i = 0; i < drawn.size(); ++i) {
+        for (int j = i + 1; j < drawn.size(); ++j) {
+            if (i == 4 && j == 6) continue;
+            EXPECT_NE(drawn.at(i), drawn.at(j)) << buttons[i]->objectName().toStdString() << " "
+                                                << buttons[j]->objectName().toStdString();
+        }
+    }
 }
 
 struct PanelAccess : FrmVodDownload {

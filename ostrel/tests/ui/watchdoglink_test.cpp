@@ -1,8 +1,8 @@
 // The client's end of the watchdog's main connection against a real local
 // server: the show command brings the window back as it was and only once
 // per read, other bytes change nothing, a missing or closing server is
-// announced later and nothing else happens, and the server never gets a
-// byte. The server closing the connection is the marker: its end arrives
+// announced later, a lost connection is tried once more and only a watchdog
+// that is gone ends the client, and the server never gets a byte. The server closing the connection is the marker: its end arrives
 // behind every byte written before it.
 
 #include <gtest/gtest.h>
@@ -64,6 +64,14 @@ protected:
     void SetUp() override
     {
         helpertest::ensureApp();
+        listenAfresh();
+    }
+
+    // A server under a new name: a link of an earlier case that tries again
+    // finds nothing.
+    void listenAfresh()
+    {
+        server.close();
         name = QUuid::createUuid().toString();
         ASSERT_TRUE(server.listen(name)) << server.errorString().toStdString();
     }
@@ -141,6 +149,7 @@ TEST_F(WatchdogLinkTest, TheShowCommandBringsTheWindowBackAsItWas)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        listenAfresh();
         auto window = shownWindow(c.arrange);
         ASSERT_TRUE(waitUntilPumping([&] { return window->isMinimized() == c.arrangedMinimized; }));
         QSignalSpy notices(AppEvent::Instance(), &AppEvent::sig_exitProgram2);
@@ -159,11 +168,60 @@ TEST_F(WatchdogLinkTest, WithoutAServerTheWindowRunsOnAndTheFailureIsAnnounced)
 {
     auto window = shownWindow({});
     QSignalSpy notices(AppEvent::Instance(), &AppEvent::sig_exitProgram2);
-    auto *link = new WatchdogLink(window.get(), QUuid::createUuid().toString());
+    int lost = 0;
+    auto *link = new WatchdogLink(window.get(), QUuid::createUuid().toString(), [&] { ++lost; });
     ASSERT_TRUE(waitUntilPumping([&] { return noticesOf(notices).contains(kConnectFailed); }));
     EXPECT_EQ(link->socket()->state(), QLocalSocket::UnconnectedState);
     EXPECT_FALSE(noticesOf(notices).contains(kDisconnected));
     EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(lost, 0);  // no watchdog was ever there to lose
+}
+
+TEST_F(WatchdogLinkTest, ALostConnectionEndsTheClientOnlyWhenTheWatchdogIsGone)
+{
+    struct Case {
+        const char *what;
+        bool serverGoes;
+    };
+    const Case cases[] = {
+        {"the watchdog dropped the connection but still listens", false},
+        {"the watchdog is gone", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        listenAfresh();
+        auto window = shownWindow({});
+        int lost = 0;
+        auto *link = new WatchdogLink(window.get(), name, [&] { ++lost; });
+        QLocalSocket *peer = accepted();
+        ASSERT_NE(peer, nullptr);
+        ASSERT_TRUE(waitUntilPumping([&] { return link->socket()->state() == QLocalSocket::ConnectedState; }));
+
+        if (c.serverGoes) {
+            server.close();
+        }
+        peer->disconnectFromServer();
+        if (c.serverGoes) {
+            ASSERT_TRUE(waitUntilPumping([&] { return lost > 0; }));
+            EXPECT_EQ(link->socket()->state(), QLocalSocket::UnconnectedState);
+        } else {
+            // The second attempt reaches the server that is still there.
+            QLocalSocket *again = accepted();
+            ASSERT_NE(again, nullptr);
+            ASSERT_TRUE(waitUntilPumping([&] { return link->socket()->state() == QLocalSocket::ConnectedState; }));
+            // Back up: a show command works as before.
+            window->showMinimized();
+            ASSERT_EQ(again->write("SHOW_CMD"), 8);
+            ASSERT_TRUE(waitUntilPumping([&] { return !window->isMinimized(); }));
+            EXPECT_EQ(lost, 0);
+            delete again;
+            // The connection lost a second time, now with the server gone.
+            server.close();
+            ASSERT_TRUE(waitUntilPumping([&] { return lost > 0; }));
+        }
+        EXPECT_EQ(lost, 1);
+        delete peer;
+    }
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ void FrmVideoSystem::initSignalSlots()
 
 void FrmVideoSystem::initTray()
 {
-    auto *link = new WatchdogLink(this, AppData::ServerName);
+    auto *link = new WatchdogLink(this, AppData::ServerName, [this] { onWatchdogGone(); });
     localSocket = link->socket();
 }
 

@@ -90,6 +90,7 @@ private:
     void onAccountAction(QAction *action);
     void onBroadcastSearchException();
     void onPlatformServiceException();
+    void onWatchdogGone();
     void setMaxButton(bool maximized);
     void endWith(int exitCode);
 

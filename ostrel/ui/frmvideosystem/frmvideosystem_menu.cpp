@@ -181,6 +181,14 @@ void FrmVideoSystem::onBroadcastSearchException()
     endWith(ClientContract::kExitLogout);
 }
 
+void FrmVideoSystem::onWatchdogGone()
+{
+    // Nothing would restart or stop a client left without its watchdog.
+    LOG_CWARNING("main").noquote() << "(frmostrel)" << "watchdog gone, the client ends";
+    close();
+    endWith(0);
+}
+
 void FrmVideoSystem::onPlatformServiceException()
 {
     if (AppData::LoginMethod != 1) {

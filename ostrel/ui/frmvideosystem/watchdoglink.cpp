@@ -31,14 +31,17 @@ void bringWindowBack(QWidget *window)
     }
 }
 
-WatchdogLink::WatchdogLink(QWidget *window, const QString &serverName)
-    : QObject(window), window(window), link(new QLocalSocket)
+WatchdogLink::WatchdogLink(QWidget *window, const QString &serverName, std::function<void()> onLost)
+    : QObject(window), window(window), serverName(serverName), onLost(std::move(onLost)), link(new QLocalSocket)
 {
-    connect(link.data(), &QLocalSocket::disconnected, this, [] {
+    connect(link.data(), &QLocalSocket::connected, this, [this] { state = State::Up; });
+    connect(link.data(), &QLocalSocket::disconnected, this, [this] {
         noticeLater(QCoreApplication::translate("FrmVideoSystem", "Local service disconnected!"));
+        onConnectionLost();
     });
-    connect(link.data(), &QLocalSocket::errorOccurred, this, [] {
+    connect(link.data(), &QLocalSocket::errorOccurred, this, [this] {
         noticeLater(QCoreApplication::translate("FrmVideoSystem", "Connect local service failed!"));
+        onAttemptFailed();
     });
     connect(link.data(), &QIODevice::readyRead, this, &WatchdogLink::onReadyRead);
     link->connectToServer(serverName, QIODevice::ReadWrite);
@@ -49,5 +52,31 @@ void WatchdogLink::onReadyRead()
     const QList<WatchdogToken> tokens = splitWatchdogRead(link->readAll());
     if (tokens.contains(WatchdogToken::Show)) {
         bringWindowBack(window);
+    }
+}
+
+void WatchdogLink::onConnectionLost()
+{
+    if (state != State::Up) {
+        return;
+    }
+    state = State::Retrying;
+    QTimer::singleShot(kNoticeDelayMs, this, [this] {
+        if (state == State::Retrying && link->state() == QLocalSocket::UnconnectedState) {
+            link->connectToServer(serverName, QIODevice::ReadWrite);
+        }
+    });
+}
+
+void WatchdogLink::onAttemptFailed()
+{
+    // A closed connection is reported as an error too; only the failed
+    // second attempt counts.
+    if (state != State::Retrying || link->error() == QLocalSocket::PeerClosedError) {
+        return;
+    }
+    state = State::Gone;
+    if (onLost) {
+        onLost();
     }
 }

@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -31,6 +32,13 @@
 #include "timebarplot.h"
 #include "vodtimeline.h"
 #include "wyvcalendarwidget.h"
+
+namespace {
+
+// As the live view's tool bar draws its icons.
+constexpr int kToolIconSize = 23;
+
+}  // namespace
 
 FrmVod::FrmVod(QWidget *parent) : QWidget(parent), ui(std::make_unique<FrmVodForm>())
 {
@@ -66,6 +74,27 @@ void FrmVod::stopAll()
     vodDownload->stopAll();
 }
 
+void FrmVod::setToolIcons()
+{
+    // Resume continues a paused play: the play icon.
+    const struct {
+        QPushButton *button;
+        const char *file;
+    } icons[] = {
+        {ui->btnVodFullscreen, "fullscreen.svg"},      {ui->btnVodPavedDisplay, "paved_display.svg"},
+        {ui->btnVodCustomDisplay, "custom_display.svg"}, {ui->btnVodDownload, "vod_download.svg"},
+        {ui->btnVodPlay, "vod_play.svg"},              {ui->btnVodPause, "vod_pause.svg"},
+        {ui->btnVodResume, "vod_play.svg"},            {ui->btnVodStop, "stop.svg"},
+        {ui->btnVodSnapshot, "vod_snapshot.svg"},      {ui->btnVodStartRecord, "vod_record_start.svg"},
+        {ui->btnVodStopRecord, "vod_record_stop.svg"}, {ui->btnVodVolume, "vod_volume.svg"},
+        {ui->btnVodVolumeMuted, "vod_mute.svg"},
+    };
+    for (const auto &icon : icons) {
+        icon.button->setIcon(QIcon(QStringLiteral(":/primary/") + QLatin1String(icon.file)));
+        icon.button->setIconSize(QSize(kToolIconSize, kToolIconSize));
+    }
+}
+
 void FrmVod::initForm()
 {
     const QList<QWidget *> toolBar = {ui->btnVodFullscreen, ui->btnVodPavedDisplay, ui->btnVodCustomDisplay,
@@ -77,6 +106,7 @@ void FrmVod::initForm()
         w->setProperty("form", QStringLiteral("toolBar"));
     }
     ui->treeWidget->setProperty("form", QStringLiteral("context"));
+    setToolIcons();
 
     ui->btnVodCustomDisplay->setVisible(false);
     ui->btnVodVolumeMuted->setVisible(false);

@@ -104,6 +104,8 @@ protected:
     QList<QTreeWidgetItem *> deviceItems() const;
     void setStatusIcon(QTreeWidgetItem *item, const QString &sn);
     QTreeWidgetItem *addDeviceItem(QTreeWidgetItem *group, const QString &alias, const QString &sn);
+    // The tool bar buttons' icons (frmvod.cpp).
+    void setToolIcons();
     // Calendar and month (frmvod.cpp).
     bool dateBoxPressed();
     void queryMonth(const QString &sn, int year, int month);

@@ -1,16 +1,15 @@
 #include "frmabout.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/appdata.h"
+#include "licencewindow.h"
 #include "presk/toolota.h"
 
 FrmAbout::FrmAbout(QWidget *parent) : WyvFramelessDialog(parent)
@@ -109,8 +108,11 @@ bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
             QMetaObject::invokeMethod(ToolOTA::Instance(), "queryLastestVersion", Qt::QueuedConnection);
             accept();
         } else if (watched == ui.labOSSL) {
-            // A missing file is left to the desktop's handler.
-            QDesktopServices::openUrl(QUrl::fromLocalFile(AppData::LicensesPath));
+            // A window of our own: a desktop may have no program for a text
+            // file without a suffix, and the link would then show nothing.
+            // It outlives this dialog, beside the window that opened it.
+            auto *licences = new LicenceWindow(AppData::LicensesPath, parentWidget());
+            licences->show();
             accept();
         }
     }

@@ -3,8 +3,8 @@
 
 // The About dialog: the client's version, a link that asks the update
 // library for the latest version (the main window handles the answer) and a
-// link that opens the licence texts shipped beside the program. Either link
-// closes the dialog.
+// link that shows the licence texts shipped beside the program in a window
+// of their own. Either link closes the dialog.
 
 #include "wyvframelessdialog.h"
 

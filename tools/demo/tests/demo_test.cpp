@@ -34,6 +34,7 @@
 #include "db/userdbv2.h"
 #include "demoprocess.h"
 #include "rtsp_peer_process.h"
+#include "db/defaultfolders.h"
 #include "ui/frmvideosystem/storeddevicerecord.h"
 #include "soap_request.h"
 #include "wire_names.h"
@@ -329,6 +330,23 @@ TEST_F(DemoTool, StoresEachCameraOnceAndTakesItsFakesAlong) {
         EXPECT_FALSE(found->basic.DeviceGroup.isEmpty());
         EXPECT_TRUE(found->opState.InPreview);
         EXPECT_EQ(found->opState.PreviewWindowId, e.cell);
+    }
+
+    // The new user's record and snapshot folders lie in the user's data
+    // folder, not beside the tool in the build tree nor in the program's folder.
+    {
+        UserDBV2 db;
+        ASSERT_TRUE(db.open(database()));
+        SystemConfig config;
+        EXPECT_TRUE(db.getSystemConfig(config));
+        db.close();
+        EXPECT_EQ(config.path.RecordPath, DefaultFolders::record());
+        EXPECT_EQ(config.path.SnapshotPath, DefaultFolders::snapshot());
+        const QString toolFolder = QFileInfo(QStringLiteral(DEMO_PROGRAM)).absolutePath();
+        for (const QString& folder : {config.path.RecordPath, config.path.SnapshotPath}) {
+            EXPECT_FALSE(folder.startsWith(toolFolder + QLatin1Char('/'))) << folder.toStdString();
+            EXPECT_FALSE(folder.startsWith(app() + QLatin1Char('/'))) << folder.toStdString();
+        }
     }
 
     // Again, this time below a parent that goes away.

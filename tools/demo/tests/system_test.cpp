@@ -10,9 +10,10 @@
 // watchdog's one-time token in its environment only and, with no automatic
 // login left, skips the login through it back to the restored cells, the
 // still in the first again: the Drevik camera takes the new client in place
-// of the killed one. SIGTERM to the client ends it with 0, the watchdog with
-// it, the demo tool with the watchdog, and nothing of the copy or the demo
-// is left.
+// of the killed one. SIGTERM to the watchdog ends the client in order with
+// 0 and the watchdog with it, the demo tool with the watchdog, and nothing
+// of the copy or the demo is left. A second run kills the watchdog instead:
+// the client, left unsupervised, ends by itself.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,6 +49,7 @@ namespace {
 
 const char kChild[] = "system";
 const char kChildTest[] = "SystemChild.DISABLED_Run";
+const char kWatchdogKilledTest[] = "SystemChild.DISABLED_WatchdogKilled";
 constexpr int kWaitMs = 120000;
 
 // Every live process whose program lies below `folder`.
@@ -127,95 +130,130 @@ bool showsTheFirstCells(const Screen& screen) {
            demotest::showsPicture(screen.shot, first.translated(0, first.height()));
 }
 
-TEST(System, WatchdogStartsTheClientFromACopyAndAllEndTogether) {
+// Runs one child test of this program on its own X server.
+void runChildOnXvfb(const char* childTest) {
     const QString xvfbRun = helpertest::findXvfbRun();
     if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
     const helpertest::ChildResult child = helpertest::runUnderXvfb(
-        xvfbRun, QStringLiteral("-screen 0 1600x900x24"), helpertest::selfChildCommand(QLatin1String(kChildTest)),
+        xvfbRun, QStringLiteral("-screen 0 1600x900x24"), helpertest::selfChildCommand(QLatin1String(childTest)),
         helpertest::xvfbChildEnvironment(kChild, helpertest::screenshotDir()), 3 * kWaitMs);
     EXPECT_TRUE(helpertest::passedOneTest(child)) << child.output.toStdString();
 }
 
+TEST(System, WatchdogStartsTheClientFromACopyAndAllEndTogether) { runChildOnXvfb(kChildTest); }
+
+TEST(System, AClientWhoseWatchdogIsKilledEndsByItself) { runChildOnXvfb(kWatchdogKilledTest); }
+
+// The system started as scripts/run.sh --demo starts it, from a copy of the
+// application folder, up to the client's restored cells on the screen.
+struct RunningSystem {
+    QTemporaryDir root;
+    QString app;
+    QString watchdogLog;
+    pid_t daemon = -1;
+    std::vector<pid_t> demoProcesses;
+    std::unique_ptr<SettingsFile> settings;
+    QElapsedTimer sinceStart;
+
+    // Up to the watchdog's first start of the client.
+    void start() {
+        ASSERT_TRUE(root.isValid());
+        const QString base = QFileInfo(root.path()).canonicalFilePath();
+        app = base + QStringLiteral("/app");
+        ASSERT_TRUE(demotest::copyFolder(QStringLiteral(APP_DIR), app));
+        ASSERT_TRUE(QFileInfo::exists(app + QStringLiteral("/OstrelDaemon")));
+        ASSERT_TRUE(QFileInfo::exists(app + QStringLiteral("/Ostrel")));
+        const QString home = base + QStringLiteral("/home");
+        const QString runtime = base + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("OSTREL_SKIP_LOGIN_TOKEN");
+
+        QString password;
+        for (int i = 0; i < 6; ++i) password.append(QChar('0' + QRandomGenerator::global()->bounded(10)));
+        const int tolvanPort = demotest::freePort(SOCK_STREAM);
+        int rtspPort = 0;
+        do rtspPort = demotest::freePort(SOCK_STREAM);
+        while (rtspPort == tolvanPort);
+        settings = std::make_unique<SettingsFile>(
+            QStringLiteral("default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\n"
+                           "onvif_rtsp_port = %4\n")
+                .arg(password)
+                .arg(demotest::freePort(SOCK_DGRAM))
+                .arg(tolvanPort)
+                .arg(rtspPort)
+                .toUtf8());
+        const QString login = setAutomaticLogin(app);
+        ASSERT_TRUE(login.isEmpty()) << login.toStdString();
+
+        // As scripts/run.sh --demo: the tool first, then the shell becomes the watchdog.
+        const QString demoLog = base + QStringLiteral("/demo.log");
+        const QString script = QStringLiteral(
+            "\"$1\" --app-dir \"$2\" >\"$3\" 2>&1 & echo $! >\"$3.pid\"\n"
+            "until grep -q '^demo: ready' \"$3\"; do kill -0 $! || exit 3; sleep 0.1; done\n"
+            "exec \"$2/OstrelDaemon\"\n");
+        QByteArray words[] = {
+            "/bin/sh", "-c", script.toLocal8Bit(), "sh", DEMO_PROGRAM, app.toLocal8Bit(), demoLog.toLocal8Bit()};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
+                        words[4].data(), words[5].data(), words[6].data(), nullptr};
+        sinceStart.start();
+        daemon = fork();
+        if (daemon == 0) {
+            execv(argv[0], argv);
+            _exit(127);
+        }
+        ASSERT_GT(daemon, 0);
+
+        ASSERT_TRUE(waitUntil([&] { return helpertest::readFile(demoLog).contains("demo: ready"); }, kWaitMs))
+            << helpertest::readFile(demoLog).constData();
+        const QString ready = QString::fromLocal8Bit(helpertest::readFile(demoLog));
+        const QRegularExpressionMatch pids =
+            QRegularExpression(QStringLiteral("fake cameras (\\d+) (\\d+) (\\d+)")).match(ready);
+        ASSERT_TRUE(pids.hasMatch()) << ready.toStdString();
+        demoProcesses = {static_cast<pid_t>(helpertest::readFile(demoLog + ".pid").trimmed().toInt())};
+        for (int i = 1; i <= 3; ++i) demoProcesses.push_back(static_cast<pid_t>(pids.captured(i).toInt()));
+
+        // The watchdog starts the client for a login, and only then ends.
+        watchdogLog = app + QStringLiteral("/log/ostreltraylog");
+        EXPECT_TRUE(waitUntil(
+            [&] { return helpertest::readFile(watchdogLog).contains("start client, skip login 0"); }, kWaitMs))
+            << helpertest::readFile(watchdogLog).constData();
+    }
+
+    // The client signs in by itself and restores the cameras. How long that
+    // took is reported, not judged: a loaded machine may take longer.
+    void waitForTheCells(const QString& shotName) {
+        Screen screen;
+        const bool shown = waitUntil(
+            [&] {
+                screen = grabScreen();
+                return showsTheFirstCells(screen);
+            },
+            kWaitMs);
+        std::printf("cameras shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+        EXPECT_EQ(screen.shot.size(), QSize(1600, 900));
+        screen.shot.save(helpertest::screenshotPath(shotName));
+        ASSERT_TRUE(shown) << screen.stills.size() << " stills; "
+                           << helpertest::readFile(app + "/log/ostrellog").constData();
+    }
+};
+
 TEST(SystemChild, DISABLED_Run) {
     if (!helpertest::isChild(kChild)) GTEST_SKIP() << "runs as a child only";
     helpertest::ensureApp();
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString base = QFileInfo(root.path()).canonicalFilePath();
-    const QString app = base + QStringLiteral("/app");
-    ASSERT_TRUE(demotest::copyFolder(QStringLiteral(APP_DIR), app));
-    ASSERT_TRUE(QFileInfo::exists(app + QStringLiteral("/OstrelDaemon")));
-    ASSERT_TRUE(QFileInfo::exists(app + QStringLiteral("/Ostrel")));
-    const QString home = base + QStringLiteral("/home");
-    const QString runtime = base + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    qunsetenv("OSTREL_SKIP_LOGIN_TOKEN");
-
-    QString password;
-    for (int i = 0; i < 6; ++i) password.append(QChar('0' + QRandomGenerator::global()->bounded(10)));
-    const int tolvanPort = demotest::freePort(SOCK_STREAM);
-    int rtspPort = 0;
-    do rtspPort = demotest::freePort(SOCK_STREAM);
-    while (rtspPort == tolvanPort);
-    SettingsFile settings(QStringLiteral("default_device_password = %1\ndrevik_camera_port = %2\ntolvan_port = %3\n"
-                                         "onvif_rtsp_port = %4\n")
-                              .arg(password)
-                              .arg(demotest::freePort(SOCK_DGRAM))
-                              .arg(tolvanPort)
-                              .arg(rtspPort)
-                              .toUtf8());
-    const QString login = setAutomaticLogin(app);
-    ASSERT_TRUE(login.isEmpty()) << login.toStdString();
-
-    // As scripts/run.sh --demo: the tool first, then the shell becomes the watchdog.
-    const QString demoLog = base + QStringLiteral("/demo.log");
-    const QString script = QStringLiteral(
-        "\"$1\" --app-dir \"$2\" >\"$3\" 2>&1 & echo $! >\"$3.pid\"\n"
-        "until grep -q '^demo: ready' \"$3\"; do kill -0 $! || exit 3; sleep 0.1; done\n"
-        "exec \"$2/OstrelDaemon\"\n");
-    QByteArray words[] = {
-        "/bin/sh", "-c", script.toLocal8Bit(), "sh", DEMO_PROGRAM, app.toLocal8Bit(), demoLog.toLocal8Bit()};
-    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
-                    words[4].data(), words[5].data(), words[6].data(), nullptr};
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    const pid_t daemon = fork();
-    if (daemon == 0) {
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    ASSERT_GT(daemon, 0);
-
-    ASSERT_TRUE(waitUntil([&] { return helpertest::readFile(demoLog).contains("demo: ready"); }, kWaitMs))
-        << helpertest::readFile(demoLog).constData();
-    const QString ready = QString::fromLocal8Bit(helpertest::readFile(demoLog));
-    const QRegularExpressionMatch pids =
-        QRegularExpression(QStringLiteral("fake cameras (\\d+) (\\d+) (\\d+)")).match(ready);
-    ASSERT_TRUE(pids.hasMatch()) << ready.toStdString();
-    std::vector<pid_t> demoProcesses{static_cast<pid_t>(helpertest::readFile(demoLog + ".pid").trimmed().toInt())};
-    for (int i = 1; i <= 3; ++i) demoProcesses.push_back(static_cast<pid_t>(pids.captured(i).toInt()));
-
-    // The watchdog starts the client for a login, and only then ends.
-    const QString watchdogLog = app + QStringLiteral("/log/ostreltraylog");
-    EXPECT_TRUE(
-        waitUntil([&] { return helpertest::readFile(watchdogLog).contains("start client, skip login 0"); }, kWaitMs))
-        << helpertest::readFile(watchdogLog).constData();
-    // The client signs in by itself and restores the cameras. How long that
-    // took is reported, not judged: a loaded machine may take longer.
+    RunningSystem system;
+    system.start();
+    if (HasFatalFailure()) return;
+    system.waitForTheCells(QStringLiteral("system-cameras-restored.png"));
+    if (HasFatalFailure()) return;
+    const QString& app = system.app;
+    const QString& watchdogLog = system.watchdogLog;
+    const pid_t daemon = system.daemon;
+    const std::vector<pid_t>& demoProcesses = system.demoProcesses;
     Screen screen;
-    const bool shown = waitUntil(
-        [&] {
-            screen = grabScreen();
-            return showsTheFirstCells(screen);
-        },
-        kWaitMs);
-    std::printf("cameras shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
-    EXPECT_EQ(screen.shot.size(), QSize(1600, 900));
-    screen.shot.save(helpertest::screenshotPath(QStringLiteral("system-cameras-restored.png")));
-    ASSERT_TRUE(shown) << screen.stills.size() << " stills; " << helpertest::readFile(app + "/log/ostrellog").constData();
 
     // A crash with no automatic login left: only the watchdog's token brings
     // the window back.
@@ -258,15 +296,53 @@ TEST(SystemChild, DISABLED_Run) {
     EXPECT_TRUE(helpertest::readFile(watchdogLog).contains("skip login confirmed"))
         << helpertest::readFile(watchdogLog).constData();
 
-    for (pid_t pid : clientsOf(app)) kill(pid, SIGTERM);
+    // SIGTERM to the watchdog: it asks the client to end, which closes in
+    // order and ends with 0 before the watchdog's grace runs out (nothing is
+    // killed); the watchdog ends with it, and the demo tool with the watchdog.
+    const std::vector<pid_t> last = clientsOf(app);
+    ASSERT_EQ(last.size(), 1u);
+    ASSERT_EQ(kill(daemon, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << status << "\n" << helpertest::readFile(watchdogLog).constData();
+    const QByteArray trayLines = helpertest::readFile(watchdogLog);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << trayLines.constData();
+    EXPECT_TRUE(trayLines.contains(QStringLiteral("(tray) signal %1 ends the client %2").arg(SIGTERM).arg(last.front()).toUtf8()))
+        << trayLines.constData();
+    EXPECT_TRUE(trayLines.contains("(tray) client ended normally with 0 on stop signal, exit")) << trayLines.constData();
+    EXPECT_FALSE(trayLines.contains("ms, killed")) << trayLines.constData();
+    EXPECT_TRUE(demotest::processGone(last.front()));
     for (pid_t pid : demoProcesses) {
         EXPECT_TRUE(waitUntil([&] { return demotest::processGone(pid); }, kWaitMs)) << pid;
     }
     EXPECT_TRUE(waitUntil([&] { return processesBelow(app).empty(); }, kWaitMs));
+}
+
+
+// The watchdog killed: nothing would supervise the client any more, so it
+// ends by itself in order, and the demo tool goes with the watchdog.
+TEST(SystemChild, DISABLED_WatchdogKilled) {
+    if (!helpertest::isChild(kChild)) GTEST_SKIP() << "runs as a child only";
+    helpertest::ensureApp();
+    RunningSystem system;
+    system.start();
+    if (HasFatalFailure()) return;
+    system.waitForTheCells(QStringLiteral("system-before-watchdog-killed.png"));
+    if (HasFatalFailure()) return;
+    const std::vector<pid_t> clients = clientsOf(system.app);
+    ASSERT_EQ(clients.size(), 1u);
+
+    ASSERT_EQ(kill(system.daemon, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(system.daemon, &status, 0), system.daemon);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(waitUntil([&] { return demotest::processGone(clients.front()); }, kWaitMs));
+    const QByteArray clientLog = helpertest::readFile(system.app + "/log/ostrellog");
+    EXPECT_TRUE(clientLog.contains("(frmostrel) watchdog gone, the client ends")) << clientLog.constData();
+    EXPECT_TRUE(clientLog.contains("ostrel exited ...")) << clientLog.constData();
+    for (pid_t pid : system.demoProcesses) {
+        EXPECT_TRUE(waitUntil([&] { return demotest::processGone(pid); }, kWaitMs)) << pid;
+    }
+    EXPECT_TRUE(waitUntil([&] { return processesBelow(system.app).empty(); }, kWaitMs));
 }
 
 }  // namespace

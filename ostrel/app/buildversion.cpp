@@ -1,0 +1,6 @@
+#include "buildversion.h"
+
+QString buildVersion()
+{
+    return QStringLiteral(OSTREL_BUILD_VERSION);
+}
