@@ -22,7 +22,8 @@ if [ "${1:-}" = --build ]; then
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DOSTREL_FUZZ=ON -DOSTREL_BUILD_TESTS=ON -DOSTREL_BUILD_BENCH=OFF
   mapfile -t targets < <(ls "$tree/fuzz-corpora")
-  cmake --build "$tree" -j "${OSTREL_JOBS:-$(nproc)}" --target "${targets[@]}"
+  # Ninja goes on past a target that fails, so one run shows every failure.
+  cmake --build "$tree" -j "${OSTREL_JOBS:-$(nproc)}" --target "${targets[@]}" -- -k 0
   echo "fuzz: built ${#targets[@]} targets in $tree"
   exit 0
 fi

@@ -24,6 +24,12 @@ public:
         return out;
     }
 
+    // Whether a line captured so far (and not yet taken) has `part`.
+    static bool seen(const std::string& part) {
+        std::lock_guard<std::mutex> guard(mutex());
+        return contains(lines(), part);
+    }
+
     static bool containsAll(const std::vector<LogLine>& lines, const std::vector<std::string>& parts) {
         for (const auto& p : parts)
             if (!contains(lines, p)) return false;

@@ -4,9 +4,11 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,6 +63,11 @@ public:
         };
         cv_.wait_for(l, limit, [&] { return mine().size() >= n; });
         return mine();
+    }
+    size_t count(uint64_t usrdata) {
+        std::lock_guard<std::mutex> g(m_);
+        return static_cast<size_t>(
+            std::count_if(got_.begin(), got_.end(), [&](const Media& m) { return m.usrdata == usrdata; }));
     }
 
 private:
@@ -125,6 +132,23 @@ Pair connectPair(uint64_t serviceData, uint64_t clientData) {
 
 std::string header64(char fill) { return std::string(64, fill); }
 
+// Sends a media frame until `n` messages for `usrdata` have arrived. On a
+// loaded machine a connection's congestion check may refuse the frame (a
+// chunk, such as the handshake, queued longer than 3 s) and says so in the
+// log; the frame is then sent again instead of being waited for.
+bool deliver(MediaRecorder& r, uint64_t usrdata, size_t n, const std::function<int()>& send) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (r.count(usrdata) < n && std::chrono::steady_clock::now() < deadline) {
+        LogCapture::take();
+        if (send() != 0) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ostrel::testsupport::waitUntil(
+            [&] { return r.count(usrdata) >= n || LogCapture::seen("ws_buffer_indata err ret = -2"); }, left);
+    }
+    return r.count(usrdata) >= n;
+}
+
 }  // namespace
 
 TEST(WsStreamsService, DispatchFillsTheWebSocketTable) {
@@ -155,8 +179,9 @@ TEST(WsStreamsService, DataMessagesBothWays) {
     ASSERT_EQ(sservice_stream_senddata(p.client, 1, 0, 6, head.data(), payload.data(), 64,
                                        static_cast<uint32_t>(payload.size()), 0, 0),
               0);
-    ASSERT_EQ(sservice_stream_senddata(p.client, 2, 1, 1, "key", "frame", 3, 5, 0, 0), 0);
-    auto got = r.waitFor(0, 2);  // a service connection's own user data is 0 until bound
+    // A service connection's own user data is 0 until bound.
+    ASSERT_TRUE(deliver(r, 0, 2, [&] { return sservice_stream_senddata(p.client, 2, 1, 1, "key", "frame", 3, 5, 0, 0); }));
+    auto got = r.waitFor(0, 2, 0ms);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].service, 0x51u);
     EXPECT_EQ(got[0].channel, 1);
@@ -170,8 +195,9 @@ TEST(WsStreamsService, DataMessagesBothWays) {
     EXPECT_NE(serviceconn, p.client);
 
     // Service connection to client.
-    ASSERT_EQ(sservice_stream_senddata(serviceconn, 3, 0, 2, "video", nullptr, 5, 0, 0, 0), 0);
-    got = r.waitFor(0x61, 1);
+    ASSERT_TRUE(
+        deliver(r, 0x61, 1, [&] { return sservice_stream_senddata(serviceconn, 3, 0, 2, "video", nullptr, 5, 0, 0, 0); }));
+    got = r.waitFor(0x61, 1, 0ms);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].service, 0u);
     EXPECT_EQ(got[0].nodeid, p.client);

@@ -11,6 +11,7 @@ extern "C" {
 #include <QtGlobal>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include <easyaac/easyaac.h>
@@ -24,6 +25,12 @@ constexpr int kFlushEveryVideoPackets = 50;
 constexpr int kAacFrameSamples = 1024;
 constexpr uint64_t kMaxStep = 1000;   // ms between video packets before a gap is joined
 constexpr uint64_t kJoinedStep = 500; // what a joined gap becomes
+// The longest distance between two samples of a track the MP4 muxer holds
+// (it keeps them in 32 bits, takes a step of INT_MAX as broken and stops
+// the process on a longer one at a fragment's end).
+constexpr int64_t kMaxJumpTicks = INT_MAX - 1;
+
+int64_t addSaturated(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
 
 QString errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
@@ -206,7 +213,10 @@ int Mp4Output::createMp4(const QString& fileName) {
     bsf_ = bsf;
     videoPackets_ = 0;
     videoSinceCut_ = 0;
-    lastDts_[0] = lastDts_[1] = INT64_MIN;
+    for (int i = 0; i < 2; ++i) {
+        written_[i] = unsetLogged_[i] = false;
+        lastDts_[i] = shift_[i] = 0;
+    }
     audioFrameTicks_ = 1;
     if (audioIndex_ >= 0 && audio_.sampleRate > 0)
         audioFrameTicks_ = std::max<int64_t>(
@@ -295,20 +305,51 @@ void Mp4Output::rescaleInto(AVPacket* packet, int64_t pts) const {
     AVRational streamBase = timebase_;
     if (hasStream(packet->stream_index)) streamBase = ctx_->streams[packet->stream_index]->time_base;
     const auto rounding = static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
-    packet->pts = packet->dts = av_rescale_q_rnd(pts, timebase_, streamBase, rounding);
+    int64_t ticks = av_rescale_q_rnd(pts, timebase_, streamBase, rounding);
+    // An overflow comes back as INT64_MIN, an extreme passes as itself:
+    // neither is a place in the stream.
+    if (ticks == INT64_MIN || ticks == INT64_MAX) ticks = AV_NOPTS_VALUE;
+    packet->pts = packet->dts = ticks;
     packet->duration = 0;
     packet->pos = -1;
 }
 
 void Mp4Output::keepIncreasing(AVPacket* packet) {
     const bool video = packet->stream_index == videoIndex_;
-    int64_t& last = lastDts_[video ? 0 : 1];
+    const int slot = video ? 0 : 1;
+    const char* kind = video ? "video" : "audio";
+    int64_t& last = lastDts_[slot];
     // AAC frames are stamped by the input packet that completed them, which
     // jitters around the frame length; a frame earlier than the previous
     // one's end would make the muxer rewrite the stamps of a new fragment.
     const int64_t step = video ? 1 : audioFrameTicks_;
-    if (last != INT64_MIN && packet->dts < last + step) packet->pts = packet->dts = last + step;
-    last = packet->dts;
+    const int64_t next = written_[slot] ? addSaturated(last, step) : 0;
+    int64_t dts = packet->dts;
+    if (dts == AV_NOPTS_VALUE) {
+        if (!unsetLogged_[slot]) {
+            unsetLogged_[slot] = true;
+            MELTRA_WARNING(tag_) << QStringLiteral("%1 --> %2 stamp out of range, written as the next tick")
+                                        .arg(fileName_, QLatin1String(kind));
+        }
+        dts = next;
+    } else {
+        dts -= shift_[slot];
+        // From the file's start for a stream's first packet.
+        const int64_t from = written_[slot] ? last : 0;
+        if (dts > from && dts - from > kMaxJumpTicks) {
+            MELTRA_WARNING(tag_) << QStringLiteral("%1 --> %2 jump of %3 ticks after %4, cut to %5")
+                                        .arg(fileName_, QLatin1String(kind))
+                                        .arg(dts - from)
+                                        .arg(from)
+                                        .arg(kMaxJumpTicks);
+            shift_[slot] = addSaturated(shift_[slot], dts - from - kMaxJumpTicks);
+            dts = from + kMaxJumpTicks;
+        }
+        if (dts < next) dts = next;
+    }
+    packet->pts = packet->dts = dts;
+    last = dts;
+    written_[slot] = true;
 }
 
 void Mp4Output::logWriteError(const char* kind, int64_t pts, int code) {

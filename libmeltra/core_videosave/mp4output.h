@@ -9,7 +9,11 @@
 // gaps over 1000 ms and steps back become 500 ms steps when joining; without
 // joining forward gaps keep their distance and steps back still land 500 ms
 // after the previous packet; and the dts of each stream always increase, so
-// the muxer never refuses a packet for its stamp.
+// the muxer never refuses a packet for its stamp. A stamp a stream's time
+// base cannot hold goes on as the stream's next tick, and a forward jump
+// longer than the muxer can hold between two samples is cut to the longest
+// it can, the stream's later packets moved back with it. Each stream is cut
+// on its own: one stream's bad stamps do not move the other.
 //
 // Threads: createMp4 and the stamp calls run on the owner's thread, writing
 // and closing on the writer's thread; the writer's stop() orders the two.
@@ -75,7 +79,8 @@ public:
     // A stamp measured from `first` without gap rules (FFmpeg packets): the
     // first call of a file fixes `first`.
     int64_t stampFromFirst(int64_t t);
-    // Writes the packet's stamps in the stream's time base.
+    // Writes the packet's stamps in the stream's time base; a stamp the
+    // stream's time base cannot hold is left unset (AV_NOPTS_VALUE).
     void rescaleInto(AVPacket* packet, int64_t pts) const;
 
     // Writes one packet whose stream index and stamps are set: video as it
@@ -92,8 +97,9 @@ private:
     void writeAudio(AVPacket* packet);
     // Hands what the muxer has written so far to the file.
     void pushToFile();
-    // The packet's dts (and pts) raised above the stream's last one; for
-    // sound at least one AAC frame above it.
+    // The packet's dts (and pts) raised above the stream's last one (for
+    // sound at least one AAC frame above it), an unset one placed there, and
+    // a jump the muxer cannot hold cut short.
     void keepIncreasing(AVPacket* packet);
     void logWriteError(const char* kind, int64_t pts, int code);
     void freeFilter();
@@ -121,6 +127,11 @@ private:
     uint64_t backTotal_ = 0;  // steps back joined without join
     int64_t videoPackets_ = 0;
     int videoSinceCut_ = 0;  // video packets in the current fragment
-    int64_t lastDts_[2] = {INT64_MIN, INT64_MIN};  // video, audio; in stream time base
-    int64_t audioFrameTicks_ = 1;                  // one AAC frame in the audio stream's time base
+    // Per stream, video then audio, in the stream's time base; written on
+    // the writer's thread.
+    bool written_[2] = {false, false};  // a packet of the stream is in the file
+    int64_t lastDts_[2] = {0, 0};
+    int64_t shift_[2] = {0, 0};         // taken off every later stamp: the cut jumps
+    bool unsetLogged_[2] = {false, false};
+    int64_t audioFrameTicks_ = 1;  // one AAC frame in the audio stream's time base
 };

@@ -1,6 +1,8 @@
 // Device packets as a camera may send them, into an open device MP4 writer on
 // the fuzzer's own thread: the header check, toFFmpegAVPacket, the stamp
-// rules, the AAC encoder and the muxer. The input is a list of records: one
+// rules, the AAC encoder and the muxer. Each input gets a writer and a file
+// of its own, so a finding comes back from its input alone. The input is a
+// list of records: one
 // byte of kind, two of length (little-endian), then that many bytes:
 //   kind % 4 == 0  the bytes are a whole packet, header included, queued
 //                  and written through writeData and save;
@@ -33,24 +35,15 @@ public:
     SyncWriter() {
         setPara(WyvVideoEncPara{WyvCodecH264, 64, 48, 25, 1, 0}, WyvAudioEncPara{WyvCodecG711A, 8000, 16, 1}, 0);
         fileName = QDir::tempPath() + QStringLiteral("/meltra_savemp4packets_fuzz_%1.mp4").arg(getpid());
+        init();
     }
     ~SyncWriter() override {
         close();
         QFile::remove(fileName);
     }
-    // A fresh file now and then keeps it small.
-    void next() {
-        if (++inputs_ % 64 == 1) {
-            close();
-            init();
-        }
-    }
     void drain() {
         while (queuedPackets() > 0) save();
     }
-
-private:
-    int inputs_ = 0;
 };
 
 const std::vector<fake_media::Bytes>& stream() {
@@ -61,10 +54,9 @@ const std::vector<fake_media::Bytes>& stream() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SyncWriter writer;
     const std::vector<fake_media::Bytes>& frames = stream();
     if (frames.empty()) return 0;
-    writer.next();
+    SyncWriter writer;
     AVPacket* out = av_packet_alloc();
     meltra_test::forEachRecord(data, size, [&](uint8_t kind, const uint8_t* bytes, size_t length) {
         meltra_test::PacketPtr packet;

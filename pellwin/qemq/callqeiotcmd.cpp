@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
+#include <cmath>
 
 #include "baselib/common/format.h"
 #include "baselib/crypto/base64.h"
@@ -19,8 +20,15 @@ void text(JsonWriter& w, const char* key, const std::string& v) {
     w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
 }
 
-// The shortest text that reads back as the same float.
+// The shortest text that reads back as the same float. NaN and the
+// infinities have no JSON number: they are written as null, which every
+// JSON reader takes (the client reads the message with a general JSON
+// reader), rather than the whole command being lost.
 void floatValue(JsonWriter& w, float f) {
+    if (!std::isfinite(f)) {
+        w.Null();
+        return;
+    }
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, f);
     w.RawValue(buf, static_cast<size_t>(r.ptr - buf), rapidjson::kNumberType);

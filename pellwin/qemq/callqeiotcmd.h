@@ -12,6 +12,7 @@ namespace pellwin::qemq {
 
 // "topic", "did", "sdid", "timestamp", "cid", "pint", "pfloat", "pstr",
 // "pbs" of the first command; a key whose value is empty or zero is left out.
+// A float that is no number (NaN, an infinity) is written as null.
 std::string CallQeiotCmdJSON(const std::string& topic, const ::common::QeiotCmd& cmd);
 
 // The JSON for the session, or none with the reason: only format 4 with

@@ -3,6 +3,10 @@
 // session.
 #include <rapidjson/document.h>
 
+#include <strings.h>
+
+#include <limits>
+
 #include "baselib/common/format.h"
 #include "common/global/global.h"
 #include "common/global/ravlink_av.h"
@@ -79,6 +83,14 @@ Result<CallQeiotCmd> decodeCallQeiotCmd(const std::string& text) {
     ::common::BaseCmd one;
     if (st = pbjson::FromJson(text, head); !st) return st.error();
     if (st = pbjson::FromJson(text, one); !st) return st.error();
+    // The broker's side writes a float that is no number as null, which the
+    // decoder reads as 0; it stays no number, so the session gets null again.
+    const rapidjson::Value* floats = nullptr;
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it)
+        if (it->name.GetStringLength() == 6 && strncasecmp(it->name.GetString(), "pfloat", 6) == 0) floats = &it->value;
+    if (floats != nullptr && floats->IsArray())
+        for (rapidjson::SizeType i = 0; i < floats->Size() && static_cast<int>(i) < one.pfloat_size(); ++i)
+            if ((*floats)[i].IsNull()) one.set_pfloat(static_cast<int>(i), std::numeric_limits<float>::quiet_NaN());
     c.Cmd.set_did(head.did());
     c.Cmd.set_sdid(head.sdid());
     c.Cmd.set_timestamp(head.timestamp());

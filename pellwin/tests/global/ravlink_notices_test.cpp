@@ -139,6 +139,11 @@ TEST(PushedCommands, ReachTheUsersLastSessionOrAreLogged) {
     cb.QeiotCmdCB("u4", R"({"did":"cam9","pstr":["a"],"pfloat":[0.5]})");
     ASSERT_TRUE(s.Pair().WaitMessages(1, 20s));
     EXPECT_EQ(s.Pair().Messages()[0], R"({"body":{"did":"cam9","pfloat":[0.5],"pstr":["a"]},"method":"PushCmdCB"})");
+    // A float the broker's side could only write as null (NaN, an infinity)
+    // stays null, not 0.
+    cb.QeiotCmdCB("u4", R"({"did":"cam9","pfloat":[null,0.5,null]})");
+    ASSERT_TRUE(s.Pair().WaitMessages(2, 20s));
+    EXPECT_EQ(s.Pair().Messages()[1], R"({"body":{"did":"cam9","pfloat":[null,0.5,null]},"method":"PushCmdCB"})");
 }
 
 }  // namespace

@@ -39,8 +39,14 @@ void peer(const std::string& text) {
         if (!r.hasValue()) continue;
         if (r.value().port < 0) std::abort();
         if (!r.ok() || r.value().host.find_first_of(":[]") != std::string::npos) continue;
-        // A clean split rebuilds to the same split.
-        auto again = pellwin::rpcmultiserv::HTTPRemoteInfo(r.value().host + ":" + std::to_string(r.value().port));
+        // A clean split rebuilds to the same split. The reader takes a
+        // leading "ipv4:" and then a leading "ipv6:" off, once each, as the
+        // peer's scheme tag; so a host that is itself named "ipv4" or "ipv6"
+        // (read from "ipv6:ipv6:000") is read back as a host only behind a
+        // tag of its own.
+        const std::string& host = r.value().host;
+        const std::string tag = host == "ipv4" || host == "ipv6" ? "ipv6:" : "";
+        auto again = pellwin::rpcmultiserv::HTTPRemoteInfo(tag + host + ":" + std::to_string(r.value().port));
         if (!again.ok() || again.value().host != r.value().host || again.value().port != r.value().port) std::abort();
     }
 }
