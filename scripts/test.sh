@@ -9,6 +9,9 @@
 #                            twice the cores while one busy process per core
 #                            runs: a check that no test depends on an idle
 #                            machine
+#   --build-only / --test-only  only the build, or only the tests of a tree
+#                            built before (.ci/run overlaps one tree's build
+#                            with the other's tests)
 # OSTREL_JOBS overrides the parallelism of the build and of ctest (default:
 # every core). A test that skips itself is listed at the end; run as root,
 # where every test can run, a skip fails the run unless scripts/may-skip.txt
@@ -19,18 +22,25 @@ root=$(pwd)
 
 mode=asan
 stress=0
+build_step=1
+test_step=1
 for arg in "$@"; do
   case "$arg" in
     --tsan) mode=tsan ;;
     --plain) mode=plain ;;
     --stress) stress=1 ;;
-    *) echo "usage: $0 [--plain | --tsan | --stress]" >&2; exit 2 ;;
+    --build-only) test_step=0 ;;
+    --test-only) build_step=0 ;;
+    *) echo "usage: $0 [--plain | --tsan | --stress] [--build-only | --test-only]" >&2; exit 2 ;;
   esac
 done
+if [ "$build_step" -eq 0 ] && [ "$test_step" -eq 0 ]; then
+  echo "$0: --build-only and --test-only exclude each other" >&2; exit 2
+fi
 
 now() { date +%s; }
 t0=$(now)
-bash scripts/install-deps.sh
+if [ "$build_step" -eq 1 ]; then bash scripts/install-deps.sh; fi
 t1=$(now)
 
 # The sanitizer builds link the internal libraries as shared ones: every
@@ -57,15 +67,27 @@ if [ "$mode" != plain ]; then opt=-O1; fi
 debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG"
              -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG")
 
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "${debug_flags[@]}" \
-  -DOSTREL_SANITIZE="$sanitize" \
-  -DOSTREL_BUILD_BENCH="$bench" \
-  -DOSTREL_SHARED_INTERNALS="$shared"
+if [ "$build_step" -eq 1 ]; then
+  cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${debug_flags[@]}" \
+    -DOSTREL_SANITIZE="$sanitize" \
+    -DOSTREL_BUILD_BENCH="$bench" \
+    -DOSTREL_SHARED_INTERNALS="$shared"
+fi
 t2=$(now)
-cmake --build "$build" -j "$jobs"
+if [ "$build_step" -eq 1 ]; then cmake --build "$build" -j "$jobs"; fi
 t3=$(now)
+if [ "$test_step" -eq 0 ]; then
+  echo "timings ($mode, $build, $jobs jobs): deps $((t1 - t0)) s, configure $((t2 - t1)) s, build $((t3 - t2)) s"
+  if [ -n "${OSTREL_TIMINGS_FILE:-}" ]; then
+    echo "$mode-build $((t3 - t2))" >>"$OSTREL_TIMINGS_FILE"
+  fi
+  exit 0
+fi
+if [ ! -f "$build/CTestTestfile.cmake" ]; then
+  echo "$0: $build is not built (run without --test-only first)" >&2; exit 2
+fi
 
 # The benchmarks are compiled, never run, in the plain stage: built at low
 # priority while the suite runs, so they stay out of its critical path.
@@ -126,7 +148,13 @@ echo "timings ($mode, $build, $jobs jobs): deps $((t1 - t0)) s, configure $((t2 
      "build $((t3 - t2)) s, test $((t4 - t3)) s, total $((t4 - t0)) s"
 # One line for .ci/run to collect.
 if [ -n "${OSTREL_TIMINGS_FILE:-}" ]; then
-  echo "$mode build $((t3 - t2)) s, test $((t4 - t3)) s" >>"$OSTREL_TIMINGS_FILE"
+  if [ "$build_step" -eq 0 ]; then
+    # Several build steps (.ci/run's overlapped build and its catch-up): each.
+    built=$(sed -n "s/^$mode-build //p" "$OSTREL_TIMINGS_FILE" | paste -sd+)
+    echo "$mode build ${built:-?} s, test $((t4 - t3)) s" >>"$OSTREL_TIMINGS_FILE"
+  else
+    echo "$mode build $((t3 - t2)) s, test $((t4 - t3)) s" >>"$OSTREL_TIMINGS_FILE"
+  fi
   echo "$mode-skipped $skip_count${skipped:+: $(echo $skipped)}" >>"$OSTREL_TIMINGS_FILE"
   # The failed tests' names, so the end of a long log still says which.
   failed="$build/Testing/Temporary/LastTestsFailed.log"
