@@ -47,6 +47,11 @@ WatchdogLink::WatchdogLink(QWidget *window, const QString &serverName, std::func
     link->connectToServer(serverName, QIODevice::ReadWrite);
 }
 
+WatchdogLink::~WatchdogLink()
+{
+    disconnect(link.data(), nullptr, this, nullptr);
+}
+
 void WatchdogLink::onReadyRead()
 {
     const QList<WatchdogToken> tokens = splitWatchdogRead(link->readAll());

@@ -27,6 +27,8 @@ public:
 
     // Parented to `window`; connects to `serverName` at once.
     WatchdogLink(QWidget *window, const QString &serverName, std::function<void()> onLost = {});
+    // The connection going with the window is no loss to announce.
+    ~WatchdogLink() override;
 
     QSharedPointer<QLocalSocket> socket() const { return link; }
 
