@@ -54,7 +54,19 @@ std::string Connection::LogPreShort() const { return Sprintf("U-%s", RemoteAddr(
 
 bool Connection::Deliver(Bytes datagram) {
     if (IsClose()) return true;
-    return recvChan_.TrySend(recvItem{std::move(datagram), false});
+    if (!recvChan_.TrySend(recvItem{std::move(datagram), false})) return false;
+    std::function<void()> cb;
+    {
+        std::lock_guard<std::mutex> f(fieldsMu_);
+        cb = datagramcb_;
+    }
+    if (cb) cb();
+    return true;
+}
+
+void Connection::SetDatagramCB(std::function<void()> cb) {
+    std::lock_guard<std::mutex> f(fieldsMu_);
+    datagramcb_ = std::move(cb);
 }
 
 void Connection::WakeReader() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,8 +101,12 @@ public:
     const UDPSocketPtr& Socket() const { return socket_; }
 
     // The server's read task: queues a private copy of a datagram; false
-    // when the queue is full. A closed connection drops it quietly.
+    // when the queue is full. A closed connection drops it quietly. A
+    // datagram queued calls the datagram callback, on the read task.
     bool Deliver(Bytes datagram);
+    // What a server that reads this connection without a task of its own
+    // is told when a datagram has been queued; it must not block.
+    void SetDatagramCB(std::function<void()> cb);
     // Datagrams queued and not yet read.
     size_t Queued() const { return recvChan_.Len(); }
     // Virtual connection: the Read that reaches this point of the queue
@@ -121,9 +126,10 @@ private:
     const std::shared_ptr<SendQueue> sendChan_;
     const std::shared_ptr<CloseQueue> closeChan_;
     qetcp::ConnBook book_;
-    mutable std::mutex fieldsMu_;  // closecb_
+    mutable std::mutex fieldsMu_;  // closecb_, datagramcb_
     std::atomic<uint32_t> state_{qetcp::kStateOpen};
     CloseCallback closecb_;
+    std::function<void()> datagramcb_;
     bool callclosecb_ = false;
     const int64_t readTimeoutSec_;
     std::atomic<int32_t> readRawPacket_{0};
