@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 #include "qerpc/packets/readers.h"
 #include "qerpc/stacktext.h"
 
@@ -322,7 +323,10 @@ Status RPCUDPServer::handlePacket(packets::QEPacket& pkt, const RPCConnPtr& conn
     } else {
         st = ServerHandlers::handlePacket(pkt, conn);
     }
-    if (!st) logs::DefaultLog()->Errorf("%s, handlePacket, error: %s.", conn->RemoteAddr(), st.error());
+    if (!st) {
+        logs::DefaultLog()->Errorf("%s, handlePacket, error: %s.", conn->RemoteAddr(),
+                                  lowutil::LogValue(st.error().text()));
+    }
     return st;
 }
 
