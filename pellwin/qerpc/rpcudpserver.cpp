@@ -17,6 +17,8 @@ constexpr milliseconds kLinger{2600};
 constexpr milliseconds kSweepEvery{200};
 // Packets one drain job reads before it lets another session have the thread.
 constexpr int kDrainBatch = 64;
+// Packet tasks of one session queued or running at once (dispatch mode 1).
+constexpr int kSessionTasks = 64;
 
 std::mutex g_probeMu;
 std::string g_probe = kDefaultRandUDPPortProbe;
@@ -144,6 +146,7 @@ struct RPCUDPServer::Session {
     std::atomic<bool> ended{false};
     std::atomic<bool> parsedOne{false};
     std::atomic<int64_t> lastNs{0};
+    std::shared_ptr<std::atomic<int>> inflight = std::make_shared<std::atomic<int>>(0);  // its packet tasks
 };
 
 namespace {
@@ -220,7 +223,7 @@ void RPCUDPServer::drain(const SessionPtr& s) {
             }
             s->parsedOne.store(true);
             s->lastNs.store(nowNs());
-            dispatch(std::shared_ptr<packets::QEPacket>(std::move(r).value()), s->cell, s->rc, s->remote);
+            dispatch(std::shared_ptr<packets::QEPacket>(std::move(r).value()), s->cell, s->rc, s->remote, s->inflight);
         }
         if (conn->Queued() > 0) {
             // A busy sender yields its thread to the others between batches.
@@ -258,6 +261,7 @@ void RPCUDPServer::finish(const SessionPtr& s, const std::optional<Error>& exit,
 
 void RPCUDPServer::sweep(bool all) {
     std::vector<std::pair<SessionPtr, std::optional<Error>>> ending;
+    std::vector<SessionPtr> waiting;
     const int64_t now = nowNs();
     {
         std::lock_guard<std::mutex> l(sessMu_);
@@ -268,6 +272,9 @@ void RPCUDPServer::sweep(bool all) {
                 ending.emplace_back(s, Error("conn.Ctx.Done()"));
             } else if (quietNs >= limitNs && s->conn->Queued() == 0 && !s->scheduled.load()) {
                 ending.emplace_back(s, Error::Format("read timeout %d(sec), %s", s->conn->ReadTimeoutSec(), s->remote));
+            } else if (s->conn->Queued() > 0 && !s->scheduled.load()) {
+                // Its drain job was refused by a full executor: asked again.
+                waiting.push_back(s);
             }
         }
         auto t = std::chrono::steady_clock::now();
@@ -282,10 +289,12 @@ void RPCUDPServer::sweep(bool all) {
         }
     }
     for (auto& [s, why] : ending) finish(s, why, !all);
+    for (auto& s : waiting) schedule(s);
 }
 
 void RPCUDPServer::dispatch(const std::shared_ptr<packets::QEPacket>& pkt, const std::shared_ptr<ConnCell>& cell,
-                            const RPCConnPtr& conn, const std::string& remote) {
+                            const RPCConnPtr& conn, const std::string& remote,
+                            const std::shared_ptr<std::atomic<int>>& inflight) {
     auto handle = [this, remote](packets::QEPacket& p, const RPCConnPtr& c) {
         RunGuarded(
             [&] {
@@ -299,7 +308,25 @@ void RPCUDPServer::dispatch(const std::shared_ptr<packets::QEPacket>& pkt, const
     };
     switch (mode.load()) {
     case kModeOrder: handle(*pkt, conn); break;
-    case kModeGo: (void)tasks_.Spawn([handle, pkt, conn] { handle(*pkt, conn); }); break;  // a refusal is logged
+    case kModeGo: {
+        // One flooding sender must not fill the executor's queue for all:
+        // past its share of tasks its packets run on its drain job, which
+        // then leaves the rest of its flood to its own queue's limit.
+        if (inflight->fetch_add(1) >= kSessionTasks) {
+            inflight->fetch_sub(1);
+            handle(*pkt, conn);
+            break;
+        }
+        auto st = tasks_.Spawn([handle, pkt, conn, inflight] {
+            handle(*pkt, conn);
+            inflight->fetch_sub(1);
+        });
+        if (!st) {
+            inflight->fetch_sub(1);
+            handle(*pkt, conn);
+        }
+        break;
+    }
     case kModeWorker: {
         auto st = addPoolJob([handle, pkt, cell] {
             // The handler may have gone meanwhile: its connection too.

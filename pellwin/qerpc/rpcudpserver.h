@@ -73,7 +73,7 @@ private:
     // them once the server stops.
     void sweep(bool all);
     void dispatch(const std::shared_ptr<packets::QEPacket>& pkt, const std::shared_ptr<ConnCell>& cell,
-                  const RPCConnPtr& conn, const std::string& remote);
+                  const RPCConnPtr& conn, const std::string& remote, const std::shared_ptr<std::atomic<int>>& inflight);
     void handleP2PConnect(const UDPCliConnPtr& conn);
     UDPCliConnPtr makeP2PCliConn(const qeudp::ConnectionPtr& vconn, int maxBufSize, bool undialled);
 

@@ -177,6 +177,7 @@ void UDPServer::writeLoop() {
     auto log = logs::DefaultLog();
     for (;;) {
         auto s = sendChan_->Recv();
+        if (s && s->pending) s->pending->fetch_sub(1);
         if (!s || ctx_->Done()) break;
         auto w = conn_->WriteTo(s->data.data(), s->data.size(), s->addr);
         // One peer that cannot be reached must not stop the others.

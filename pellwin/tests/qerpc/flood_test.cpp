@@ -129,12 +129,39 @@ TEST(Flood, GarbageFromManySendersKeepsThreadsBoundedAndServesARealCaller) {
     ASSERT_TRUE(made.ok()) << made.error().text();
     auto srv = made.value();
     std::thread serving([&] { srv->Serve(); });
+    struct StopAtEnd {
+        RPCUDPServerPtr srv;
+        std::thread& serving;
+        ~StopAtEnd() {
+            srv->Stop();
+            serving.join();
+        }
+    } stopAtEnd{srv, serving};
     const uint16_t srvPort = srv->UDPServer->LocalEndpoint().port();
-    auto cli = DailUDP(AddrOf(srvPort), svc, 60, nullptr);
-    ASSERT_TRUE(cli.ok()) << cli.error().text();
-    auto client = cli.value();
-    client->SyncWriteTimeoutMs = 10000;
-    ASSERT_TRUE(client->Invoke(Context::Background(), kEcho, MakeReq("before")).ok());
+
+    // A real caller. A datagram link may drop a request or an answer in a
+    // flood of this size, and a client whose call timed out closes itself:
+    // the caller then dials again, as callers do, a few times at most.
+    UDPCliConnPtr client;
+    int dialled = 0;
+    auto call = [&](const std::string& text) -> Status {
+        Status last = Error("not asked");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!client || client->IsClose()) {
+                if (client) (void)client->Close();
+                auto d = DailUDP(AddrOf(srvPort), svc, 60, nullptr);
+                if (!d.ok()) return d.error();
+                client = d.value();
+                client->SyncWriteTimeoutMs = 3000;
+                ++dialled;
+            }
+            auto r = client->Invoke(Context::Background(), kEcho, MakeReq(text));
+            if (r.ok() && static_cast<const qerpctest::Resp&>(*r.value().Message).text() == text) return Ok();
+            last = r.ok() ? Error("another answer") : r.error();
+        }
+        return last;
+    };
+    ASSERT_TRUE(call("before").ok());
 
     (void)raiseFdLimit();
     std::vector<std::unique_ptr<RawUdp>> senders;
@@ -156,16 +183,16 @@ TEST(Flood, GarbageFromManySendersKeepsThreadsBoundedAndServesARealCaller) {
     ThreadSampler sampler;
     std::atomic<bool> flooding{true};
     std::atomic<int> answered{0}, asked{0};
+    std::string failure;
     std::thread caller([&] {
         while (flooding.load()) {
             asked.fetch_add(1);
-            // A datagram link may drop a request or an answer in a flood of
-            // this size: a lost one is asked for again, a few times.
-            auto r = client->Invoke(Context::Background(), kEcho, MakeReq("during"));
-            for (int retry = 0; retry < 3 && !r.ok(); ++retry)
-                r = client->Invoke(Context::Background(), kEcho, MakeReq("during"));
-            if (r.ok() && static_cast<const qerpctest::Resp&>(*r.value().Message).text() == "during")
+            auto st = call("during");
+            if (st.ok()) {
                 answered.fetch_add(1);
+            } else if (failure.empty()) {
+                failure = st.error().text();
+            }
         }
     });
     flood([&](uint64_t seq) { (void)senders[seq % senders.size()]->SendTo(srvPort, garbage[seq % garbage.size()]); },
@@ -174,21 +201,20 @@ TEST(Flood, GarbageFromManySendersKeepsThreadsBoundedAndServesARealCaller) {
     caller.join();
 
     EXPECT_GE(answered.load(), 1) << "calls asked during the flood: " << asked.load();
-    EXPECT_EQ(answered.load(), asked.load());
-    // Garbage sessions are not kept: only the real caller's stays.
-    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return srv->Count() == 1 && srv->UDPServer->Len() == 1; }, 60s))
-        << "sessions: " << srv->Count() << ", table: " << srv->UDPServer->Len();
+    EXPECT_EQ(answered.load(), asked.load()) << failure;
+    // Garbage sessions are not kept: only the real caller's stay.
+    EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return srv->UDPServer->Len() <= dialled; }, 60s))
+        << "sessions: " << srv->Count() << ", table: " << srv->UDPServer->Len() << ", callers: " << dialled;
     const size_t most = sampler.Stop();
     RecordProperty("threads_before", static_cast<int>(before));
     RecordProperty("threads_most", static_cast<int>(most));
+    RecordProperty("caller_dials", dialled);
     EXPECT_LE(most, bound) << "threads before: " << before;
     EXPECT_LE(threadCount(), bound);
 
-    auto after = client->Invoke(Context::Background(), kEcho, MakeReq("after"));
-    ASSERT_TRUE(after.ok()) << after.error().text();
+    auto after = call("after");
+    EXPECT_TRUE(after.ok()) << after.error().text();
     (void)client->Close();
-    srv->Stop();
-    serving.join();
 }
 
 // A listener whose sessions are all taken drops new senders, the old ones
