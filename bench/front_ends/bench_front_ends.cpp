@@ -237,22 +237,29 @@ BENCHMARK(BM_CommandPattern)
     ->UseRealTime();
 
 // The test command through the runner: connections each send a request and
-// wait for its answer.
+// wait for its answer; idle: that many silent sockets held open beside them.
 void BM_RunnerQerpc(benchmark::State& state) {
     const int conns = static_cast<int>(state.range(0));
     const bool profiled = state.range(1) != 0;
+    const int idle = static_cast<int>(state.range(2));
     auto ctl = std::make_shared<testsupport::EchoController>();
+    const Bytes payload = ToBytes(testsupport::MakeReq(std::string(100, 'x'), 1).SerializeAsString());
     ostrel::bench::QerpcRun run;
     const bool started = run.Start(
         state, conns,
         [ctl](qerpc::Service& s) { s.RegisterService(testsupport::EchoDesc(kTestCmd, "BenchEcho"), ctl); },
-        profiled ? qerpc::NewRpcProf(100, 100) : nullptr);
+        profiled ? qerpc::NewRpcProf(100, 100) : nullptr, idle, kTestCmd, payload);
     if (!started) return;
-    run.Measure(state, kTestCmd, ToBytes(testsupport::MakeReq(std::string(100, 'x'), 1).SerializeAsString()), 2000);
+    run.Measure(state, kTestCmd, payload, 2000);
 }
 BENCHMARK(BM_RunnerQerpc)
-    ->ArgsProduct({{1, 16, 64}, {0, 1}})
-    ->ArgNames({"conns", "prof"})
+    ->ArgsProduct({{1, 16, 64}, {0, 1}, {0}})
+    ->ArgNames({"conns", "prof", "idle"})
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_RunnerQerpc)
+    ->ArgsProduct({{1, 16, 64}, {0}, {1000}})
+    ->ArgNames({"conns", "prof", "idle"})
     ->Iterations(3)
     ->UseRealTime();
 

@@ -5,6 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -23,10 +27,37 @@ namespace ostrel::bench {
 struct QerpcRun {
     std::unique_ptr<pellwin::rpcmultiserv::MultiServ> ms;
     std::vector<std::unique_ptr<qerpc_peer::PeerClient>> clients;
+    std::vector<int> idle;  // silent sockets held open beside the clients
+
+    ~QerpcRun() {
+        for (int fd : idle) ::close(fd);
+    }
+
+    // Opens `n` sockets to the runner that send nothing; false, with the
+    // benchmark skipped, when one could not connect.
+    bool HoldIdle(benchmark::State& state, uint16_t port, int n) {
+        for (int i = 0; i < n; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(port);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                if (fd >= 0) ::close(fd);
+                state.SkipWithError("idle socket: connect failed");
+                return false;
+            }
+            idle.push_back(fd);
+        }
+        return true;
+    }
 
     // False, with the benchmark skipped, when the runner or a client failed.
+    // With `idleConns`, each client first makes one call (a caller, which
+    // the listener's budget keeps), then that many silent sockets open.
     bool Start(benchmark::State& state, int conns, std::function<void(pellwin::qerpc::Service&)> registrar,
-               std::shared_ptr<pellwin::qerpc::RpcProf> prof = nullptr) {
+               std::shared_ptr<pellwin::qerpc::RpcProf> prof = nullptr, int idleConns = 0,
+               uint64_t warmCmd = 0, const pellwin::Bytes& warmPayload = {}) {
         const uint16_t port = pellwin::testsupport::FreePort();
         pellwin::svc::LisConf lis;
         lis.Uri = "tcp://127.0.0.1:" + std::to_string(port);
@@ -47,7 +78,15 @@ struct QerpcRun {
                 return false;
             }
         }
-        return true;
+        if (idleConns == 0) return true;
+        for (auto& c : clients) {
+            c->SendCmd({warmCmd, 1, warmPayload}, QerpcRunKey());
+            if (c->ReadFrame(std::chrono::seconds(5)).empty()) {
+                state.SkipWithError("no answer to the first call");
+                return false;
+            }
+        }
+        return HoldIdle(state, port, idleConns);
     }
 
     // Each iteration: `calls` requests of `cmdId` spread over the clients,

@@ -1,6 +1,7 @@
 #include "qerpc/rpcloopserver.h"
 
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 #include "qerpc/packets/readers.h"
 #include "qerpc/stacktext.h"
 
@@ -256,7 +257,10 @@ Status RPCLoopServer::handlePacket(packets::QEPacket& pkt, const RPCConnPtr& con
     } else {
         st = ServerHandlers::handlePacket(pkt, conn);
     }
-    if (!st) logs::DefaultLog()->Debugf("%s, handlePacket, error: %s.", conn->RemoteAddr(), st.error());
+    if (!st) {
+        logs::DefaultLog()->Debugf("%s, handlePacket, error: %s.", conn->RemoteAddr(),
+                                  lowutil::LogValue(st.error().text()));
+    }
     return st;
 }
 

@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include "baselib/common/clock.h"
+#include "lowutil/boundedtext.h"
 #include "qerpc/secretblank.h"
 
 namespace pellwin::qerpc {
@@ -106,7 +107,9 @@ void RpcProf::HandleErrorCallBack(uint64_t code, const std::string& method, cons
     c.Code = code;
     c.Method = method;
     c.RPCType = rpcType;
-    if (err) c.ErrorMsg = err->text();
+    // Kept for the health pages: a handler's text that echoes a caller's
+    // long value is kept bounded.
+    if (err) c.ErrorMsg = lowutil::LogValue(err->text());
     // The health pages show requests: kept only with their secrets blanked.
     if (request) c.InArg = BlankedCopy(*request);
     c.UTCSec = common::GetTimeSec();

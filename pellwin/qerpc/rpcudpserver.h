@@ -1,11 +1,17 @@
 // RPCUDPServer: the qerpc server for datagram listeners. The UDP transport
-// turns every new peer address into a virtual connection; one task per
-// connection reads packet after packet and dispatches them with the
-// servers' shared callbacks, default handlers and dispatch modes. The same
-// server can instead run the P2P accept loop (ServeP2P).
+// turns every new peer address into a virtual connection (a session). No
+// session holds a thread: a datagram queued on one schedules a short job on
+// the shared executor that reads what is queued and dispatches it with the
+// servers' shared callbacks, default handlers and dispatch modes; the accept
+// loop also ends sessions that went quiet. The same server can instead run
+// the P2P accept loop (ServeP2P), whose peers each hold a task.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,7 +49,8 @@ public:
     // loop running.
     Result<UDPCliConnPtr> GetP2PConn(const std::string& remote, int maxBufSize);
 
-    // Connections whose handler runs, including their 2.6 s linger.
+    // Sessions open, and those that ended cleanly during their 2.6 s linger;
+    // a session whose first datagram does not parse is not kept at all.
     int32_t Count() const { return count.load(); }
     const std::string& ListenIP() const { return listenIP; }
     int32_t ListenPort() const { return listenPort; }
@@ -56,9 +63,17 @@ public:
 
 private:
     struct ConnCell;
+    struct Session;
+    using SessionPtr = std::shared_ptr<Session>;
     void handleConnect(const qeudp::ConnectionPtr& conn);
+    void schedule(const SessionPtr& s);
+    void drain(const SessionPtr& s);
+    void finish(const SessionPtr& s, const std::optional<Error>& exit, bool linger);
+    // Ends quiet and closed sessions and lingers that are over; all of
+    // them once the server stops.
+    void sweep(bool all);
     void dispatch(const std::shared_ptr<packets::QEPacket>& pkt, const std::shared_ptr<ConnCell>& cell,
-                  const RPCConnPtr& conn, const std::string& remote);
+                  const RPCConnPtr& conn, const std::string& remote, const std::shared_ptr<std::atomic<int>>& inflight);
     void handleP2PConnect(const UDPCliConnPtr& conn);
     UDPCliConnPtr makeP2PCliConn(const qeudp::ConnectionPtr& vconn, int maxBufSize, bool undialled);
 
@@ -67,6 +82,9 @@ private:
     const int32_t listenPort;
     const int64_t readTimeout;
     std::atomic<int32_t> count{0};
+    std::mutex sessMu_;
+    std::set<SessionPtr> sessions_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, SessionPtr>> lingering_;
 };
 
 using RPCUDPServerPtr = std::shared_ptr<RPCUDPServer>;

@@ -2,6 +2,7 @@
 
 #include "baselib/common/clock.h"
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 #include "qerpc/stacktext.h"
 
 namespace pellwin::qerpc {
@@ -131,8 +132,9 @@ Status ServerHandlers::defcmdcb(packets::CmdPacket& pkt, const RPCConnPtr& conn)
         }
     }
     if (call.err)
+        // A handler's text may carry what the caller sent: logged bounded.
         return Error::Format("%s, CmdId: %d, Name: %s, RPCType: %d, call Handler error: %s", conn->RemoteAddr(),
-                             pkt.CmdID, pkt.CmdName, pkt.RPCType, *call.err);
+                             pkt.CmdID, pkt.CmdName, pkt.RPCType, lowutil::LogValue(call.err->text()));
     return Ok();
 }
 

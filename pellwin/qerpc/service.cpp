@@ -1,6 +1,7 @@
 #include "qerpc/service.h"
 
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 #include "pbjson/wire.h"
 
 namespace pellwin::qerpc {
@@ -73,8 +74,9 @@ Result<MessagePtr> DispatchCmd(const Service& svc, const RPCConnPtr& conn, packe
     HandlerCall call = CallHandler(svc, conn, pkt, dispatch);
     if (!call.registered) return *call.err;
     if (call.err) {
+        // A handler's text may carry what the caller sent: logged bounded.
         Error wrapped = Error::Format("%s, CmdId: %d, Name: %s, call Handler error: %s", conn->RemoteAddr(), pkt.CmdID,
-                                      pkt.CmdName, *call.err);
+                                      pkt.CmdName, lowutil::LogValue(call.err->text()));
         if (call.msg) return Result<MessagePtr>(call.msg, std::move(wrapped));
         return wrapped;
     }

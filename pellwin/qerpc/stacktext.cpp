@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 
 namespace pellwin::qerpc {
 
@@ -16,7 +17,7 @@ std::string StackText() {
 
 void LogRecover(const std::string& name, const std::string& what) {
     auto log = logs::DefaultLog();
-    log->Warnf("%s, tigger recover, error: %s.", name, what);
+    log->Warnf("%s, tigger recover, error: %s.", name, lowutil::LogValue(what));
     log->Warnf("panic, Stack:\n%s", StackText());
 }
 

@@ -1,5 +1,7 @@
 #include "qerpc/taskgroup.h"
 
+#include <chrono>
+
 #include "logs/qelog.h"
 
 namespace pellwin::qerpc {
@@ -7,6 +9,28 @@ namespace {
 
 // The group whose task runs on this thread, if any.
 thread_local const void* t_group = nullptr;
+
+// A full executor refuses work in bursts: one line per interval, with the
+// number refused since the last.
+constexpr std::chrono::seconds kRefusedLogEvery{10};
+std::mutex g_refusedMu;
+std::chrono::steady_clock::time_point g_refusedLogged{};
+uint64_t g_refused = 0;
+
+void noteRefused(const Error& why) {
+    uint64_t n = 0;
+    {
+        std::lock_guard<std::mutex> l(g_refusedMu);
+        ++g_refused;
+        auto now = std::chrono::steady_clock::now();
+        if (g_refusedLogged != std::chrono::steady_clock::time_point{} && now - g_refusedLogged < kRefusedLogEvery)
+            return;
+        g_refusedLogged = now;
+        n = g_refused;
+        g_refused = 0;
+    }
+    logs::DefaultLog()->Errorf("task refused, %s (%d refused).", why, static_cast<int64_t>(n));
+}
 
 }  // namespace
 
@@ -34,7 +58,7 @@ Status TaskGroup::start(std::function<void()> fn, bool loop) {
             std::lock_guard<std::mutex> l(st_->mu);
             if (--st_->running <= 1) st_->idle.notify_all();
         }
-        logs::DefaultLog()->Errorf("task refused, %s.", posted.error());
+        noteRefused(posted.error());
     }
     return posted;
 }

@@ -2,11 +2,14 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
+
 #include "common/global/conf.h"
 #include "logs/qelog.h"
 #include "micro/rpcmultiserv/confhttp.h"
 #include "micro/rpcmultiserv/grpcserv.h"
 #include "micro/rpcmultiserv/loopback.h"
+#include "qerpc/listenerlimits.h"
 #include "qerpc/servertls.h"
 #include "qorvpprof/reportservice.h"
 #include "qorvpprof/tasks.h"
@@ -257,8 +260,11 @@ Status MultiServ::loopServer(const svc::LisConf& lis, const std::string& url, bo
 
 Status MultiServ::udpServer(const svc::LisConf& lis, const std::string& host, int port, bool multicast) {
     auto cfg = rpcConfig(qerpcUDPCloseCB);
-    auto made = multicast ? qerpc::NewRPCMulticastServer(host, port, qerpcMaxSession, cfg)
-                          : qerpc::NewRPCUDPServer(host, port, qerpcMaxSession, cfg);
+    // Every sender address is a session: the setting bounds what a flood of
+    // senders can make the listener keep.
+    const int32_t sessions = std::min(qerpcMaxSession, qerpc::UDPMaxSessions());
+    auto made = multicast ? qerpc::NewRPCMulticastServer(host, port, sessions, cfg)
+                          : qerpc::NewRPCUDPServer(host, port, sessions, cfg);
     if (!made)
         return Error::Format(multicast ? "qerpc.NewRPCMulticastServer(), error: %s" : "qerpc.NewRPCUDPServer(), error: %s",
                              made.error());

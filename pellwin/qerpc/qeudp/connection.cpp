@@ -54,7 +54,19 @@ std::string Connection::LogPreShort() const { return Sprintf("U-%s", RemoteAddr(
 
 bool Connection::Deliver(Bytes datagram) {
     if (IsClose()) return true;
-    return recvChan_.TrySend(recvItem{std::move(datagram), false});
+    if (!recvChan_.TrySend(recvItem{std::move(datagram), false})) return false;
+    std::function<void()> cb;
+    {
+        std::lock_guard<std::mutex> f(fieldsMu_);
+        cb = datagramcb_;
+    }
+    if (cb) cb();
+    return true;
+}
+
+void Connection::SetDatagramCB(std::function<void()> cb) {
+    std::lock_guard<std::mutex> f(fieldsMu_);
+    datagramcb_ = std::move(cb);
 }
 
 void Connection::WakeReader() {
@@ -99,8 +111,17 @@ Result<size_t> Connection::Write(const uint8_t* buf, size_t n) {
     if (remote_) {
         // The write task sends it later and keeps its errors; a stopped
         // server's queue is closed, so nobody waits on it for ever.
-        if (!sendChan_->Send(sendPkg{Bytes(buf, buf + n), *remote_}))
+        if (pendingSends_->fetch_add(1) >= kSendShare) {
+            // Lost like a datagram the network drops: the writer is not
+            // held, and the peer asks again if it cares.
+            pendingSends_->fetch_sub(1);
+            sendsDropped_.fetch_add(1);
+            return n;
+        }
+        if (!sendChan_->Send(sendPkg{Bytes(buf, buf + n), *remote_, pendingSends_})) {
+            pendingSends_->fetch_sub(1);
             return Error::Format("write udp %s->%s: use of closed network connection", LocalAddr(), RemoteAddr());
+        }
         r = n;
     } else {
         std::lock_guard<std::mutex> hold(lock_);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,11 +30,18 @@ constexpr size_t kRecvQueueSize = 2048;
 
 class Connection;
 
-// An entry of a server's send queue: a private copy and where it goes.
+// An entry of a server's send queue: a private copy and where it goes;
+// `pending` is the sending connection's count of its entries queued.
 struct sendPkg {
     Bytes data;
     udp::endpoint addr;
+    std::shared_ptr<std::atomic<int>> pending;
 };
+
+// Datagrams one virtual connection may have in its server's send queue: a
+// peer flooded with answers it does not read loses the rest, and the
+// other peers' answers do not wait behind them.
+constexpr int kSendShare = 256;
 
 // An entry of a server's close queue: the key and the connection closed, so
 // that a key a newer connection holds stays.
@@ -100,10 +108,17 @@ public:
     const UDPSocketPtr& Socket() const { return socket_; }
 
     // The server's read task: queues a private copy of a datagram; false
-    // when the queue is full. A closed connection drops it quietly.
+    // when the queue is full. A closed connection drops it quietly. A
+    // datagram queued calls the datagram callback, on the read task.
     bool Deliver(Bytes datagram);
+    // What a server that reads this connection without a task of its own
+    // is told when a datagram has been queued; it must not block.
+    void SetDatagramCB(std::function<void()> cb);
     // Datagrams queued and not yet read.
     size_t Queued() const { return recvChan_.Len(); }
+    // Datagrams written past this connection's share of the send queue,
+    // and so not sent.
+    uint64_t SendsDropped() const { return sendsDropped_.load(); }
     // Virtual connection: the Read that reaches this point of the queue
     // returns ReadWoken() instead of waiting, so that a reader told to stop
     // leaves later datagrams unread. A client connection: nothing.
@@ -120,10 +135,13 @@ private:
     Channel<recvItem> recvChan_{kRecvQueueSize};
     const std::shared_ptr<SendQueue> sendChan_;
     const std::shared_ptr<CloseQueue> closeChan_;
+    const std::shared_ptr<std::atomic<int>> pendingSends_ = std::make_shared<std::atomic<int>>(0);
+    std::atomic<uint64_t> sendsDropped_{0};
     qetcp::ConnBook book_;
-    mutable std::mutex fieldsMu_;  // closecb_
+    mutable std::mutex fieldsMu_;  // closecb_, datagramcb_
     std::atomic<uint32_t> state_{qetcp::kStateOpen};
     CloseCallback closecb_;
+    std::function<void()> datagramcb_;
     bool callclosecb_ = false;
     const int64_t readTimeoutSec_;
     std::atomic<int32_t> readRawPacket_{0};

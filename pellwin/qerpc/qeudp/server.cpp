@@ -6,6 +6,8 @@ namespace pellwin::qeudp {
 namespace {
 
 constexpr size_t kReadBufferSize = 1500;
+// A flood of new senders against a full table logs once in this while.
+constexpr std::chrono::seconds kRefusedLogEvery{10};
 
 const ServerShape kPlainShape{4096, 4096, 4096, true, 0};
 const ServerShape kAdvShape{1024, 2048, 2048, false, 20};
@@ -80,6 +82,27 @@ Result<ConnectionPtr> UDPServer::Accept() {
     return Error::Format("ctx.Done(), exit Accept: %s(%d)", localAddr_, port_);
 }
 
+Result<ConnectionPtr> UDPServer::AcceptFor(std::chrono::milliseconds wait) {
+    if (!ctx_->Done()) {
+        ConnectionPtr c;
+        auto got = newConn_.RecvFor(wait, c);
+        if (got == RecvStatus::Timeout && !ctx_->Done()) return ConnectionPtr();
+        if (got == RecvStatus::Ok && !ctx_->Done()) return c;
+    }
+    return Error::Format("ctx.Done(), exit Accept: %s(%d)", localAddr_, port_);
+}
+
+void UDPServer::noteRefused(const std::string& key, const Error& why) {
+    ++refused_;
+    refusedTotal_.fetch_add(1);
+    auto now = std::chrono::steady_clock::now();
+    if (refusedLogged_ != std::chrono::steady_clock::time_point{} && now - refusedLogged_ < kRefusedLogEvery) return;
+    logs::DefaultLog()->Warnf("UDPServer, sessions full (%d), new senders dropped: %d, last %s, %s.",
+                              static_cast<int64_t>(conns_->Max()), static_cast<int64_t>(refused_), key, why);
+    refusedLogged_ = now;
+    refused_ = 0;
+}
+
 Status UDPServer::Close() {
     auto st = conn_->Close();
     if (!st) return st;
@@ -122,7 +145,7 @@ void UDPServer::readLoop() {
             auto c = newVirtual(from);
             auto pushed = conns_->Push(key, c);
             if (!pushed.ok()) {
-                log->Debugf("ts.conns.Push(remoteAddr.String(), c), error: %s.", pushed.error());
+                noteRefused(key, pushed.error());
                 continue;
             }
             // Queued first, so the connection Accept hands out has it.
@@ -133,10 +156,18 @@ void UDPServer::readLoop() {
         auto& c = known.value();
         // The queue takes a datagram while it has a free slot, whatever
         // its size; a full one drops it instead of holding the read task.
+        // A flood at one sender logs once in a while, with what it cost.
         if (!c->Deliver(Bytes(data, data + n))) {
-            auto queued = static_cast<int64_t>(c->Queued());
-            log->Warnf("%s, v.(*Connection).recvChan).Len is limit(%d-%d<%d), skip.", key,
-                       static_cast<int64_t>(kRecvQueueSize), queued, static_cast<int64_t>(n));
+            ++skipped_;
+            auto now = std::chrono::steady_clock::now();
+            if (skippedLogged_ == std::chrono::steady_clock::time_point{} || now - skippedLogged_ >= kRefusedLogEvery) {
+                auto queued = static_cast<int64_t>(c->Queued());
+                log->Warnf("%s, v.(*Connection).recvChan).Len is limit(%d-%d<%d), skip (%d skipped).", key,
+                           static_cast<int64_t>(kRecvQueueSize), queued, static_cast<int64_t>(n),
+                           static_cast<int64_t>(skipped_));
+                skippedLogged_ = now;
+                skipped_ = 0;
+            }
         }
     }
     log->Warnf("ts.ctx.Done(), exit readLoop.");
@@ -146,6 +177,7 @@ void UDPServer::writeLoop() {
     auto log = logs::DefaultLog();
     for (;;) {
         auto s = sendChan_->Recv();
+        if (s && s->pending) s->pending->fetch_sub(1);
         if (!s || ctx_->Done()) break;
         auto w = conn_->WriteTo(s->data.data(), s->data.size(), s->addr);
         // One peer that cannot be reached must not stop the others.

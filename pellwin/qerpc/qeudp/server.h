@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +36,8 @@ public:
     // The next new virtual connection; "ctx.Done(), exit Accept: %s(%d)"
     // (localAddr, port) once the server is closed.
     Result<ConnectionPtr> Accept();
+    // The same, waiting at most `wait`: an empty pointer when none came.
+    Result<ConnectionPtr> AcceptFor(std::chrono::milliseconds wait);
     // Closes the socket (its error, and nothing else, when that fails), then
     // fires the server's signal: the tasks end, Accept fails and every
     // virtual connection's signal fires.
@@ -55,12 +58,16 @@ public:
     // Virtual connections in the table.
     int32_t Len() const { return conns_->Len(); }
     int32_t Limit() const { return conns_->Max(); }
+    // New senders dropped because the table was full, since construction.
+    uint64_t Refused() const { return refusedTotal_.load(); }
 
 private:
     void readLoop();
     void writeLoop();
     void closeLoop();
     ConnectionPtr newVirtual(const udp::endpoint& remote);
+    // One warning per interval for senders dropped while the table is full.
+    void noteRefused(const std::string& key, const Error& why);
 
     const int port_;
     const ContextPtr ctx_;
@@ -74,6 +81,11 @@ private:
     std::thread reader_;
     std::thread writer_;
     std::thread closer_;
+    std::chrono::steady_clock::time_point refusedLogged_{};
+    uint64_t refused_ = 0;  // read task only
+    std::atomic<uint64_t> refusedTotal_{0};
+    std::chrono::steady_clock::time_point skippedLogged_{};
+    uint64_t skipped_ = 0;  // read task only
 };
 
 using UDPServerPtr = std::shared_ptr<UDPServer>;

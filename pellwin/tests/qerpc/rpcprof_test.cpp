@@ -96,6 +96,18 @@ TEST(RpcProf, ErrorEntries) {
     EXPECT_STREQ(d["calls"][1]["error_msg"].GetString(), "handler said no");
 }
 
+TEST(RpcProf, AnErrorEchoingALongValueIsKeptBounded) {
+    RpcProf p(100, 100, reqJson);
+    const std::string text = "session_id " + std::string(1 << 20, 's') + " not found";
+    p.HandleErrorCallBack(4, "Echo", Error(text), nullptr, 0);
+    auto e = p.GetError();
+    ASSERT_EQ(e.Calls.size(), 1u);
+    const std::string& kept = e.Calls[0].ErrorMsg;
+    EXPECT_LE(kept.size(), 1024u + 32u);
+    EXPECT_EQ(kept.rfind("session_id ssss", 0), 0u);
+    EXPECT_NE(kept.find("...(" + std::to_string(text.size()) + " bytes)"), std::string::npos);
+}
+
 TEST(RpcProf, FailedRequestIsKeptWithItsSecretsBlank) {
     RpcProf p(100, 100, reqJson);
     auto req = std::make_shared<qerpctest::Req>();

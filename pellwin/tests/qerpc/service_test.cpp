@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "qerpc/packets/defaultkey.h"
+#include "qerpc/serverhandlers.h"
 #include "support/echo_module.h"
 #include "support/log_capture.h"
 #include "wire.h"
@@ -95,6 +98,40 @@ TEST(Dispatch, ControllerErrorKeepsTheMessage) {
     EXPECT_EQ(r.error().text(), w.conn->RemoteAddr() + ", CmdId: 6, Name: Echo, call Handler error: code: 0, nope, RequestHook");
     ASSERT_TRUE(r.hasValue());
     EXPECT_EQ(static_cast<qerpctest::Req&>(*r.value()).text(), "m");
+}
+
+// A controller whose error echoes a caller's 1 MiB id: both dispatch paths
+// (the registry's and the servers' default handler) keep a bounded prefix
+// and the whole length of the handler's text.
+TEST(Dispatch, AControllerErrorEchoingALongIdIsBounded) {
+    testing::Wire w;
+    auto ctl = std::make_shared<EchoController>();
+    ctl->onReq = [](const RPCConnPtr&, packets::CmdPacket&, const qerpctest::Req& r) -> Status {
+        return Error("session_id " + r.text() + " not found");
+    };
+    auto svc = EchoService(6, ctl);
+    const std::string id(1 << 20, 'i');
+    ServerConfig cfg;
+    cfg.Service = svc;
+    ServerHandlers handlers(cfg);
+    struct Path {
+        const char* name;
+        std::function<std::string(packets::CmdPacket&)> run;
+    };
+    const Path paths[] = {
+        {"registry", [&](packets::CmdPacket& req) { return DispatchCmd(*svc, w.conn, req, true).error().text(); }},
+        {"server default", [&](packets::CmdPacket& req) { return handlers.defcmdcb(req, w.conn).error().text(); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        auto req = Request(6, 1, Encode(MakeReq(id)));
+        std::string text = path.run(req);
+        EXPECT_LT(text.size(), 1024u + 200u);
+        EXPECT_NE(text.find("call Handler error: code: 0, session_id iiii"), std::string::npos) << text.substr(0, 200);
+        // The handler's own text: its prefix, then its whole length.
+        const size_t whole = std::string("code: 0, session_id  not found, RequestHook").size() + id.size();
+        EXPECT_NE(text.find("...(" + std::to_string(whole) + " bytes)"), std::string::npos) << text.substr(text.size() - 80);
+    }
 }
 
 TEST(DecodeFunc, Table) {

@@ -77,6 +77,25 @@ TEST_F(UdpServer, EndOfStreamClosesQuietlyAndTheCountLingers) {
     EXPECT_GE(std::chrono::steady_clock::now() - closedAt, 2500ms);
 }
 
+TEST_F(UdpServer, AHandlerErrorEchoingALongValueLogsABoundedLine) {
+    ctl->onReq = [](const RPCConnPtr&, packets::CmdPacket&, const qerpctest::Req& r) -> Status {
+        // What a controller does with a caller's id it cannot find, grown
+        // past what a datagram can carry.
+        std::string id;
+        while (id.size() < (1u << 20)) id += r.text();
+        return Error("session_id " + id + " not found");
+    };
+    Serving run(make());
+    RawUdp peer;
+    ASSERT_TRUE(peer.SendTo(run.Port(), DatagramRequest(kEcho, 7, MakeReq("0123456789abcdef"))));
+    ASSERT_TRUE(logs.WaitFor(peer.Name() + ", handlePacket, error: ", 5s, 1, "error"));
+    auto lines = logs.Matching(peer.Name() + ", handlePacket, error: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].msg.size(), 1024u + 300u);
+    EXPECT_NE(lines[0].msg.find("session_id 0123456789abcdef"), std::string::npos);
+    EXPECT_NE(lines[0].msg.find(" bytes)"), std::string::npos);
+}
+
 TEST_F(UdpServer, ARawPacketIsNotSupported) {
     Serving run(make([](RPCUDPServer& s) {
         s.ConnectCB = [](const RPCConnPtr& c) {

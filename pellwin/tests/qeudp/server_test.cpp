@@ -104,15 +104,17 @@ TEST_P(UDPServerLimits, AdmitUpToTheLimit) {
         ASSERT_TRUE(peers.back()->SendTo(port, "x"));
         // One at a time: the kernel's buffer must not drop what we count.
         ASSERT_TRUE(waitUntil([&] { return srv->Len() == std::min(i + 1, row.limit) &&
-                                           (i < row.limit || logs.Count("max connect over flow") == i + 1 - row.limit); },
+                                           srv->Refused() == static_cast<uint64_t>(std::max(0, i + 1 - row.limit)); },
                               5s, 1ms))
             << "peer " << i;
     }
     int over = std::max(0, row.peers - row.limit);
-    EXPECT_EQ(logs.Count(Sprintf("ts.conns.Push(remoteAddr.String(), c), error: sess, max connect over flow(%d).",
-                                 row.limit),
-                         "debug"),
-              over);
+    // One line for a flood of refused senders, not one each.
+    EXPECT_EQ(logs.Count(Sprintf("UDPServer, sessions full (%d), new senders dropped: 1, last 127.0.0.1:", row.limit),
+                         "warn"),
+              over > 0 ? 1 : 0);
+    EXPECT_EQ(logs.Count("UDPServer, sessions full", "warn"), over > 0 ? 1 : 0);
+    EXPECT_TRUE(logs.Has(", sess, max connect over flow(" + std::to_string(row.limit) + ").") || over == 0);
     ASSERT_TRUE(waitUntil([&] { return accepted.load() == std::min(row.peers, row.limit); }, 60s));
     (void)srv->Close();
     acceptor.get();
@@ -146,18 +148,21 @@ TEST(UDPServer, QueueTakesDatagramsUpToItsSlotsWhateverTheirSize) {
     ASSERT_TRUE(waitUntil([&] { return c->Queued() == 2048; }, 60s));
     EXPECT_EQ(logs.Count("recvChan).Len is limit"), 0);
     ASSERT_TRUE(peer.SendTo(portOf(srv), "over"));
-    std::string line = Sprintf("%s, v.(*Connection).recvChan).Len is limit(2048-2048<4), skip.", peer.Name());
+    std::string line =
+        Sprintf("%s, v.(*Connection).recvChan).Len is limit(2048-2048<4), skip (1 skipped).", peer.Name());
     ASSERT_TRUE(logs.WaitFor(line, 5s, 1, "warn"));
     EXPECT_EQ(c->Queued(), 2048u);
-    // A zero-length datagram on the full queue is dropped too; the read
-    // task goes on with the next sender.
+    // A zero-length datagram on the full queue is dropped too, without a
+    // line of its own so soon after the last; the read task goes on with
+    // the next sender.
     ASSERT_TRUE(peer.SendTo(portOf(srv), ""));
-    ASSERT_TRUE(logs.WaitFor("(2048-2048<0), skip.", 5s, 1, "warn"));
     RawUdp other;
     ASSERT_TRUE(other.SendTo(portOf(srv), "next"));
     auto c2 = srv->Accept();
     ASSERT_TRUE(c2.ok());
     EXPECT_EQ(readText(c2.value()), "next");
+    EXPECT_EQ(c->Queued(), 2048u);
+    EXPECT_EQ(logs.Count("recvChan).Len is limit"), 1);
     // Reading one makes room for one.
     EXPECT_EQ(readText(c).size(), 1400u);
     ASSERT_TRUE(peer.SendTo(portOf(srv), "fits"));

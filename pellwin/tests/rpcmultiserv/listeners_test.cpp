@@ -202,6 +202,10 @@ TEST(RunnerReadTimeout, OnlyAPositiveValueReplacesTheTransportTimeout) {
     StreamClient silentCut, silentKept;
     ASSERT_TRUE(silentCut.Connect("tcp", portOf(cut.Uri))) << silentCut.error;
     ASSERT_TRUE(silentKept.Connect("tcp", portOf(kept.Uri))) << silentKept.error;
+    // A first request each: before it, the first request's time-out and not
+    // the read time-out governs a connection.
+    ASSERT_TRUE(silentCut.Heartbeat());
+    ASSERT_TRUE(silentKept.Heartbeat());
     EXPECT_TRUE(silentCut.c.WaitEnd(std::chrono::seconds(30)));
     // The other listener's silent client outlived the cut one.
     EXPECT_TRUE(silentKept.Heartbeat());
