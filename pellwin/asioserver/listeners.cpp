@@ -54,12 +54,14 @@ void Listeners::arm(Listener& l) {
                              [this, &l](const boost::system::error_code& ec, tcp::socket s) {
                                  if (shutting_.load()) return;
                                  if (!ec) {
+                                     noteAccept({});
                                      accepted(std::move(s), l.lane);
                                      arm(l);
                                      return;
                                  }
                                  if (ec == asio::error::operation_aborted) return;
                                  // Out of descriptors and the like.
+                                 noteAccept(ec);
                                  if (failed_) failed_(ec);
                                  l.pause = std::make_unique<asio::steady_timer>(l.ex, kAcceptPause);
                                  l.pause->async_wait([this, &l](const boost::system::error_code& e) {
@@ -75,7 +77,22 @@ void Listeners::Start() {
             if (!shutting_.load()) arm(*p);
         });
     }
+    started_ = true;
     threads_.Start();
+}
+
+void Listeners::noteAccept(const boost::system::error_code& ec) {
+    std::lock_guard<std::mutex> g(failureMu_);
+    if (!ec) failure_.clear();
+    else failure_ = ec.message();
+}
+
+Status Listeners::Health() const {
+    if (shutting_.load()) return Error("stopping");
+    if (!started_.load() || listeners_.empty()) return Error("not listening");
+    std::lock_guard<std::mutex> g(failureMu_);
+    if (!failure_.empty()) return Error::Format("accept fails: %s", failure_);
+    return Ok();
 }
 
 void Listeners::Shutdown() {

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "asioserver/iothreads.h"
@@ -56,6 +58,9 @@ public:
     // Shutdown and Join.
     void Stop();
     bool ShuttingDown() const { return shutting_.load(); }
+    // Ok while the listeners accept; else why not: not started, stopping,
+    // or the last accept failed (out of descriptors and the like).
+    Status Health() const;
 
     int Lanes() const { return threads_.Lanes(); }
     const LanePtr& Lane(int i) const { return threads_.At(i); }
@@ -76,12 +81,16 @@ private:
         std::unique_ptr<boost::asio::steady_timer> pause;
     };
     void arm(Listener& l);
+    void noteAccept(const boost::system::error_code& ec);
 
     const AcceptorOptions opts_;
     const Failed failed_;
     IoThreads threads_;
     std::vector<std::unique_ptr<Listener>> listeners_;
     std::atomic<bool> shutting_{false};
+    std::atomic<bool> started_{false};
+    mutable std::mutex failureMu_;
+    std::string failure_;  // the last accept's error; empty once one succeeds
 };
 
 }  // namespace pellwin::asioserver

@@ -2,6 +2,7 @@
 
 #include "common/global/valuectx.h"
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 
 namespace pellwin::controller {
 
@@ -10,7 +11,7 @@ logic::LogicResult<AVQueueClear::Resp> LAVQueueClear(const qorvtx::ContextPtr& c
     auto si = global::GetToken(ctx);
     if (!si) {
         return logic::Fail(reply, logic::kCodeNoSession,
-                           Error::Format("SessionId: %s, 不存在", req.session_id()));
+                           Error::Format("SessionId: %s, 不存在", lowutil::IdEcho(req.session_id())));
     }
     size_t dropped = 0;
     // Packets taken one by one: a camera may push while the queue empties,

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "baselib/common/executor.h"
 #include "common/global/global.h"
 #include "common/global/valuectx.h"
 #include "common/global/wsutil.h"
@@ -13,6 +14,7 @@
 #include "controller/cloudrecords.h"
 #include "logs/qelog.h"
 #include "micro/common/clouds/media/qorvcloud/qorvfile.h"
+#include "qerpc/taskgroup.h"
 
 namespace pellwin::controller {
 
@@ -21,6 +23,31 @@ namespace {
 std::mutex sleepLock;
 CloudSleep sleepFn;
 std::atomic<uint64_t> ended{0};
+
+// Playbacks run beside the request that asked for them, a bounded number at
+// once and a few waiting; the end of the process stops them between frames
+// and waits for them.
+class Plays {
+public:
+    static constexpr size_t kMostRunning = 16;
+    static constexpr size_t kMostWaiting = 16;
+    ~Plays() {
+        stopping_ = true;
+        group_.JoinAll();
+    }
+    Status Start(std::function<void()> play) { return group_.Spawn(std::move(play)); }
+    bool Stopping() const { return stopping_.load(); }
+
+private:
+    std::atomic<bool> stopping_{false};
+    Executor exec_{Executor::Limits{kMostRunning, kMostWaiting, std::chrono::seconds(5), 0}};
+    qerpc::TaskGroup group_{exec_};
+};
+
+Plays& plays() {
+    static Plays p;
+    return p;
+}
 
 void Pause(int64_t ms) {
     CloudSleep fn;
@@ -70,6 +97,7 @@ void playCloudFileDoing(const PlayCloudFile::Req& req, const CloudsAVPkgChannel&
     int64_t kept = 0;
     int32_t seq = 0;
     for (const auto& f : channel.Avs) {
+        if (plays().Stopping()) return;
         if (f.AV == 1) {
             if (kept != 0 && static_cast<int64_t>(f.Timems) > kept) Pause(f.Timems - kept);
             kept = f.Timems;
@@ -140,10 +168,12 @@ void playCloudFile(const qorvtx::ContextPtr& ctx, const PlayCloudFile::Req& req)
 
 void PlayCloudFilePostCall(const qorvtx::ContextPtr& ctx, const PlayCloudFile::Req& req, uint64_t code) {
     if (code != 0) return;
-    std::thread([ctx, req]() {
+    // A refusal (too many at once) is logged by the group; the request was
+    // answered already.
+    (void)plays().Start([ctx, req]() {
         playCloudFile(ctx, req);
         ++ended;
-    }).detach();
+    });
 }
 
 }  // namespace pellwin::controller

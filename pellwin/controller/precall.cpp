@@ -6,6 +6,7 @@
 #include "common/global/global.h"
 #include "common/global/valuectx.h"
 #include "controller/sessionsteps.h"
+#include "lowutil/boundedtext.h"
 
 namespace pellwin::controller {
 
@@ -42,7 +43,7 @@ PreResult Pass() { return {0, std::nullopt}; }
 
 Result<global::SessionInfoPtr> LookupSession(const std::string& id) {
     auto s = global::SessionCache.Get(id);
-    if (!s.ok() || !s.value()) return Error::Format("SessionId: %s, 不存在", id);
+    if (!s.ok() || !s.value()) return Error::Format("SessionId: %s, 不存在", lowutil::IdEcho(id));
     return s.value();
 }
 
@@ -118,13 +119,13 @@ PreResult PreCall(PreKind kind, const qorvtx::ContextPtr& ctx, const Message& re
     auto session = LookupSession(sid);
     if (!session.ok()) return Refuse(kCodeNoSession, session.error());
     if (kind == PreKind::DevLink && !Connected(session.value(), did))
-        return Refuse(kCodeNotConnected, Error::Format("did: %s, 连接未建立", did));
+        return Refuse(kCodeNotConnected, Error::Format("did: %s, 连接未建立", lowutil::IdEcho(did)));
     if (kind == PreKind::Av) {
         const auto* av = Sub(req, "av");
         if (!av) return Refuse(kCodeEmpty, Error("Av 不能为空"));
         const std::string avDid = Text(*av, "did");
         if (!Connected(session.value(), avDid))
-            return Refuse(kCodeNotConnected, Error::Format("did: %s, 连接未建立", avDid));
+            return Refuse(kCodeNotConnected, Error::Format("did: %s, 连接未建立", lowutil::IdEcho(avDid)));
     }
     if (kind != PreKind::SessNt) global::SetToken(ctx, session.value());
     return Pass();

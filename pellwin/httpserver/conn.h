@@ -1,5 +1,6 @@
 // One connection of the framework: its own thread and io_context, so every
-// step reads like a plain call while Beast's timers bound it. Included only
+// step reads like a plain call while Beast's timers bound it. The threads
+// are bounded by the listeners' connection budget. Included only
 // by the two sources that make the plain and the TLS kind.
 #pragma once
 
@@ -17,6 +18,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -48,6 +51,37 @@ beast::error_code RunStep(net::io_context& io, Start&& start) {
 }
 
 std::string PeerText(const tcp::endpoint& ep);
+
+// What the listener's budget reads of a connection: since when (steady
+// clock, ns) it has waited for a whole request; 0 while it serves one or
+// has been taken over. The listener may evict a waiting connection: the
+// connection then learns, when it has a whole request, that it must end.
+class Waiting {
+public:
+    static constexpr int64_t kServing = 0;
+    static constexpr int64_t kEvicted = -1;
+    Waiting() : since_(Now()) {}
+    static int64_t Now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    int64_t Since() const { return since_.load(); }
+    void Begin() { set(Now()); }
+    // False when the connection was evicted meanwhile.
+    bool End() { return set(kServing); }
+    // True when the connection still waited since `seen`: it is now evicted.
+    bool Evict(int64_t seen) { return seen > 0 && since_.compare_exchange_strong(seen, kEvicted); }
+
+private:
+    bool set(int64_t v) {
+        int64_t cur = since_.load();
+        while (cur != kEvicted)
+            if (since_.compare_exchange_weak(cur, v)) return true;
+        return false;
+    }
+    std::atomic<int64_t> since_;
+};
 
 // A WebSocket over the connection's stream. The connection's thread runs its
 // io_context until the socket closes; other threads post their reads and
@@ -254,8 +288,10 @@ private:
 template <class Stream>
 class Connection : public Takeover {
 public:
-    Connection(const Server& server, const Settings& conf, net::io_context& io, Stream stream, std::string remote)
-        : server_(server), conf_(conf), io_(io), stream_(std::move(stream)), remote_(std::move(remote)) {}
+    Connection(const Server& server, const Settings& conf, net::io_context& io, Stream stream, std::string remote,
+               Waiting& waiting)
+        : server_(server), conf_(conf), io_(io), stream_(std::move(stream)), remote_(std::move(remote)),
+          waiting_(waiting) {}
 
     void Serve();
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
@@ -269,12 +305,17 @@ private:
     auto& lowest() { return beast::get_lowest_layer(stream_); }
     void answer(int status, const std::string& text, bool keepAlive);
     beast::error_code write(http::response<http::string_body>& res);
+    Request requestHead() const;
+    // The server's filters on the head alone; false: refused, answered.
+    bool admitted();
+    bool sendContinue();
 
     const Server& server_;
     const Settings& conf_;
     net::io_context& io_;
     Stream stream_;
     std::string remote_;
+    Waiting& waiting_;
     beast::flat_buffer buf_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<WebSocketConn<Stream>> ws_;

@@ -27,12 +27,60 @@ void Connection<Stream>::answer(int status, const std::string& text, bool keepAl
 }
 
 template <class Stream>
+Request Connection<Stream>::requestHead() const {
+    const auto& req = parser_->get();
+    Request r;
+    r.Method = std::string(req.method_string());
+    r.Target = std::string(req.target());
+    const size_t q = r.Target.find('?');
+    r.Path = r.Target.substr(0, q);
+    if (q != std::string::npos) r.RawQuery = r.Target.substr(q + 1);
+    r.Proto = Sprintf("HTTP/%d.%d", req.version() / 10, req.version() % 10);
+    r.Host = std::string(req[http::field::host]);
+    for (const auto& f : req) r.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+    r.RemoteAddr = remote_;
+    r.Tls = kTls;
+    r.WebSocketUpgrade = websocket::is_upgrade(req);
+    return r;
+}
+
+template <class Stream>
+bool Connection<Stream>::admitted() {
+    Request r = requestHead();
+    Response resp;
+    HttpContext ctx(r, resp, conf_, this);
+    if (server_.Admit(ctx)) return true;
+    // The unread body makes the connection useless: it ends after the answer.
+    http::response<http::string_body> res{static_cast<http::status>(resp.Status ? resp.Status : 200),
+                                          parser_->get().version()};
+    for (const auto& [k, v] : resp.Headers) res.insert(k, v);
+    res.keep_alive(false);
+    res.body() = std::move(resp.Body);
+    res.prepare_payload();
+    (void)write(res);
+    beast::error_code ec;
+    lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+    return false;
+}
+
+template <class Stream>
+bool Connection<Stream>::sendContinue() {
+    const auto& req = parser_->get();
+    const auto expect = req[http::field::expect];
+    if (req.version() < 11 || !beast::iequals(expect, "100-continue")) return true;
+    http::response<http::empty_body> res{http::status::continue_, 11};
+    lowest().expires_after(conf_.IdleTimeout);
+    return !RunStep(io_, [&](auto done) { http::async_write(stream_, res, done); });
+}
+
+template <class Stream>
 void Connection<Stream>::Serve() {
     if constexpr (kTls) {
         lowest().expires_after(conf_.HeaderTimeout);
         if (RunStep(io_, [&](auto done) { stream_.async_handshake(net::ssl::stream_base::server, done); })) return;
     }
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!first) waiting_.Begin();
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(conf_.HeaderBytes));
         parser_->body_limit(conf_.MaxMemory);
@@ -53,7 +101,10 @@ void Connection<Stream>::Serve() {
             return;
         }
         if (!parser_->is_done()) {
-            lowest().expires_after(conf_.HeaderTimeout);
+            // The token and the other filters see the head before any byte
+            // of the body is read; a client that waits for it hears it may go on.
+            if (!admitted() || !sendContinue()) return;
+            lowest().expires_after(conf_.BodyTimeout);
             ec = RunStep(io_, [&](auto done) { http::async_read(stream_, buf_, *parser_, done); });
             if (ec == http::error::body_limit) {
                 answer(413, StatusText(413), false);
@@ -64,16 +115,10 @@ void Connection<Stream>::Serve() {
                 return;
             }
         }
+        // Evicted by the budget just as the request came whole: it ends.
+        if (!waiting_.End()) return;
         auto& req = parser_->get();
-        Request r;
-        r.Method = std::string(req.method_string());
-        r.Target = std::string(req.target());
-        const size_t q = r.Target.find('?');
-        r.Path = r.Target.substr(0, q);
-        if (q != std::string::npos) r.RawQuery = r.Target.substr(q + 1);
-        r.Proto = Sprintf("HTTP/%d.%d", req.version() / 10, req.version() % 10);
-        r.Host = std::string(req[http::field::host]);
-        for (const auto& f : req) r.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        Request r = requestHead();
         if (conf_.CopyRequestBody && r.Method != "GET" && r.Method != "HEAD") {
             const auto encoding = req[http::field::content_encoding];
             if (IsGzipEncoding(std::string_view(encoding.data(), encoding.size()))) {
@@ -86,9 +131,6 @@ void Connection<Stream>::Serve() {
                 r.Body = std::move(req.body());
             }
         }
-        r.RemoteAddr = remote_;
-        r.Tls = kTls;
-        r.WebSocketUpgrade = websocket::is_upgrade(req);
         Response resp;
         HttpContext ctx(r, resp, conf_, this);
         server_.Serve(ctx);

@@ -96,7 +96,9 @@ private:
     std::vector<std::function<void()>> afterSend_;
 };
 
-// A filter runs before routing; false: it answered, nothing else runs.
+// A filter runs before routing; false: it answered, nothing else runs. When a
+// body follows the head, the filters first run on the head alone (Body
+// empty), so a refusal leaves the body unread; they run again with it.
 using Filter = std::function<bool(HttpContext&)>;
 using ErrorHandler = std::function<void(HttpContext&)>;
 

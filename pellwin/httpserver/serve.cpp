@@ -111,6 +111,12 @@ const OwnCredential* Server::OwnCredentialOf(const Request& req) const {
     return dispatchedMethod(req) == m.own->method ? m.own : nullptr;
 }
 
+bool Server::Admit(HttpContext& ctx) const {
+    for (const auto& f : filters_)
+        if (!f(ctx)) return false;
+    return true;
+}
+
 void Server::Serve(HttpContext& ctx) const {
     for (const auto& f : filters_)
         if (!f(ctx)) return;

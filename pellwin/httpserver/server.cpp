@@ -19,18 +19,15 @@ std::string PeerText(const tcp::endpoint& ep) {
 
 namespace {
 
-// The accepted socket until its thread has ended.
-class Handle : public std::enable_shared_from_this<Handle> {
+// The accepted socket until its thread has ended. The server's list holds
+// it until the thread is joined, so the thread never holds the last
+// reference.
+class Handle {
 public:
     using Done = std::function<void(Handle*)>;
     Handle(tcp::socket s, net::ssl::context* tls, const Server& server, const Settings& conf, Done done)
         : sock_(std::move(s)), tls_(tls), server_(server), conf_(conf), done_(std::move(done)) {}
-    ~Handle() {
-        // The thread itself may drop the last reference.
-        if (!thread_.joinable()) return;
-        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-        else thread_.join();
-    }
+    ~Handle() { Join(); }
 
     void Start() {
         beast::error_code ec;
@@ -40,13 +37,15 @@ public:
         {
             std::lock_guard<std::mutex> lk(mu_);
             fd_ = sock_.release(ec);
+            // Evicted before it started: it ends at its first read.
+            if (!ec && waiting_.Since() == Waiting::kEvicted) ::shutdown(fd_, SHUT_RDWR);
         }
         if (ec) {
             finished_ = true;
             done_(this);
             return;
         }
-        thread_ = std::thread([self = shared_from_this(), remote, protocol] { self->run(remote, protocol); });
+        thread_ = std::thread([this, remote, protocol] { run(remote, protocol); });
     }
 
     // From any thread: ends the connection's blocking steps.
@@ -55,6 +54,8 @@ public:
         if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
     }
     bool Finished() const { return finished_.load(); }
+    bool Tls() const { return tls_ != nullptr; }
+    Waiting& State() { return waiting_; }
     void Join() {
         if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
     }
@@ -79,11 +80,11 @@ private:
             s.set_option(tcp::no_delay(true), ec);
             beast::tcp_stream stream(std::move(s));
             if (tls_) {
-                Connection<Secure> c(server_, conf_, io, Secure(std::move(stream), *tls_), remote);
+                Connection<Secure> c(server_, conf_, io, Secure(std::move(stream), *tls_), remote, waiting_);
                 c.Serve();
                 close(c, c.Lowest());
             } else {
-                Connection<Plain> c(server_, conf_, io, std::move(stream), remote);
+                Connection<Plain> c(server_, conf_, io, std::move(stream), remote, waiting_);
                 c.Serve();
                 close(c, c.Lowest());
             }
@@ -101,6 +102,7 @@ private:
     int fd_ = -1;
     std::thread thread_;
     std::atomic<bool> finished_{false};
+    Waiting waiting_;  // from the accept
 };
 
 using HandlePtr = std::shared_ptr<Handle>;
@@ -114,23 +116,58 @@ struct Server::Impl {
     std::list<HandlePtr> handles;
     bool stopped = false;
 
+    // A flood of connections would write a line each: one a second at most,
+    // with the count of those it stands for.
+    struct Notice {
+        int64_t lastNs = 0;
+        int64_t untold = 0;
+    } evictedNotice, refusedNotice;
+
+    static void tell(Notice& n, const char* what, bool tls, size_t budget) {
+        ++n.untold;
+        const int64_t now = Waiting::Now();
+        if (n.lastNs != 0 && now - n.lastNs < 1000000000) return;
+        logs::DefaultLog()->Warnf("httpserver, %s listener at its budget of %d connections: %d %s.",
+                                  tls ? "HTTPS" : "HTTP", static_cast<int64_t>(budget), n.untold, what);
+        n.lastNs = now;
+        n.untold = 0;
+    }
+
     HandlePtr make(tcp::socket s, net::ssl::context* ctx, const Server& server, const Settings& conf,
                    asioserver::Acceptor<Handle>* owner) {
         std::list<HandlePtr> finished;
         std::lock_guard<std::mutex> lk(mu);
         if (stopped) return nullptr;
+        const bool tls = ctx != nullptr;
+        size_t open = 0;
+        Handle* oldest = nullptr;
+        int64_t oldestSince = 0;
         for (auto it = handles.begin(); it != handles.end();) {
             if ((*it)->Finished()) {
                 finished.push_back(*it);
                 it = handles.erase(it);
-            } else {
-                ++it;
+                continue;
             }
+            const int64_t since = (*it)->State().Since();
+            if ((*it)->Tls() == tls && since != Waiting::kEvicted) {
+                ++open;
+                if (since > 0 && (!oldest || since < oldestSince)) {
+                    oldest = it->get();
+                    oldestSince = since;
+                }
+            }
+            ++it;
         }
-        if (handles.size() >= conf.MaxConnections) {
-            logs::DefaultLog()->Warnf("httpserver, %d connections open: a new one is refused.",
-                                      static_cast<int64_t>(handles.size()));
-            return nullptr;
+        if (open >= conf.MaxConnections) {
+            // The oldest connection still without a whole request makes room;
+            // one that is serving a request is never cut for a newcomer.
+            if (oldest && oldest->State().Evict(oldestSince)) {
+                oldest->Shut();
+                tell(evictedNotice, "waiting ones cut for newer ones", tls, conf.MaxConnections);
+            } else {
+                tell(refusedNotice, "new ones refused, every open one serving", tls, conf.MaxConnections);
+                return nullptr;
+            }
         }
         auto h = std::make_shared<Handle>(std::move(s), ctx, server, conf,
                                           [owner](Handle* self) { owner->Remove(self); });
@@ -229,6 +266,23 @@ void Server::Stop() {
 
 uint16_t Server::HTTPPort() const { return impl_->http ? impl_->http->Port() : 0; }
 uint16_t Server::HTTPSPort() const { return impl_->https ? impl_->https->Port() : 0; }
+
+Status Server::Health() const {
+    struct Face {
+        bool enabled;
+        const asioserver::Acceptor<Handle>* acceptor;
+        const char* name;
+    };
+    const Face faces[] = {{settings_.EnableHTTP, impl_->http.get(), "HTTP"},
+                          {settings_.EnableHTTPS, impl_->https.get(), "HTTPS"}};
+    for (const auto& f : faces) {
+        if (!f.enabled) continue;
+        if (!f.acceptor) return Error::Format("httpserver: the %s listener is not started", std::string(f.name));
+        if (auto st = f.acceptor->Health(); !st)
+            return Error::Format("httpserver: the %s listener: %s", std::string(f.name), st.error().text());
+    }
+    return Ok();
+}
 
 size_t Server::Connections() const {
     std::lock_guard<std::mutex> lk(impl_->mu);

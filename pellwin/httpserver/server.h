@@ -3,6 +3,7 @@
 // error handlers per status, static folders and templates. Each connection
 // is served by a thread of its own (keep-alive, header time-out); a request's
 // controller runs there, so it may block, stream or take a WebSocket over.
+// The connection budget of each listener bounds the threads.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +41,16 @@ public:
     uint16_t HTTPPort() const;
     uint16_t HTTPSPort() const;
     size_t Connections() const;
+    // Ok while every enabled listener accepts; else which one does not, and why.
+    Status Health() const;
 
     // One request through filters, routing and the controller; the
     // connections call it.
     void Serve(HttpContext& ctx) const;
+    // The filters alone, on the head of a request whose body has not been
+    // read yet (Body empty): false when one answered, the body then stays
+    // unread.
+    bool Admit(HttpContext& ctx) const;
     // The own credential of the route this request would run, when that
     // route has one for the request's method; null for a static file, no
     // route or a route of the token.

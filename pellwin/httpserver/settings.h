@@ -25,10 +25,17 @@ struct Settings {
     std::string HTTPSCertFile, HTTPSKeyFile;
     std::string ViewsPath = "views";
     bool EnableFcgi = false, FcgiStdio = false;  // not served here
-    std::chrono::milliseconds HeaderTimeout{60000};
-    std::chrono::milliseconds IdleTimeout{60000};
+    // From the accept (or the previous answer) to the whole head of the next
+    // request, the TLS handshake included: an idle or half-sent connection
+    // is cut after it.
+    std::chrono::milliseconds HeaderTimeout{5000};
+    std::chrono::milliseconds BodyTimeout{60000};  // from the whole head to the whole body
+    std::chrono::milliseconds IdleTimeout{60000};  // one answer's write
     size_t HeaderBytes = 16384;
-    size_t MaxConnections = 1024;
+    // Open connections per listener. A connection over the budget takes the
+    // place of the oldest one still waiting for a whole request; with none
+    // waiting, it is refused. Each open connection holds a thread.
+    size_t MaxConnections = 256;
 };
 
 }  // namespace pellwin::httpserver

@@ -7,6 +7,7 @@
 #include "common/app/cacheclean.h"
 #include "common/app/conflog.h"
 #include "common/app/factorystart.h"
+#include "common/app/health.h"
 #include "common/app/registrars.h"
 #include "common/app/startflv.h"
 #include "common/global/conf.h"
@@ -126,6 +127,7 @@ Status Run(const std::string& confPath) {
     g_runner->SetQerpcService(qerpc::ServicePtr(std::shared_ptr<void>(), &global::APIRegistry()));
     g_runner->SetQErpcServiceRegister(regService);
     g_runner->SetRpcProf(Prof());
+    g_runner->SetHealthCallback([runner = g_runner.get()] { return AgentHealth(*runner); });
     auto started = g_runner->Start();
     if (!started) return started.error();
     WarnMissingOnFaces();

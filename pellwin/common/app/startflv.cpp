@@ -1,5 +1,6 @@
 #include "common/app/startflv.h"
 
+#include <mutex>
 #include <thread>
 
 #include "common/global/conf.h"
@@ -15,7 +16,43 @@ namespace {
 
 std::shared_ptr<qorvlivesrv::Server> g_live;  // written once, by startFlv
 
+// The live server's run loop: stopped and joined by StopFlv, at the latest
+// when the process ends.
+class LiveLoop {
+public:
+    ~LiveLoop() { Stop(); }
+    void Start(std::shared_ptr<qorvlivesrv::Server> server) {
+        std::lock_guard<std::mutex> g(mu_);
+        if (thread_.joinable()) {
+            server_->Stop();
+            thread_.join();
+        }
+        server_ = server;
+        thread_ = std::thread([server] {
+            auto st = server->Run();
+            if (!st) logs::DefaultLog()->Errorf("startFlv, live server Run(), error: %s.", st.error());
+        });
+    }
+    void Stop() {
+        std::lock_guard<std::mutex> g(mu_);
+        if (server_) server_->Stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mu_;
+    std::shared_ptr<qorvlivesrv::Server> server_;
+    std::thread thread_;
+};
+
+LiveLoop& liveLoop() {
+    static LiveLoop loop;
+    return loop;
+}
+
 }  // namespace
+
+void StopFlv() { liveLoop().Stop(); }
 
 std::shared_ptr<qorvlivesrv::Server> LiveServer() { return std::atomic_load(&g_live); }
 
@@ -38,11 +75,7 @@ Status startFlv() {
     global::SetTalkbackPullAddr(settings.RtmpAddr);
 
     server->Session->AutoCloseSession(kLiveIdleCycle, kLiveIdleLife);
-    // The server lives as long as the process; so does its task.
-    std::thread([server] {
-        auto st = server->Run();
-        if (!st) logs::DefaultLog()->Errorf("startFlv, live server Run(), error: %s.", st.error());
-    }).detach();
+    liveLoop().Start(server);
 
     uauser::Config::SetDebugConnHBD(false);
     uauser::Config::SetDebugConnHBU(false);

@@ -16,10 +16,13 @@ inline constexpr std::chrono::milliseconds kLiveIdleLife{3000};
 
 // Makes the process's live server from the private settings, hands its
 // sessions and RTMP address to the service core, starts its idle check and
-// its run loop on a task, and turns both heartbeat debug switches off. The
+// its run loop on a thread it owns, and turns both heartbeat debug switches off. The
 // error when the server cannot be made; a run loop that ends (a port that
 // cannot be bound) is logged and the agent goes on.
 Status startFlv();
+
+// Stops the live server and joins its run loop; nothing before startFlv.
+void StopFlv();
 
 // The process's live server; null before startFlv succeeded.
 std::shared_ptr<qorvlivesrv::Server> LiveServer();

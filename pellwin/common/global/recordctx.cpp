@@ -18,18 +18,7 @@ constexpr std::chrono::milliseconds kDefaultRecordTime{60000};
 
 RecordCtx::RecordCtx(std::shared_ptr<qorvcloud::QorvFile> file) : File(std::move(file)) {}
 
-RecordCtx::~RecordCtx() {
-    // The tasks hold the record, so the last of them may be the one
-    // destroying it: that one is let go, the other has already ended.
-    for (std::thread* th : {&timer_, &upload_}) {
-        if (!th->joinable()) continue;
-        if (th->get_id() == std::this_thread::get_id()) {
-            th->detach();
-        } else {
-            th->join();
-        }
-    }
-}
+RecordCtx::~RecordCtx() { tasks_.JoinAll(); }
 
 void RecordCtx::SetAVInfo(const uauser::VideoInfo& vi, const uauser::AudioInfo& ai) {
     std::unique_lock<std::shared_mutex> g(l);
@@ -66,7 +55,7 @@ void RecordCtx::startTimerLocked() {
         std::lock_guard<std::mutex> g(taskMu_);
         pending_ = true;
     }
-    timer_ = std::thread([self = shared_from_this()] { self->start(); });
+    if (!tasks_.SpawnLoop([self = shared_from_this()] { self->start(); })) taskRefused();
 }
 
 Status RecordCtx::AppendAV(const uauser::CallAVPacket& pkt) {
@@ -178,12 +167,20 @@ void RecordCtx::PutToOss() {
         timeMs = common::GetTimeMs();
         t = std::time_t(timeMs / 1000);
     }
-    upload_ = std::thread([self = shared_from_this()] {
+    const bool started = tasks_.SpawnLoop([self = shared_from_this()] {
         self->doPutEvent(self->doPutToOss());
         std::lock_guard<std::mutex> g(self->taskMu_);
         self->pending_ = false;
         self->taskCv_.notify_all();
-    });
+    }).ok();
+    if (!started) taskRefused();
+}
+
+// The process is stopping: no task runs, nothing is pending any more.
+void RecordCtx::taskRefused() {
+    std::lock_guard<std::mutex> g(taskMu_);
+    pending_ = false;
+    taskCv_.notify_all();
 }
 
 bool RecordCtx::WaitUploaded(std::chrono::milliseconds timeout) {

@@ -18,12 +18,12 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "baselib/common/bytes.h"
 #include "baselib/common/result.h"
 #include "micro/common/clouds/media/qorvcloud/qorvfile.h"
+#include "qerpc/taskgroup.h"
 #include "uauser/callrecords.h"
 #include "uauser/ravlink/ravlink_cmds.h"
 
@@ -116,11 +116,14 @@ private:
     uauser::AudioInfo ai_;
 
     bool timerStarted_ = false;  // under l
+    void taskRefused();
 
     std::mutex taskMu_;
     std::condition_variable taskCv_;
     bool pending_ = false;  // a timer or upload task has not ended yet
-    std::thread timer_, upload_;
+    // The timer and upload tasks hold the record: when one drops the last
+    // reference, the group lets it end without a thread to join.
+    qerpc::TaskGroup tasks_;
 };
 
 }  // namespace pellwin::global

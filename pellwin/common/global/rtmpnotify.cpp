@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
+#include "baselib/common/executor.h"
 #include "common/global/conf.h"
 #include "common/global/flvcheck.h"
 #include "common/global/flvctx.h"
 #include "common/global/global.h"
 #include "common/global/talkbackpub.h"
 #include "logs/qelog.h"
+#include "qerpc/taskgroup.h"
 #include "qorvrtsp/qorvlivesrv/client.h"
 
 namespace pellwin::global {
@@ -19,6 +20,15 @@ namespace {
 std::mutex pullAddrMu;
 std::string pullAddr;
 std::atomic<int> runningTasks{0};
+
+// One task per talk-back publish, as many at once as the bound; the end of
+// the process waits for them (their pulls end with the live server).
+constexpr size_t kMostTalkbacks = 64;
+qerpc::TaskGroup& talkbacks() {
+    static Executor exec(Executor::Limits{kMostTalkbacks, 0, std::chrono::seconds(5), 0});
+    static qerpc::TaskGroup group(exec);
+    return group;
+}
 
 std::string talkbackPullAddr() {
     std::lock_guard<std::mutex> g(pullAddrMu);
@@ -114,14 +124,19 @@ void LiveOnPubStart(const liveengine::hub::SessionEventInfo& info) {
     auto client = std::make_shared<qorvlivesrv::Client>();
     ctx->AddRtmpPub(info.StreamName, client);
     runningTasks.fetch_add(1);
-    std::thread([name = info.StreamName, did, ctx, client] {
+    auto started = talkbacks().Spawn([name = info.StreamName, did, ctx, client] {
         try {
             runPublisher(name, did, ctx, client);
         } catch (const std::exception& e) {
             logs::DefaultLog()->Errorf("did: %s, talkback task: %s.", did, std::string(e.what()));
         }
         runningTasks.fetch_sub(1);
-    }).detach();
+    });
+    if (!started) {
+        // Refused (logged by the group): the publish gets no pull.
+        ctx->DelRtmpPub(info.StreamName);
+        runningTasks.fetch_sub(1);
+    }
 }
 
 void LiveOnPubStop(const liveengine::hub::SessionEventInfo& info) {

@@ -9,7 +9,9 @@
 #include "baselib/common/clock.h"
 #include "baselib/common/context.h"
 #include "common/global/valuectx.h"
+#include "logs/boundedjson.h"
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 #include "micro/rpcmultiserv/remoteinfo.h"
 #include "pbjson/encode.h"
 
@@ -59,9 +61,9 @@ struct Closing {
                 log->Infow("pprof.", "code", code, "method", method, "call_ms", callMs, "ip", ip);
             return;
         }
-        const std::string msg = Sprintf("grpc, step: %s, %s.", step, err->text());
+        const std::string msg = Sprintf("grpc, step: %s, %s.", step, lowutil::LogValue(err->text()));
         // The log form of the request: every secret field masked.
-        const logs::Json logged{pbjson::LogJson(req)};
+        const logs::Json logged = logs::BoundedJson(pbjson::LogJson(req));
         if (reqId)
             log->Errorw(msg, "req_id", *reqId, "code", code, "method", method, "call_ms", callMs, "req", logged, "ip",
                         ip);
@@ -127,7 +129,9 @@ Result<std::shared_ptr<google::protobuf::Message>> RunFrame(grpc::ServerContext*
     steps.post(ctx, refused ? nullptr : resp.get(), code);
     const int64_t callMs = common::GetTimeMs() - start;
     Closing{row, req, ip, reqId}.log(step, code, callMs, err);
-    if (err) return Error::Format("code: %d, %s", code, err->text());
+    // The text becomes the status message: it stays well below the
+    // metadata limit, so the client always gets the answer code.
+    if (err) return Error::Format("code: %d, %s", code, lowutil::LogValue(err->text()));
     return resp;
 }
 

@@ -7,6 +7,7 @@
 #include "common/global/flvctx.h"
 #include "httpserver/envelope.h"
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 #include "micro/qorvtx/reqsrc.h"
 #include "micro/rpcmultiserv/remoteinfo.h"
 #include "pbjson/decode.h"
@@ -63,7 +64,7 @@ void CheckIFrameController::Post() {
         const Error e = decoded.error();
         writeEnvelope(*Ctx, httpserver::FailureEnvelope(kCodeBadBody, e.text(), Ctx->Conf.RunMode == "prod"));
         logs::DefaultLog()->Errorw(Sprintf("http, json.Unmarshal(s.Ctx.Input.RequestBody, req), %s.", e.text()),
-                                   "req", Ctx->Req.Body, "ip", ip);
+                                   "req", lowutil::LogValue(Ctx->Req.Body), "ip", ip);
         return;
     }
     answer(*Ctx, req.did(), start, ip);

@@ -13,6 +13,7 @@
 #include "controller/cloudpaths.h"
 #include "httpserver/envelope.h"
 #include "httpserver/fileserve.h"
+#include "lowutil/boundedtext.h"
 
 namespace pellwin::controller::httpc {
 
@@ -99,7 +100,8 @@ void HandleCloudFileDownController::Get() {
         const std::string did = WithoutMp4(Ctx->Req.Query("did"));
         const std::string sessionID = Ctx->Req.Query("session_id");
         const bool isWeb = ParseIsWeb(Ctx->Req.Query("is_web"));
-        log->Debugf("sessionId: %s, did: %s, fileId: %s, isWeb: %v", sessionID, did, fileID, isWeb);
+        log->Debugf("sessionId: %s, did: %s, fileId: %s, isWeb: %v", lowutil::LogValue(sessionID),
+                    lowutil::LogValue(did), lowutil::LogValue(fileID), isWeb);
         // The ids name a folder and a file: the conversion's own check,
         // before any path is made of them.
         if (!CheckedCloudSaveFileName2(did, fileID).ok()) {
@@ -109,7 +111,7 @@ void HandleCloudFileDownController::Get() {
         }
         if (!global::SessionCache.Get(sessionID).ok()) {
             code = kCodeNoSession;
-            err = Error::Format("SessionId: %s, 不存在", sessionID);
+            err = Error::Format("SessionId: %s, 不存在", lowutil::IdEcho(sessionID));
             log->Errorf(" err: %v", *err);
             return;
         }

@@ -10,8 +10,10 @@
 #include "controller/postcall.h"
 #include "controller/precall.h"
 #include "httpserver/envelope.h"
+#include "logs/boundedjson.h"
 #include "logs/qelog.h"
 #include "logs/redact.h"
+#include "lowutil/boundedtext.h"
 #include "micro/qorvtx/reqsrc.h"
 #include "micro/rpcmultiserv/remoteinfo.h"
 #include "pbjson/decode.h"
@@ -94,9 +96,9 @@ void logDecodeFailure(const Exchange& x, std::string_view body, const Error& e) 
     if (x.endpoint->secretRequest) {
         x.log->Errorw(msg, "req", static_cast<int64_t>(body.size()), "ip", x.ip);
     } else if (logs::RedactJson(body, redacted)) {
-        x.log->Errorw(msg, "req", redacted, "ip", x.ip);
+        x.log->Errorw(msg, "req", lowutil::LogValue(redacted), "ip", x.ip);
     } else {
-        x.log->Errorw(msg, "req", std::string(body), "ip", x.ip);
+        x.log->Errorw(msg, "req", lowutil::LogValue(body), "ip", x.ip);
     }
 }
 
@@ -104,14 +106,14 @@ void closingLine(const Exchange& x) {
     const int64_t callMs = common::GetTimeMs() - x.start;
     const std::string method(x.endpoint->name);
     if (x.err) {
-        x.log->Errorw(Sprintf("http, step: %s, %s.", x.step, x.err->text()), "code", x.code, "method", method,
-                      "call_ms", callMs, "req", logs::Json{requestLogJson(*x.req)}, "ip", x.ip);
+        x.log->Errorw(Sprintf("http, step: %s, %s.", x.step, lowutil::LogValue(x.err->text())), "code", x.code,
+                      "method", method, "call_ms", callMs, "req", logs::BoundedJson(requestLogJson(*x.req)), "ip", x.ip);
     } else if (x.endpoint->row->post == PostKind::AlertPlay) {
         // A served playback by alert logs its own steps.
         return;
     } else if (x.endpoint->requestInInfoLine) {
         x.log->Infow("http, pprof.", "code", x.code, "method", method, "call_ms", callMs, "req",
-                     logs::Json{requestLogJson(*x.req)}, "ip", x.ip);
+                     logs::BoundedJson(requestLogJson(*x.req)), "ip", x.ip);
     } else {
         x.log->Infow("http, pprof.", "code", x.code, "method", method, "call_ms", callMs, "ip", x.ip);
     }

@@ -8,6 +8,7 @@
 #include "common/global/wsbind.h"
 #include "common/global/wsutil.h"
 #include "logs/qelog.h"
+#include "lowutil/boundedtext.h"
 #include "lowutil/timesec.h"
 #include "pbjson/parsedoc.h"
 
@@ -49,10 +50,10 @@ WebsocketDispatch::WebsocketDispatch(global::WebsocketConnPtr conn)
 
 void WebsocketDispatch::OnMessage(std::string_view msg) {
     auto log = logs::DefaultLog();
-    log->Debugf("%s, WebSocket.Msg.Read: [%s].", remote_, std::string(msg));
+    log->Debugf("%s, WebSocket.Msg.Read: [%s].", remote_, lowutil::LogValue(msg));
     auto pub = decodePublic(msg);
     if (!pub) {
-        log->Warnf("%s, json.Unmarshal(msg, &global.WebsocketPublic), msg: [%s], %s.", remote_, std::string(msg),
+        log->Warnf("%s, json.Unmarshal(msg, &global.WebsocketPublic), msg: [%s], %s.", remote_, lowutil::LogValue(msg),
                    pub.error());
         return;
     }
@@ -100,23 +101,25 @@ void WebsocketDispatch::OnMessage(std::string_view msg) {
             log->Debugf("%s, msg: global.WebsocketAVPacket, method: %s, did: %s, OK.", remote_, p.Method, did);
         return;
     }
-    log->Warnf("not support method: %s.", p.Method);
+    log->Warnf("not support method: %s.", lowutil::LogValue(p.Method));
 }
 
 bool WebsocketDispatch::boundTo(const std::string& sid, const std::string& method) {
     auto log = logs::DefaultLog();
     if (bound_.empty()) {
-        log->Warnf("%s, method: %s, session_id: %s, the socket is not bound: dropped.", remote_, method, sid);
+        log->Warnf("%s, method: %s, session_id: %s, the socket is not bound: dropped.", remote_,
+                   lowutil::LogValue(method), lowutil::LogValue(sid));
         return false;
     }
     if (sid != bound_) {
-        log->Warnf("%s, method: %s, session_id: %s, the socket is bound to %s: dropped.", remote_, method, sid, bound_);
+        log->Warnf("%s, method: %s, session_id: %s, the socket is bound to %s: dropped.", remote_,
+                   lowutil::LogValue(method), lowutil::LogValue(sid), bound_);
         return false;
     }
     auto s = global::SessionCache.Get(bound_);
     if (s.ok() && s.value() && !global::IsSessionSocket(*s.value(), conn_)) {
-        log->Warnf("%s, method: %s, session_id: %s, another socket took the session over: dropped.", remote_, method,
-                   sid);
+        log->Warnf("%s, method: %s, session_id: %s, another socket took the session over: dropped.", remote_,
+                   lowutil::LogValue(method), lowutil::LogValue(sid));
         return false;
     }
     return true;
@@ -125,12 +128,13 @@ bool WebsocketDispatch::boundTo(const std::string& sid, const std::string& metho
 void WebsocketDispatch::bind(const std::string& sid) {
     auto log = logs::DefaultLog();
     if (!bound_.empty()) {
-        if (sid != bound_) log->Warnf("%s, bind to %s ignored: the socket is bound to %s.", remote_, sid, bound_);
+        if (sid != bound_)
+            log->Warnf("%s, bind to %s ignored: the socket is bound to %s.", remote_, lowutil::LogValue(sid), bound_);
         return;
     }
     auto s = global::SessionCache.Get(sid);
     if (!s.ok() || !s.value()) {
-        log->Errorf("global.SessionCache.Get(%s), %s.", sid, s.error());
+        log->Errorf("global.SessionCache.Get(%s), %s.", lowutil::LogValue(sid), lowutil::LogValue(s.error().text()));
         return;
     }
     global::BindWebsocket(s.value(), conn_);
@@ -148,8 +152,10 @@ void WebsocketDispatch::ping(const std::string& sid) {
         log->Debugf("%s, session_id: %s, lastPing: %d, Ping OK.", remote_, sid, now);
         return;
     }
-    if (!s.ok() || !s.value()) log->Errorf("global.SessionCache.Get(%s), %s.", sid, s.error());
-    else log->Warnf("%s, Ping for session %s, not the socket's own session.", remote_, sid);
+    if (!s.ok() || !s.value())
+        log->Errorf("global.SessionCache.Get(%s), %s.", lowutil::LogValue(sid), lowutil::LogValue(s.error().text()));
+    else
+        log->Warnf("%s, Ping for session %s, not the socket's own session.", remote_, lowutil::LogValue(sid));
     const global::WsMsg answer{{"method", std::string("Ping")}, {"result", int64_t(120)}};
     (void)global::WebsocketWriteMsgWithUnlock("Ping", conn_, answer);
 }

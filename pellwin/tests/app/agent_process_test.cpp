@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <atomic>
 #include <regex>
@@ -348,8 +349,22 @@ TEST_F(FullStart, EveryFrontEndServesAndAnInterruptEndsWithZero) {
         }
     }
 
-    // The admin pages.
+    // The admin pages: the health of the listeners and the session cache.
     EXPECT_EQ(HttpCall(admin, "GET", "/health", "", body), 200);
+    {
+        rapidjson::Document health;
+        health.Parse(body.c_str());
+        ASSERT_TRUE(health.IsObject()) << body;
+        EXPECT_EQ(health["result"].GetInt64(), 0) << body;
+        std::vector<std::string> names;
+        for (const auto& item : health["items"].GetArray()) {
+            names.emplace_back(item["name"].GetString());
+            EXPECT_EQ(item["result"].GetInt64(), 0) << body;
+        }
+        ASSERT_EQ(names.size(), 2u) << body;
+        EXPECT_EQ(names[0], "http");
+        EXPECT_EQ(names[1].rfind("session_cache: ", 0), 0u) << names[1];
+    }
 
     p.Signal(SIGINT);
     EXPECT_EQ(p.Wait(), 0);

@@ -95,6 +95,25 @@ TEST_F(GrpcFace, RefusalsOfTheSharedChecksCarryTheirCodes) {
     }
 }
 
+TEST_F(GrpcFace, AMegabyteSessionIdGetsItsCodeWithBoundedTextAndLine) {
+    const std::string huge(1 << 20, 'x');
+    ConnVideoPlay::Req req;
+    req.set_session_id(huge);
+    req.set_did("cam-1");
+    ConnVideoPlay::Resp resp;
+    Headers h;
+    auto st = Call<ConnVideoPlay::QERpc>(req, resp, &h);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::UNKNOWN) << "not the metadata limit's refusal";
+    EXPECT_EQ(st.error_message(), "code: 120, SessionId: " + std::string(64, 'x') + "...(1048576 bytes), 不存在");
+    EXPECT_EQ(Header(h, "code"), "120");
+
+    auto lines = Closings(logs, "ConnVideoPlay");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0]->raw.size(), 4096u) << "the closing line carries a prefix of the request";
+    ASSERT_TRUE(lines[0]->doc["req"].IsString()) << "a long request is logged as text";
+    EXPECT_NE(lines[0]->Str("req").find("bytes)"), std::string::npos) << lines[0]->Str("req");
+}
+
 TEST_F(GrpcFace, NoWorkCommandsWithoutAPreCheckAnswerZeroForAnyRequest) {
     DetectNetwork::Resp net;
     Headers h;

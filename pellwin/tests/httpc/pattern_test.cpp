@@ -73,8 +73,9 @@ TEST_F(AgentTest, GetAnswersTheFixedTextAndOtherMethodsAreRefused) {
 }
 
 TEST_F(AgentTest, AMissingOrWrongTokenIsRefusedBeforeDecoding) {
-    HttpClient raw(agent().Port());
     for (const auto& headers : std::vector<testsupport::Headers>{{}, {{"X-Pellwin-Token", "wrong"}}}) {
+        // A refusal before the body ends its connection: a new one each.
+        HttpClient raw(agent().Port());
         const Answer a = raw.Call("POST", kRoute, headers, "not json");
         EXPECT_EQ(a.status, 401);
         EXPECT_EQ(a.header("content-type"), "application/json; charset=utf-8");

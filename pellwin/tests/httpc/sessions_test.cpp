@@ -218,6 +218,17 @@ TEST_F(AgentTest, EmptyFieldsAreRefusedInOrderWithoutAsking) {
     EXPECT_TRUE(agent().Cloud().requests("authuser").empty());
 }
 
+TEST_F(AgentTest, AMegabyteSessionIdComesBackAndIsLoggedAsAPrefix) {
+    Client c(agent());
+    const std::string huge(1 << 20, 'z');
+    const Envelope e = c.Command("DestroyedSession", R"({"session_id":")" + huge + R"("})");
+    EXPECT_EQ(e.result, 120u);
+    EXPECT_EQ(e.errorMsg, "SessionId: " + std::string(64, 'z') + "...(1048576 bytes), 不存在");
+    ASSERT_TRUE(c.Marker(logs));
+    EXPECT_FALSE(linesOf("DestroyedSession").empty());
+    for (const auto& line : logs.RawLines()) EXPECT_LT(line.size(), 8192u) << line.substr(0, 200);
+}
+
 TEST_F(AgentTest, ASessionLivesUntilReplacedOrDestroyed) {
     Client c(agent());
     const std::string first = agent().CreateSession();

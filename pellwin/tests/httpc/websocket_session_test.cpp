@@ -101,6 +101,24 @@ TEST_F(WebsocketEndpoint, UnknownMethodsAndNonJsonAreLoggedAndReadingGoesOn) {
     EXPECT_GT(a->LastPingSec(), 0);
 }
 
+TEST_F(WebsocketEndpoint, HugeValuesAreLoggedAsBoundedPrefixes) {
+    auto a = Session("alice", "sa");
+    auto client = Bound(a);
+    const std::string hugeId(1 << 20, 'i');
+    client->SendText(std::string(2 << 20, 'n'));  // no JSON at all
+    client->SendBinary(pingMsg(hugeId));
+    auto other = Connect();
+    ASSERT_TRUE(other->Open());
+    other->SendBinary(bindMsg(hugeId));
+    ASSERT_TRUE(client->WaitMessages(1)) << "the ping for an unknown session is answered";
+    EXPECT_EQ(client->Messages()[0].data, kPingAnswer);
+    EXPECT_TRUE(Settled(*client).empty());
+    EXPECT_TRUE(logs_.Has("msg: [" + std::string(1024, 'n') + "...(2097152 bytes)]", "warn"));
+    const std::string lookedUp = "global.SessionCache.Get(" + std::string(1024, 'i') + "...(1048576 bytes))";
+    EXPECT_TRUE(logs_.WaitFor(lookedUp, 20s, 2, "error")) << "the ping's and the bind's look-ups";
+    for (const auto& line : logs_.RawLines()) EXPECT_LT(line.size(), 8192u) << line.substr(0, 200);
+}
+
 TEST_F(WebsocketEndpoint, BoundSocketNeverActsForAnotherSession) {
     auto a = Session("alice", "sa");
     auto b = Session("bob", "sb");

@@ -72,7 +72,6 @@ struct FilterFixture : ::testing::Test {
 TEST_F(FilterFixture, OriginAndToken) {
     const std::string token = "0123456789abcdef0123456789abcdef";
     start(token);
-    HttpClient c(server->HTTPPort());
     const std::string refused = R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})";
     struct Case {
         const char* name;
@@ -94,6 +93,8 @@ TEST_F(FilterFixture, OriginAndToken) {
          R"({"body":"","errorMsg":"origin not allowed","reqid":"","result":102})"},
     };
     for (const auto& k : cases) {
+        // A refusal before the body ends its connection: a new one per case.
+        HttpClient c(server->HTTPPort());
         Answer a = c.Call("POST", k.target, k.headers, "{}");
         EXPECT_EQ(a.status, k.status) << k.name;
         EXPECT_EQ(a.body, k.body) << k.name;

@@ -13,23 +13,14 @@ using namespace std::chrono;
 Heartbeat::Heartbeat(qerpc::RPCCliConnPtr conn, HeartbeatSettings s, std::string name, DeadFunc dead)
     : conn_(std::move(conn)), s_(s), name_(std::move(name)), dead_(std::move(dead)) {}
 
-Heartbeat::~Heartbeat() {
-    {
-        std::lock_guard<std::mutex> l(mu_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    if (task_.joinable()) {
-        if (task_.get_id() == std::this_thread::get_id()) task_.detach();
-        else task_.join();
-    }
-}
+Heartbeat::~Heartbeat() { Stop(); }
 
 void Heartbeat::Start() {
     std::lock_guard<std::mutex> l(mu_);
-    if (task_.joinable() || stop_) return;
+    if (started_ || stop_) return;
+    started_ = true;
     auto self = shared_from_this();
-    task_ = std::thread([self] { self->run(); });
+    (void)task_.SpawnLoop([self] { self->run(); });
 }
 
 void Heartbeat::Stop() {
@@ -38,18 +29,8 @@ void Heartbeat::Stop() {
         stop_ = true;
     }
     cv_.notify_all();
-    std::thread t;
-    {
-        std::lock_guard<std::mutex> l(mu_);
-        if (!task_.joinable()) return;
-        if (task_.get_id() == std::this_thread::get_id()) {
-            // The task holds its own reference and ends right after.
-            task_.detach();
-            return;
-        }
-        t = std::move(task_);
-    }
-    t.join();
+    // From the task itself: it ends right after, holding its own reference.
+    task_.JoinAll();
 }
 
 int64_t Heartbeat::RoundTrip(int64_t sentMs, int64_t nowMs) { return nowMs > sentMs ? nowMs - sentMs : 0; }

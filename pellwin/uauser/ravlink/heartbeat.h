@@ -11,9 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-
 #include "qerpc/rpccliconn.h"
+#include "qerpc/taskgroup.h"
 
 namespace pellwin::uauser {
 
@@ -68,7 +67,10 @@ private:
     std::condition_variable cv_;
     bool stop_ = false;
     bool lost_ = false;
-    std::thread task_;
+    bool started_ = false;
+    // The task holds the watchdog: when it drops the last reference, the
+    // group lets it end without a thread to join.
+    qerpc::TaskGroup task_;
 };
 
 }  // namespace pellwin::uauser
