@@ -2,7 +2,8 @@
 // unmasked client frame close it with their codes and end the session; a
 // client still sending after the close frame is read to its end, within a
 // bound; a client that stops reading is cut off by the writer's deadline or
-// its queue bound; many writers keep each one's order.
+// its queue bound; many writers keep each one's order. The faults and the
+// end after a close frame are checked over both listeners, plain and TLS.
 #include <rapidjson/document.h>
 
 #include <boost/asio/ssl.hpp>
