@@ -288,13 +288,14 @@ private:
 template <class Stream>
 class Connection : public Takeover {
 public:
-    Connection(const Server& server, const Settings& conf, net::io_context& io, Stream stream, std::string remote,
-               Waiting& waiting)
-        : server_(server), conf_(conf), io_(io), stream_(std::move(stream)), remote_(std::move(remote)),
-          waiting_(waiting) {}
+    Connection(const Server& server, const Settings& conf, std::shared_ptr<net::io_context> io, Stream stream,
+               std::string remote, Waiting& waiting)
+        : server_(server), conf_(conf), ioOwner_(std::move(io)), io_(*ioOwner_), stream_(std::move(stream)),
+          remote_(std::move(remote)), waiting_(waiting) {}
 
     void Serve();
-    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+    // Null once the stream itself was handed over (TLS take-over).
+    beast::tcp_stream* Lowest() { return streamGone_ ? nullptr : &beast::get_lowest_layer(stream_); }
 
     Result<std::unique_ptr<StreamWriter>> OpenStream(const Response& head, std::chrono::milliseconds timeout) override;
     Result<std::shared_ptr<WebSocket>> OpenWebSocket(const Response& head) override;
@@ -312,8 +313,10 @@ private:
 
     const Server& server_;
     const Settings& conf_;
+    std::shared_ptr<net::io_context> ioOwner_;  // goes with a stream handed over
     net::io_context& io_;
     Stream stream_;
+    bool streamGone_ = false;
     std::string remote_;
     Waiting& waiting_;
     beast::flat_buffer buf_;

@@ -6,6 +6,7 @@
 #include "baselib/common/format.h"
 #include "httpserver/conn.h"
 #include "httpserver/gzipbody.h"
+#include "httpserver/takentls.h"
 #include "logs/qelog.h"
 
 namespace pellwin::httpserver {
@@ -189,17 +190,21 @@ Result<std::shared_ptr<WebSocket>> Connection<Stream>::OpenWebSocket(const Respo
 
 template <class Stream>
 Result<RawConnection> Connection<Stream>::OpenRaw() {
+    RawConnection raw;
+    std::ostringstream head;
+    head << parser_->get().base();
+    raw.head = head.str() + beast::buffers_to_string(buf_.data());
+    buf_.consume(buf_.size());
+    beast::error_code ec;
+    raw.v6 = lowest().socket().local_endpoint(ec).address().is_v6();
     if constexpr (kTls) {
-        return Error("httpserver: a connection over TLS cannot be handed over raw");
+        // The session's own bounds take over from the request's time-outs.
+        lowest().expires_never();
+        streamGone_ = true;
+        raw.tls = std::make_shared<TakenTls>(ioOwner_, std::move(stream_));
+        return raw;
     } else {
-        RawConnection raw;
-        std::ostringstream head;
-        head << parser_->get().base();
-        raw.head = head.str() + beast::buffers_to_string(buf_.data());
-        buf_.consume(buf_.size());
-        beast::error_code ec;
         tcp::socket s = lowest().release_socket();
-        raw.v6 = s.local_endpoint(ec).address().is_v6();
         raw.fd = s.release(ec);
         if (ec) return Error::Format("httpserver: release: %s", ec.message());
         return raw;

@@ -46,12 +46,17 @@ public:
     virtual std::string RemoteAddr() const = 0;
 };
 
-// A plain connection handed over whole, for a protocol whose handler runs
-// its own sockets: the descriptor (now the caller's to close) and the bytes
-// read so far, the request's head first, as they came off the wire.
+class TakenTls;
+
+// A connection handed over whole, for a protocol whose handler runs its own
+// sockets. Plain: the descriptor (now the caller's to close). TLS: the
+// stream itself, past its handshake (takentls.h), fd -1. Either way the
+// bytes read so far, the request's head first, as they came off the wire
+// (over TLS, as they came out of it).
 struct RawConnection {
     int fd = -1;
     bool v6 = false;
+    std::shared_ptr<TakenTls> tls;
     std::string head;
 };
 
@@ -78,8 +83,8 @@ public:
     Result<std::unique_ptr<StreamWriter>> StartStream(std::chrono::milliseconds writeTimeout = std::chrono::seconds(10));
     // Answers the upgrade request (Resp's headers join the 101 answer).
     Result<std::shared_ptr<WebSocket>> UpgradeWebSocket();
-    // Hands the connection over as it stands, nothing answered; plain
-    // connections only. The connection's thread ends with the handler.
+    // Hands the connection over as it stands, nothing answered. The
+    // connection's thread ends with the handler.
     Result<RawConnection> TakeRaw();
     bool TakenOver() const { return taken_; }
 

@@ -61,19 +61,20 @@ public:
     }
 
 private:
-    template <class Conn>
-    void close(Conn&, beast::tcp_stream& lowest) {
+    // `lowest` is null when the stream went with a take-over.
+    void close(beast::tcp_stream* lowest) {
         // fd_ is dropped before the descriptor closes, so Shut never
         // reaches a number the system has handed out again.
         std::lock_guard<std::mutex> lk(mu_);
         fd_ = -1;
         beast::error_code ec;
-        lowest.socket().close(ec);
+        if (lowest) lowest->socket().close(ec);
     }
 
     void run(const std::string& remote, const tcp& protocol) {
-        net::io_context io;
-        tcp::socket s(io);
+        // Shared: a TLS stream handed over keeps the context it runs on.
+        auto io = std::make_shared<net::io_context>();
+        tcp::socket s(*io);
         beast::error_code ec;
         s.assign(protocol, fd_, ec);
         if (!ec) {
@@ -82,11 +83,11 @@ private:
             if (tls_) {
                 Connection<Secure> c(server_, conf_, io, Secure(std::move(stream), *tls_), remote, waiting_);
                 c.Serve();
-                close(c, c.Lowest());
+                close(c.Lowest());
             } else {
                 Connection<Plain> c(server_, conf_, io, std::move(stream), remote, waiting_);
                 c.Serve();
-                close(c, c.Lowest());
+                close(c.Lowest());
             }
         }
         finished_ = true;

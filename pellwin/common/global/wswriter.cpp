@@ -48,13 +48,13 @@ QueuedWebsocket::QueuedWebsocket(Stream stream, WsWriteLimits limits)
       socket_(stream.get_executor()),
       timer_(strand_),
       limits_(limits),
-      remote_(remoteOf(stream.next_layer())) {
+      remote_(remoteOf(stream.next_layer().Tcp())) {
     ws_.emplace(std::move(stream));
     // One message, one frame: the client reads each push as it came.
     ws_->auto_fragment(false);
     ws_->binary(true);
     boost::system::error_code ec;
-    ws_->next_layer().set_option(asio::ip::tcp::no_delay(true), ec);
+    ws_->next_layer().Tcp().set_option(asio::ip::tcp::no_delay(true), ec);
 }
 
 void QueuedWebsocket::AsyncRead(boost::beast::flat_buffer& buf, ReadDone done) {

@@ -22,7 +22,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "common/global/sessioninfo.h"
-#include "common/global/wslinger.h"
+#include "common/global/wssocket.h"
 
 namespace pellwin::global {
 
@@ -36,12 +36,13 @@ public:
     // Takes over the socket of an accepted WebSocket; its executor runs the
     // writes.
     static std::shared_ptr<QueuedWebsocket> Make(boost::asio::ip::tcp::socket socket, WsWriteLimits limits);
-    using Stream = boost::beast::websocket::stream<LingeringSocket>;
+    using Stream = boost::beast::websocket::stream<SessionSocket>;
     // Takes over a server WebSocket after its handshake that its owner also
     // reads (AsyncRead): the frames then go out through the stream, so they
     // never interleave with the pongs and closes it writes itself. The
-    // stream's socket must run on a strand: the stream's own completions
-    // come there, and the writer's strand runs inside it.
+    // stream must run on a strand (a plain socket's executor is one; a TLS
+    // stream's context has one thread): the stream's own completions come
+    // there, and the writer's strand runs inside it.
     static std::shared_ptr<QueuedWebsocket> Make(Stream stream, WsWriteLimits limits);
 
     // The next whole data message into `buf`, on the writer's strand, where
@@ -62,11 +63,13 @@ private:
     QueuedWebsocket(Stream stream, WsWriteLimits limits);
     void writeNext();
     void shut(const std::string& reason);
-    boost::asio::ip::tcp::socket& sock() { return ws_ ? ws_->next_layer() : socket_; }
+    boost::asio::ip::tcp::socket& sock() { return ws_ ? ws_->next_layer().Tcp() : socket_; }
 
+    // Declared first, so it goes last: a TLS stream holds the I/O context
+    // the members below are registered with.
+    std::optional<Stream> ws_;             // used on strand_ only, stream form
     boost::asio::strand<boost::asio::any_io_executor> strand_;
     boost::asio::ip::tcp::socket socket_;  // used on strand_ only, raw form
-    std::optional<Stream> ws_;             // used on strand_ only, stream form
     boost::asio::steady_timer timer_;      // the running write's deadline
     const WsWriteLimits limits_;
     const std::string remote_;

@@ -18,8 +18,9 @@ private:
     boost::asio::any_io_executor io_;
 };
 
-// Sockets on the agent's own WebSocket threads, with the limits of the
-// agent's settings (ws_read_limit_bytes, ws_write_timeout_ms, ws_queue_bytes).
+// Sockets on the agent's own WebSocket threads (one over TLS stays on the
+// thread that came with its connection), with the limits of the agent's
+// settings (ws_read_limit_bytes, ws_write_timeout_ms, ws_queue_bytes).
 httpserver::ControllerFactory WebsocketControllerFactory();
 // The same with the sockets on `io`, which must outlive them.
 httpserver::ControllerFactory WebsocketControllerFactory(boost::asio::any_io_executor io);

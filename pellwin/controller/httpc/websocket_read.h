@@ -17,8 +17,9 @@ struct WebsocketLimits {
     global::WsWriteLimits write;
 };
 
-// Completes the handshake of the connection handed over on `io` and starts
-// its read task; a refused handshake has the library's answer and closes.
+// Completes the handshake of the connection handed over and starts its read
+// task; a refused handshake has the library's answer and closes. A plain
+// connection runs on `io`; a TLS one on the context it came with.
 void StartWebsocket(boost::asio::any_io_executor io, httpserver::RawConnection raw, const std::string& remote,
                     WebsocketLimits limits);
 

@@ -15,6 +15,8 @@
 #include "logs/field.h"
 #include "logs/qelog.h"
 #include "logs/redact.h"
+#include "lowutil/boundedtext.h"
+#include "ostrel/settings.h"
 
 namespace pellwin::rpcmultiserv {
 
@@ -111,6 +113,13 @@ void confHTTP(httpserver::Server& server, const svc::HTTPConf& c) {
         s.EnableFcgi = true;
         s.FcgiStdio = c.FcgiStdio;
     }
+    // A deployment's 0 or less keeps the default: no bound is never wanted.
+    if (auto most = ostrel::settings::integer("http_max_connections"); most > 0)
+        s.MaxConnections = static_cast<size_t>(most);
+    if (auto ms = ostrel::settings::integer("http_header_timeout_ms"); ms > 0)
+        s.HeaderTimeout = std::chrono::milliseconds(ms);
+    if (auto bytes = ostrel::settings::integer("agent_log_value_bytes"); bytes > 0)
+        lowutil::SetLogValueBytes(static_cast<size_t>(bytes));
     const std::string views = global::PrivateConf.ViewsDir;
     s.ViewsPath = !views.empty() && views[0] == '/' ? views : programFolder() + "/" + views;
 

@@ -1,5 +1,5 @@
-// The session WebSocket endpoint on a real HTTP server on 127.0.0.1 (a free
-// port) with the agent's filters, its sockets on an I/O context of the test,
+// The session WebSocket endpoint on a real HTTP server on 127.0.0.1 (free
+// ports, plain and TLS under the test CA) with the agent's filters, its sockets on an I/O context of the test,
 // sessions put straight into the tables, and clients that connect to it.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include "httpserver/server.h"
 #include "support/log_capture.h"
 #include "support/session_tables.h"
+#include "support/test_pki.h"
 #include "support/wsclient.h"
 #include "testsupport/wait.h"
 
@@ -30,6 +31,10 @@ namespace pellwin::testsupport {
 
 inline constexpr char kWsToken[] = "ws-test-token-5f1c";
 inline constexpr char kPingAnswer[] = R"({"method":"Ping","result":120})";
+
+// Which of the server's listeners a client reaches.
+enum class Scheme { Ws, Wss };
+inline const char* SchemeName(Scheme s) { return s == Scheme::Wss ? "wss" : "ws"; }
 
 class WebsocketEndpoint : public ::testing::Test {
 protected:
@@ -41,6 +46,10 @@ protected:
         for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
         httpserver::Settings s;
         s.HTTPPort = 0;
+        s.EnableHTTPS = true;
+        s.HTTPSPort = 0;
+        s.HTTPSCertFile = Pki().serverCert;
+        s.HTTPSKeyFile = Pki().serverKey;
         server_ = std::make_unique<httpserver::Server>(s);
         server_->InsertFilter(httpserver::OriginRule("http://origin", {"http://allowed.example"}, true));
         server_->InsertFilter(httpserver::TokenCheck(kWsToken, true));
@@ -75,13 +84,18 @@ protected:
         return s;
     }
 
-    std::unique_ptr<WsClient> Connect(WsClient::Options o = {}) {
+    uint16_t PortOf(Scheme scheme) const {
+        return scheme == Scheme::Wss ? server_->HTTPSPort() : server_->HTTPPort();
+    }
+    std::unique_ptr<WsClient> Connect(WsClient::Options o = {}, Scheme scheme = Scheme::Ws) {
         o.headers.emplace_back("X-Pellwin-Token", kWsToken);
-        return std::make_unique<WsClient>(server_->HTTPPort(), std::move(o));
+        if (scheme == Scheme::Wss) o.caFile = Pki().caCert;
+        return std::make_unique<WsClient>(PortOf(scheme), std::move(o));
     }
     // A client already bound to the session: the bind has been handled.
-    std::unique_ptr<WsClient> Bound(const global::SessionInfoPtr& s, WsClient::Options o = {}) {
-        auto c = Connect(std::move(o));
+    std::unique_ptr<WsClient> Bound(const global::SessionInfoPtr& s, WsClient::Options o = {},
+                                    Scheme scheme = Scheme::Ws) {
+        auto c = Connect(std::move(o), scheme);
         EXPECT_TRUE(c->Open());
         const int before = logs_.Count("WebsocketLogin OK");
         c->SendBinary(R"({"session_id":")" + s->SessionID + R"("})");

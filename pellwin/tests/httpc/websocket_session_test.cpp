@@ -20,18 +20,22 @@ Status push(const global::SessionInfoPtr& s, int64_t n) {
 }
 
 TEST_F(WebsocketEndpoint, BindAndOwnPingSendNothing) {
-    auto a = Session("alice", "sa");
-    auto client = Bound(a);
-    EXPECT_TRUE(logs_.Has(client->Local() + ", sid: sa, WebsocketLogin OK.", "info"));
-    EXPECT_TRUE(a->WebsocketConn());
-    auto mapped = global::WebSocketCache.Get(client->Local());
-    ASSERT_TRUE(mapped.ok());
-    EXPECT_EQ(mapped.value(), "sa");
+    for (const Scheme scheme : {Scheme::Ws, Scheme::Wss}) {
+        SCOPED_TRACE(SchemeName(scheme));
+        const std::string sid = std::string("sa-") + SchemeName(scheme);
+        auto a = Session("alice", sid);
+        auto client = Bound(a, {}, scheme);
+        EXPECT_TRUE(logs_.Has(client->Local() + ", sid: " + sid + ", WebsocketLogin OK.", "info"));
+        EXPECT_TRUE(a->WebsocketConn());
+        auto mapped = global::WebSocketCache.Get(client->Local());
+        ASSERT_TRUE(mapped.ok());
+        EXPECT_EQ(mapped.value(), sid);
 
-    ASSERT_EQ(a->LastPingSec(), 0);
-    client->SendText(pingMsg("sa"));
-    EXPECT_TRUE(Settled(*client).empty());
-    EXPECT_GT(a->LastPingSec(), 0);
+        ASSERT_EQ(a->LastPingSec(), 0);
+        client->SendText(pingMsg(sid));
+        EXPECT_TRUE(Settled(*client).empty());
+        EXPECT_GT(a->LastPingSec(), 0);
+    }
 }
 
 TEST_F(WebsocketEndpoint, PingForAnyOtherSessionGetsTheMissingSessionAnswer) {

@@ -1,6 +1,6 @@
-// The upgrade of "/ws/pellora": the server's filters decide before any
-// handshake, the library answers a broken one, and a refused connection
-// leaves no descriptor behind.
+// The upgrade of "/ws/pellora" over either listener: the server's filters
+// decide before any handshake, the library answers a broken one, and a
+// refused connection leaves no descriptor behind.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -51,38 +51,41 @@ TEST_F(WebsocketEndpoint, OriginRuleDecidesTheUpgrade) {
         {"https://evil.example", 403},
         {"http://origin.evil.example", 403},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.origin);
-        const int conns = logs_.Count("HandleWebsocketController, new conn.");
-        if (c.status == 101) {
-            WsClient::Options o;
-            if (*c.origin) o.headers.emplace_back("Origin", c.origin);
-            auto client = Connect(o);
-            EXPECT_TRUE(client->Open());
-            EXPECT_TRUE(logs_.WaitFor("HandleWebsocketController, new conn.", 20s, conns + 1));
-            // The socket is served: an unknown session's ping is answered.
-            EXPECT_TRUE(Settled(*client).empty());
-        } else {
-            Headers h = kUpgrade;
-            h.emplace_back("Origin", c.origin);
-            h.emplace_back("X-Pellwin-Token", kWsToken);
-            const Answer a = HttpClient(server_->HTTPPort()).Call("GET", "/ws/pellora", h);
-            EXPECT_EQ(a.status, c.status);
-            EXPECT_NE(a.body.find(R"("result":102)"), std::string::npos) << a.body;
-            EXPECT_EQ(logs_.Count("HandleWebsocketController, new conn."), conns);
+    for (const Scheme scheme : {Scheme::Ws, Scheme::Wss})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(SchemeName(scheme)) + " " + c.origin);
+            const int conns = logs_.Count("HandleWebsocketController, new conn.");
+            if (c.status == 101) {
+                WsClient::Options o;
+                if (*c.origin) o.headers.emplace_back("Origin", c.origin);
+                auto client = Connect(o, scheme);
+                EXPECT_TRUE(client->Open()) << client->HandshakeError().message();
+                EXPECT_EQ(client->Status(), 101);
+                EXPECT_TRUE(logs_.WaitFor("HandleWebsocketController, new conn.", 20s, conns + 1));
+                // The socket is served: an unknown session's ping is answered.
+                EXPECT_TRUE(Settled(*client).empty());
+            } else {
+                Headers h = kUpgrade;
+                h.emplace_back("Origin", c.origin);
+                h.emplace_back("X-Pellwin-Token", kWsToken);
+                const Answer a = HttpClient(PortOf(scheme), scheme == Scheme::Wss).Call("GET", "/ws/pellora", h);
+                EXPECT_EQ(a.status, c.status);
+                EXPECT_NE(a.body.find(R"("result":102)"), std::string::npos) << a.body;
+                EXPECT_EQ(logs_.Count("HandleWebsocketController, new conn."), conns);
+            }
         }
-    }
 }
 
 TEST_F(WebsocketEndpoint, TokenIsCheckedBeforeUpgrading) {
-    for (const char* token : {"", "ws-test-token-5f1d", "wrong"}) {
-        SCOPED_TRACE(token);
-        Headers h = kUpgrade;
-        if (*token) h.emplace_back("X-Pellwin-Token", token);
-        const Answer a = HttpClient(server_->HTTPPort()).Call("GET", "/ws/pellora", h);
-        EXPECT_EQ(a.status, 401);
-        EXPECT_EQ(a.body, R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})");
-    }
+    for (const Scheme scheme : {Scheme::Ws, Scheme::Wss})
+        for (const char* token : {"", "ws-test-token-5f1d", "wrong"}) {
+            SCOPED_TRACE(std::string(SchemeName(scheme)) + " " + token);
+            Headers h = kUpgrade;
+            if (*token) h.emplace_back("X-Pellwin-Token", token);
+            const Answer a = HttpClient(PortOf(scheme), scheme == Scheme::Wss).Call("GET", "/ws/pellora", h);
+            EXPECT_EQ(a.status, 401);
+            EXPECT_EQ(a.body, R"({"body":"","errorMsg":"token check failed","reqid":"","result":201})");
+        }
     EXPECT_FALSE(logs_.Has("HandleWebsocketController, new conn."));
 }
 
@@ -114,16 +117,17 @@ TEST_F(WebsocketEndpoint, BrokenHandshakeGetsTheLibrarysAnswerAndClosesTheConnec
     (void)HttpClient(server_->HTTPPort()).Call("GET", "/ws/pellora", {{"X-Pellwin-Token", kWsToken}});
     ASSERT_TRUE(logs_.WaitFor("HandleWebsocketController, websocket.Upgrade()", 20s, 1, "error"));
     const int before = openDescriptors();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Headers h = c.headers;
-        h.emplace_back("X-Pellwin-Token", kWsToken);
-        HttpClient http(server_->HTTPPort());
-        const Answer a = http.Call("GET", "/ws/pellora", h);
-        EXPECT_EQ(a.status, c.status);
-        const int n = static_cast<int>(&c - cases) + 2;
-        EXPECT_TRUE(logs_.WaitFor("HandleWebsocketController, websocket.Upgrade()", 20s, n, "error"));
-    }
+    int n = 1;
+    for (const Scheme scheme : {Scheme::Ws, Scheme::Wss})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(SchemeName(scheme)) + " " + c.name);
+            Headers h = c.headers;
+            h.emplace_back("X-Pellwin-Token", kWsToken);
+            HttpClient http(PortOf(scheme), scheme == Scheme::Wss);
+            const Answer a = http.Call("GET", "/ws/pellora", h);
+            EXPECT_EQ(a.status, c.status);
+            EXPECT_TRUE(logs_.WaitFor("HandleWebsocketController, websocket.Upgrade()", 20s, ++n, "error"));
+        }
     EXPECT_TRUE(waitUntil([&] { return openDescriptors() <= before; }, 20s)) << openDescriptors() << " > " << before << ": " << descriptorList();
     EXPECT_FALSE(logs_.Has("HandleWebsocketController, new conn."));
 }

@@ -2,6 +2,9 @@
 // HTTP front end's settings with its not-found page.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -10,7 +13,9 @@
 #include "httpserver/envelope.h"
 #include "httpserver/filters.h"
 #include "httpserver/server.h"
+#include "lowutil/boundedtext.h"
 #include "micro/rpcmultiserv/confhttp.h"
+#include "ostrel/settings.h"
 #include "support/log_capture.h"
 
 namespace pellwin::httpserver {
@@ -222,6 +227,48 @@ TEST_F(ConfHTTP, SettingsAreAppliedInOrder) {
         EXPECT_EQ(s.Conf().HTTPSCertFile, k.cert) << k.name;
         EXPECT_EQ(s.Conf().HTTPAddr, "127.0.0.1") << k.name;
     }
+}
+
+// The listeners' flood bounds come from the deployment's settings file; 0
+// or less there keeps the built-in bound.
+TEST_F(ConfHTTP, FloodBoundsComeFromTheSettings) {
+    struct Row {
+        const char* name;
+        const char* maxConnections;
+        const char* headerMs;
+        const char* logBytes;
+        size_t wantConnections;
+        long long wantHeaderMs;
+        size_t wantLogBytes;
+    };
+    const Row rows[] = {{"set", "40", "1500", "300", 40, 1500, 300},
+                        {"zero and below keep the defaults", "0", "-3", "0", 256, 5000, 1024}};
+    const size_t logBytesBefore = lowutil::LogValueBytes();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        char path[] = "/tmp/pellwin-confhttp-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        {
+            std::ofstream out(path);
+            out << "http_max_connections = " << r.maxConnections << "\n"
+                << "http_header_timeout_ms = " << r.headerMs << "\n"
+                << "agent_log_value_bytes = " << r.logBytes << "\n";
+        }
+        setenv("OSTREL_SETTINGS_FILE", path, 1);
+        ostrel::settings::reloadGlobal();
+        unlink(path);
+        lowutil::SetLogValueBytes(1024);
+        Server s{Settings{}};
+        rpcmultiserv::confHTTP(s, svc::HTTPConf{});
+        EXPECT_EQ(s.Conf().MaxConnections, r.wantConnections);
+        EXPECT_EQ(s.Conf().HeaderTimeout.count(), r.wantHeaderMs);
+        EXPECT_EQ(lowutil::LogValueBytes(), r.wantLogBytes);
+    }
+    unsetenv("OSTREL_SETTINGS_FILE");
+    ostrel::settings::reloadGlobal();
+    lowutil::SetLogValueBytes(logBytesBefore);
 }
 
 TEST_F(ConfHTTP, NotFoundPageStaticFolderAndTheirLines) {

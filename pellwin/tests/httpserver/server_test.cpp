@@ -3,8 +3,13 @@
 // of the HTTP front end and the not-found page.
 #include <gtest/gtest.h>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -16,6 +21,7 @@
 #include "httpserver/envelope.h"
 #include "httpserver/filters.h"
 #include "httpserver/server.h"
+#include "httpserver/takentls.h"
 #include "micro/rpcmultiserv/confhttp.h"
 #include "support/log_capture.h"
 #include "support/test_pki.h"
@@ -75,6 +81,23 @@ public:
     }
 };
 
+// The connection a handler took over whole, handed to the test's thread.
+std::mutex g_rawMutex;
+std::optional<RawConnection> g_rawValue;
+std::optional<RawConnection> takenRaw() {
+    std::lock_guard<std::mutex> lock(g_rawMutex);
+    return std::exchange(g_rawValue, std::nullopt);
+}
+class RawController : public Controller {
+public:
+    void Get() override {
+        auto raw = Ctx->TakeRaw();
+        if (!raw) return;
+        std::lock_guard<std::mutex> lock(g_rawMutex);
+        g_rawValue = std::move(raw.value());
+    }
+};
+
 struct Fixture : ::testing::Test {
     void SetUp() override {
         views = fs::temp_directory_path() / ("pellwin-http-" + std::to_string(::getpid()) + "-" +
@@ -89,6 +112,7 @@ struct Fixture : ::testing::Test {
         if (server) server->Stop();
         std::lock_guard<std::mutex> lock(g_socketMutex);
         g_socketValue.reset();
+        (void)takenRaw();
         fs::remove_all(views);
     }
     Server& make(Settings s = {}) {
@@ -101,6 +125,7 @@ struct Fixture : ::testing::Test {
         server->Routes().Add("/page", Make<SilentController>(), "page");
         server->Routes().Add("/stream", Make<StreamController>());
         server->Routes().Add("/ws", Make<WsController>());
+        server->Routes().Add("/raw", Make<RawController>());
         server->SetStaticPath("/files", (views / "static").string());
         return *server;
     }
@@ -249,6 +274,56 @@ TEST_F(Fixture, HttpAndHttpsAtOnceOnLoopback) {
     bad.HTTPSKeyFile = testsupport::Pki().notPem;
     Server refused(bad);
     EXPECT_FALSE(refused.Start().ok());
+}
+
+TEST_F(Fixture, TakeOverHandsTheConnectionOnOverEitherTransport) {
+    Settings s;
+    s.EnableHTTPS = true;
+    s.HTTPSPort = 0;
+    s.HTTPSCertFile = testsupport::Pki().serverCert;
+    s.HTTPSKeyFile = testsupport::Pki().serverKey;
+    make(s);
+    ASSERT_TRUE(server->Start().ok());
+    const std::string request = "GET /raw HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "tls" : "plain");
+        net::io_context io;
+        net::ssl::context ctx(net::ssl::context::tls_client);
+        ctx.load_verify_file(testsupport::Pki().caCert);
+        beast::ssl_stream<net::ip::tcp::socket> client(io, ctx);
+        client.set_verify_mode(net::ssl::verify_peer);
+        auto& sock = beast::get_lowest_layer(client);
+        sock.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                            tls ? server->HTTPSPort() : server->HTTPPort()));
+        if (tls) client.handshake(net::ssl::stream_base::client);
+        tls ? net::write(client, net::buffer(request)) : net::write(sock, net::buffer(request));
+        std::optional<RawConnection> raw;
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return (raw = takenRaw()).has_value(); }));
+        // The head as it came, nothing answered; the transport's own form.
+        EXPECT_EQ(raw->head.rfind("GET /raw HTTP/1.1\r\n", 0), 0u) << raw->head;
+        EXPECT_NE(raw->head.find("\r\n\r\n"), std::string::npos);
+        EXPECT_EQ(raw->tls != nullptr, tls);
+        EXPECT_EQ(raw->fd >= 0, !tls);
+        // What the taker writes reaches the client through the same transport.
+        if (tls) {
+            auto stream = TakenTls::Share(raw->tls);
+            net::write(*stream, net::buffer(std::string("taken")));
+        } else {
+            net::ip::tcp::socket taken(io, net::ip::tcp::v4(), raw->fd);
+            net::write(taken, net::buffer(std::string("taken")));
+        }
+        std::string got(5, '\0');
+        beast::error_code ec;
+        tls ? net::read(client, net::buffer(got), ec) : net::read(sock, net::buffer(got), ec);
+        EXPECT_FALSE(ec) << ec.message();
+        EXPECT_EQ(got, "taken");
+        // Let go, the connection ends: the client reads its end.
+        raw.reset();
+        char more = 0;
+        tls ? client.read_some(net::buffer(&more, 1), ec) : sock.read_some(net::buffer(&more, 1), ec);
+        EXPECT_TRUE(ec == net::error::eof || ec == net::ssl::error::stream_truncated) << ec.message();
+        EXPECT_TRUE(ostrel::testsupport::waitUntil([&] { return server->Connections() == 0; }));
+    }
 }
 
 TEST_F(Fixture, StopEndsOpenConnections) {

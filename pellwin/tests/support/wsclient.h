@@ -2,14 +2,18 @@
 // 127.0.0.1: the handshake with the headers a test picks (token, Origin),
 // the status the server answered, messages sent as text, binary or raw
 // bytes, and a reader that keeps every message and the close it met. A
-// client made not to read stands for one that stopped.
+// client made not to read stands for one that stopped. Over TLS when given
+// the CA to trust.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <sys/socket.h>
 
@@ -26,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace pellwin::testsupport {
@@ -41,24 +46,33 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         bool reads = true;
         int receiveBuffer = 0;  // bytes; 0: the system's
+        std::string caFile;     // set: TLS, trusting this CA only
     };
 
-    WsClient(uint16_t port, Options opts) : ws_(io_) {
+    WsClient(uint16_t port, Options opts) : tls_(boost::asio::ssl::context::tls_client), ws_(stream(opts.caFile)) {
         namespace ip = boost::asio::ip;
-        auto& sock = ws_.next_layer();
+        auto& sock = Tcp();
         sock.open(ip::tcp::v4());
         if (opts.receiveBuffer > 0) sock.set_option(boost::asio::socket_base::receive_buffer_size(opts.receiveBuffer));
         sock.connect(ip::tcp::endpoint(ip::make_address("127.0.0.1"), port));
         const auto local = sock.local_endpoint();
         local_ = local.address().to_string() + ":" + std::to_string(local.port());
-        ws_.set_option(boost::beast::websocket::stream_base::decorator(
-            [h = opts.headers](boost::beast::websocket::request_type& req) {
-                for (const auto& [k, v] : h) req.set(k, v);
-            }));
-        boost::beast::websocket::response_type res;
-        ws_.handshake(res, "127.0.0.1", opts.path, ec_);
-        status_ = static_cast<int>(res.result_int());
-        body_ = res.body();
+        if (auto* secure = std::get_if<Secure>(&ws_)) {
+            secure->next_layer().handshake(boost::asio::ssl::stream_base::client, ec_);
+            if (ec_) return;
+        }
+        std::visit(
+            [&](auto& ws) {
+                ws.set_option(boost::beast::websocket::stream_base::decorator(
+                    [h = opts.headers](boost::beast::websocket::request_type& req) {
+                        for (const auto& [k, v] : h) req.set(k, v);
+                    }));
+                boost::beast::websocket::response_type res;
+                ws.handshake(res, "127.0.0.1", opts.path, ec_);
+                status_ = static_cast<int>(res.result_int());
+                body_ = res.body();
+            },
+            ws_);
         if (ec_) return;
         // Everything on the stream from here runs on the one I/O thread.
         work_.emplace(io_.get_executor());
@@ -66,7 +80,7 @@ public:
         runner_ = std::thread([this] { io_.run(); });
     }
     ~WsClient() {
-        ::shutdown(ws_.next_layer().native_handle(), SHUT_RDWR);
+        ::shutdown(Tcp().native_handle(), SHUT_RDWR);
         work_.reset();
         if (runner_.joinable()) runner_.join();
     }
@@ -85,16 +99,22 @@ public:
     // Bytes straight onto the socket, framing and all.
     bool SendRaw(const std::string& bytes) {
         return onIo([&](Done done) {
-            boost::asio::async_write(ws_.next_layer(), boost::asio::buffer(bytes),
-                                     [done](const boost::system::error_code& ec, size_t) { done(ec); });
+            std::visit(
+                [&](auto& ws) {
+                    boost::asio::async_write(ws.next_layer(), boost::asio::buffer(bytes),
+                                             [done](const boost::system::error_code& ec, size_t) { done(ec); });
+                },
+                ws_);
         });
     }
     // A normal close from the client; the reader goes on to the end.
     void Close() {
-        (void)onIo([&](Done done) { ws_.async_close(boost::beast::websocket::close_code::normal, done); });
+        (void)onIo([&](Done done) {
+            std::visit([&](auto& ws) { ws.async_close(boost::beast::websocket::close_code::normal, done); }, ws_);
+        });
     }
     // The TCP connection ends without a close frame.
-    void Drop() { ::shutdown(ws_.next_layer().native_handle(), SHUT_RDWR); }
+    void Drop() { ::shutdown(Tcp().native_handle(), SHUT_RDWR); }
 
     std::vector<Message> Messages() {
         std::lock_guard<std::mutex> l(mu_);
@@ -116,7 +136,20 @@ public:
     }
 
 private:
+    using Plain = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+    using Secure = boost::beast::websocket::stream<boost::beast::ssl_stream<boost::asio::ip::tcp::socket>>;
     using Done = std::function<void(const boost::system::error_code&)>;
+
+    std::variant<Plain, Secure> stream(const std::string& caFile) {
+        if (caFile.empty()) return std::variant<Plain, Secure>(std::in_place_type<Plain>, io_);
+        tls_.load_verify_file(caFile);
+        tls_.set_verify_mode(boost::asio::ssl::verify_peer);
+        return std::variant<Plain, Secure>(std::in_place_type<Secure>, io_, tls_);
+    }
+    boost::asio::ip::tcp::socket& Tcp() {
+        return std::visit([](auto& ws) -> boost::asio::ip::tcp::socket& { return boost::beast::get_lowest_layer(ws); },
+                          ws_);
+    }
     // Starts one operation on the I/O thread and waits for its end.
     bool onIo(const std::function<void(Done)>& start) {
         if (!runner_.joinable()) return false;
@@ -130,28 +163,38 @@ private:
     }
     bool send(const std::string& s, bool binary) {
         return onIo([&](Done done) {
-            ws_.binary(binary);
-            ws_.async_write(boost::asio::buffer(s), [done](const boost::system::error_code& ec, size_t) { done(ec); });
+            std::visit(
+                [&](auto& ws) {
+                    ws.binary(binary);
+                    ws.async_write(boost::asio::buffer(s),
+                                   [done](const boost::system::error_code& ec, size_t) { done(ec); });
+                },
+                ws_);
         });
     }
     void readNext() {
-        ws_.async_read(buf_, [this](const boost::system::error_code& ec, size_t) {
-            std::lock_guard<std::mutex> l(mu_);
-            if (ec) {
-                closeCode_ = ws_.reason().code;
-                ended_ = true;
-                cv_.notify_all();
-                return;
-            }
-            messages_.push_back({boost::beast::buffers_to_string(buf_.data()), ws_.got_binary()});
-            buf_.consume(buf_.size());
-            cv_.notify_all();
-            boost::asio::post(io_, [this] { readNext(); });
-        });
+        std::visit(
+            [this](auto& ws) {
+                ws.async_read(buf_, [this, &ws](const boost::system::error_code& ec, size_t) {
+                    std::lock_guard<std::mutex> l(mu_);
+                    if (ec) {
+                        closeCode_ = ws.reason().code;
+                        ended_ = true;
+                        cv_.notify_all();
+                        return;
+                    }
+                    messages_.push_back({boost::beast::buffers_to_string(buf_.data()), ws.got_binary()});
+                    buf_.consume(buf_.size());
+                    cv_.notify_all();
+                    boost::asio::post(io_, [this] { readNext(); });
+                });
+            },
+            ws_);
     }
 
     boost::asio::io_context io_;
-    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+    boost::asio::ssl::context tls_;
+    std::variant<Plain, Secure> ws_;
     boost::system::error_code ec_;
     int status_ = 0;
     std::string body_;
