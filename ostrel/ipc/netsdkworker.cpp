@@ -39,6 +39,11 @@ void ensureCloudThread()
 {
     QMutexLocker lock(&cloudMutex);
     if (cloudThread) {
+        // Released before: its objects still live there, so the same thread
+        // runs again; a call queued to a stopped one would wait for ever.
+        if (!cloudThread->isRunning()) {
+            cloudThread->start();
+        }
         return;
     }
     cloudThread = new QThread;

@@ -20,10 +20,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/appdata.h"
@@ -116,8 +118,7 @@ bool processGone(pid_t pid)
     return stat.isEmpty() || stat.contains(") Z ") || stat.contains(") X ");
 }
 
-// The cloud layer's thread, started once for the program (it cannot be
-// started again after its release).
+// The cloud layer's thread, started once for the program.
 class CloudThread : public ::testing::Environment
 {
 public:
@@ -125,6 +126,30 @@ public:
     void TearDown() override { NetSDKWorker::releaseQorvNetSDK(); }
 };
 [[maybe_unused]] auto *const cloudThread = ::testing::AddGlobalTestEnvironment(new CloudThread);
+
+// A release and a new start, twice: each start's call on the cloud thread
+// returns. Before the mend the second start waited for ever on a thread
+// that had ended.
+TEST(CloudThreadLife, StartsAgainAfterItsRelease)
+{
+    auto done = std::make_shared<std::atomic<int>>(0);
+    std::thread cycles([done] {
+        for (int i = 0; i < 2; ++i) {
+            NetSDKWorker::releaseQorvNetSDK();
+            NetSDKWorker::initQorvNetSDK();  // as the environment left it
+            ++*done;
+        }
+    });
+    const bool finished = waitUntilPumping([&] { return done->load() == 2; }, std::chrono::seconds(30));
+    EXPECT_TRUE(finished) << done->load() << " of 2 starts returned";
+    // A start that hangs holds its thread for good: it is left to the
+    // process's end, the failure above says why.
+    if (finished) {
+        cycles.join();
+    } else {
+        cycles.detach();
+    }
+}
 
 class AgentSupervision : public ::testing::Test
 {
