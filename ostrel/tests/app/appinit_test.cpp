@@ -187,6 +187,17 @@ TEST_F(AppInitTest, ChineseAndEnglishTexts)
     QMessageBox english(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
                         QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(english.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+    // Texts whose source is a status's name read as words in English.
+    const Row named[] = {
+        {"IPCHelper", "ConnectTimeout", "Connection timed out"},
+        {"IPCHelper", "AbnormalDisconnect", "Connection lost"},
+        {"FrmVideoWidget", "DeviceOffline", "Device offline"},
+        {"IPCUpgradeWorker", "UploadFail", "Upload failed"},
+    };
+    for (const Row &row : named) {
+        EXPECT_EQ(QCoreApplication::translate(row.context, row.source), QString::fromUtf8(row.chinese))
+            << row.context << " " << row.source;
+    }
     AppData::Language = 0;
 }
 
