@@ -188,14 +188,19 @@ TEST_F(AppInitTest, ChineseAndEnglishTexts)
                         QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(english.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
     // Texts whose source is a status's name read as words in English.
-    const Row named[] = {
+    struct NamedRow {
+        const char *context;
+        const char *source;
+        const char *english;
+    };
+    const NamedRow named[] = {
         {"IPCHelper", "ConnectTimeout", "Connection timed out"},
         {"IPCHelper", "AbnormalDisconnect", "Connection lost"},
         {"FrmVideoWidget", "DeviceOffline", "Device offline"},
         {"IPCUpgradeWorker", "UploadFail", "Upload failed"},
     };
-    for (const Row &row : named) {
-        EXPECT_EQ(QCoreApplication::translate(row.context, row.source), QString::fromUtf8(row.chinese))
+    for (const NamedRow &row : named) {
+        EXPECT_EQ(QCoreApplication::translate(row.context, row.source), QString::fromUtf8(row.english))
             << row.context << " " << row.source;
     }
     AppData::Language = 0;
