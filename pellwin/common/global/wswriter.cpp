@@ -193,8 +193,9 @@ void QueuedWebsocket::writeClose() {
                          [self](const boost::system::error_code&) { self->shut(""); });
         return;
     }
-    auto frame = std::make_shared<std::array<unsigned char, 4>>(
-        std::array<unsigned char, 4>{0x88, 0x02, static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xff)});
+    // The raw form's close frame: final, opcode 8, the two bytes of the code.
+    const auto hi = static_cast<unsigned char>(code >> 8), lo = static_cast<unsigned char>(code & 0xff);
+    auto frame = std::make_shared<std::array<unsigned char, 4>>(std::array<unsigned char, 4>{0x88, 0x02, hi, lo});
     asio::async_write(socket_, asio::buffer(*frame),
                       asio::bind_executor(strand_, [self, frame](const boost::system::error_code&, size_t) {
                           self->shut("");
@@ -257,10 +258,11 @@ void QueuedWebsocket::CloseAfterQueued(uint16_t code, std::chrono::milliseconds 
             return;
         }
         self->closeTimer_.expires_after(within);
-        self->closeTimer_.async_wait(asio::bind_executor(self->strand_, [self, within](const boost::system::error_code& ec) {
+        auto cut = [self, within](const boost::system::error_code& ec) {
             if (ec) return;
             self->shut("close not done within " + std::to_string(within.count()) + " ms");
-        }));
+        };
+        self->closeTimer_.async_wait(asio::bind_executor(self->strand_, std::move(cut)));
         if (start) self->writeNext();
     });
 }
