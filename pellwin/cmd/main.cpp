@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     log->Infof("%s, ver: %s-build %s, git: %s; 微服务进入工作模式...", flags.ms, std::string(cmd::kVersion),
                std::string(cmd::kBuildDate), std::string(cmd::kRevision));
     pellwin::common::WaitCtrlC();
+    app::Stop();
     (void)log->Flush();
     std::cout.flush();
     std::_Exit(0);

@@ -13,6 +13,7 @@
 #include "common/global/conf.h"
 #include "common/global/ravlink_av.h"
 #include "common/global/sessiontimeout.h"
+#include "common/global/wsgoingaway.h"
 #include "common/global/startup.h"
 #include "httpclient/httpclient.h"
 #include "logs/qelog.h"
@@ -148,6 +149,13 @@ Status Run(const std::string& confPath) {
     // R14
     if (priv.Factory.Enable) StartFactory();
     return Ok();
+}
+
+void Stop() {
+    constexpr uint16_t kGoingAway = 1001;
+    constexpr std::chrono::milliseconds kBound{2000};
+    const size_t closed = global::CloseSessionWebsockets(kGoingAway, kBound);
+    logs::DefaultLog()->Infof("app.Stop(), session websockets closed: %d.", static_cast<int64_t>(closed));
 }
 
 }  // namespace pellwin::app

@@ -36,6 +36,11 @@ std::shared_ptr<qerpc::RpcProf> Prof();
 // live server, the storage client).
 Status Run(const std::string& confPath);
 
+// The first step of the stop, while every listener still serves: each
+// session's WebSocket gets what is queued for it and the close "going away",
+// within a short bound in all.
+void Stop();
+
 // What Run made; null or empty before it got there.
 const svc::MSConfig& Conf();
 rpcmultiserv::MultiServ* Runner();

@@ -1,5 +1,7 @@
 #include "common/global/wswriter.h"
 
+#include <array>
+
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -31,6 +33,7 @@ QueuedWebsocket::QueuedWebsocket(asio::ip::tcp::socket socket, WsWriteLimits lim
     : strand_(asio::make_strand(socket.get_executor())),
       socket_(std::move(socket)),
       timer_(strand_),
+      closeTimer_(strand_),
       limits_(limits),
       remote_(remoteOf(socket_)) {
     // Frames go out one by one as they come; waiting to fill a segment
@@ -47,6 +50,7 @@ QueuedWebsocket::QueuedWebsocket(Stream stream, WsWriteLimits limits)
     : strand_(asio::make_strand(stream.get_executor())),
       socket_(stream.get_executor()),
       timer_(strand_),
+      closeTimer_(strand_),
       limits_(limits),
       remote_(remoteOf(stream.next_layer().Tcp())) {
     ws_.emplace(std::move(stream));
@@ -113,14 +117,23 @@ Status QueuedWebsocket::Send(WsFramePtr frame) {
 void QueuedWebsocket::writeNext() {
     WsFramePtr frame;
     uint64_t seq = 0;
+    bool closing = false;
     {
         std::lock_guard<std::mutex> l(mu_);
         if (queue_.empty() || !sock().is_open()) {
-            writing_ = false;
-            return;
+            if (!closeCode_ || !sock().is_open()) {
+                writing_ = false;
+                return;
+            }
+            closing = true;
+        } else {
+            frame = queue_.front();
         }
-        frame = queue_.front();
         seq = ++writeSeq_;
+    }
+    if (closing) {
+        writeClose();
+        return;
     }
     auto self = shared_from_this();
     timer_.expires_after(std::chrono::milliseconds(limits_.writeTimeoutMs));
@@ -166,22 +179,92 @@ void QueuedWebsocket::writeNext() {
     }
 }
 
+void QueuedWebsocket::writeClose() {
+    uint16_t code = 0;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        code = *closeCode_;
+    }
+    auto self = shared_from_this();
+    if (ws_) {
+        // The library answers the client's close and ends the socket; the
+        // bound's timer cuts a client that never answers.
+        ws_->async_close(boost::beast::websocket::close_reason(code),
+                         [self](const boost::system::error_code&) { self->shut(""); });
+        return;
+    }
+    // The raw form's close frame: final, opcode 8, the two bytes of the code.
+    const auto hi = static_cast<unsigned char>(code >> 8), lo = static_cast<unsigned char>(code & 0xff);
+    auto frame = std::make_shared<std::array<unsigned char, 4>>(std::array<unsigned char, 4>{0x88, 0x02, hi, lo});
+    asio::async_write(socket_, asio::buffer(*frame),
+                      asio::bind_executor(strand_, [self, frame](const boost::system::error_code&, size_t) {
+                          self->shut("");
+                      }));
+}
+
 void QueuedWebsocket::shut(const std::string& reason) {
     auto& s = sock();
-    if (!s.is_open()) return;
-    if (!reason.empty()) logs::DefaultLog()->Warnf("websocket, conn: %s, closed: %s.", remote_, reason);
-    boost::system::error_code ec;
-    s.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-    s.close(ec);
-    timer_.cancel();
-    std::lock_guard<std::mutex> l(mu_);
-    queue_.clear();
-    pendingBytes_ = 0;
+    if (s.is_open()) {
+        if (!reason.empty()) logs::DefaultLog()->Warnf("websocket, conn: %s, closed: %s.", remote_, reason);
+        boost::system::error_code ec;
+        s.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        s.close(ec);
+        timer_.cancel();
+        std::lock_guard<std::mutex> l(mu_);
+        queue_.clear();
+        pendingBytes_ = 0;
+    }
+    closeTimer_.cancel();
+    ended();
+}
+
+void QueuedWebsocket::ended() {
+    std::function<void()> cb;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        cb = std::move(ended_);
+        ended_ = nullptr;
+    }
+    if (cb) cb();
 }
 
 void QueuedWebsocket::Close() {
     closed_.store(true);
     asio::post(strand_, [self = shared_from_this()] { self->shut(""); });
+}
+
+void QueuedWebsocket::CloseAfterQueued(uint16_t code, std::chrono::milliseconds within, std::function<void()> ended) {
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        closed_.store(true);
+        if (closeCode_) {
+            // A close is on its way already: this caller waits for its end too.
+            auto first = std::move(ended_);
+            ended_ = [first = std::move(first), then = std::move(ended)] {
+                if (first) first();
+                if (then) then();
+            };
+        } else {
+            closeCode_ = code;
+            ended_ = std::move(ended);
+            start = !writing_;
+            if (start) writing_ = true;
+        }
+    }
+    asio::post(strand_, [self = shared_from_this(), within, start] {
+        if (!self->sock().is_open()) {
+            self->ended();
+            return;
+        }
+        self->closeTimer_.expires_after(within);
+        auto cut = [self, within](const boost::system::error_code& ec) {
+            if (ec) return;
+            self->shut("close not done within " + std::to_string(within.count()) + " ms");
+        };
+        self->closeTimer_.async_wait(asio::bind_executor(self->strand_, std::move(cut)));
+        if (start) self->writeNext();
+    });
 }
 
 }  // namespace pellwin::global

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -53,6 +54,11 @@ public:
     std::string RemoteAddr() const override { return remote_; }
     void Close() override;
     Status Send(WsFramePtr frame) override;
+    // Takes no more frames, sends what is queued, then the close frame with
+    // `code`, and closes the socket; whatever is still unsent after
+    // `within` is dropped with the socket. `ended` runs once, on the
+    // writer's strand, when the socket is closed (at once if it already is).
+    void CloseAfterQueued(uint16_t code, std::chrono::milliseconds within, std::function<void()> ended);
 
     bool Closed() const { return closed_.load(); }
     // Why the writer closed the socket; empty while open or after Close.
@@ -62,7 +68,9 @@ private:
     QueuedWebsocket(boost::asio::ip::tcp::socket socket, WsWriteLimits limits);
     QueuedWebsocket(Stream stream, WsWriteLimits limits);
     void writeNext();
+    void writeClose();
     void shut(const std::string& reason);
+    void ended();
     boost::asio::ip::tcp::socket& sock() { return ws_ ? ws_->next_layer().Tcp() : socket_; }
 
     // Declared first, so it goes last: a TLS stream holds the I/O context
@@ -71,6 +79,7 @@ private:
     boost::asio::strand<boost::asio::any_io_executor> strand_;
     boost::asio::ip::tcp::socket socket_;  // used on strand_ only, raw form
     boost::asio::steady_timer timer_;      // the running write's deadline
+    boost::asio::steady_timer closeTimer_; // the bound of a close after the queue
     const WsWriteLimits limits_;
     const std::string remote_;
     std::atomic<bool> closed_{false};
@@ -81,6 +90,8 @@ private:
     bool writing_ = false;
     uint64_t writeSeq_ = 0;
     std::string reason_;
+    std::optional<uint16_t> closeCode_;  // set: the close frame follows the queue
+    std::function<void()> ended_;        // runs once the socket is closed
 };
 
 }  // namespace pellwin::global

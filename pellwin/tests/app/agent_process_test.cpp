@@ -25,6 +25,7 @@
 #include "qerpc/tcpcliconn.h"
 #include "support/free_port.h"
 #include "support/taken_port.h"
+#include "support/wsclient.h"
 #include "testsupport/wait.h"
 
 namespace pellwin::app::testing {
@@ -233,6 +234,47 @@ protected:
     }
     void TearDown() override { cloud.stop(); }
 
+    // CreateSession over qerpc, checked at the fake cloud; the session's id.
+    std::string OpenSession(const std::string& user = "u-1", const std::string& pass = "Pa55-process") {
+        auto clientSvc = std::make_shared<qerpc::Service>();
+        controller::RegisterControllers(*clientSvc);
+        auto c = qerpc::Dail("tcp://127.0.0.1:" + std::to_string(tcp), {}, clientSvc, 10s, nullptr);
+        if (!c.ok()) {
+            ADD_FAILURE() << c.error().text();
+            return "";
+        }
+        auto client = qerpc::RPCCliConnPtr(c.value());
+        std::dynamic_pointer_cast<qerpc::TCPCliConn>(client)->SyncWriteTimeoutMs.store(60000);
+        ::CreateSession::Req req;
+        req.set_country_code("CN");
+        req.set_user(user);
+        req.set_pass(pass);
+        req.set_client_id("cid");
+        req.set_glbs("127.0.0.1");
+        req.set_iotgw("127.0.0.1");
+        auto a = client->Invoke(pellwin::Context::Background(), ::CreateSession::kCmdID, req);
+        (void)client->Close();
+        if (!a.ok() || !a.value().Packet) {
+            ADD_FAILURE() << (a.ok() ? std::string("no packet") : a.error().text());
+            return "";
+        }
+        EXPECT_EQ(a.value().Packet->Code, 0u);
+        auto resp = std::dynamic_pointer_cast<::CreateSession::Resp>(a.value().Message);
+        if (!resp) {
+            ADD_FAILURE() << "no CreateSession answer";
+            return "";
+        }
+        return resp->session_id();
+    }
+
+    // Whether the agent logged that it is working before it ended.
+    static bool WaitWorking(AgentProcess& p, const std::string& logFile) {
+        const std::string working = "微服务进入工作模式";
+        return ostrel::testsupport::waitUntil(
+                   [&] { return ReadAll(logFile).find(working) != std::string::npos || p.Ended(); }, 120s) &&
+               ReadAll(logFile).find(working) != std::string::npos;
+    }
+
     fake_cloud::FakeCloud cloud{fake_cloud::FakeCloud::Config{}};
     const uint16_t tcp = FreePort(), http = FreePort(), grpcPort = FreePort(), admin = FreePort();
     const std::string token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
@@ -275,9 +317,7 @@ TEST_F(FullStart, EveryFrontEndServesAndAnInterruptEndsWithZero) {
 
     AgentProcess p({"-c", conf}, dir.path, {{"PELLWIN_API_TOKEN", token}});
     // The log file takes every line after the configuration is read.
-    const bool up = ostrel::testsupport::waitUntil(
-        [&] { return ReadAll(logFile).find("微服务进入工作模式") != std::string::npos || p.Ended(); }, 120s) &&
-                    ReadAll(logFile).find("微服务进入工作模式") != std::string::npos;
+    const bool up = WaitWorking(p, logFile);
     stop.store(true);
     hammer.join();
     ASSERT_TRUE(up) << p.Output() << ReadAll(logFile);
@@ -294,30 +334,8 @@ TEST_F(FullStart, EveryFrontEndServesAndAnInterruptEndsWithZero) {
         ASSERT_TRUE(r.ok()) << r.error().text();
         EXPECT_EQ(r.value()->Kind(), packets::PacketKind::Heartbeat);
     }
-    {
-        auto clientSvc = std::make_shared<qerpc::Service>();
-        controller::RegisterControllers(*clientSvc);
-        auto c = qerpc::Dail("tcp://127.0.0.1:" + std::to_string(tcp), {}, clientSvc, 10s, nullptr);
-        ASSERT_TRUE(c.ok()) << c.error().text();
-        auto client = qerpc::RPCCliConnPtr(c.value());
-        std::dynamic_pointer_cast<qerpc::TCPCliConn>(client)->SyncWriteTimeoutMs.store(60000);
-        ::CreateSession::Req req;
-        req.set_country_code("CN");
-        req.set_user("u-1");
-        req.set_pass("Pa55-process");
-        req.set_client_id("cid");
-        req.set_glbs("127.0.0.1");
-        req.set_iotgw("127.0.0.1");
-        auto a = client->Invoke(pellwin::Context::Background(), ::CreateSession::kCmdID, req);
-        ASSERT_TRUE(a.ok()) << a.error().text();
-        ASSERT_NE(a.value().Packet, nullptr);
-        EXPECT_EQ(a.value().Packet->Code, 0u);
-        auto resp = std::dynamic_pointer_cast<::CreateSession::Resp>(a.value().Message);
-        ASSERT_NE(resp, nullptr);
-        EXPECT_EQ(resp->session_id().size(), 36u);
-        EXPECT_EQ(cloud.requests("authuser").size(), 1u);
-        (void)client->Close();
-    }
+    EXPECT_EQ(OpenSession().size(), 36u);
+    EXPECT_EQ(cloud.requests("authuser").size(), 1u);
 
     // HTTP: the token is checked before anything else.
     std::string body;
@@ -375,6 +393,44 @@ TEST_F(FullStart, EveryFrontEndServesAndAnInterruptEndsWithZero) {
     EXPECT_EQ(logged.find(RunKeyText()), std::string::npos) << "no key in the log";
     EXPECT_EQ(logged.find("regApi, commands without a front end in this build"), std::string::npos)
         << "every command has its route and its service";
+}
+
+TEST_F(FullStart, AnInterruptSendsGoingAwayToEverySessionWebsocket) {
+    const std::string logFile = dir.path + "/agent.log";
+    const std::string listen = R"([{"uri": "tcp://127.0.0.1:)" + std::to_string(tcp) + R"("}, {"uri": "http://127.0.0.1:)" +
+                               std::to_string(http) + R"("}])";
+    const std::string conf = dir.file(
+        "ws.json", Config(dir, listen, R"({"file": ")" + logFile + R"(", "level": -1})",
+                          R"(, "api_addr": ")" + cloud.baseUrl() + R"(", "ca_file": ")" + cloud.caFile() + R"(")"));
+    AgentProcess p({"-c", conf}, dir.path, {{"PELLWIN_API_TOKEN", token}});
+    ASSERT_TRUE(WaitWorking(p, logFile)) << p.Output() << ReadAll(logFile);
+
+    // Two users' sessions (a user's new session replaces its earlier one),
+    // each with its bound WebSocket.
+    cloud.addAccount("13800000001", "Pa55-second", "u-2");
+    const std::pair<std::string, std::string> users[] = {{"u-1", "Pa55-process"}, {"u-2", "Pa55-second"}};
+    std::vector<std::unique_ptr<testsupport::WsClient>> bound;
+    for (const auto& [user, pass] : users) {
+        const std::string sid = OpenSession(user, pass);
+        ASSERT_FALSE(sid.empty());
+        testsupport::WsClient::Options o;
+        o.headers.emplace_back("X-Pellwin-Token", token);
+        auto c = std::make_unique<testsupport::WsClient>(http, o);
+        ASSERT_TRUE(c->Open()) << c->Status();
+        ASSERT_TRUE(c->SendBinary(R"({"session_id":")" + sid + R"("})"));
+        const std::string login = "sid: " + sid + ", WebsocketLogin OK";
+        ASSERT_TRUE(ostrel::testsupport::waitUntil([&] { return ReadAll(logFile).find(login) != std::string::npos; }, 20s))
+            << ReadAll(logFile);
+        bound.push_back(std::move(c));
+    }
+
+    p.Signal(SIGTERM);
+    for (auto& c : bound) {
+        ASSERT_TRUE(c->WaitEnded(30s));
+        EXPECT_EQ(c->CloseCode(), 1001) << "going away, never a dropped connection";
+    }
+    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_NE(ReadAll(logFile).find("session websockets closed: 2."), std::string::npos) << ReadAll(logFile);
 }
 
 }  // namespace

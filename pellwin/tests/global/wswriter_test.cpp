@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -165,6 +166,48 @@ TEST(WsWriter, ClientThatStopsReadingIsClosedAndSendersNeverWait) {
         EXPECT_EQ(ws->CloseReason(), c.reason) << c.name;
         EXPECT_FALSE(WebsocketWriteMsg("slow", ws, {{"method", std::string("x")}}, lock).ok()) << c.name;
     }
+}
+
+TEST(WsWriter, CloseAfterQueuedSendsTheQueueThenTheCode) {
+    testsupport::WebSocketPair pair;
+    auto ws = bind(pair);
+    std::mutex lock;
+    const Bytes payload(64 * 1024, 0x21);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(WebsocketWriteMsg("t", ws, {{"n", int64_t(i)}, {"b", ByteRef{&payload}}}, lock).ok());
+    std::atomic<int> ended{0};
+    ws->CloseAfterQueued(1001, 20s, [&] { ++ended; });
+    EXPECT_TRUE(ws->Closed());
+    EXPECT_FALSE(WebsocketWriteMsg("t", ws, {{"n", int64_t(-1)}}, lock).ok()) << "nothing after the close";
+    ASSERT_TRUE(pair.WaitClientClosed(20s));
+    EXPECT_EQ(pair.CloseCode(), 1001);
+    const auto got = pair.Messages();
+    ASSERT_EQ(got.size(), 20u) << "every queued frame before the close";
+    for (int i = 0; i < 20; ++i) {
+        rapidjson::Document d;
+        d.Parse(got[static_cast<size_t>(i)].c_str());
+        ASSERT_TRUE(d.IsObject());
+        EXPECT_EQ(d["n"].GetInt64(), i);
+    }
+    ASSERT_TRUE(waitUntil([&] { return ended.load() == 1; }, 20000));
+    // A second close finds the socket closed: its end comes at once.
+    ws->CloseAfterQueued(1001, 20s, [&] { ++ended; });
+    ASSERT_TRUE(waitUntil([&] { return ended.load() == 2; }, 20000));
+}
+
+TEST(WsWriter, CloseAfterQueuedToAClientThatStopsReadingEndsWithinItsBound) {
+    testsupport::WebSocketPair pair(false);
+    auto ws = bind(pair, {600000, 1LL << 30});
+    std::mutex lock;
+    const Bytes payload(256 * 1024, 0x5a);
+    // Far more than the socket buffers hold: the queue cannot drain.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(WebsocketWriteMsg("slow", ws, {{"payload", ByteRef{&payload}}}, lock).ok());
+    std::atomic<bool> ended{false};
+    ws->CloseAfterQueued(1001, 300ms, [&] { ended.store(true); });
+    ASSERT_TRUE(waitUntil([&] { return ended.load(); }, 60000)) << "the bound cuts the close";
+    EXPECT_TRUE(ws->Closed());
+    EXPECT_FALSE(WebsocketWriteMsg("slow", ws, {{"method", std::string("x")}}, lock).ok());
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ public:
         std::lock_guard<std::mutex> l(mu_);
         return clientClosed_;
     }
+    // The code of the close frame the client received; 0 while none came.
+    int CloseCode() {
+        std::lock_guard<std::mutex> l(mu_);
+        return closeCode_;
+    }
 
     // The server end's socket, for a writer that runs on Io(); RunIo runs
     // its handlers until the pair goes.
@@ -101,6 +106,7 @@ private:
             buf.consume(buf.size());
         }
         std::lock_guard<std::mutex> l(mu_);
+        closeCode_ = client_.reason().code;
         clientClosed_ = true;
         cv_.notify_all();
     }
@@ -113,6 +119,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     bool clientClosed_ = false;
+    int closeCode_ = 0;
     std::vector<std::string> messages_;
     std::thread reader_;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
