@@ -1,8 +1,8 @@
 // The camera connection commands over the qerpc front end on 127.0.0.1,
 // against cameras of the qerpc peer's camera mode that the agent finds by
 // the LAN search and dials the LAN way: opening and closing, the device
-// list, the polled A/V queue, the LAN search command, the push client and
-// a replaced session's connections.
+// list, the polled A/V queue, a card listing with a bad name, the LAN search
+// command, the push client and a replaced session's connections.
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
@@ -408,6 +408,37 @@ TEST_F(CameraCommands, TheQueueKeepsItsLimitAndClearEmptiesIt) {
     AVQueueClear::Req nobody;
     nobody.set_session_id("s-nobody");
     EXPECT_EQ((ASK(AVQueueClear, nobody).first), 120u);
+}
+
+// A card listing whose middle name is no UTF-8 (FF FE), as the camera sends
+// it on the wire: the client is handed the other two entries in order and the
+// left-out one is logged, as over the HTTP route.
+TEST_F(CameraCommands, ConnDirListLeavesOutANameThatIsNotUtf8) {
+    constexpr uint64_t kDirList = 2703;
+    auto& cam = cams.Add("cam-list");
+    auto s = testsupport::CameraSession("u1", "s-list");
+    ASSERT_EQ(cams.OpenCamera(s, "cam-list", QerpcFace()).code, 0u);
+    ASSERT_TRUE(cam.Peer().WaitLive(1, 30s));
+    qerpc_peer::Reply listing;
+    listing.payload = Bytes{0x08, 0x03, 0x12, 0x07, 0x0a, 0x05, 'a', '.', 'm', 'p', '4', 0x12, 0x06, 0x0a, 0x02, 0xff,
+                            0xfe, 0x58, 0x07, 0x12, 0x07, 0x0a, 0x05, 'b', '.', 'm', 'p', '4'};
+    cam.Script(kDirList, listing);
+
+    ConnDirList::Req req;
+    req.set_session_id("s-list");
+    req.set_did("cam-list");
+    req.set_dir_path("/sd/rec/20261228");
+    req.set_page_size(50);
+    auto [code, resp] = ASK(ConnDirList, req);
+    ASSERT_EQ(code, 0u);
+    ASSERT_NE(resp, nullptr);
+    EXPECT_EQ(resp->total(), 3);
+    ASSERT_EQ(resp->lists_size(), 2) << pbjson::ToJson(*resp).value();
+    EXPECT_EQ(resp->lists(0).name(), "a.mp4");
+    EXPECT_EQ(resp->lists(1).name(), "b.mp4");
+    for (const auto& entry : resp->lists()) EXPECT_NE(entry.file_id(), 7u) << "the bad entry is left out whole";
+    EXPECT_TRUE(
+        logs.WaitFor("DirList.Resp: an entry of lists holds text that is not UTF-8; it is left out.", 30s, 1, "warn"));
 }
 
 // Two answers to one probe, as two cameras of one responder give them.
