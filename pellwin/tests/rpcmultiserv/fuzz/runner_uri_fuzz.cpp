@@ -29,9 +29,14 @@ void uri(const std::string& text) {
         return;
     }
     auto info = lis.GetUrinfo();
-    if (!info.ok() || info.value().port <= 0) std::abort();
+    if (!info.ok()) std::abort();
     const auto& s = info.value().scheme;
     if (s != "grpc" && s != "grpctls" && s != "http" && s != "https") std::abort();
+    // Port 0 passes only as the HTTP front ends' "any free port", written
+    // as a URI ending in ":0".
+    const bool anyFreePort = (s == "http" || s == "https") && text.size() > 2 &&
+                             text.compare(text.size() - 2, 2, ":0") == 0;
+    if (info.value().port < 0 || (info.value().port == 0 && !anyFreePort)) std::abort();
 }
 
 void peer(const std::string& text) {
