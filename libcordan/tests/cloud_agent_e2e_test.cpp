@@ -122,8 +122,8 @@ TEST_F(CloudAgentE2E, LiveViewThroughTheAgentFromACameraReachedByUpnp) {
     ASSERT_EQ(rig_->createSession(), 0) << rig_->agentLog();
     const QString sid = sdk()->getSessionID();
     EXPECT_EQ(sid.size(), 36);
-    ASSERT_EQ(sdk()->openWS(), 0);
-    ASSERT_EQ(sdk()->bindSession(), 0);
+    ASSERT_EQ(sdk()->openWS(), 0) << rig_->agentLog();
+    ASSERT_EQ(sdk()->bindSession(), 0) << rig_->agentLog();
     ASSERT_TRUE(cloudtest::waitUntil([&] { return sdk()->isReady(); }, 30000));
 
     WyvNetDevice device(ProtoQorv, 1, 1);
