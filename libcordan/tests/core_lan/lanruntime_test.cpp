@@ -80,7 +80,9 @@ TEST_F(LanRuntime, TwoRuntimesEachReachTheirCameraAndStopApart) {
     EXPECT_TRUE(connectedDevice(another)) << "libdrevik still runs for the first runtime";
 }
 
-TEST_F(LanRuntime, ReleaseClosesTheOpenDevicesNewestFirstWithTheirLines) {
+// The LAN devices end side by side (so cameras that are gone do not add up
+// their waits): each is closed with its line, in no set order.
+TEST_F(LanRuntime, ReleaseClosesEveryOpenDeviceWithItsLine) {
     Camera cameras[3];
     const char* const serials[3] = {"DK-OPEN-1", "DK-OPEN-2", "DK-OPEN-3"};
     std::vector<QSharedPointer<DrevikDeviceImpl>> open;
@@ -90,12 +92,9 @@ TEST_F(LanRuntime, ReleaseClosesTheOpenDevicesNewestFirstWithTheirLines) {
     }
     lan().release();
     EXPECT_FALSE(sdk().isInited());
-    int previous = -1;
-    for (int i = 2; i >= 0; --i) {
-        const int at = lineOf(QString("disconnect [%1:127.0.0.1]").arg(serials[i]));
-        ASSERT_GE(at, 0) << serials[i] << " was closed with its line";
-        EXPECT_GT(at, previous) << serials[i] << " after the ones made later";
-        previous = at;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(lineOf(QString("disconnect [%1:127.0.0.1]").arg(serials[i])), 0)
+            << serials[i] << " was closed with its line";
         EXPECT_EQ(open[static_cast<size_t>(i)]->getHandle(), nullptr);
     }
     EXPECT_EQ(logCount("disconnect ["), 3);

@@ -22,6 +22,7 @@
 #include "http_client.h"
 #include "httpserver/filters.h"
 #include "httpserver/server.h"
+#include "support/proc_figures.h"
 #include "support/test_pki.h"
 #include "testsupport/wait.h"
 
@@ -33,29 +34,8 @@ using testsupport::HttpClient;
 
 constexpr char kToken[] = "hostile-test-token";
 
-size_t threadCount() {
-    size_t n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        ::closedir(d);
-    }
-    return n;
-}
-
-long rssKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            long v = 0;
-            in >> v;
-            return v;
-        }
-        std::getline(in, key);
-    }
-    return 0;
-}
+using pellwin::testsupport::rssKiB;
+using pellwin::testsupport::threadCount;
 
 class SizeController : public Controller {
 public:

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "proc_figures.h"
+#include "support/proc_figures.h"
 #include "qerpc/rpcudpserver.h"
 #include "qerpc/udpcliconn.h"
 #include "support/log_capture.h"
@@ -21,6 +21,10 @@ namespace pellwin::qerpc::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using pellwin::testsupport::raiseFdLimit;
+using pellwin::testsupport::rssKiB;
+using pellwin::testsupport::threadCount;
+using pellwin::testsupport::ThreadSampler;
 using testsupport::MakeReq;
 
 // Sends `perSecond` datagrams a second for `seconds`, in 10 ms batches.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "peer_client.h"
-#include "proc_figures.h"
+#include "support/proc_figures.h"
 #include "qerpc/rpctcpserver.h"
 #include "qerpc/tcpcliconn.h"
 #include "server_run.h"
@@ -162,7 +162,7 @@ TEST(TcpBudget, AFullBudgetCutsTheOldestWithoutARequestAndKeepsCallers) {
 // 3,000 idle sockets (fewer if the descriptor limit is lower) against a
 // budget of 256 and a first request's time-out of 1 s.
 TEST(TcpBudget, AnIdleFloodKeepsThreadsBoundedAndCallersServed) {
-    const rlim_t fds = testing::raiseFdLimit();
+    const rlim_t fds = testsupport::raiseFdLimit();
     const int idle = static_cast<int>(std::min<rlim_t>(3000, fds > 400 ? (fds - 200) / 2 : 0));
     ASSERT_GE(idle, 500) << "descriptor limit " << fds;
     constexpr int32_t kBudget = 256;
@@ -178,9 +178,9 @@ TEST(TcpBudget, AnIdleFloodKeepsThreadsBoundedAndCallersServed) {
     ASSERT_TRUE(client->Invoke(Context::Background(), kEcho, MakeReq("before")).ok());
 
     // The old design held a thread per connection; the budget bounds them.
-    const size_t before = testing::threadCount();
+    const size_t before = testsupport::threadCount();
     const size_t bound = before + kBudget + SharedExecutor().Bounds().threads + 16;
-    testing::ThreadSampler sampler;
+    testsupport::ThreadSampler sampler;
     std::atomic<bool> flooding{true};
     std::atomic<int> asked{0}, answered{0}, fresh{0};
     std::thread calls([&] {

@@ -13,7 +13,7 @@
 
 #include "testsupport/wait.h"
 
-namespace pellwin::qerpc::testing {
+namespace pellwin::testsupport {
 
 inline size_t threadCount() {
     size_t n = 0;
@@ -76,4 +76,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace pellwin::qerpc::testing
+}  // namespace pellwin::testsupport

@@ -11,7 +11,6 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
-const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onStopSignal(int signalNumber)
 {
@@ -21,27 +20,30 @@ void onStopSignal(int signalNumber)
     errno = saved;
 }
 
-void setHandler(void (*handler)(int))
+void setHandler(const std::vector<int> &signalNumbers, void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : kSignals) {
+    for (const int signalNumber : signalNumbers) {
         ::sigaction(signalNumber, &action, nullptr);
     }
 }
 
 }  // namespace
 
-StopSignals::StopSignals(QObject *parent) : QObject(parent)
+StopSignals::StopSignals(QObject *parent) : StopSignals({SIGTERM, SIGINT, SIGHUP}, parent) {}
+
+StopSignals::StopSignals(std::initializer_list<int> signalNumbers, QObject *parent)
+    : QObject(parent), m_signals(signalNumbers)
 {
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::onReadable);
-    setHandler(onStopSignal);
+    setHandler(m_signals, onStopSignal);
 }
 
 StopSignals::~StopSignals()
@@ -49,7 +51,7 @@ StopSignals::~StopSignals()
     if (!m_notifier) {
         return;
     }
-    setHandler(SIG_DFL);
+    setHandler(m_signals, SIG_DFL);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
