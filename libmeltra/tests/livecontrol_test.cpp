@@ -75,8 +75,12 @@ TEST(LiveControl, SwitchesFromAnotherThreadWhileStreaming) {
     });
     feeder.join();
     switcher.join();
-    // A fast feed can be read whole while the preview was off: one more
-    // round with it on and playing is decoded whatever the switches did.
+    // A fast feed can be read whole while the preview was off, or end while
+    // both recordings were stopped (the switcher's first round stops them):
+    // one more round with the preview on and both recordings running is
+    // decoded and kept whatever the switches did.
+    thread.recordStart(0);
+    thread.recordStart(1);
     const std::vector<meltra_test::LiveFrame> last =
         meltra_test::liveFrames(VideoCodec::H264, video, 96, 64, sound, 4, 1000 + 2000 * kRounds);
     meltra_test::pushFrames(*rig.device, 0, 0, last, 0, last.size());
